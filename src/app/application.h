@@ -1,0 +1,61 @@
+// The Application: the one object that holds the program together. It owns
+// the Display, the Console, the start-screen widgets and the current Game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ui/button.h"
+
+class Console;
+class Display;
+class Game;
+class ListBox;
+class Sprite;
+
+class Application {
+public:
+    Application() = default;
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Start-up steps 8 and 9. initDisplay returns false after the error box
+    // when the display cannot be set up; the caller then ends the program
+    // with exit code 0.
+    bool initDisplay();
+    void initConsole();
+    void addButton(const std::string& label, int x, int y, Button::Action action);
+    void buildMapList();
+
+    void frame();
+    void keyDown(uint32_t key);
+    void charInput(uint32_t ch);
+    void click();
+    void newMap(int width, int height);
+    void loadMap(const std::string& path, bool twoPlayers);
+    void endGame();
+
+    Display* display() const { return display_; }
+    Console* console() const { return console_; }
+    Game* game() const { return game_; }
+    ListBox* mapList() const { return mapList_; }
+    const std::vector<Button>& buttons() const { return buttons_; }
+    int colourDepth() const { return colourDepth_; }
+
+private:
+    Console* console_ = nullptr;
+    Display* display_ = nullptr;
+    Sprite* background_ = nullptr;
+    Sprite* cursor_ = nullptr;
+    Game* game_ = nullptr;
+    int colourDepth_ = 16;
+    ListBox* mapList_ = nullptr;
+    std::vector<Button> buttons_;
+};
+
+// The process-wide Application.
+Application& theApp();
+// Destroys the Application and makes a fresh one (tests, and process exit).
+void resetApplication();

@@ -1,0 +1,29 @@
+// The entry sequence, the main loop and shutdown, on whatever backend is
+// installed (the SDL one in the program, the headless one in tests).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+struct StartupOptions {
+    int colourDepthOption = 2;   // as the command line gives it: 0 "/16", 1 "/32", 2 neither
+    bool fullscreen = true;      // false with "/window"
+};
+
+// Reads "/16", "/32" and "/window" anywhere in the arguments.
+StartupOptions parseCommandLine(const std::vector<std::string>& args);
+
+// Start-up steps 1 to 12. False when the program must end at once (no window,
+// or the display failed and its error box has been shown).
+bool startProgram(const StartupOptions& options);
+// One pass of the main loop: frame delta, at most one message, the frame.
+void runPass();
+// Passes until the quit flag is set.
+void runMainLoop();
+// Shutdown steps 1 to 5: the Application is reset too.
+void shutdownProgram();
+
+// What the window procedure does with one message.
+void dispatchMessage(const platform::Message& message);

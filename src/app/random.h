@@ -1,0 +1,18 @@
+// The one random generator of the program, and the shared numeric helpers.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kRandMax = 32767;
+
+// Next draw: an integer from 0 to 32767 inclusive, the range the game's
+// arithmetic assumes. Deterministic for a given seed.
+int gameRand();
+void seedRandom(uint32_t seed);
+
+// low + (r / 32767) * (high - low), r the next draw; both bounds can come out.
+// The difference is taken in single precision first.
+float randomRange(float low, float high);
+
+// Euclidean distance of two points, in single precision.
+float distance(float x1, float y1, float x2, float y2);

@@ -1,0 +1,124 @@
+// The drop-down console: its picture and slide, the input line, the log, and
+// the registry of commands and variables that runs typed and scripted lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/bitmap_font.h"
+
+class Display;
+class Sprite;
+class Console;
+
+enum ConsoleState : uint32_t { Closed = 0, Open = 1, Opening = 2, Closing = 3 };
+
+// A command handler: word 0 is the command word. The handler may change the
+// list; it is discarded after the call.
+using ConsoleHandler = bool (*)(std::vector<std::string>& words, Console* console);
+
+// Cuts a line into words: spaces separate, double quotes group and are dropped.
+std::vector<std::string> tokenize(const std::string& line);
+
+struct ConsoleCommand {
+    std::vector<std::string> pattern;
+    ConsoleHandler handler = nullptr;
+    Console* owner = nullptr;
+
+    bool matches(const std::vector<std::string>& words) const;
+    bool validate(const std::vector<std::string>& words) const;
+    bool invoke(std::vector<std::string>& words) const;
+};
+
+enum ConsoleVarType : int32_t { Unknown = 0, Integer = 1, Float = 2, String = 3 };
+
+class ConsoleVariable {
+public:
+    ConsoleVariable(std::string name, void* storage, ConsoleVarType type)
+        : name_(std::move(name)), storage_(storage), type_(type) {}
+
+    std::string name() const { return name_; }
+    ConsoleVarType type() const { return type_; }
+    int32_t getInt() const;
+    float getFloat() const;
+    std::string getString() const;
+    bool setInt(int32_t value);
+    bool setFloat(float value);
+    bool setString(const std::string& value);
+
+private:
+    std::string name_;
+    void* storage_;
+    ConsoleVarType type_;
+};
+
+class Console {
+public:
+    explicit Console(Display* display);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    void loadBackground(const std::string& path);
+    BitmapFont& font() { return font_; }
+    ConsoleState state() const { return state_; }
+    void open();
+    void close();
+    bool onChar(uint32_t ch);
+    bool onKeyDown(uint32_t vk);
+    void draw();
+
+    // Every line that reaches the log is also written to standard output.
+    void addLine(const std::string& text);
+    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void setOutputEnabled(bool enabled) { outputEnabled_ = enabled; }
+    bool outputEnabled() const { return outputEnabled_; }
+    unsigned maxInputLength() const;
+
+    // Registry and parser.
+    void execute(const std::string& line);
+    void registerCommand(const std::string& pattern, ConsoleHandler handler);
+    bool registerIntVariable(const std::string& name, int32_t* storage);
+    bool registerFloatVariable(const std::string& name, float* storage);
+    bool registerStringVariable(const std::string& name, std::string* storage);
+    bool unregisterVariable(const std::string& name);
+    ConsoleVariable* findVariable(const std::string& name);
+    // GET, SET, CMDLIST, VARLIST; once per console.
+    void registerBuiltins();
+
+    const std::vector<ConsoleCommand>& commands() const { return commands_; }
+    const std::vector<ConsoleVariable>& variables() const { return variables_; }
+
+    // Read access for tests and the completion of Tab.
+    const std::vector<std::string>& log() const { return log_; }
+    const std::string& input() const { return input_; }
+    int32_t scroll() const { return scroll_; }
+    float slideOffset() const { return slideOffset_; }
+    bool dirty() const { return dirty_; }
+
+private:
+    void recompose();
+    void completeInput();
+
+    bool builtinsRegistered_ = false;
+    bool outputEnabled_ = true;
+    BitmapFont font_;
+    int32_t lineSpacing_ = 2;
+    int32_t margin_ = 4;
+    float slideOffset_ = 0.0f;
+    float slideSpeed_ = 0.45f;
+    ConsoleState state_ = Closed;
+    Sprite* canvas_ = nullptr;
+    Sprite* background_ = nullptr;
+    Display* display_ = nullptr;
+    std::vector<std::string> log_;
+    int32_t scroll_ = 0;
+    bool dirty_ = true;
+    std::string input_;
+    int32_t lastTime_ = 0;
+    std::vector<ConsoleCommand> commands_;
+    std::vector<ConsoleVariable> variables_;
+    int lastTabCandidates_ = 0;
+};

@@ -1,0 +1,195 @@
+// The Game: the match-and-world object. Exactly one exists while a map is
+// played or edited; it owns the map canvas, platforms, soldiers, projectiles,
+// spawn points, item spawners, the flag, the weapons, the scores, the message
+// and the editor state. Game::frame advances and draws the whole world.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "gfx/bitmap_font.h"
+#include "gfx/rect.h"
+#include "soldier/soldier.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
+
+class Platform;
+class Sprite;
+
+struct SpawnPoint {
+    float x = 0;
+    float y = 0;
+};
+
+enum ItemType : int32_t {
+    kItemHelmet = 0,
+    kItemArmour = 1,
+    kItemARifle = 2,
+    kItemRifle = 3,
+    kItemGLaunch = 4,
+    kItemUzi = 5,
+    kItemBarrage = 6,
+    kItemJetpack = 7,
+    kItemTypeCount = 8
+};
+
+struct ItemSpawner {
+    float x = 0;
+    float y = 0;
+    int32_t itemType = 0;
+    int32_t period = 12000;
+    uint32_t lastTime = 0;
+    bool active = true;
+};
+
+struct FloatPoint {
+    float x = 0;
+    float y = 0;
+};
+
+struct IntPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+struct ViewRect {
+    int32_t left = 0, top = 0, right = 800, bottom = 600;
+};
+
+constexpr int kMaxWeapons = 6;            // MAXWEAPONS
+constexpr uint32_t kSpawnIntervalMs = 1500;
+constexpr uint32_t kRoundEndDelayMs = 4000;
+constexpr int32_t kMaxFragLimit = 999;
+constexpr int32_t kItemPeriodMs = 12000;
+
+// What loading a map file can end in.
+enum class MapLoadResult { Loaded, CannotOpen, Refused };
+
+class Game {
+public:
+    Game(int32_t editMode, bool twoPlayer);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
+
+    void setMapSize(int32_t width, int32_t height);
+    void frame();
+    void onKeyDown(int32_t vk);
+    void onChar(int32_t ch);
+    bool isEditing() const { return editMode != 0; }
+
+    // Map files. saveMap writes beside the old file and renames it over, so a
+    // failed save leaves the old map as it was; false when nothing was saved.
+    bool saveMap(const std::string& path);
+    // Checks the whole file before using any of it. On Refused or CannotOpen
+    // the Game is left as constructed and `loadError` says why.
+    MapLoadResult loadMap(const std::string& path);
+    MapLoadResult loadMapFromMemory(const uint8_t* bytes, size_t size);
+    std::string loadError;
+
+    // Platforms and geometric queries.
+    Platform* addPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t penWidth);
+    bool isSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
+    Platform* platformAt(int32_t x, int32_t y) const;
+    bool isPathClear(float x1, float y1, float x2, float y2) const;
+    bool castSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
+                     bool includeSoldiers) const;
+
+    // Projectiles (the 19 parameters; most callers give the first seven).
+    void spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,
+                         const Sprite* sprite, bool hitsSoldiers = false, float knockback = 0,
+                         PlatformHitCallback onPlatformHit = nullptr,
+                         SoldierHitCallback onSoldierHit = nullptr,
+                         ExpireCallback onExpire = nullptr, int32_t trailLength = 0,
+                         float trailSpacing = 0, int32_t healthDamage = 0,
+                         int32_t armourDamage = 0, bool stopsAtSoldier = false,
+                         ItemSpawner* spawner = nullptr, Soldier* owner = nullptr);
+
+    // Match rules.
+    void spawnStep();
+    int32_t countTeam(int32_t team) const;
+    void updateItemSpawners();
+    void updateFlag();
+    void endRound(Soldier* winner);
+    // Clears every pointer that names the soldier (projectile owners, killers,
+    // bot targets).
+    void forgetSoldier(const Soldier* soldier);
+
+    // View, HUD and message.
+    void centreView(int32_t x, int32_t y);
+    void showMessage(const std::string& text, int32_t durationMs);
+    void drawHud();
+    void drawMessage();
+
+    // Editor.
+    void onLeftButtonDown();
+    void onLeftButtonUp();
+    void onRightButtonDown();
+    void onRightButtonUp();
+    void scrollView();
+    void beginDrag(int32_t mx, int32_t my);
+    void endDrag();
+    void drawSpawnPoints();
+    void drawItemSpawners();
+    void drawDragRectangle();
+    void drawEditBar();
+
+    // The controls step of the frame (players' keys, or the editor's view keys).
+    void controlsStep();
+
+    // Accessors the rest of the program uses.
+    int32_t mapWidth() const { return mapWidth_; }
+    int32_t mapHeight() const { return mapHeight_; }
+    int32_t fragLimit() const { return fragLimit_; }
+    bool twoPlayer() const { return twoPlayer_; }
+    int32_t& teamScore(int team) { return teamScores[team]; }
+    BitmapFont& teamFont(int team) { return teamFonts[team]; }
+    Weapon* weapon(int slot) { return weapons[slot]; }
+    Sprite* canvas() const { return mapCanvas; }
+
+    // Fields, named as the rest of the program knows them.
+    FloatPoint flagPos{620, 350};
+    FloatPoint flagHome{620, 350};
+    Soldier* flagCarrier = nullptr;
+    FloatPoint capturePoint{300, 400};
+    Sprite* mapCanvas = nullptr;
+    Sprite* blankView = nullptr;
+    BitmapFont teamFonts[3];
+    int32_t teamScores[3] = {0, 0, 0};
+    int32_t mapWidth_ = 0;
+    int32_t mapHeight_ = 0;
+    int32_t editMode = 0;        // EDIT
+    int32_t fragLimit_ = 12;     // FRAGLIMIT
+    int32_t fragsPerCapture = 2; // FPC
+    IntPoint dragStart;
+    IntPoint dragEnd;
+    bool twoPlayer_ = false;
+    bool dragging = false;
+    ViewRect view;
+    std::list<Platform*> platforms;      // owned; drawing and query order
+    // A deque: appending during the projectile pass keeps references to the
+    // other records valid, and the pass reaches the appended ones.
+    std::deque<Projectile> projectiles;
+    uint32_t roundEndTime = 0;
+    std::list<Soldier> soldiers;         // newest first
+    std::deque<Soldier> respawnQueue;
+    int32_t editorTool = -1;
+    bool showFps = false;
+    BitmapFont messageFont;
+    std::string messageText;
+    uint32_t messageEndTime = 0;
+    Soldier* player1 = nullptr;
+    Soldier* player2 = nullptr;
+    Soldier* roundWinner = nullptr;
+    int32_t maxClients = 1;              // MAXCLIENTS
+    std::vector<SpawnPoint> spawnPoints;
+    // A list: projectiles keep pointers to their spawner, and the editor may
+    // add or delete spawners while items lie on the map.
+    std::list<ItemSpawner> itemSpawners;
+    uint32_t lastSpawnTime = 0;
+    Weapon* weapons[kMaxWeapons] = {};
+    int mouseX = 0, mouseY = 0;          // read in frame step 14
+};

@@ -1,0 +1,60 @@
+// Platforms: the map's solid rectangles, each with a prepared bordered picture.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+class Game;
+class Sprite;
+struct Projectile;
+class Soldier;
+
+// Side codes of the box tests.
+enum PlatformSide : int { kSideNone = 0, kSideLeft = 1, kSideRight = 2, kSideTop = 3, kSideBottom = 4 };
+
+class Platform {
+public:
+    explicit Platform(Game* owner);
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    void setSize(int32_t width, int32_t height, int32_t penWidth);
+    void setPosition(float x, float y);
+    void draw();
+    // The 24-byte record of the map file, little-endian.
+    void write(uint8_t out[24]) const;
+    // Takes the record as stored (right and bottom are not recomputed) and
+    // rebuilds the picture with pen width 1.
+    void read(const uint8_t in[24]);
+
+    float centreX() const { return left + (right - left) / 2; }
+    float centreY() const { return top + (bottom - top) / 2; }
+    float bounce() const { return bounce_; }
+    float friction() const { return friction_; }
+
+    int sideHitByProjectile(const Projectile& p) const;
+    int sideHitBySoldier(const Soldier& s) const;
+    // Whitens the border pixels that lie strictly inside platforms already
+    // present, so that overlapping platforms look like one shape.
+    void eraseCoveredEdges();
+    bool intersectSegment(float x1, float y1, float x2, float y2, float* outX = nullptr,
+                          float* outY = nullptr) const;
+
+    Sprite* picture() const { return picture_; }
+
+    Game* owner;
+    int32_t width = 0;
+    int32_t height = 0;
+    float left = 0, top = 0, right = 0, bottom = 0;
+
+private:
+    Sprite* picture_ = nullptr;
+    float bounce_ = 0.75f;
+    float friction_ = 0.85f;
+};
+
+// The side test both box tests share: the moving box (bl, bt, br, bb) at its
+// position (px, py) against the platform.
+int platformSideHit(const Platform& platform, float bl, float bt, float br, float bb, float px,
+                    float py);

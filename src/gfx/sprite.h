@@ -1,0 +1,88 @@
+// Sprites: off-screen pictures in the display's pixel format with a colour key,
+// cut from a BMP file or made blank; and SpriteStrips, rows of equal frames.
+//
+// A missing or unreadable BMP gives an empty Sprite (no surface, size 0) that
+// draws nothing. Copies into a Sprite follow the display's fit rule: nothing
+// is drawn unless both rectangles lie wholly inside their pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gfx/rect.h"
+
+struct SDL_Surface;
+class Display;
+
+class Sprite {
+public:
+    // The rectangle (right, bottom exclusive) of the BMP file at path, a game
+    // path such as "Data\Game\Spark.bmp".
+    Sprite(Display* display, const std::string& path, int left, int top, int right, int bottom,
+           ColourRef colourKey = kColourKey);
+    // A blank picture; its pixels are undefined until the owner fills them.
+    // Without a ready display it has no surface but keeps the size.
+    Sprite(Display* display, int width, int height);
+    ~Sprite();
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
+
+    // Copies the source (or its rectangle) into this Sprite at (x, y); always true.
+    bool draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect = nullptr);
+
+    void size(int& width, int& height) const {
+        width = width_;
+        height = height_;
+    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return surface_ == nullptr; }
+    SDL_Surface* surface() const { return surface_; }
+    ColourRef colourKey() const { return colourKey_; }
+    Display* display() const { return display_; }
+
+    // The few drawing operations the game makes on its pictures. Positions
+    // outside the picture are ignored; an empty Sprite ignores them all.
+    ColourRef getPixel(int x, int y) const;
+    void setPixel(int x, int y, ColourRef colour);
+    void fill(ColourRef colour);
+    // The GDI rectangle: the whole picture filled white with a black pen of
+    // the given width along its outer rows and columns.
+    void drawBorderedBox(int penWidth);
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    ColourRef colourKey_ = kColourKey;
+    Display* display_ = nullptr;
+};
+
+class SpriteStrip {
+public:
+    SpriteStrip() = default;
+    ~SpriteStrip();
+    SpriteStrip(const SpriteStrip&) = delete;
+    SpriteStrip& operator=(const SpriteStrip&) = delete;
+
+    // count frames of frameWidth x frameHeight, left to right from (left, top).
+    bool load(Display* display, const std::string& path, int left, int top, int frameWidth,
+              int frameHeight, uint32_t frameCount, uint32_t frameDuration);
+
+    // The frame shown at time t: frame (t mod cycle) / duration; frame 0 at t = 0.
+    // A strip that was never loaded gives nullptr.
+    Sprite* frameAt(uint32_t t) const;
+    void draw(Sprite* target, int x, int y, bool keyed, uint32_t t, const Rect* rect = nullptr) const;
+
+    int frameWidth() const { return frameWidth_; }
+    int frameHeight() const { return frameHeight_; }
+    uint32_t frameCount() const { return frameCount_; }
+
+private:
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    uint32_t frameCount_ = 0;
+    Sprite** frames_ = nullptr;
+    uint32_t frameDuration_ = 500;
+    uint32_t cycleLength_ = 0;
+};

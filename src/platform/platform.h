@@ -1,0 +1,129 @@
+// The seam between the game and the machine it runs on.
+//
+// Everything the game needs of a window system, a clock, a keyboard, a mouse,
+// a screen and a sound device goes through the Backend below. Two backends
+// exist: the SDL2 one used by the real program (src/platform/sdl/) and the
+// headless one used by tests (src/platform/headless/), in which the test sets
+// the clock, queues messages, holds keys, moves the cursor and reads the
+// presented frames. The headless backend is installed at start; the program's
+// main installs the SDL backend before anything else runs.
+//
+// Nothing above this folder includes an SDL header for windows, events, timers
+// or audio.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Surface;
+
+namespace platform {
+
+// Windows virtual-key codes the game reads.
+enum VirtualKey : uint32_t {
+    VK_BACK = 8,
+    VK_TAB = 9,
+    VK_RETURN = 13,
+    VK_SHIFT = 16,
+    VK_CONTROL = 17,
+    VK_MENU = 18,  // Alt
+    VK_ESCAPE = 27,
+    VK_SPACE = 32,
+    VK_END = 35,
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+    VK_F1 = 112,
+    VK_F5 = 116,
+    VK_F11 = 122,
+    VK_F12 = 123,
+};
+
+enum class MessageKind {
+    KeyDown,    // code: virtual-key code; repeated while the key is held
+    Char,       // code: typed ASCII character, or 8, 9, 13, 27
+    LeftDown,
+    LeftUp,
+    RightDown,
+    RightUp,
+    Quit,       // the window system asks the program to end
+};
+
+struct Message {
+    MessageKind kind = MessageKind::Quit;
+    uint32_t code = 0;
+};
+
+// How the window is opened.
+struct WindowOptions {
+    std::string title = "Quillfray - by Ombrelux";
+    bool fullscreen = true;  // false: an 800x600 window ("/window")
+    int bitsPerPixel = 16;   // 16 or 32
+};
+
+// Audio sample format as the game's WAVE data describes it.
+struct SampleFormat {
+    int channels = 1;          // 1 or 2
+    int bitsPerSample = 16;    // 8 or 16
+    int samplesPerSecond = 22050;
+};
+
+// Handles of the audio layer; -1 is none.
+using SampleId = int;
+using VoiceId = int;
+
+// A backend is a table of plain functions.
+struct Backend {
+    const char* name;
+
+    // Millisecond clock: unsigned, wraps.
+    uint32_t (*clockMs)();
+
+    // Message queue: peek without waiting, take one message.
+    bool (*peekMessage)();
+    bool (*takeMessage)(Message& out);
+
+    // Key state per virtual-key code: true when the key is down now or was
+    // pressed since the previous query of that key; the query clears the
+    // pressed bit.
+    bool (*keyState)(uint32_t vk);
+
+    // Cursor position in display coordinates 0..799, 0..599.
+    void (*cursorPosition)(int& x, int& y);
+
+    // Opens the window; false when that is impossible.
+    bool (*openWindow)(const WindowOptions& options);
+    void (*closeWindow)();
+    // Shows an 800x600 back buffer, scaled with its aspect kept, waiting for
+    // the vertical retrace where the backend has one.
+    void (*present)(SDL_Surface* backBuffer);
+
+    // Modal error box. The caller ends the program afterwards.
+    void (*messageBox)(const char* text, const char* caption);
+
+    // Audio device. openAudio is false when there is no device; every other
+    // audio call is then a no-op returning false or -1.
+    bool (*openAudio)();
+    void (*closeAudio)();
+    // Converts the PCM bytes once into the device's format and keeps them.
+    SampleId (*createSample)(const uint8_t* pcm, uint32_t bytes, const SampleFormat& format);
+    void (*destroySample)(SampleId sample);
+    // A voice is one play position over a sample.
+    VoiceId (*createVoice)(SampleId sample);
+    void (*destroyVoice)(VoiceId voice);
+    bool (*playVoice)(VoiceId voice, bool looping);  // from its current position
+    bool (*isVoicePlaying)(VoiceId voice);
+    void (*stopVoice)(VoiceId voice);                // stops and rewinds to the start
+};
+
+// The backend in use. Starts as the headless backend.
+const Backend& backend();
+void setBackend(const Backend& b);
+
+// Shorthands for the calls the game makes everywhere.
+inline uint32_t clockMs() { return backend().clockMs(); }
+inline bool keyState(uint32_t vk) { return backend().keyState(vk); }
+inline void cursorPosition(int& x, int& y) { backend().cursorPosition(x, y); }
+
+}  // namespace platform

@@ -1,0 +1,104 @@
+// A Soldier: one figure on the map, driven by a player's keys or by the bot.
+// Physics and drawing (soldier.cpp), damage, death and the flag (damage.cpp).
+#pragma once
+
+#include <cstdint>
+
+class Game;
+class Platform;
+class Weapon;
+struct Projectile;
+
+struct WeaponSlot {
+    uint32_t nextFireTime = 0;
+    int ammo = 0;
+    bool owned = false;
+};
+
+extern const char* const kRankNames[13];
+
+class Soldier {
+public:
+    explicit Soldier(Game* game);
+
+    // Physics, once per frame after think and keys; true: remove this soldier.
+    bool update();
+    void draw();
+    bool jump();
+    void move(int direction);  // 0 left, 1 right, 2 stop
+    void aimUp(float rate);
+    void aimDown(float rate);
+    void fire();
+    void thrustJetpack();
+    void dropJetpack();
+    void scheduleJetBurn(uint32_t minMs, uint32_t maxMs);
+    void selectWeapon(int i);
+    void giveWeapon(int i);
+    void selectBestWeapon();
+    Weapon* weapon() const;
+    bool hitTest(Projectile& p);
+    bool segmentHit(float x1, float y1, float x2, float y2, float& outX, float& outY) const;
+    bool canSee(const Soldier& other) const;
+    bool isOverPit() const;
+    void centreView() const;
+    void drawLaser();
+    void drawFragIcons() const;
+
+    // Damage, death and the flag.
+    void takeHit(const Projectile& p);
+    void addFrag();
+    void takeFlag();
+    void dropFlag();
+    // The death of a soldier whose head has been gone 5000 ms.
+    void dieBeheaded();
+
+    // The box: position +- half the torso frame (10 x 16).
+    float left() const { return x - kHalfWidth; }
+    float right() const { return x + kHalfWidth; }
+    float top() const { return y - kHalfHeight; }
+    float bottom() const { return y + kHalfHeight; }
+    float aim() const { return aimAngle[facing]; }
+    WeaponSlot& currentSlot() { return slots[currentWeapon]; }
+
+    static constexpr int kHalfWidth = 5;
+    static constexpr int kHalfHeight = 8;
+
+    Soldier* botTarget = nullptr;
+    int team = 0;
+    float x = 0, y = 0;
+    float runSpeed = 0.085f;
+    float vy = 0;
+    float gravity = 0.0005f;
+    bool dead = false;
+    bool isPlayer1 = false, isPlayer2 = false;
+    bool blocked = false;
+    bool roundWinner = false;
+    float jumpSpeed = 0.3f;
+    float aimAngle[2] = {270, 90};
+    int frags = 0;
+    int botMode = 1;
+    uint32_t botDecisionTime = 0;
+    int botDirection = 0;
+    Soldier* killer = nullptr;
+    int health = 20;
+    int armourPoints = 40;
+    int helmetPoints = 15;
+    int edgeHit = 2;
+    bool airborne = true;
+    bool hasHelmet = true;
+    bool hasHead = true;
+    bool hasArmour = false;
+    bool hasJetpack = false;
+    uint32_t jetBurnUntil = 0;
+    float jetFuel = 999;
+    bool jetFiring = false;
+    bool running = false;
+    Platform* standingOn = nullptr;
+    int facing = 0;
+    Game* game;
+    int animClock = 0;
+    uint32_t headLostTime = 0;
+    uint32_t spawnTime = 0;
+    int currentWeapon = 0;
+    WeaponSlot slots[6];
+};

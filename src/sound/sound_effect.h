@@ -1,0 +1,41 @@
+// Sound effects: one WAVE resource with a fixed number of voices.
+//
+// A missing effect is none (nullptr); playing or stopping none does nothing.
+// Playing picks the current voice when it is free, otherwise moves on to the
+// next voice and takes it over; a one-voice effect drops a request while it
+// plays. Only one-voice effects loop.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+// Opens the platform's audio device; false means the game runs silent.
+bool createSoundDevice();
+bool soundDeviceReady();
+void closeSoundDevice();
+
+class SoundEffect {
+public:
+    // none when the resource is missing or malformed, or there is no device.
+    static SoundEffect* create(const char* resourceName, int voiceCount);
+    static void destroy(SoundEffect* effect);
+
+    static bool play(SoundEffect* effect);
+    static bool playLooping(SoundEffect* effect);
+    static bool stop(SoundEffect* effect);
+
+    int voiceCount() const { return int(voices_.size()); }
+    int currentVoice() const { return currentVoice_; }
+    platform::VoiceId voice(int i) const { return voices_[size_t(i)]; }
+
+private:
+    SoundEffect() = default;
+    ~SoundEffect();
+    platform::VoiceId chooseFreeVoice();
+
+    platform::SampleId sample_ = -1;
+    int currentVoice_ = 0;
+    std::vector<platform::VoiceId> voices_;
+};

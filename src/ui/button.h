@@ -1,0 +1,32 @@
+// A 16x16 icon with a text label that runs an action when clicked.
+#pragma once
+
+#include <string>
+
+class Display;
+
+class Button {
+public:
+    using Action = void (*)();
+
+    void setLabel(const std::string& label) { label_ = label; }
+    void setPosition(int x, int y) {
+        x_ = x;
+        y_ = y;
+    }
+    void setCallback(Action action) { onClick_ = action; }
+    const std::string& label() const { return label_; }
+    int x() const { return x_; }
+    int y() const { return y_; }
+
+    // (x, y) to (x + 21 + 8 * label length, y + 16), corners included.
+    bool contains(int px, int py) const;
+    bool click(int px, int py) const;
+    void draw(Display* display) const;
+
+private:
+    std::string label_;
+    int x_ = 0;
+    int y_ = 0;
+    Action onClick_ = nullptr;
+};

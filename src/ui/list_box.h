@@ -1,0 +1,44 @@
+// A scrolling column of texts with a highlight bar under the mouse.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class BitmapFont;
+class Display;
+class Sprite;
+
+class ListBox {
+public:
+    using SelectAction = void (*)(std::string text);
+
+    ListBox() = default;
+    ~ListBox();
+    ListBox(const ListBox&) = delete;
+    ListBox& operator=(const ListBox&) = delete;
+
+    void setListSprite(Display* display, const std::string& path, int width, int height);
+    void setSelectionSprite(Display* display, const std::string& path, int width, int height);
+    void setFont(BitmapFont* font) { font_ = font; }
+    void setSelectCallback(SelectAction action) { onSelect_ = action; }
+    void addItem(const std::string& text);
+    void scrollUp();
+    void scrollDown();
+    void draw(Display* display, int bx, int by);
+    bool click(int bx, int by);
+
+    const std::vector<std::string>& items() const { return items_; }
+    int top() const { return top_; }
+    int hover() const { return hover_; }
+    int visibleRows() const { return visibleRows_; }
+
+private:
+    Sprite* selectionSprite_ = nullptr;
+    Sprite* listSprite_ = nullptr;
+    BitmapFont* font_ = nullptr;
+    std::vector<std::string> items_;
+    int top_ = 0;
+    int visibleRows_ = 25;
+    int hover_ = 0;
+    SelectAction onSelect_ = nullptr;
+};

@@ -1,0 +1,50 @@
+// The Projectile: every moving thing that is not a soldier (bullets, grenades,
+// rockets, sparks, blood, smoke, gibs, heads, dropped jetpacks, explosion
+// pictures, pickup items). Behaviour is in its three callbacks.
+#pragma once
+
+#include <cstdint>
+
+class Game;
+class Platform;
+class Soldier;
+class Sprite;
+struct ItemSpawner;
+struct Projectile;
+
+using PlatformHitCallback = void (*)(Projectile* p, Platform* platform, int side, Game* game);
+using SoldierHitCallback = void (*)(Projectile* p, Soldier* soldier, Game* game);
+using ExpireCallback = void (*)(Projectile* p, Game* game);
+
+struct Projectile {
+    float x = 0, y = 0;
+    float vx = 0, vy = 0;
+    float gravity = 0;
+    float knockback = 0;
+    bool hitsSoldiers = false;
+    bool expiryCallbackEnabled = true;
+    int32_t trailLength = 0;
+    int32_t armourDamage = 0;
+    int32_t healthDamage = 0;  // for an item: its ItemType
+    bool stopsAtSoldier = false;
+    float trailSpacing = 0;
+    Soldier* owner = nullptr;
+    const Sprite* sprite = nullptr;
+    Game* game = nullptr;
+    ItemSpawner* spawner = nullptr;
+    uint32_t expiryTime = 0;
+    PlatformHitCallback onPlatformHit = nullptr;
+    SoldierHitCallback onSoldierHit = nullptr;
+    ExpireCallback onExpire = nullptr;
+    // Set by the projectile pass when update returned true.
+    bool removed = false;
+
+    // Moves, collides and runs the callbacks; true: remove this projectile.
+    bool update();
+    void draw() const;
+    // Re-arms the item spawner of a pickup item.
+    void onRemoved();
+
+    int halfWidth() const;
+    int halfHeight() const;
+};

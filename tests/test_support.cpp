@@ -1,0 +1,83 @@
+#include "test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/globals.h"
+#include "app/main_loop.h"
+#include "app/random.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+void freshProgram() {
+    resetApplication();
+    assets::releasePictures();
+    assets::releaseSounds();
+    headless::reset();
+    platform::setBackend(headless::backend());
+    resetProgramGlobals();
+    seedRandom(1);
+}
+
+void startHeadlessProgram() {
+    freshProgram();
+    StartupOptions options;
+    options.fullscreen = false;
+    startProgram(options);
+}
+
+TempDir::TempDir() {
+    char templ[] = "/tmp/quillfray-test-XXXXXX";
+    const char* made = mkdtemp(templ);
+    path_ = made ? made : "/tmp";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::write(const std::string& relative, const std::vector<uint8_t>& bytes) const {
+    std::filesystem::path p = std::filesystem::path(path_) / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return p.string();
+}
+
+std::string TempDir::write(const std::string& relative, const std::string& text) const {
+    return write(relative, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> makeBmp(int width, int height, uint32_t (*pixel)(int x, int y)) {
+    const int rowBytes = (width * 3 + 3) & ~3;
+    const uint32_t dataSize = uint32_t(rowBytes * height);
+    std::vector<uint8_t> b(54 + dataSize, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, dataSize);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &b[54 + size_t(rowBytes) * size_t(height - 1 - y)];
+        for (int x = 0; x < width; ++x) {
+            uint32_t c = pixel(x, y);
+            row[x * 3 + 0] = uint8_t(c);
+            row[x * 3 + 1] = uint8_t(c >> 8);
+            row[x * 3 + 2] = uint8_t(c >> 16);
+        }
+    }
+    return b;
+}
