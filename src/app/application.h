@@ -55,6 +55,10 @@ private:
     std::vector<Button> buttons_;
 };
 
+// Console::report on the Application's console; nothing when there is none
+// (tests that run a Game without the start-up).
+void appReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The process-wide Application.
 Application& theApp();
 // Destroys the Application and makes a fresh one (tests, and process exit).
