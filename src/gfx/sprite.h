@@ -14,6 +14,9 @@
 struct SDL_Surface;
 class Display;
 
+// What getPixel gives for a position outside the picture, as GDI does.
+constexpr ColourRef kInvalidColour = 0xFFFFFFFF;
+
 class Sprite {
 public:
     // The rectangle (right, bottom exclusive) of the BMP file at path, a game
@@ -43,6 +46,8 @@ public:
 
     // The few drawing operations the game makes on its pictures. Positions
     // outside the picture are ignored; an empty Sprite ignores them all.
+    // getPixel gives the stored colour as the format keeps it (RGB565 drops
+    // low bits), or kInvalidColour outside the picture.
     ColourRef getPixel(int x, int y) const;
     void setPixel(int x, int y, ColourRef colour);
     void fill(ColourRef colour);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Game;
 class Platform;
@@ -43,6 +44,11 @@ public:
     void centreView() const;
     void drawLaser();
     void drawFragIcons() const;
+    // The rank shown above the soldier: the rank name by frags, and from 13
+    // frags on "FRAGMEISTER LVL n".
+    std::string rankLabel() const;
+    // The beheaded countdown shown above the soldier, 5..1; 0 when none shows.
+    int headlessCountdown() const;
 
     // Damage, death and the flag.
     void takeHit(const Projectile& p);

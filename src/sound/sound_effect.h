@@ -6,6 +6,7 @@
 // plays. Only one-voice effects loop.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,9 @@ class SoundEffect {
 public:
     // none when the resource is missing or malformed, or there is no device.
     static SoundEffect* create(const char* resourceName, int voiceCount);
+    // The same from a WAVE image held by the caller (the sample is copied
+    // into the device, so the bytes need not outlive the call).
+    static SoundEffect* createFromWave(const uint8_t* bytes, size_t size, int voiceCount);
     static void destroy(SoundEffect* effect);
 
     static bool play(SoundEffect* effect);

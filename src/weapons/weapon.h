@@ -25,6 +25,9 @@ enum WeaponKind : int {
 
 extern const char* const kWeaponNames[6];
 
+// Degrees to radians, as every aim and shot converts them.
+constexpr double kRadiansPerDegree = 0.017453292519444445;
+
 class Weapon {
 public:
     explicit Weapon(Game* game);

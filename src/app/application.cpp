@@ -1,0 +1,249 @@
+#include "app/application.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+#include "app/game_commands.h"
+#include "app/globals.h"
+#include "app/paths.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+#include "platform/platform.h"
+#include "ui/list_box.h"
+
+namespace {
+
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 600;
+constexpr int kCursorSize = 16;
+constexpr int kMapListX = 287;
+constexpr int kMapListY = 239;
+constexpr int kMapListWidth = 227;
+constexpr int kMapListHeight = 317;
+constexpr int kMapSelectionHeight = 13;
+constexpr size_t kMaxMapNameLength = 26;
+constexpr int kMinMapWidth = 800;
+constexpr int kMinMapHeight = 600;
+
+const char* const kNewMapEntry = "NEW MAP (800X600)";
+const char* const kDisplayErrorText =
+    "Error initializing display!  Please restart the game and select 16-bit colour mode.  If "
+    "this doesn't work, nothing will :-)";
+
+Application* g_application = nullptr;
+
+// The map list's action: the NEW MAP entry starts the editor, any other entry
+// loads the file it was made from.
+void selectMap(std::string text) {
+    if (text == kNewMapEntry)
+        theApp().newMap(800, 600);
+    else
+        theApp().loadMap("Data\\Maps\\" + text + ".MAP", false);
+}
+
+// NEW MAP first, then the others in alphabetical order, so that the list does
+// not depend on the order in which the folder happens to list its files.
+bool mapEntryBefore(const std::string& a, const std::string& b) {
+    const bool aNew = a == kNewMapEntry;
+    const bool bNew = b == kNewMapEntry;
+    if (aNew != bNew) return aNew;
+    return a < b;
+}
+
+}  // namespace
+
+Application::~Application() {
+    delete mapList_;
+    mapList_ = nullptr;
+    delete cursor_;
+    cursor_ = nullptr;
+    delete background_;
+    background_ = nullptr;
+    // The Game removes its variables from the console, so it goes first.
+    endGame();
+    delete console_;
+    console_ = nullptr;
+    delete display_;
+    display_ = nullptr;
+}
+
+bool Application::initDisplay() {
+    colourDepth_ = g_colourDepthOption == 1 ? 32 : 16;
+    display_ = new Display(true);
+    if (!display_->setMode(kScreenWidth, kScreenHeight, colourDepth_, kFullscreenExclusive)) {
+        delete display_;
+        display_ = nullptr;
+        platform::backend().messageBox(kDisplayErrorText, "Error");
+        return false;
+    }
+    background_ = new Sprite(display_, "Data\\Base\\Bkg.bmp", 0, 0, kScreenWidth, kScreenHeight,
+                             kColourKey);
+    cursor_ = new Sprite(display_, "Data\\Base\\Cursor.bmp", 0, 0, kCursorSize, kCursorSize,
+                         kColourKey);
+    return true;
+}
+
+void Application::initConsole() {
+    console_ = new Console(display_);
+    console_->font().load(display_, "Data\\Console\\Font.bmp", 7, 9, 0);
+    console_->loadBackground("Data\\Console\\Bkg.bmp");
+    console_->registerBuiltins();
+    console_->report(" --- QUILLFRAY CONSOLE --- ");
+    console_->report("TYPE CMDLIST TO VIEW A LIST OF COMMANDS.");
+    console_->registerIntVariable("AI", &g_ai);
+    console_->registerIntVariable("CTF", &g_ctf);
+    console_->registerIntVariable("TRACERS", &g_tracers);
+    console_->registerIntVariable("ARROW", &g_arrow);
+    console_->registerIntVariable("SHOWRANK", &g_showRank);
+    console_->registerIntVariable("AUTOSWITCH_AMMO", &g_autoswitchAmmo);
+    console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
+    registerGameCommands(console_);
+    console_->execute("EXEC DATA\\GAME.CFG");
+    buildMapList();
+}
+
+void Application::buildMapList() {
+    delete mapList_;
+    mapList_ = new ListBox;
+
+    std::vector<std::string> entries;
+    for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
+        std::string name = file.substr(0, file.size() - 4);
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (name.size() > kMaxMapNameLength) continue;
+        entries.push_back(name);
+    }
+    std::stable_sort(entries.begin(), entries.end(), mapEntryBefore);
+    for (const std::string& entry : entries) mapList_->addItem(entry);
+
+    mapList_->setListSprite(display_, "Data\\Base\\MapList.bmp", kMapListWidth, kMapListHeight);
+    mapList_->setSelectionSprite(display_, "Data\\Base\\MapSel.bmp", kMapListWidth,
+                                 kMapSelectionHeight);
+    mapList_->setFont(console_ ? &console_->font() : nullptr);
+    mapList_->setSelectCallback(selectMap);
+}
+
+void Application::addButton(const std::string& label, int x, int y, Button::Action action) {
+    Button button;
+    button.setLabel(label);
+    button.setPosition(x, y);
+    button.setCallback(action);
+    buttons_.push_back(button);
+}
+
+void Application::frame() {
+    if (game_) {
+        // The Game may end itself inside its frame; game_ is then none.
+        game_->frame();
+    } else if (display_) {
+        display_->draw(background_, 0, 0, false);
+        if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
+        for (const Button& button : buttons_) button.draw(display_);
+    }
+
+    if (console_) console_->draw();
+
+    if (!display_) return;
+    int x = 0;
+    int y = 0;
+    platform::cursorPosition(x, y);
+    // Cut the picture at the right and bottom edges: a copy that reached past
+    // the back buffer would draw nothing at all.
+    Rect source{0, 0, kCursorSize, kCursorSize};
+    if (x > kScreenWidth - kCursorSize) source.right = kScreenWidth - x;
+    if (y > kScreenHeight - kCursorSize) source.bottom = kScreenHeight - y;
+    if (!game_ || game_->isEditing()) display_->draw(cursor_, x, y, true, &source);
+    display_->present();
+}
+
+void Application::keyDown(uint32_t key) {
+    if (console_ && console_->onKeyDown(key)) return;
+    const bool consoleClosed = !console_ || console_->state() == Closed;
+    if (!game_) {
+        if (!consoleClosed || !mapList_) return;
+        if (key == platform::VK_UP)
+            mapList_->scrollUp();
+        else if (key == platform::VK_DOWN)
+            mapList_->scrollDown();
+        return;
+    }
+    if (key == platform::VK_ESCAPE) {
+        endGame();
+        return;
+    }
+    if (consoleClosed) game_->onKeyDown(int32_t(key));
+}
+
+void Application::charInput(uint32_t ch) {
+    if (console_ && console_->onChar(ch)) return;
+    const bool consoleClosed = !console_ || console_->state() == Closed;
+    if (game_ && consoleClosed) game_->onChar(int32_t(ch));
+}
+
+void Application::click() {
+    int x = 0;
+    int y = 0;
+    platform::cursorPosition(x, y);
+    if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
+    // By index: an action may add buttons.
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        const Button button = buttons_[i];
+        button.click(x, y);
+    }
+}
+
+void Application::newMap(int width, int height) {
+    if (game_) return;
+    if (width < kMinMapWidth || height < kMinMapHeight) {
+        appReport("WIDTH MUST BE GREATER THAN 800 AND HEIGHT MUST BE GREATER THAN 600.");
+        return;
+    }
+    game_ = new Game(1, false);
+    game_->setMapSize(width, height);
+}
+
+void Application::loadMap(const std::string& path, bool twoPlayers) {
+    if (game_) return;
+    game_ = new Game(0, twoPlayers);
+    if (game_->loadMap(resolvePath(path)) == MapLoadResult::Loaded) return;
+    // A Game with half a map is no game: say why and return to the start screen.
+    if (game_->loadError.empty())
+        appReport("COULDN'T LOAD %s", path.c_str());
+    else
+        appReport("%s", game_->loadError.c_str());
+    endGame();
+}
+
+void Application::endGame() {
+    Game* ending = game_;
+    game_ = nullptr;
+    delete ending;
+}
+
+void appReport(const char* format, ...) {
+    Console* console = theApp().console();
+    if (!console) return;
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    console->report("%s", buffer);
+}
+
+Application& theApp() {
+    if (!g_application) g_application = new Application;
+    return *g_application;
+}
+
+void resetApplication() {
+    Application* old = g_application;
+    // The old Application stays reachable through theApp() while it is torn
+    // down: the Game's destructor still finds the console.
+    delete old;
+    g_application = new Application;
+}

@@ -1,0 +1,120 @@
+// QUIT, EDIT, END, SAVE, LOAD and EXEC.
+#include "app/game_commands.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/globals.h"
+#include "app/paths.h"
+#include "console/console.h"
+#include "game/game.h"
+
+namespace {
+
+const std::string kMapsFolder = "DATA\\MAPS\\";
+// A script line is run as its first 254 characters; the rest is skipped.
+constexpr size_t kMaxScriptLine = 254;
+
+// How many EXEC runners are active: a script that runs itself, directly or
+// through others, stops at kMaxScriptDepth instead of recursing without end.
+int g_scriptDepth = 0;
+
+bool handleQuit(std::vector<std::string>&, Console*) {
+    theApp().endGame();
+    g_quit = true;
+    return true;
+}
+
+bool handleEdit(std::vector<std::string>& words, Console*) {
+    const long width = std::atol(words[1].c_str());
+    const long height = std::atol(words[2].c_str());
+    theApp().newMap(int(width), int(height));
+    return true;
+}
+
+bool handleEnd(std::vector<std::string>&, Console*) {
+    theApp().endGame();
+    return true;
+}
+
+bool handleSave(std::vector<std::string>& words, Console* console) {
+    Game* game = theApp().game();
+    if (!game) {
+        console->report("NO GAME CURRENTLY RUNNING.");
+        return true;
+    }
+    std::string path = words[1];
+    if (path.compare(0, kMapsFolder.size(), kMapsFolder) != 0) path = kMapsFolder + path;
+    console->report("SAVING TO %s...", path.c_str());
+    if (!game->saveMap(resolvePath(path))) {
+        console->report("COULDN'T SAVE %s", path.c_str());
+        return false;
+    }
+    console->report("GAME SAVED.");
+    return true;
+}
+
+bool handleLoad(std::vector<std::string>& words, Console* console) {
+    if (theApp().game()) {
+        console->report("A GAME IS ALREADY IN PROGRESS.");
+        return false;
+    }
+    const std::string& path = words[1];
+    {
+        std::ifstream probe(resolvePath(path), std::ios::binary);
+        if (!probe) {
+            console->report("MAP %s DOES NOT EXIST.", path.c_str());
+            return false;
+        }
+    }
+    console->report("LOADING FROM %s...", path.c_str());
+    // A map that does not load leaves no Game; the Application says why.
+    theApp().loadMap(path, false);
+    if (!theApp().game()) return false;
+    console->report("GAME LOADED.");
+    return true;
+}
+
+// Runs every line of the file through the console with output off. Lines are
+// run as they are: not echoed, not folded to upper case, not trimmed.
+bool handleExec(std::vector<std::string>& words, Console* console) {
+    const std::string& name = words[1];
+    if (g_scriptDepth >= kMaxScriptDepth) {
+        // Output may be off inside the outer script: make sure this is seen.
+        console->setOutputEnabled(true);
+        console->report("SCRIPT NESTING TOO DEEP: %s", name.c_str());
+        return false;
+    }
+    std::ifstream script(resolvePath(name));
+    if (!script) {
+        console->report("COULDN'T LOAD %s", name.c_str());
+        return false;
+    }
+    console->report("PROCESSING %s", name.c_str());
+    console->setOutputEnabled(false);
+    ++g_scriptDepth;
+    std::string line;
+    while (std::getline(script, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
+        console->execute(line);
+    }
+    --g_scriptDepth;
+    console->setOutputEnabled(true);
+    console->report("PROCESSING COMPLETE.");
+    return true;
+}
+
+}  // namespace
+
+void registerGameCommands(Console* console) {
+    console->registerCommand("QUIT", handleQuit);
+    console->registerCommand("EDIT %d %d", handleEdit);
+    console->registerCommand("END", handleEnd);
+    console->registerCommand("SAVE %s", handleSave);
+    console->registerCommand("LOAD %s", handleLoad);
+    console->registerCommand("EXEC %s", handleExec);
+}

@@ -1,0 +1,99 @@
+// The program's entry: options, the game's folder, the SDL backend, then the
+// start-up, the main loop and the shutdown.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "app/paths.h"
+#include "console/console.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: quillfray [/16 | /32] [/window] [/exec FILE]\n"
+    "\n"
+    "Options:\n"
+    "  /16          16-bit colour (the default; wins when /32 is given too)\n"
+    "  /32          32-bit colour\n"
+    "  /window      an 800x600 window instead of full screen\n"
+    "  /exec FILE   run the console script FILE right after start-up\n"
+    "  --help       this text\n"
+    "\n"
+    "Playing:\n"
+    "  Left, Right  run            Up, Down    aim\n"
+    "  Alt          jump           Space       fire\n"
+    "  Ctrl         jetpack        Enter       drop the jetpack\n"
+    "  End          best weapon    1-6         choose a weapon\n"
+    "  Tab          ranks          F5          frames per second\n"
+    "  F12          map editor     Esc         end the game\n"
+    "  ` or ~       console        F11         full screen or window\n"
+    "\n"
+    "Editor:\n"
+    "  mouse        drag out platforms, place and remove things\n"
+    "  Ctrl         snap to the grid\n"
+    "  arrows       scroll         Space       centre the view on the pointer\n"
+    "  F            place the flag H           place the capture point\n";
+
+struct CommandLine {
+    std::vector<std::string> options;  // what parseCommandLine reads
+    std::string execFile;
+    bool help = false;
+    bool valid = true;
+};
+
+// "/exec" takes the next argument as its file, which is therefore never read
+// as a colour or window option.
+CommandLine readArguments(int argc, char** argv) {
+    CommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            line.help = true;
+        } else if (arg == "/exec") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quillfray: /exec needs a file\n");
+                line.valid = false;
+            } else {
+                line.execFile = argv[++i];
+            }
+        } else {
+            line.options.push_back(arg);
+        }
+    }
+    return line;
+}
+
+std::string execLine(const std::string& file) {
+    if (file.find(' ') == std::string::npos) return "EXEC " + file;
+    return "EXEC \"" + file + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine line = readArguments(argc, argv);
+    if (line.help) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (!line.valid) return 2;
+
+    sdl::installSignalHandlers();
+    if (!enterGameFolder(argc > 0 ? argv[0] : nullptr))
+        std::fprintf(stderr, "quillfray: no Data folder found; the game will have no pictures\n");
+
+    platform::setBackend(sdl::backend());
+    if (!startProgram(parseCommandLine(line.options))) {
+        platform::backend().closeWindow();
+        return 0;
+    }
+    if (!line.execFile.empty() && theApp().console()) theApp().console()->execute(execLine(line.execFile));
+    runMainLoop();
+    shutdownProgram();
+    return 0;
+}

@@ -1,0 +1,133 @@
+#include "app/main_loop.h"
+
+#include <ctime>
+
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/globals.h"
+#include "app/random.h"
+#include "game/game.h"
+#include "sound/sound_effect.h"
+
+namespace {
+
+constexpr int kExitButtonX = 20;
+constexpr int kExitButtonY = 571;
+// Every virtual-key code the key-state query knows.
+constexpr uint32_t kKeyCodeCount = 256;
+
+void exitButtonAction() { g_quit = true; }
+
+bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Reading a key's state clears its pressed-since bit: reading every key once
+// forgets whatever was pressed before the program started. Space is read a
+// second time, as the program always has.
+void clearPressedKeys() {
+    for (uint32_t vk = 0; vk < kKeyCodeCount; ++vk) platform::keyState(vk);
+    platform::keyState(platform::VK_SPACE);
+}
+
+}  // namespace
+
+StartupOptions parseCommandLine(const std::vector<std::string>& args) {
+    // The options are plain substrings of the whole command line, so "/16"
+    // wins over "/32" and "/320" still counts as "/32".
+    std::string line;
+    for (const std::string& arg : args) {
+        if (!line.empty()) line += ' ';
+        line += arg;
+    }
+    StartupOptions options;
+    if (contains(line, "/16")) {
+        options.colourDepthOption = 0;
+    } else if (contains(line, "/32")) {
+        options.colourDepthOption = 1;
+    } else {
+        options.colourDepthOption = 2;
+    }
+    options.fullscreen = !contains(line, "/window");
+    return options;
+}
+
+bool startProgram(const StartupOptions& options) {
+    g_colourDepthOption = options.colourDepthOption;
+
+    platform::WindowOptions window;
+    window.fullscreen = options.fullscreen;
+    window.bitsPerPixel = options.colourDepthOption == 1 ? 32 : 16;
+    if (!platform::backend().openWindow(window)) return false;
+
+    seedRandom(uint32_t(std::time(nullptr)));
+    clearPressedKeys();
+    assets::loadSounds();
+
+    Application& app = theApp();
+    if (!app.initDisplay()) return false;
+    app.initConsole();
+    app.addButton("EXIT", kExitButtonX, kExitButtonY, exitButtonAction);
+    assets::loadPictures(app.display());
+
+    // The backends hide the system cursor and keep mouse messages coming
+    // while a button is held outside the window; the game draws its own cursor.
+    g_previousFrameTime = platform::clockMs();
+    return true;
+}
+
+void runPass() {
+    const uint32_t now = platform::clockMs();
+    g_frameDelta = now - g_previousFrameTime;
+    g_previousFrameTime = platform::clockMs();
+
+    const platform::Backend& b = platform::backend();
+    if (b.peekMessage()) {
+        platform::Message message;
+        if (b.takeMessage(message)) dispatchMessage(message);
+    }
+
+    theApp().frame();
+}
+
+void runMainLoop() {
+    while (!g_quit) runPass();
+}
+
+void shutdownProgram() {
+    assets::releasePictures();
+    assets::releaseSounds();
+    closeSoundDevice();
+    resetApplication();
+    platform::backend().closeWindow();
+}
+
+void dispatchMessage(const platform::Message& message) {
+    Application& app = theApp();
+    Game* game = app.game();
+    switch (message.kind) {
+        case platform::MessageKind::Quit:
+            g_quit = true;
+            break;
+        case platform::MessageKind::KeyDown:
+            app.keyDown(message.code);
+            break;
+        case platform::MessageKind::Char:
+            app.charInput(message.code);
+            break;
+        case platform::MessageKind::LeftDown:
+            if (game) {
+                game->onLeftButtonDown();
+            } else {
+                app.click();
+            }
+            break;
+        case platform::MessageKind::LeftUp:
+            if (game) game->onLeftButtonUp();
+            break;
+        case platform::MessageKind::RightDown:
+            if (game) game->onRightButtonDown();
+            break;
+        case platform::MessageKind::RightUp:
+            if (game) game->onRightButtonUp();
+            break;
+    }
+}

@@ -1,0 +1,204 @@
+// The map editor: the mouse builds platforms, spawn points and item spawners,
+// the arrow keys scroll the view, and the edit bar chooses the tool.
+#include <string>
+
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/random.h"
+#include "console/console.h"
+#include "game/canvas_draw.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The edit bar's screen area (exclusive bounds) and its slots.
+constexpr int kBarLeft = 150, kBarRight = 650, kBarTop = 575, kBarBottom = 595;
+constexpr int kBarPictureX = 150, kBarPictureY = 575;
+constexpr int kSlotX = 155, kSlotSpacing = 18;
+constexpr int kSlotY = 577, kCurrentSlotY = 570;
+constexpr int kSpawnPointTool = 8;
+constexpr int kSlotCount = 9;
+
+constexpr int kSnap = 16;
+constexpr int kMinPlatformSide = 16;
+constexpr int kCornerSize = 16;
+constexpr float kDeleteRadius = 10;
+constexpr int kMarkHalfSize = 8;
+constexpr int kGlyphAdvance = 8;
+constexpr int kHeightLabelOffsetX = 30;
+constexpr int kHeightLabelOffsetY = 4;
+constexpr int kWidthLabelOffsetY = 15;
+
+// Down to a multiple of 16 by the truncating remainder: a negative value
+// moves towards zero.
+int snap(int v) { return v - v % kSnap; }
+
+bool ctrlHeld() { return platform::keyState(platform::VK_CONTROL); }
+
+IntPoint pointerOnScreen() {
+    IntPoint p;
+    platform::cursorPosition(p.x, p.y);
+    return p;
+}
+
+}  // namespace
+
+void Game::onLeftButtonDown() {
+    if (editMode == 0) return;
+    const IntPoint s = pointerOnScreen();
+    if (s.x > kBarLeft && s.x < kBarRight && s.y > kBarTop && s.y < kBarBottom) {
+        editorTool = (s.x - kSlotX) / kSlotSpacing;
+        return;
+    }
+    const int mx = s.x + view.left, my = s.y + view.top;
+    if (editorTool >= 0 && editorTool < kItemTypeCount) {
+        ItemSpawner spawner;
+        spawner.x = float(mx);
+        spawner.y = float(my);
+        spawner.itemType = editorTool;
+        spawner.period = kItemPeriodMs;
+        spawner.lastTime = platform::clockMs();
+        spawner.active = true;
+        itemSpawners.push_back(spawner);
+    } else if (editorTool == kSpawnPointTool) {
+        spawnPoints.push_back(SpawnPoint{float(mx), float(my)});
+    } else {
+        beginDrag(mx, my);
+    }
+}
+
+void Game::onLeftButtonUp() { endDrag(); }
+
+// Deletes what lies under the pointer: every mark within reach, and the first
+// platform. Pointers the world holds to them are cleared first.
+void Game::onRightButtonDown() {
+    if (editMode == 0) return;
+    const IntPoint s = pointerOnScreen();
+    const float mx = float(s.x + view.left), my = float(s.y + view.top);
+    auto within = [&](float x, float y) { return distance(mx, my, x, y) < kDeleteRadius; };
+
+    for (auto it = spawnPoints.begin(); it != spawnPoints.end();)
+        it = within(it->x, it->y) ? spawnPoints.erase(it) : it + 1;
+
+    for (auto it = itemSpawners.begin(); it != itemSpawners.end();) {
+        if (!within(it->x, it->y)) {
+            ++it;
+            continue;
+        }
+        for (Projectile& p : projectiles)
+            if (p.spawner == &*it) p.spawner = nullptr;
+        it = itemSpawners.erase(it);
+    }
+
+    if (Platform* p = platformAt(int(mx), int(my))) {
+        for (Soldier& soldier : soldiers)
+            if (soldier.standingOn == p) soldier.standingOn = nullptr;
+        platforms.remove(p);
+        delete p;
+    }
+}
+
+void Game::onRightButtonUp() {}
+
+// One pixel per held arrow key per frame, never past the map's edges.
+void Game::scrollView() {
+    if (platform::keyState(platform::VK_UP) && view.top > 0) {
+        --view.top;
+        --view.bottom;
+    }
+    if (platform::keyState(platform::VK_DOWN) && view.bottom < mapHeight_) {
+        ++view.top;
+        ++view.bottom;
+    }
+    if (platform::keyState(platform::VK_LEFT) && view.left > 0) {
+        --view.left;
+        --view.right;
+    }
+    if (platform::keyState(platform::VK_RIGHT) && view.right < mapWidth_) {
+        ++view.left;
+        ++view.right;
+    }
+}
+
+// The end starts at the start, so a release before any frame has drawn the
+// rectangle forms nothing.
+void Game::beginDrag(int32_t mx, int32_t my) {
+    dragging = true;
+    dragStart = IntPoint{mx, my};
+    if (ctrlHeld()) dragStart = IntPoint{snap(mx), snap(my)};
+    dragEnd = dragStart;
+}
+
+// Uses the end point the last frame stored, not the pointer at the release.
+void Game::endDrag() {
+    if (editMode == 0 || !dragging) return;
+    dragging = false;
+    const int32_t x2 = dragEnd.x + 1, y2 = dragEnd.y + 1;
+    if (x2 - dragStart.x < kMinPlatformSide || y2 - dragStart.y < kMinPlatformSide) return;
+    Platform* p = addPlatform(dragStart.x, dragStart.y, x2, y2, 1);
+    p->eraseCoveredEdges();
+    appReport("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
+}
+
+void Game::drawSpawnPoints() {
+    for (const SpawnPoint& s : spawnPoints)
+        drawOnto(mapCanvas, assets::spawn, int(s.x - kMarkHalfSize), int(s.y - kMarkHalfSize),
+                 true);
+}
+
+// Unknown item types have no picture and draw nothing.
+void Game::drawItemSpawners() {
+    for (const ItemSpawner& s : itemSpawners) {
+        if (s.itemType < 0 || s.itemType >= kItemTypeCount) continue;
+        drawOnto(mapCanvas, assets::item[s.itemType], int(s.x - kMarkHalfSize),
+                 int(s.y - kMarkHalfSize), true);
+    }
+}
+
+void Game::drawDragRectangle() {
+    if (editMode == 0 || !dragging) return;
+    const IntPoint s = pointerOnScreen();
+    dragEnd = IntPoint{s.x + view.left, s.y + view.top};
+    if (ctrlHeld()) dragEnd = IntPoint{snap(dragEnd.x), snap(dragEnd.y)};
+
+    const IntPoint a = dragStart, b = dragEnd;
+    drawOnto(mapCanvas, assets::drag[0], a.x, a.y, true);
+    drawOnto(mapCanvas, assets::drag[1], b.x - kCornerSize, a.y, true);
+    drawOnto(mapCanvas, assets::drag[2], a.x, b.y - kCornerSize, true);
+    drawOnto(mapCanvas, assets::drag[3], b.x - kCornerSize, b.y - kCornerSize, true);
+
+    Console* console = theApp().console();
+    if (!console || !mapCanvas) return;
+    const BitmapFont& font = console->font();
+    const std::string heightLabel = std::to_string(b.y - a.y);
+    font.drawText(heightLabel.c_str(), mapCanvas, a.x - kHeightLabelOffsetX,
+                  a.y + (b.y - a.y) / 2 - kHeightLabelOffsetY);
+    const std::string widthLabel = std::to_string(b.x - a.x);
+    const int length = int(widthLabel.size());
+    font.drawText(widthLabel.c_str(), mapCanvas,
+                  a.x + (b.x - a.x) / 2 - (length * kGlyphAdvance) / 2, a.y - kWidthLabelOffsetY);
+}
+
+// On the screen, over the copied view: the guide lines through the pointer,
+// the bar, and the tool icons with the current one raised.
+void Game::drawEditBar() {
+    Display* display = theApp().display();
+    if (!display) return;
+    int sx = mouseX, sy = mouseY;
+    if (ctrlHeld()) {
+        sx = snap(sx);
+        sy = snap(sy);
+    }
+    drawOnto(display, assets::hBar, 0, sy, true);
+    drawOnto(display, assets::vBar, sx, 0, true);
+    drawOnto(display, assets::editBar, kBarPictureX, kBarPictureY, true);
+    for (int i = 0; i < kSlotCount; ++i) {
+        const Sprite* icon = i < kItemTypeCount ? assets::item[i] : assets::spawn;
+        drawOnto(display, icon, kSlotX + kSlotSpacing * i, i == editorTool ? kCurrentSlotY : kSlotY,
+                 true);
+    }
+}

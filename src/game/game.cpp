@@ -1,0 +1,259 @@
+// The Game: construction and destruction, the map canvas, the frame and the
+// Game's own keys.
+#include "game/game.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ai/bot.h"
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/globals.h"
+#include "console/console.h"
+#include "game/canvas_draw.h"
+#include "game/platform.h"
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+#include "platform/platform.h"
+#include "sound/sound_effect.h"
+
+namespace {
+
+const char* const kFontPath = "Data\\Console\\Font.bmp";
+constexpr int kGlyphWidth = 7;
+constexpr int kGlyphHeight = 9;
+constexpr ColourRef kTeamColours[3] = {0, 0xFF0000, 0x0000FF};  // black, blue, red
+constexpr ColourRef kMessageColour = 0x0000C8;                   // dark red
+constexpr int kViewWidth = 800;
+constexpr int kViewHeight = 600;
+// A loose flag this near the top edge has left the map and goes home.
+constexpr float kFlagLostAboveY = 6;
+constexpr int kHolderOffsetX = 4;
+constexpr int kHolderOffsetY = 5;
+
+const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
+
+}  // namespace
+
+Game::Game(int32_t edit, bool twoPlayers) {
+    Display* display = theApp().display();
+    roundEndTime = 0;
+    editorTool = -1;
+    mapCanvas = nullptr;
+
+    blankView = new Sprite(display, kViewWidth, kViewHeight);
+    blankView->fill(kWhite);
+    for (int team = 0; team < 3; ++team)
+        teamFonts[team].load(display, kFontPath, kGlyphWidth, kGlyphHeight, kTeamColours[team]);
+
+    teamScores[0] = teamScores[1] = teamScores[2] = 0;
+    fragsPerCapture = 2;
+    view = ViewRect{};
+    editMode = edit;
+    twoPlayer_ = twoPlayers;
+    messageFont.load(display, kFontPath, kGlyphWidth, kGlyphHeight, kMessageColour);
+
+    roundWinner = nullptr;
+    maxClients = 1;
+    fragLimit_ = 12;
+    flagPos = FloatPoint{620, 350};
+    flagHome = flagPos;
+    flagCarrier = nullptr;
+    showFps = false;
+    capturePoint = FloatPoint{300, 400};
+
+    createWeapons(this, weapons);
+    player1 = player2 = nullptr;
+
+    if (Console* console = theApp().console()) {
+        console->registerIntVariable("EDIT", &editMode);
+        console->registerIntVariable("MAXCLIENTS", &maxClients);
+        console->registerIntVariable("FRAGLIMIT", &fragLimit_);
+        console->registerIntVariable("FPC", &fragsPerCapture);
+    }
+
+    dragging = false;
+    messageEndTime = 0;
+    // The time spent building the Game is not part of the next frame delta.
+    g_frameDelta = 0;
+    g_previousFrameTime = platform::clockMs();
+    lastSpawnTime = platform::clockMs();
+}
+
+Game::~Game() {
+    SoundEffect::stop(assets::sound[kSoundJetpack]);
+    for (Platform* p : platforms) delete p;
+    platforms.clear();
+    // Re-arms the spawners of the items still lying on the map.
+    for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
+    delete mapCanvas;
+    mapCanvas = nullptr;
+    delete blankView;
+    blankView = nullptr;
+    if (Console* console = theApp().console())
+        for (const char* name : kGameVariables) console->unregisterVariable(name);
+    for (Weapon*& w : weapons) {
+        delete w;
+        w = nullptr;
+    }
+}
+
+void Game::setMapSize(int32_t width, int32_t height) {
+    mapWidth_ = width;
+    mapHeight_ = height;
+    delete mapCanvas;
+    mapCanvas = new Sprite(theApp().display(), width, height);
+    mapCanvas->fill(kWhite);
+}
+
+namespace {
+
+// Frame step 7: every projectile moves and draws; the ones that ended are
+// removed after the pass, in order, each after its onRemoved. The index loop
+// reaches the records that callbacks append during the pass.
+void projectilePass(std::deque<Projectile>& projectiles) {
+    for (size_t i = 0; i < projectiles.size(); ++i) {
+        Projectile& p = projectiles[i];
+        if (p.update())
+            p.removed = true;
+        else
+            p.draw();
+    }
+    for (size_t i = 0; i < projectiles.size(); ++i)
+        if (projectiles[i].removed) projectiles[i].onRemoved();
+    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
+                                     [](const Projectile& p) { return p.removed; }),
+                      projectiles.end());
+}
+
+}  // namespace
+
+void Game::frame() {
+    const bool playing = editMode == 0;
+
+    if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
+    drawOnto(mapCanvas, blankView, view.left, view.top, false);
+    for (Platform* p : platforms) p->draw();
+
+    if (playing) {
+        if (player1) player1->centreView();
+        spawnStep();
+        updateItemSpawners();
+        projectilePass(projectiles);
+    }
+
+    controlsStep();
+
+    bool anyJetpack = false;
+    if (playing) {
+        std::vector<std::list<Soldier>::iterator> removals;
+        for (auto it = soldiers.begin(); it != soldiers.end(); ++it) {
+            Soldier& s = *it;
+            if (&s != player1 && &s != player2 && g_ai != 0) Bot::think(s);
+            if (s.jetFiring) anyJetpack = true;
+            if (s.update()) {
+                if (&s == player1) player1 = nullptr;
+                if (&s == player2) player2 = nullptr;
+                if (!s.roundWinner) removals.push_back(it);
+            }
+            s.draw();
+        }
+        for (auto it : removals) {
+            Soldier& s = *it;
+            if (&s == flagCarrier) {
+                s.dropFlag();
+                if (s.y > float(mapHeight_)) flagPos = flagHome;
+            }
+            forgetSoldier(&s);
+            respawnQueue.push_back(s);
+            soldiers.erase(it);
+        }
+    }
+
+    if (anyJetpack)
+        SoundEffect::playLooping(assets::sound[kSoundJetpack]);
+    else
+        SoundEffect::stop(assets::sound[kSoundJetpack]);
+
+    if (g_ctf != 0) {
+        if (!flagCarrier && flagPos.y < kFlagLostAboveY) flagPos = flagHome;
+        updateFlag();
+        drawOnto(mapCanvas, assets::holder, int(capturePoint.x - kHolderOffsetX),
+                 int(capturePoint.y - kHolderOffsetY), true);
+    }
+
+    if (!playing) {
+        drawSpawnPoints();
+        drawItemSpawners();
+        drawDragRectangle();
+    }
+
+    platform::cursorPosition(mouseX, mouseY);
+
+    const Rect shown{view.left, view.top, view.right, view.bottom};
+    drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
+    drawHud();
+    drawMessage();
+
+    if (roundWinner && platform::clockMs() >= roundEndTime) {
+        // Destroys this Game: nothing of it may be touched afterwards.
+        theApp().endGame();
+        return;
+    }
+}
+
+void Game::onKeyDown(int32_t vk) {
+    const bool playing = editMode == 0;
+    switch (vk) {
+    case platform::VK_F12:
+        editMode = editMode != 0 ? 0 : 1;
+        break;
+    case platform::VK_F5:
+        showFps = !showFps;
+        break;
+    case platform::VK_SPACE:
+        if (!playing) {
+            int sx = 0, sy = 0;
+            platform::cursorPosition(sx, sy);
+            centreView(sx + view.left, sy + view.top);
+        }
+        break;
+    case platform::VK_TAB:
+        if (playing) g_showRank = g_showRank != 0 ? 0 : 1;
+        break;
+    case platform::VK_RETURN:
+        if (playing && player1) player1->dropJetpack();
+        break;
+    case platform::VK_END:
+        if (playing && player1) player1->selectBestWeapon();
+        break;
+    default:
+        break;
+    }
+}
+
+void Game::onChar(int32_t ch) {
+    if (editMode == 0) {
+        if (ch >= '1' && ch <= '6' && player1) player1->selectWeapon(ch - '1');
+        return;
+    }
+    int sx = 0, sy = 0;
+    platform::cursorPosition(sx, sy);
+    const FloatPoint pointer{float(sx + view.left), float(sy + view.top)};
+    if (ch == 'F' || ch == 'f') {
+        flagCarrier = nullptr;
+        flagPos = pointer;
+        flagHome = flagPos;
+    } else if (ch == 'H' || ch == 'h') {
+        capturePoint = pointer;
+    }
+}
+
+void Game::forgetSoldier(const Soldier* soldier) {
+    for (Projectile& p : projectiles)
+        if (p.owner == soldier) p.owner = nullptr;
+    for (Soldier& s : soldiers) {
+        if (s.killer == soldier) s.killer = nullptr;
+        if (s.botTarget == soldier) s.botTarget = nullptr;
+    }
+}

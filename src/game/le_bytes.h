@@ -1,0 +1,35 @@
+// Little-endian reading and writing of the map file's 4-byte fields, whatever
+// the byte order of the machine.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace le {
+
+inline void putU32(uint8_t* at, uint32_t v) {
+    at[0] = uint8_t(v);
+    at[1] = uint8_t(v >> 8);
+    at[2] = uint8_t(v >> 16);
+    at[3] = uint8_t(v >> 24);
+}
+inline void putI32(uint8_t* at, int32_t v) { putU32(at, uint32_t(v)); }
+inline void putF32(uint8_t* at, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    putU32(at, bits);
+}
+
+inline uint32_t getU32(const uint8_t* at) {
+    return uint32_t(at[0]) | (uint32_t(at[1]) << 8) | (uint32_t(at[2]) << 16) |
+           (uint32_t(at[3]) << 24);
+}
+inline int32_t getI32(const uint8_t* at) { return int32_t(getU32(at)); }
+inline float getF32(const uint8_t* at) {
+    uint32_t bits = getU32(at);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+}  // namespace le

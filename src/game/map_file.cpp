@@ -1,0 +1,388 @@
+// The map file: little-endian, no signature. The header (size, view, flag,
+// capture point, MAXCLIENTS), the counted spawn points, item spawners and
+// platforms, then three optional settings (CTF, FPC, FRAGLIMIT).
+//
+// Saving writes a temporary file beside the old one and renames it over, so a
+// failed save never damages the map that was there. Loading reads the whole
+// file and checks all of it before the Game is touched.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/globals.h"
+#include "app/paths.h"
+#include "game/game.h"
+#include "game/le_bytes.h"
+#include "game/platform.h"
+
+namespace {
+
+constexpr size_t kHeaderBytes = 44;  // map size, view, flag, capture point, MAXCLIENTS
+constexpr size_t kSpawnPointBytes = 8;
+constexpr size_t kItemSpawnerBytes = 24;
+constexpr size_t kPlatformBytes = 24;
+constexpr size_t kCountBytes = 4;
+
+constexpr int32_t kMinMapWidth = 800;
+constexpr int32_t kMinMapHeight = 600;
+constexpr int32_t kMaxMapSide = 8192;
+constexpr int64_t kMaxMapPixels = 40000000;
+// Well inside the int range, so positions can be truncated to int and moved
+// about without overflowing.
+constexpr float kMaxCoordinate = 1.0e9f;
+// Every platform holds a picture of its size: the sum of their areas is the
+// memory a file asks for, and it must stay within what a machine can give.
+constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
+// Loading compares every platform with those before it.
+constexpr int32_t kMaxPlatforms = 20000;
+constexpr long kMaxMapFileBytes = 16L * 1024 * 1024;
+
+constexpr int32_t kDefaultCtf = 0;
+constexpr int32_t kDefaultFragsPerCapture = 2;
+constexpr int32_t kDefaultFragLimit = 12;
+constexpr int32_t kViewWidth = 800;
+constexpr int32_t kViewHeight = 600;
+
+// A map file checked and taken apart, not yet applied to a Game.
+struct MapImage {
+    int32_t width = 0, height = 0;
+    ViewRect view;
+    FloatPoint flag, capture;
+    int32_t maxClients = 1;
+    std::vector<SpawnPoint> spawnPoints;
+    std::vector<ItemSpawner> itemSpawners;
+    std::vector<const uint8_t*> platformRecords;  // into the file's bytes
+    int32_t ctf = kDefaultCtf;
+    int32_t fragsPerCapture = kDefaultFragsPerCapture;
+    int32_t fragLimit = kDefaultFragLimit;
+};
+
+class ByteReader {
+public:
+    ByteReader(const uint8_t* bytes, size_t size) : at_(bytes), left_(size) {}
+    size_t remaining() const { return left_; }
+    // The next n bytes, or nullptr when the file ends first.
+    const uint8_t* take(size_t n) {
+        if (n > left_) return nullptr;
+        const uint8_t* p = at_;
+        at_ += n;
+        left_ -= n;
+        return p;
+    }
+
+private:
+    const uint8_t* at_;
+    size_t left_;
+};
+
+bool usableCoordinate(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
+
+std::string numbered(const char* what, size_t index, const char* why) {
+    return std::string(what) + " " + std::to_string(index) + " " + why;
+}
+
+bool checkHeader(const uint8_t* h, MapImage& map, std::string& why) {
+    map.width = le::getI32(h + 0);
+    map.height = le::getI32(h + 4);
+    if (map.width < kMinMapWidth || map.height < kMinMapHeight) {
+        why = "MAP TOO SMALL";
+        return false;
+    }
+    if (map.width > kMaxMapSide || map.height > kMaxMapSide ||
+        int64_t(map.width) * map.height > kMaxMapPixels) {
+        why = "MAP TOO LARGE";
+        return false;
+    }
+    map.view.left = le::getI32(h + 8);
+    map.view.top = le::getI32(h + 12);
+    map.view.right = le::getI32(h + 16);
+    map.view.bottom = le::getI32(h + 20);
+    const ViewRect& v = map.view;
+    if (v.left < 0 || v.top < 0 || v.right > map.width || v.bottom > map.height ||
+        int64_t(v.right) - v.left != kViewWidth || int64_t(v.bottom) - v.top != kViewHeight) {
+        why = "VIEW OUTSIDE THE MAP";
+        return false;
+    }
+    map.flag = FloatPoint{le::getF32(h + 24), le::getF32(h + 28)};
+    map.capture = FloatPoint{le::getF32(h + 32), le::getF32(h + 36)};
+    if (!usableCoordinate(map.flag.x) || !usableCoordinate(map.flag.y)) {
+        why = "FLAG POSITION OUT OF RANGE";
+        return false;
+    }
+    if (!usableCoordinate(map.capture.x) || !usableCoordinate(map.capture.y)) {
+        why = "CAPTURE POINT OUT OF RANGE";
+        return false;
+    }
+    map.maxClients = le::getI32(h + 40);
+    return true;
+}
+
+bool readSpawnPoints(ByteReader& in, MapImage& map, std::string& why) {
+    const uint8_t* c = in.take(kCountBytes);
+    if (!c) {
+        why = "ENDS BEFORE THE SPAWN POINTS";
+        return false;
+    }
+    const uint32_t n = le::getU32(c);
+    if (uint64_t(n) * kSpawnPointBytes > in.remaining()) {
+        why = "TOO MANY SPAWN POINTS FOR ITS SIZE";
+        return false;
+    }
+    map.spawnPoints.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* r = in.take(kSpawnPointBytes);
+        SpawnPoint& s = map.spawnPoints[i];
+        s.x = le::getF32(r);
+        s.y = le::getF32(r + 4);
+        if (!usableCoordinate(s.x) || !usableCoordinate(s.y)) {
+            why = numbered("SPAWN POINT", i, "OUT OF RANGE");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Item types are kept whatever they are: an unknown type draws nothing and
+// gives nothing. Last time and active are the writer's state, reset here.
+bool readItemSpawners(ByteReader& in, MapImage& map, std::string& why) {
+    const uint8_t* c = in.take(kCountBytes);
+    if (!c) {
+        why = "ENDS BEFORE THE ITEM SPAWNERS";
+        return false;
+    }
+    const uint32_t m = le::getU32(c);
+    if (uint64_t(m) * kItemSpawnerBytes > in.remaining()) {
+        why = "TOO MANY ITEM SPAWNERS FOR ITS SIZE";
+        return false;
+    }
+    map.itemSpawners.resize(m);
+    for (uint32_t i = 0; i < m; ++i) {
+        const uint8_t* r = in.take(kItemSpawnerBytes);
+        ItemSpawner& s = map.itemSpawners[i];
+        s.x = le::getF32(r);
+        s.y = le::getF32(r + 4);
+        s.itemType = le::getI32(r + 8);
+        s.period = le::getI32(r + 12);
+        s.lastTime = 0;
+        s.active = true;
+        if (!usableCoordinate(s.x) || !usableCoordinate(s.y)) {
+            why = numbered("ITEM SPAWNER", i, "OUT OF RANGE");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Stored bounds are taken as stored; only what would break the program is
+// refused: sizes outside the map, unusable coordinates, too much picture.
+bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
+    const uint8_t* c = in.take(kCountBytes);
+    if (!c) {
+        why = "ENDS BEFORE THE PLATFORMS";
+        return false;
+    }
+    const int32_t p = le::getI32(c);
+    if (p < 0) {
+        why = "NEGATIVE PLATFORM COUNT";
+        return false;
+    }
+    if (uint64_t(p) * kPlatformBytes > in.remaining()) {
+        why = "TOO MANY PLATFORMS FOR ITS SIZE";
+        return false;
+    }
+    if (p > kMaxPlatforms) {
+        why = "TOO MANY PLATFORMS";
+        return false;
+    }
+    map.platformRecords.reserve(size_t(p));
+    int64_t pixels = 0;
+    for (int32_t i = 0; i < p; ++i) {
+        const uint8_t* r = in.take(kPlatformBytes);
+        const int32_t w = le::getI32(r), h = le::getI32(r + 4);
+        if (w <= 0 || h <= 0 || w > map.width || h > map.height) {
+            why = numbered("PLATFORM", size_t(i), "HAS A BAD SIZE");
+            return false;
+        }
+        for (int k = 0; k < 4; ++k) {
+            if (!usableCoordinate(le::getF32(r + 8 + 4 * k))) {
+                why = numbered("PLATFORM", size_t(i), "OUT OF RANGE");
+                return false;
+            }
+        }
+        pixels += int64_t(w) * h;
+        if (pixels > kMaxPlatformPixels) {
+            why = "PLATFORMS TOO LARGE";
+            return false;
+        }
+        map.platformRecords.push_back(r);
+    }
+    return true;
+}
+
+// Each setting is there or not; a file that stops inside one is damaged.
+bool readSettings(ByteReader& in, MapImage& map, std::string& why) {
+    int32_t* settings[] = {&map.ctf, &map.fragsPerCapture, &map.fragLimit};
+    for (int32_t* setting : settings) {
+        if (in.remaining() == 0) return true;
+        const uint8_t* r = in.take(kCountBytes);
+        if (!r) {
+            why = "ENDS INSIDE A SETTING";
+            return false;
+        }
+        *setting = le::getI32(r);
+    }
+    return true;
+}
+
+bool parseMap(const uint8_t* bytes, size_t size, MapImage& map, std::string& why) {
+    ByteReader in(bytes, size);
+    const uint8_t* header = in.take(kHeaderBytes);
+    if (!header) {
+        why = "ENDS INSIDE THE HEADER";
+        return false;
+    }
+    return checkHeader(header, map, why) && readSpawnPoints(in, map, why) &&
+           readItemSpawners(in, map, why) && readPlatforms(in, map, why) &&
+           readSettings(in, map, why);
+}
+
+void applyMap(Game& game, const MapImage& map) {
+    game.view = map.view;
+    game.flagPos = map.flag;
+    game.capturePoint = map.capture;
+    game.maxClients = map.maxClients;
+    game.spawnPoints = map.spawnPoints;
+    game.itemSpawners.assign(map.itemSpawners.begin(), map.itemSpawners.end());
+    game.flagHome = game.flagPos;
+    game.setMapSize(map.width, map.height);
+    // Each platform whitens its border inside the ones read before it.
+    for (const uint8_t* record : map.platformRecords) {
+        Platform* p = new Platform(&game);
+        p->read(record);
+        p->eraseCoveredEdges();
+        game.platforms.push_back(p);
+    }
+    g_ctf = map.ctf;
+    game.fragsPerCapture = map.fragsPerCapture;
+    game.fragLimit_ = map.fragLimit;
+}
+
+MapLoadResult loadImage(Game& game, const uint8_t* bytes, size_t size, const std::string& name) {
+    MapImage map;
+    std::string why;
+    if (!parseMap(bytes, size, map, why)) {
+        game.loadError = "MAP FILE " + (name.empty() ? std::string() : name + " ") +
+                         "IS DAMAGED: " + why;
+        return MapLoadResult::Refused;
+    }
+    game.loadError.clear();
+    applyMap(game, map);
+    return MapLoadResult::Loaded;
+}
+
+std::vector<uint8_t> serialise(const Game& game) {
+    std::vector<uint8_t> out(kHeaderBytes);
+    uint8_t* h = out.data();
+    le::putI32(h + 0, game.mapWidth());
+    le::putI32(h + 4, game.mapHeight());
+    le::putI32(h + 8, game.view.left);
+    le::putI32(h + 12, game.view.top);
+    le::putI32(h + 16, game.view.right);
+    le::putI32(h + 20, game.view.bottom);
+    le::putF32(h + 24, game.flagPos.x);
+    le::putF32(h + 28, game.flagPos.y);
+    le::putF32(h + 32, game.capturePoint.x);
+    le::putF32(h + 36, game.capturePoint.y);
+    le::putI32(h + 40, game.maxClients);
+
+    auto append = [&out](size_t n) {
+        out.resize(out.size() + n);
+        return out.data() + out.size() - n;
+    };
+    le::putU32(append(kCountBytes), uint32_t(game.spawnPoints.size()));
+    for (const SpawnPoint& s : game.spawnPoints) {
+        uint8_t* r = append(kSpawnPointBytes);
+        le::putF32(r, s.x);
+        le::putF32(r + 4, s.y);
+    }
+    le::putU32(append(kCountBytes), uint32_t(game.itemSpawners.size()));
+    for (const ItemSpawner& s : game.itemSpawners) {
+        uint8_t* r = append(kItemSpawnerBytes);  // the padding stays 0
+        le::putF32(r, s.x);
+        le::putF32(r + 4, s.y);
+        le::putI32(r + 8, s.itemType);
+        le::putI32(r + 12, s.period);
+        le::putU32(r + 16, s.lastTime);
+        r[20] = s.active ? 1 : 0;
+    }
+    le::putI32(append(kCountBytes), int32_t(game.platforms.size()));
+    for (const Platform* p : game.platforms) p->write(append(kPlatformBytes));
+    le::putI32(append(kCountBytes), g_ctf);
+    le::putI32(append(kCountBytes), game.fragsPerCapture);
+    le::putI32(append(kCountBytes), game.fragLimit());
+    return out;
+}
+
+bool writeWhole(const std::string& file, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+// The whole file, or false when it cannot be read. tooLarge: it is longer
+// than any map the program accepts.
+bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, bool& tooLarge) {
+    tooLarge = false;
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    uint8_t chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (bytes.size() + got > size_t(kMaxMapFileBytes)) {
+            tooLarge = true;
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+}  // namespace
+
+bool Game::saveMap(const std::string& path) {
+    const std::string target = resolvePath(path);
+    const std::string temporary = target + ".tmp";
+    if (!writeWhole(temporary, serialise(*this)) ||
+        std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+MapLoadResult Game::loadMap(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+    if (!readWhole(resolvePath(path), bytes, tooLarge)) {
+        loadError = "MAP FILE " + path + " CAN'T BE READ.";
+        return MapLoadResult::CannotOpen;
+    }
+    if (tooLarge) {
+        loadError = "MAP FILE " + path + " IS DAMAGED: FILE TOO LARGE";
+        return MapLoadResult::Refused;
+    }
+    return loadImage(*this, bytes.data(), bytes.size(), path);
+}
+
+MapLoadResult Game::loadMapFromMemory(const uint8_t* bytes, size_t size) {
+    return loadImage(*this, bytes, size, std::string());
+}

@@ -1,0 +1,87 @@
+// Soldiers enter the map one at a time at the spawn points, dead ones
+// re-enter with their identity, and the teams are shared out as they enter.
+#include "app/random.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "soldier/soldier.h"
+
+namespace {
+
+// The team of a new soldier: the smaller one, or a random one on a tie.
+int32_t chooseTeam(int32_t blue, int32_t red) {
+    if (blue < red) return 1;
+    if (red < blue) return 2;
+    return gameRand() % 2 + 1;
+}
+
+}  // namespace
+
+int32_t Game::countTeam(int32_t team) const {
+    int32_t count = 0;
+    for (const Soldier& s : soldiers)
+        if (s.team == team) ++count;
+    return count;
+}
+
+// Spawns while there are fewer soldiers than MAXCLIENTS, so that lowering it
+// (or setting it below zero) stops the spawning instead of letting it run on.
+void Game::spawnStep() {
+    if (spawnPoints.empty()) return;
+    if (int64_t(soldiers.size()) >= int64_t(maxClients)) return;
+    const uint32_t now = platform::clockMs();
+    if (now < lastSpawnTime + kSpawnIntervalMs) return;
+    lastSpawnTime = now;
+
+    // The draws are made in this order: team tie, spawn point, player role.
+    const int32_t team = chooseTeam(countTeam(1), countTeam(2));
+    const SpawnPoint& point = spawnPoints[size_t(gameRand()) % spawnPoints.size()];
+
+    Soldier fresh(this);
+    fresh.x = point.x;
+    fresh.y = point.y;
+    fresh.team = team;
+    fresh.spawnTime = now;
+
+    if (!respawnQueue.empty()) {
+        const Soldier& returning = respawnQueue.front();
+        fresh.frags = returning.frags;
+        fresh.isPlayer1 = returning.isPlayer1;
+        if (twoPlayer_) fresh.isPlayer2 = returning.isPlayer2;
+        fresh.team = returning.team;
+        soldiers.push_front(fresh);
+        respawnQueue.pop_front();
+        Soldier* s = &soldiers.front();
+        if (s->isPlayer1) player1 = s;
+        if (s->isPlayer2) player2 = s;
+        return;
+    }
+
+    soldiers.push_front(fresh);
+    Soldier* s = &soldiers.front();
+    if (!twoPlayer_) {
+        if (!player1) {
+            player1 = s;
+            s->isPlayer1 = true;
+        }
+        return;
+    }
+    auto becomePlayer1 = [&] {
+        player1 = s;
+        s->isPlayer1 = true;
+    };
+    auto becomePlayer2 = [&] {
+        player2 = s;
+        s->isPlayer2 = true;
+    };
+    if (gameRand() % 2 == 1) {
+        if (!player1)
+            becomePlayer1();
+        else if (!player2)
+            becomePlayer2();
+    } else {
+        if (!player2)
+            becomePlayer2();
+        else if (!player1)
+            becomePlayer1();
+    }
+}

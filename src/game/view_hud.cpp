@@ -1,0 +1,106 @@
+// The view onto the map, the heads-up display and the centred message.
+#include <cstdio>
+
+#include "app/application.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "gfx/display.h"
+#include "platform/platform.h"
+#include "soldier/soldier.h"
+#include "weapons/weapon.h"
+
+namespace {
+
+constexpr int32_t kViewWidth = 800;
+constexpr int32_t kViewHeight = 600;
+constexpr int kGlyphAdvance = 8;
+constexpr int kMessageCentreX = 400;
+constexpr int kMessageY = 296;
+constexpr int kFullHealth = 20;
+constexpr int kFullArmour = 40;
+
+// One HUD line in the given font; a font that is missing draws nothing.
+void hudText(Display* display, const BitmapFont* font, int x, int y, const char* format, int a,
+             int b = 0) {
+    if (!display || !font) return;
+    char text[64];
+    std::snprintf(text, sizeof text, format, a, b);
+    font->drawTextOnDisplay(text, display, x, y);
+}
+
+}  // namespace
+
+void Game::centreView(int32_t x, int32_t y) {
+    view.left = x - kViewWidth / 2;
+    view.top = y - kViewHeight / 2;
+    view.right = x + kViewWidth / 2;
+    view.bottom = y + kViewHeight / 2;
+    if (x - kViewWidth / 2 < 0) {
+        view.left = 0;
+        view.right = kViewWidth;
+    }
+    if (view.right > mapWidth_) {
+        view.right = mapWidth_;
+        view.left = mapWidth_ - kViewWidth;
+    }
+    if (view.top < 0) {
+        view.top = 0;
+        view.bottom = kViewHeight;
+    }
+    if (view.bottom > mapHeight_) {
+        view.bottom = mapHeight_;
+        view.top = mapHeight_ - kViewHeight;
+    }
+}
+
+void Game::showMessage(const std::string& text, int32_t durationMs) {
+    messageText = text;
+    messageEndTime = platform::clockMs() + uint32_t(durationMs);
+}
+
+void Game::drawHud() {
+    Display* display = theApp().display();
+    Console* console = theApp().console();
+    const BitmapFont* consoleFont = console ? &console->font() : nullptr;
+
+    if (showFps) hudText(display, consoleFont, 700, 10, "FPS: %d", display ? display->fps() : 0);
+    hudText(display, &teamFonts[1], 5, 5, "SCORE: %d/%d", teamScores[1], fragLimit_);
+    hudText(display, &teamFonts[2], 5, 16, "SCORE: %d/%d", teamScores[2], fragLimit_);
+
+    if (!isEditing() && display) {
+        if (!twoPlayer_) {
+            if (Soldier* s = player1) {
+                if (Weapon* w = s->weapon()) w->drawAmmo(s->currentSlot().ammo);
+                if (s->hasJetpack) hudText(display, consoleFont, 20, 555, "JET FUEL: %d", int(s->jetFuel));
+                hudText(display, consoleFont, 20, 585, "HEALTH: %d%%", s->health * 100 / kFullHealth);
+                if (s->hasArmour)
+                    hudText(display, consoleFont, 20, 570, "ARMOUR: %d%%",
+                            s->armourPoints * 100 / kFullArmour);
+            }
+        } else {
+            struct Readout {
+                Soldier* soldier;
+                int x;
+            };
+            for (const Readout& r : {Readout{player1, 20}, Readout{player2, 650}}) {
+                Soldier* s = r.soldier;
+                if (!s) continue;
+                s->drawFragIcons();
+                if (s->hasJetpack) hudText(display, consoleFont, r.x, 570, "JET FUEL: %d", int(s->jetFuel));
+                hudText(display, consoleFont, r.x, 585, "HEALTH: %d%%", s->health * 100 / kFullHealth);
+                hudText(display, consoleFont, r.x, 555, "AMMO: %d", s->currentSlot().ammo);
+            }
+        }
+    }
+
+    if (isEditing()) drawEditBar();
+}
+
+void Game::drawMessage() {
+    if (platform::clockMs() >= messageEndTime) return;
+    Display* display = theApp().display();
+    if (!display) return;
+    const int length = int(messageText.size());
+    messageFont.drawTextOnDisplay(messageText.c_str(), display,
+                                  kMessageCentreX - (length * kGlyphAdvance) / 2, kMessageY);
+}

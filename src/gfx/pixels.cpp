@@ -1,0 +1,158 @@
+#include "gfx/pixels.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace pixels {
+
+namespace {
+
+uint8_t* pixelAddress(const SDL_Surface* surface, int x, int y) {
+    return static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch) +
+           size_t(x) * surface->format->BytesPerPixel;
+}
+
+// Row-by-row copy between surfaces of one pixel format: every pixel,
+// key or not. The rectangles have been checked to fit.
+void copyRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x, int y) {
+    SurfaceLock sourceLock(source);
+    SurfaceLock targetLock(target);
+    if (!sourceLock.ok() || !targetLock.ok()) return;
+    const size_t rowBytes = size_t(rect.right - rect.left) * source->format->BytesPerPixel;
+    const int rows = rect.bottom - rect.top;
+    const uint8_t* from = pixelAddress(source, rect.left, rect.top);
+    uint8_t* to = pixelAddress(target, x, y);
+    if (source == target) {
+        // Overlapping rows of one picture: copy in the direction that reads
+        // each row before it is overwritten.
+        if (to > from) {
+            for (int row = rows - 1; row >= 0; --row)
+                std::memmove(to + size_t(row) * size_t(target->pitch),
+                             from + size_t(row) * size_t(source->pitch), rowBytes);
+        } else {
+            for (int row = 0; row < rows; ++row)
+                std::memmove(to + size_t(row) * size_t(target->pitch),
+                             from + size_t(row) * size_t(source->pitch), rowBytes);
+        }
+        return;
+    }
+    if (source->pitch == target->pitch && size_t(source->pitch) == rowBytes) {
+        std::memcpy(to, from, rowBytes * size_t(rows));
+        return;
+    }
+    for (int row = 0; row < rows; ++row) {
+        std::memcpy(to, from, rowBytes);
+        from += source->pitch;
+        to += target->pitch;
+    }
+}
+
+// Unkeyed copy between different pixel formats: SDL converts, with the
+// source's key switched off for the one copy.
+void convertingCopy(SDL_Surface* source, SDL_Rect& from, SDL_Surface* target, SDL_Rect& to) {
+    Uint32 key = 0;
+    const bool hadKey = SDL_GetColorKey(source, &key) == 0;
+    if (hadKey) SDL_SetColorKey(source, SDL_FALSE, 0);
+    SDL_BlitSurface(source, &from, target, &to);
+    if (hadKey) SDL_SetColorKey(source, SDL_TRUE, key);
+}
+
+}  // namespace
+
+void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x, int y, bool keyed) {
+    if (!source || !target) return;
+    const Rect whole{0, 0, source->w, source->h};
+    const Rect& r = rect ? *rect : whole;
+    if (!rectInside(r, source->w, source->h)) return;
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    // Written as subtractions so that no sum can overflow.
+    if (x < 0 || y < 0 || x > target->w - width || y > target->h - height) return;
+
+    if (!keyed && source->format->format == target->format->format) {
+        copyRows(source, r, target, x, y);
+        return;
+    }
+    SDL_Rect from{r.left, r.top, width, height};
+    SDL_Rect to{x, y, width, height};
+    if (keyed)
+        SDL_BlitSurface(source, &from, target, &to);
+    else
+        convertingCopy(source, from, target, to);
+}
+
+uint32_t mapColour(const SDL_Surface* surface, ColourRef colour) {
+    return SDL_MapRGB(surface->format, uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
+}
+
+ColourRef unmapColour(const SDL_Surface* surface, uint32_t value) {
+    Uint8 r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return makeColour(r, g, b);
+}
+
+uint32_t readValue(const SDL_Surface* surface, int x, int y) {
+    const uint8_t* p = pixelAddress(surface, x, y);
+    switch (surface->format->BytesPerPixel) {
+        case 1:
+            return *p;
+        case 2: {
+            uint16_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+        case 3:
+            return SDL_BYTEORDER == SDL_LIL_ENDIAN ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                                   : uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+        default: {
+            uint32_t v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        }
+    }
+}
+
+void writeValue(SDL_Surface* surface, int x, int y, uint32_t value) {
+    uint8_t* p = pixelAddress(surface, x, y);
+    switch (surface->format->BytesPerPixel) {
+        case 1:
+            *p = uint8_t(value);
+            break;
+        case 2: {
+            const uint16_t v = uint16_t(value);
+            std::memcpy(p, &v, sizeof v);
+            break;
+        }
+        case 3:
+            if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+                p[0] = uint8_t(value);
+                p[1] = uint8_t(value >> 8);
+                p[2] = uint8_t(value >> 16);
+            } else {
+                p[2] = uint8_t(value);
+                p[1] = uint8_t(value >> 8);
+                p[0] = uint8_t(value >> 16);
+            }
+            break;
+        default:
+            std::memcpy(p, &value, sizeof value);
+            break;
+    }
+}
+
+SurfaceLock::SurfaceLock(SDL_Surface* surface) : surface_(surface) {
+    if (!surface_) return;
+    if (SDL_MUSTLOCK(surface_)) {
+        locked_ = SDL_LockSurface(surface_) == 0;
+        ok_ = locked_;
+    } else {
+        ok_ = surface_->pixels != nullptr;
+    }
+}
+
+SurfaceLock::~SurfaceLock() {
+    if (locked_) SDL_UnlockSurface(surface_);
+}
+
+}  // namespace pixels

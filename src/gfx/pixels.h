@@ -1,0 +1,53 @@
+// Pixel-level work shared by the Display, Sprites and the font: the fit rule
+// of every copy, the copy itself, and reads and writes of single pixels in a
+// surface's own format.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/rect.h"
+
+struct SDL_Surface;
+
+namespace pixels {
+
+// True when rect lies wholly inside a width x height picture and is not empty.
+inline bool rectInside(const Rect& rect, int width, int height) {
+    return rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
+           rect.right <= width && rect.bottom <= height;
+}
+
+// Copies rect of source (nullptr: all of it) to (x, y) of target. Draws
+// nothing unless the source rectangle lies wholly inside the source and the
+// destination wholly inside the target; nothing is ever clipped. keyed skips
+// source pixels equal to the source's colour key; unkeyed copies every pixel,
+// whatever colour key the source carries. Null surfaces draw nothing.
+void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x, int y, bool keyed);
+
+// The surface's stored value of a colour, and back. mapColour is what a
+// colour key compares against; unmapColour drops the bits that the format
+// does not keep (RGB565 keeps 5, 6 and 5).
+uint32_t mapColour(const SDL_Surface* surface, ColourRef colour);
+ColourRef unmapColour(const SDL_Surface* surface, uint32_t value);
+
+// Stored values of single pixels. The caller checks the position and holds
+// the surface lock where the surface needs one.
+uint32_t readValue(const SDL_Surface* surface, int x, int y);
+void writeValue(SDL_Surface* surface, int x, int y, uint32_t value);
+
+// Holds the lock of a surface that needs one for direct pixel access.
+class SurfaceLock {
+public:
+    explicit SurfaceLock(SDL_Surface* surface);
+    ~SurfaceLock();
+    SurfaceLock(const SurfaceLock&) = delete;
+    SurfaceLock& operator=(const SurfaceLock&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    SDL_Surface* surface_;
+    bool locked_ = false;
+    bool ok_ = false;
+};
+
+}  // namespace pixels

@@ -1,0 +1,181 @@
+#include "gfx/sprite.h"
+
+#include <SDL.h>
+
+#include "app/paths.h"
+#include "gfx/display.h"
+#include "gfx/pixels.h"
+
+namespace {
+
+// A BMP header may claim any size; SDL allocates and clears the whole
+// picture before it reads a single row. Pictures larger than this are
+// treated as corrupt, so that a damaged file cannot take gigabytes.
+constexpr int64_t kMaxBmpPixels = int64_t(1) << 24;
+
+constexpr size_t kInfoHeaderOffset = 14;
+constexpr uint32_t kCoreHeaderSize = 12;  // the old OS/2 header with unsigned 16-bit sizes
+
+// Reads the picture size from the header at the start of rw and puts the
+// read position back. False when the header is cut short or the size is
+// beyond kMaxBmpPixels.
+bool bmpSizeAcceptable(SDL_RWops* rw) {
+    uint8_t header[kInfoHeaderOffset + 12] = {};
+    const Sint64 start = SDL_RWtell(rw);
+    const size_t got = SDL_RWread(rw, header, 1, sizeof header);
+    SDL_RWseek(rw, start, RW_SEEK_SET);
+    if (got != sizeof header) return false;
+    auto le32 = [&](size_t at) {
+        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
+               uint32_t(header[at + 3]) << 24;
+    };
+    auto le16 = [&](size_t at) { return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8; };
+    int64_t width = 0;
+    int64_t height = 0;
+    if (le32(kInfoHeaderOffset) == kCoreHeaderSize) {
+        width = le16(kInfoHeaderOffset + 4);
+        height = le16(kInfoHeaderOffset + 6);
+    } else {
+        width = int32_t(le32(kInfoHeaderOffset + 4));
+        height = int32_t(le32(kInfoHeaderOffset + 8));
+    }
+    if (width < 0) width = -width;
+    if (height < 0) height = -height;
+    return width * height <= kMaxBmpPixels;
+}
+
+SDL_Surface* loadBmp(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(resolvePath(path).c_str(), "rb");
+    if (!rw) return nullptr;
+    if (!bmpSizeAcceptable(rw)) {
+        SDL_RWclose(rw);
+        return nullptr;
+    }
+    return SDL_LoadBMP_RW(rw, 1);
+}
+
+// A surface for a Sprite of the display's format with its colour key set;
+// nullptr without a display that has a mode, or when SDL cannot make it.
+SDL_Surface* createSurface(const Display* display, int width, int height, ColourRef colourKey) {
+    if (!display || !display->isReady() || display->pixelFormat() == 0) return nullptr;
+    if (width <= 0 || height <= 0) return nullptr;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, display->bitsPerPixel(),
+                                                          display->pixelFormat());
+    if (surface) SDL_SetColorKey(surface, SDL_TRUE, pixels::mapColour(surface, colourKey));
+    return surface;
+}
+
+}  // namespace
+
+Sprite::Sprite(Display* display, const std::string& path, int left, int top, int right, int bottom,
+               ColourRef colourKey)
+    : colourKey_(colourKey), display_(display) {
+    if (!display || !display->isReady()) return;
+    const int width = right - left;
+    const int height = bottom - top;
+    SDL_Surface* picture = loadBmp(path);
+    if (!picture) return;
+    SDL_Surface* surface = createSurface(display, width, height, colourKey);
+    if (surface) {
+        // Whatever of the rectangle lies outside the file's picture stays
+        // transparent; the rest is converted to the display's format 1:1.
+        SDL_FillRect(surface, nullptr, pixels::mapColour(surface, colourKey));
+        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+        SDL_Rect from{left, top, width, height};
+        SDL_Rect to{0, 0, width, height};
+        if (SDL_BlitSurface(picture, &from, surface, &to) == 0) {
+            surface_ = surface;
+            width_ = width;
+            height_ = height;
+        } else {
+            SDL_FreeSurface(surface);
+        }
+    }
+    SDL_FreeSurface(picture);
+}
+
+Sprite::Sprite(Display* display, int width, int height)
+    : width_(width), height_(height), display_(display) {
+    surface_ = createSurface(display, width, height, colourKey_);
+}
+
+Sprite::~Sprite() {
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+bool Sprite::draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect) {
+    if (source) pixels::copyRect(source->surface(), rect, surface_, x, y, keyed);
+    return true;
+}
+
+ColourRef Sprite::getPixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kInvalidColour;
+    pixels::SurfaceLock lock(surface_);
+    if (!lock.ok()) return kInvalidColour;
+    return pixels::unmapColour(surface_, pixels::readValue(surface_, x, y));
+}
+
+void Sprite::setPixel(int x, int y, ColourRef colour) {
+    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return;
+    pixels::SurfaceLock lock(surface_);
+    if (lock.ok()) pixels::writeValue(surface_, x, y, pixels::mapColour(surface_, colour));
+}
+
+void Sprite::fill(ColourRef colour) {
+    if (surface_) SDL_FillRect(surface_, nullptr, pixels::mapColour(surface_, colour));
+}
+
+void Sprite::drawBorderedBox(int penWidth) {
+    if (!surface_) return;
+    // GDI draws a pen of width 0 one pixel wide.
+    const int pen = penWidth < 1 ? 1 : penWidth;
+    const int w = surface_->w;
+    const int h = surface_->h;
+    fill(kWhite);
+    const Uint32 black = pixels::mapColour(surface_, kBlack);
+    const SDL_Rect edges[4] = {
+        {0, 0, w, pen},        // top rows
+        {0, h - pen, w, pen},  // bottom rows
+        {0, 0, pen, h},        // left columns
+        {w - pen, 0, pen, h},  // right columns
+    };
+    for (const SDL_Rect& edge : edges) SDL_FillRect(surface_, &edge, black);
+}
+
+SpriteStrip::~SpriteStrip() {
+    for (uint32_t i = 0; i < frameCount_; ++i) delete frames_[i];
+    delete[] frames_;
+}
+
+bool SpriteStrip::load(Display* display, const std::string& path, int left, int top, int frameWidth,
+                       int frameHeight, uint32_t frameCount, uint32_t frameDuration) {
+    for (uint32_t i = 0; i < frameCount_; ++i) delete frames_[i];
+    delete[] frames_;
+    frameWidth_ = frameWidth;
+    frameHeight_ = frameHeight;
+    frameCount_ = frameCount;
+    frameDuration_ = frameDuration;
+    cycleLength_ = frameCount * frameDuration;
+    frames_ = new Sprite*[frameCount];
+    for (uint32_t i = 0; i < frameCount; ++i) {
+        const int frameLeft = left + int(i) * frameWidth;
+        frames_[i] = new Sprite(display, path, frameLeft, top, frameLeft + frameWidth, top + frameHeight,
+                                kColourKey);
+    }
+    return true;
+}
+
+Sprite* SpriteStrip::frameAt(uint32_t t) const {
+    // A strip never loaded, or one whose frames last no time, has no frame
+    // to show; the guard also keeps the divisions below away from zero.
+    if (frameCount_ == 0 || frameDuration_ == 0 || cycleLength_ == 0) return nullptr;
+    if (t == 0) return frames_[0];
+    // cycleLength_ may have wrapped, but it then is below frameCount_ *
+    // frameDuration_, so the index stays below frameCount_.
+    return frames_[(t % cycleLength_) / frameDuration_];
+}
+
+void SpriteStrip::draw(Sprite* target, int x, int y, bool keyed, uint32_t t, const Rect* rect) const {
+    Sprite* frame = frameAt(t);
+    if (target && frame) target->draw(frame, x, y, keyed, rect);
+}

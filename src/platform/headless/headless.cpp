@@ -1,0 +1,349 @@
+#include "platform/headless/headless.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+#include <deque>
+
+namespace headless {
+
+namespace {
+
+constexpr int kKeyCount = 256;
+constexpr int kDisplayWidth = 800;
+constexpr int kDisplayHeight = 600;
+
+struct Sample {
+    double durationMs = 0.0;
+    bool alive = false;
+};
+
+struct Voice {
+    platform::SampleId sample = -1;
+    bool alive = false;
+    bool playing = false;
+    bool looping = false;
+    uint32_t startedAt = 0;
+    int plays = 0;
+};
+
+// The last presented frame, kept in the back buffer's own format so that a
+// present costs one copy; pixels are converted only when a test reads them.
+struct Frame {
+    std::vector<uint8_t> bytes;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    SDL_PixelFormat* format = nullptr;
+};
+
+struct State {
+    uint32_t clock = 0;
+    std::deque<platform::Message> messages;
+    std::bitset<kKeyCount> held;
+    std::bitset<kKeyCount> pressed;
+    int cursorX = 0;
+    int cursorY = 0;
+    int frames = 0;
+    Frame lastFrame;
+    bool windowOpen = false;
+    bool failNextWindow = false;
+    platform::WindowOptions windowOptions;
+    int messageBoxes = 0;
+    std::string messageBoxText;
+    bool audioAvailable = true;
+    bool audioOpen = false;
+    std::vector<Sample> samples;
+    std::vector<Voice> voices;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void freeFrame(Frame& f) {
+    if (f.format) SDL_FreeFormat(f.format);
+    f = Frame();
+}
+
+Voice* findVoice(platform::VoiceId id) {
+    State& s = state();
+    if (id < 0 || size_t(id) >= s.voices.size() || !s.voices[size_t(id)].alive) return nullptr;
+    return &s.voices[size_t(id)];
+}
+
+const Sample* findSample(platform::SampleId id) {
+    State& s = state();
+    if (id < 0 || size_t(id) >= s.samples.size() || !s.samples[size_t(id)].alive) return nullptr;
+    return &s.samples[size_t(id)];
+}
+
+// Brings a voice's playing state up to the clock: a voice played once stops
+// when the clock has passed the end of its sample, and is then back at the start.
+void advanceVoice(Voice& v) {
+    if (!v.playing || v.looping) return;
+    const Sample* sample = findSample(v.sample);
+    const double elapsed = double(uint32_t(state().clock - v.startedAt));
+    if (!sample || elapsed >= sample->durationMs) v.playing = false;
+}
+
+// Backend functions.
+
+uint32_t clockMs() { return state().clock; }
+
+bool peekMessage() { return !state().messages.empty(); }
+
+bool takeMessage(platform::Message& out) {
+    State& s = state();
+    if (s.messages.empty()) return false;
+    out = s.messages.front();
+    s.messages.pop_front();
+    return true;
+}
+
+bool keyState(uint32_t vk) {
+    if (vk >= uint32_t(kKeyCount)) return false;
+    State& s = state();
+    const bool result = s.held[vk] || s.pressed[vk];
+    s.pressed[vk] = false;
+    return result;
+}
+
+void cursorPosition(int& x, int& y) {
+    x = state().cursorX;
+    y = state().cursorY;
+}
+
+bool openWindow(const platform::WindowOptions& options) {
+    State& s = state();
+    if (s.failNextWindow) {
+        s.failNextWindow = false;
+        return false;
+    }
+    s.windowOpen = true;
+    s.windowOptions = options;
+    return true;
+}
+
+void closeWindow() { state().windowOpen = false; }
+
+void present(SDL_Surface* backBuffer) {
+    State& s = state();
+    ++s.frames;
+    if (!backBuffer) return;
+    Frame& f = s.lastFrame;
+    if (!f.format || f.format->format != backBuffer->format->format) {
+        if (f.format) SDL_FreeFormat(f.format);
+        f.format = SDL_AllocFormat(backBuffer->format->format);
+    }
+    f.width = backBuffer->w;
+    f.height = backBuffer->h;
+    f.pitch = backBuffer->pitch;
+    const size_t size = size_t(backBuffer->pitch) * size_t(backBuffer->h);
+    f.bytes.resize(size);
+    const bool mustLock = SDL_MUSTLOCK(backBuffer);
+    if (mustLock && SDL_LockSurface(backBuffer) != 0) return;
+    std::memcpy(f.bytes.data(), backBuffer->pixels, size);
+    if (mustLock) SDL_UnlockSurface(backBuffer);
+}
+
+void messageBox(const char* text, const char* caption) {
+    State& s = state();
+    ++s.messageBoxes;
+    s.messageBoxText = text ? text : "";
+}
+
+bool openAudio() {
+    State& s = state();
+    s.audioOpen = s.audioAvailable;
+    return s.audioOpen;
+}
+
+void closeAudio() {
+    State& s = state();
+    s.audioOpen = false;
+    s.samples.clear();
+    s.voices.clear();
+}
+
+platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes, const platform::SampleFormat& format) {
+    State& s = state();
+    if (!s.audioOpen || !pcm) return -1;
+    const int bytesPerFrame = format.channels * (format.bitsPerSample / 8);
+    if (bytesPerFrame <= 0 || format.samplesPerSecond <= 0) return -1;
+    Sample sample;
+    sample.alive = true;
+    sample.durationMs = double(bytes / uint32_t(bytesPerFrame)) * 1000.0 / double(format.samplesPerSecond);
+    s.samples.push_back(sample);
+    return platform::SampleId(s.samples.size() - 1);
+}
+
+void destroySample(platform::SampleId id) {
+    State& s = state();
+    if (findSample(id)) s.samples[size_t(id)].alive = false;
+}
+
+platform::VoiceId createVoice(platform::SampleId sample) {
+    State& s = state();
+    if (!s.audioOpen || !findSample(sample)) return -1;
+    Voice v;
+    v.sample = sample;
+    v.alive = true;
+    s.voices.push_back(v);
+    return platform::VoiceId(s.voices.size() - 1);
+}
+
+void destroyVoice(platform::VoiceId id) {
+    if (Voice* v = findVoice(id)) v->alive = false;
+}
+
+bool playVoice(platform::VoiceId id, bool looping) {
+    Voice* v = findVoice(id);
+    if (!v || !findSample(v->sample)) return false;
+    advanceVoice(*v);
+    // A voice that is already playing keeps its position, as a sound buffer does.
+    if (!v->playing) {
+        v->playing = true;
+        v->startedAt = state().clock;
+    }
+    v->looping = looping;
+    ++v->plays;
+    return true;
+}
+
+bool voicePlaying(platform::VoiceId id) {
+    Voice* v = findVoice(id);
+    if (!v) return false;
+    advanceVoice(*v);
+    return v->playing;
+}
+
+void stopVoice(platform::VoiceId id) {
+    if (Voice* v = findVoice(id)) {
+        v->playing = false;
+        v->looping = false;
+    }
+}
+
+const platform::Backend kBackend = {
+    "headless",
+    clockMs,
+    peekMessage,
+    takeMessage,
+    keyState,
+    cursorPosition,
+    openWindow,
+    closeWindow,
+    present,
+    messageBox,
+    openAudio,
+    closeAudio,
+    createSample,
+    destroySample,
+    createVoice,
+    destroyVoice,
+    playVoice,
+    voicePlaying,
+    stopVoice,
+};
+
+}  // namespace
+
+const platform::Backend& backend() { return kBackend; }
+
+void reset() {
+    State& s = state();
+    freeFrame(s.lastFrame);
+    s = State();
+}
+
+void setClock(uint32_t ms) { state().clock = ms; }
+void advanceClock(uint32_t ms) { state().clock += ms; }
+uint32_t clock() { return state().clock; }
+
+void queueMessage(platform::MessageKind kind, uint32_t code) {
+    platform::Message m;
+    m.kind = kind;
+    m.code = code;
+    state().messages.push_back(m);
+}
+
+void queueKeyDown(uint32_t vk) { queueMessage(platform::MessageKind::KeyDown, vk); }
+void queueChar(uint32_t ch) { queueMessage(platform::MessageKind::Char, ch); }
+
+void queueText(const std::string& text) {
+    for (unsigned char c : text) queueChar(c);
+}
+
+void queueQuit() { queueMessage(platform::MessageKind::Quit); }
+size_t queuedMessages() { return state().messages.size(); }
+
+void holdKey(uint32_t vk) {
+    if (vk < uint32_t(kKeyCount)) state().held[vk] = true;
+}
+
+void releaseKey(uint32_t vk) {
+    if (vk < uint32_t(kKeyCount)) state().held[vk] = false;
+}
+
+void pressKey(uint32_t vk) {
+    if (vk < uint32_t(kKeyCount)) state().pressed[vk] = true;
+}
+
+void releaseAllKeys() {
+    state().held.reset();
+    state().pressed.reset();
+}
+
+void setCursor(int x, int y) {
+    state().cursorX = std::clamp(x, 0, kDisplayWidth - 1);
+    state().cursorY = std::clamp(y, 0, kDisplayHeight - 1);
+}
+
+int presentedFrames() { return state().frames; }
+
+uint32_t presentedPixel(int x, int y) {
+    const Frame& f = state().lastFrame;
+    if (!f.format || x < 0 || y < 0 || x >= f.width || y >= f.height) return 0;
+    const uint8_t* p = f.bytes.data() + size_t(y) * size_t(f.pitch) + size_t(x) * f.format->BytesPerPixel;
+    uint32_t value = 0;
+    switch (f.format->BytesPerPixel) {
+        case 1: value = *p; break;
+        case 2: { uint16_t v16; std::memcpy(&v16, p, 2); value = v16; break; }
+        case 3: value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; break;
+        default: std::memcpy(&value, p, 4); break;
+    }
+    uint8_t r = 0, g = 0, b = 0;
+    SDL_GetRGB(value, f.format, &r, &g, &b);
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+bool windowOpen() { return state().windowOpen; }
+const platform::WindowOptions& lastWindowOptions() { return state().windowOptions; }
+void failWindow(bool fail) { state().failNextWindow = fail; }
+int messageBoxes() { return state().messageBoxes; }
+const std::string& lastMessageBoxText() { return state().messageBoxText; }
+
+void setAudioAvailable(bool available) { state().audioAvailable = available; }
+
+int voiceCount() {
+    const auto& voices = state().voices;
+    return int(std::count_if(voices.begin(), voices.end(), [](const Voice& v) { return v.alive; }));
+}
+
+bool isVoicePlaying(platform::VoiceId voice) { return voicePlaying(voice); }
+
+int voicePlays(platform::VoiceId voice) {
+    const Voice* v = findVoice(voice);
+    return v ? v->plays : 0;
+}
+
+bool voiceLooping(platform::VoiceId voice) {
+    const Voice* v = findVoice(voice);
+    return v && v->playing && v->looping;
+}
+
+}  // namespace headless

@@ -1,0 +1,775 @@
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <bitset>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/paths.h"
+
+namespace sdl {
+
+namespace {
+
+using platform::Message;
+using platform::MessageKind;
+
+constexpr int kDisplayWidth = 800;
+constexpr int kDisplayHeight = 600;
+constexpr int kKeyCount = 256;
+constexpr const char* kIconPath = "Data\\Base\\Icon.bmp";
+
+// Stick and trigger travel (of 32767) beyond which a direction or a trigger
+// counts as pressed.
+constexpr int kStickThreshold = 12000;
+constexpr int kTriggerThreshold = 8000;
+
+constexpr int kAudioRate = 22050;
+constexpr int kAudioChannels = 2;
+constexpr int kAudioBufferFrames = 512;
+
+// Windows virtual-key codes beyond those the game names.
+enum ExtraKey : uint32_t {
+    VK_PAUSE = 19,
+    VK_CAPITAL = 20,
+    VK_PRIOR = 33,
+    VK_NEXT = 34,
+    VK_HOME = 36,
+    VK_SNAPSHOT = 44,
+    VK_INSERT = 45,
+    VK_DELETE = 46,
+    VK_LWIN = 91,
+    VK_RWIN = 92,
+    VK_APPS = 93,
+    VK_NUMPAD0 = 96,
+    VK_MULTIPLY = 106,
+    VK_ADD = 107,
+    VK_SUBTRACT = 109,
+    VK_DECIMAL = 110,
+    VK_DIVIDE = 111,
+    VK_NUMLOCK = 144,
+    VK_SCROLL = 145,
+    VK_LSHIFT = 160,
+    VK_RSHIFT = 161,
+    VK_LCONTROL = 162,
+    VK_RCONTROL = 163,
+    VK_LMENU = 164,
+    VK_RMENU = 165,
+    VK_OEM_1 = 186,       // ;:
+    VK_OEM_PLUS = 187,    // =+
+    VK_OEM_COMMA = 188,
+    VK_OEM_MINUS = 189,
+    VK_OEM_PERIOD = 190,
+    VK_OEM_2 = 191,       // /?
+    VK_OEM_3 = 192,       // `~
+    VK_OEM_4 = 219,       // [{
+    VK_OEM_5 = 220,       // backslash |
+    VK_OEM_6 = 221,       // ]}
+    VK_OEM_7 = 222,       // '"
+    VK_OEM_102 = 226,     // the extra key of ISO keyboards
+};
+
+volatile std::sig_atomic_t g_signalled = 0;
+
+void onSignal(int) { g_signalled = 1; }
+
+// A sample converted into the device format: interleaved signed 16-bit frames.
+struct Sample {
+    std::vector<int16_t> data;
+    size_t frames = 0;
+    bool alive = false;
+};
+
+struct Voice {
+    platform::SampleId sample = -1;
+    size_t position = 0;  // in frames
+    bool alive = false;
+    bool playing = false;
+    bool looping = false;
+};
+
+struct State {
+    bool videoReady = false;
+    bool dummyVideo = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    uint32_t textureFormat = 0;
+    bool fullscreen = true;
+
+    std::deque<Message> messages;
+    bool quitQueued = false;
+
+    std::bitset<kKeyCount> keyboardHeld;
+    std::bitset<kKeyCount> padHeld;
+    std::bitset<kKeyCount> pressed;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers;
+
+    SDL_AudioDeviceID audioDevice = 0;
+    int audioChannels = kAudioChannels;
+    int audioRate = kAudioRate;
+    // Samples and voices are read by the audio callback: change them only
+    // under SDL_LockAudioDevice. Held by pointer so that a new sample never
+    // moves the data of the others.
+    std::vector<std::unique_ptr<Sample>> samples;
+    std::vector<Voice> voices;
+    std::vector<int32_t> mixBuffer;  // the callback's own
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+// Keyboard.
+
+uint32_t virtualKeyFromScancode(SDL_Scancode sc) {
+    switch (sc) {
+        case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+        case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+        case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+        case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+        case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+        case SDL_SCANCODE_SLASH: return VK_OEM_2;
+        case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+        case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+        case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
+        case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+        case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+        case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+        default: break;
+    }
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return 'A' + uint32_t(sc - SDL_SCANCODE_A);
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return '1' + uint32_t(sc - SDL_SCANCODE_1);
+    if (sc == SDL_SCANCODE_0) return '0';
+    return 0;
+}
+
+// The Windows virtual-key code of a key, 0 for keys Windows has no code for.
+// Letters and digits follow the keyboard layout, as Windows' codes do; the
+// punctuation keys are named by their place on the keyboard.
+uint32_t virtualKey(const SDL_Keysym& key) {
+    const SDL_Keycode k = key.sym;
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + uint32_t(k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + uint32_t(k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return platform::VK_F1 + uint32_t(k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return VK_NUMPAD0 + 1 + uint32_t(k - SDLK_KP_1);
+    switch (k) {
+        case SDLK_BACKSPACE: return platform::VK_BACK;
+        case SDLK_TAB: return platform::VK_TAB;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return platform::VK_RETURN;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return platform::VK_SHIFT;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return platform::VK_CONTROL;
+        case SDLK_LALT:
+        case SDLK_RALT: return platform::VK_MENU;
+        case SDLK_PAUSE: return VK_PAUSE;
+        case SDLK_CAPSLOCK: return VK_CAPITAL;
+        case SDLK_ESCAPE: return platform::VK_ESCAPE;
+        case SDLK_SPACE: return platform::VK_SPACE;
+        case SDLK_PAGEUP: return VK_PRIOR;
+        case SDLK_PAGEDOWN: return VK_NEXT;
+        case SDLK_END: return platform::VK_END;
+        case SDLK_HOME: return VK_HOME;
+        case SDLK_LEFT: return platform::VK_LEFT;
+        case SDLK_UP: return platform::VK_UP;
+        case SDLK_RIGHT: return platform::VK_RIGHT;
+        case SDLK_DOWN: return platform::VK_DOWN;
+        case SDLK_PRINTSCREEN: return VK_SNAPSHOT;
+        case SDLK_INSERT: return VK_INSERT;
+        case SDLK_DELETE: return VK_DELETE;
+        case SDLK_LGUI: return VK_LWIN;
+        case SDLK_RGUI: return VK_RWIN;
+        case SDLK_APPLICATION: return VK_APPS;
+        case SDLK_KP_0: return VK_NUMPAD0;
+        case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+        case SDLK_KP_PLUS: return VK_ADD;
+        case SDLK_KP_MINUS: return VK_SUBTRACT;
+        case SDLK_KP_PERIOD: return VK_DECIMAL;
+        case SDLK_KP_DIVIDE: return VK_DIVIDE;
+        case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+        case SDLK_SCROLLLOCK: return VK_SCROLL;
+        default: break;
+    }
+    return virtualKeyFromScancode(key.scancode);
+}
+
+// The left or right variant Windows also reports for the modifier keys.
+uint32_t sidedVirtualKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_LSHIFT: return VK_LSHIFT;
+        case SDLK_RSHIFT: return VK_RSHIFT;
+        case SDLK_LCTRL: return VK_LCONTROL;
+        case SDLK_RCTRL: return VK_RCONTROL;
+        case SDLK_LALT: return VK_LMENU;
+        case SDLK_RALT: return VK_RMENU;
+        default: return 0;
+    }
+}
+
+void queue(MessageKind kind, uint32_t code = 0) {
+    Message m;
+    m.kind = kind;
+    m.code = code;
+    state().messages.push_back(m);
+}
+
+void setKeyboardHeld(uint32_t vk, bool down) {
+    State& s = state();
+    if (vk == 0 || vk >= uint32_t(kKeyCount)) return;
+    if (down) s.pressed[vk] = true;
+    s.keyboardHeld[vk] = down;
+}
+
+// Windows sends keys typed with Alt (and without Ctrl, which would make it
+// AltGr) as system keys, which the game's window procedure ignores; the key
+// state still follows them.
+bool altWithoutCtrl() {
+    const State& s = state();
+    const bool alt = s.keyboardHeld[platform::VK_MENU];
+    const bool ctrl = s.keyboardHeld[platform::VK_CONTROL];
+    return alt && !ctrl;
+}
+
+// The character Windows adds for the keys that type a control character.
+uint32_t controlCharacter(uint32_t vk) {
+    switch (vk) {
+        case platform::VK_BACK:
+        case platform::VK_TAB:
+        case platform::VK_RETURN:
+        case platform::VK_ESCAPE:
+            return vk;
+        default:
+            return 0;
+    }
+}
+
+void toggleFullscreen() {
+    State& s = state();
+    if (!s.window) return;
+    s.fullscreen = !s.fullscreen;
+    if (s.fullscreen) {
+        SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        SDL_SetWindowFullscreen(s.window, 0);
+        SDL_SetWindowSize(s.window, kDisplayWidth, kDisplayHeight);
+        SDL_SetWindowPosition(s.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+}
+
+void onKeyDown(const SDL_KeyboardEvent& e) {
+    if (e.keysym.sym == SDLK_F11) {
+        if (!e.repeat) toggleFullscreen();
+        return;
+    }
+    const uint32_t vk = virtualKey(e.keysym);
+    setKeyboardHeld(vk, true);
+    setKeyboardHeld(sidedVirtualKey(e.keysym.sym), true);
+    if (vk == 0 || vk == platform::VK_MENU || altWithoutCtrl()) return;
+    queue(MessageKind::KeyDown, vk);
+    if (const uint32_t ch = controlCharacter(vk)) queue(MessageKind::Char, ch);
+}
+
+void onKeyUp(const SDL_KeyboardEvent& e) {
+    if (e.keysym.sym == SDLK_F11) return;
+    setKeyboardHeld(virtualKey(e.keysym), false);
+    setKeyboardHeld(sidedVirtualKey(e.keysym.sym), false);
+}
+
+void onTextInput(const SDL_TextInputEvent& e) {
+    if (altWithoutCtrl()) return;
+    // Only ASCII is typed into the game; the bytes of other characters are
+    // all above 0x7F and are dropped.
+    for (const char* p = e.text; *p; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c < 0x7F) queue(MessageKind::Char, c);
+    }
+}
+
+// Game controllers: player 1's keys.
+
+void updatePadKeys() {
+    State& s = state();
+    bool left = false, right = false, up = false, down = false;
+    bool jump = false, fire = false, jet = false;
+    for (const auto& entry : s.controllers) {
+        SDL_GameController* c = entry.second;
+        const int x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+        const int y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+        auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
+        left |= x < -kStickThreshold || button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+        right |= x > kStickThreshold || button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+        up |= y < -kStickThreshold || button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+        down |= y > kStickThreshold || button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+        jump |= button(SDL_CONTROLLER_BUTTON_A);
+        fire |= button(SDL_CONTROLLER_BUTTON_X) ||
+                SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > kTriggerThreshold;
+        jet |= button(SDL_CONTROLLER_BUTTON_B) ||
+               SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > kTriggerThreshold;
+    }
+    const std::pair<uint32_t, bool> keys[] = {
+        {platform::VK_LEFT, left}, {platform::VK_RIGHT, right}, {platform::VK_UP, up},
+        {platform::VK_DOWN, down}, {platform::VK_MENU, jump},   {platform::VK_SPACE, fire},
+        {platform::VK_CONTROL, jet},
+    };
+    for (const auto& [vk, held] : keys) {
+        if (held && !s.padHeld[vk]) s.pressed[vk] = true;
+        s.padHeld[vk] = held;
+    }
+}
+
+void openController(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* c = SDL_GameControllerOpen(deviceIndex);
+    if (!c) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    State& s = state();
+    if (s.controllers.count(id)) {
+        SDL_GameControllerClose(c);  // opened before; SDL counts the references
+        return;
+    }
+    s.controllers[id] = c;
+}
+
+void closeController(SDL_JoystickID id) {
+    State& s = state();
+    auto it = s.controllers.find(id);
+    if (it == s.controllers.end()) return;
+    SDL_GameControllerClose(it->second);
+    s.controllers.erase(it);
+    updatePadKeys();
+}
+
+void closeControllers() {
+    State& s = state();
+    for (auto& entry : s.controllers) SDL_GameControllerClose(entry.second);
+    s.controllers.clear();
+    s.padHeld.reset();
+}
+
+// Events.
+
+void handleEvent(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN: onKeyDown(e.key); break;
+        case SDL_KEYUP: onKeyUp(e.key); break;
+        case SDL_TEXTINPUT: onTextInput(e.text); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                queue(down ? MessageKind::LeftDown : MessageKind::LeftUp);
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                queue(down ? MessageKind::RightDown : MessageKind::RightUp);
+            }
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED: openController(e.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: closeController(e.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) queue(MessageKind::KeyDown, platform::VK_END);
+            updatePadKeys();
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            updatePadKeys();
+            break;
+        // The close box and SDL's own quit request are ignored, as the game
+        // always has; mouse motion is read on request, never queued.
+        default: break;
+    }
+}
+
+void pumpEvents() {
+    State& s = state();
+    if (s.videoReady) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handleEvent(e);
+    }
+    if (g_signalled && !s.quitQueued) {
+        s.quitQueued = true;
+        queue(MessageKind::Quit);
+    }
+}
+
+// The largest rectangle of the back buffer's aspect inside an area.
+SDL_Rect letterbox(int width, int height) {
+    SDL_Rect r;
+    if (width * kDisplayHeight > height * kDisplayWidth) {
+        r.h = height;
+        r.w = height * kDisplayWidth / kDisplayHeight;
+    } else {
+        r.w = width;
+        r.h = width * kDisplayHeight / kDisplayWidth;
+    }
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    return r;
+}
+
+void setIcon(SDL_Window* window) {
+    const std::string path = resolvePath(kIconPath);
+    SDL_Surface* icon = SDL_LoadBMP(path.c_str());
+    if (!icon) return;
+    SDL_SetColorKey(icon, SDL_TRUE, SDL_MapRGB(icon->format, 0xFF, 0x00, 0xFF));
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+// Backend functions.
+
+uint32_t clockMs() { return SDL_GetTicks(); }
+
+bool peekMessage() {
+    pumpEvents();
+    return !state().messages.empty();
+}
+
+bool takeMessage(Message& out) {
+    pumpEvents();
+    State& s = state();
+    if (s.messages.empty()) return false;
+    out = s.messages.front();
+    s.messages.pop_front();
+    return true;
+}
+
+bool keyState(uint32_t vk) {
+    if (vk >= uint32_t(kKeyCount)) return false;
+    State& s = state();
+    const bool result = s.keyboardHeld[vk] || s.padHeld[vk] || s.pressed[vk];
+    s.pressed[vk] = false;
+    return result;
+}
+
+void cursorPosition(int& x, int& y) {
+    State& s = state();
+    int wx = 0, wy = 0;
+    if (s.videoReady) SDL_GetMouseState(&wx, &wy);
+    int w = kDisplayWidth, h = kDisplayHeight;
+    if (s.window) SDL_GetWindowSize(s.window, &w, &h);
+    const SDL_Rect view = letterbox(std::max(w, 1), std::max(h, 1));
+    const int dx = view.w > 0 ? int((int64_t(wx - view.x) * kDisplayWidth) / view.w) : 0;
+    const int dy = view.h > 0 ? int((int64_t(wy - view.y) * kDisplayHeight) / view.h) : 0;
+    x = std::clamp(dx, 0, kDisplayWidth - 1);
+    y = std::clamp(dy, 0, kDisplayHeight - 1);
+}
+
+bool openWindow(const platform::WindowOptions& options) {
+    State& s = state();
+    if (s.window) return true;
+    installSignalHandlers();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#ifdef SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "Cannot start SDL video: %s\n", SDL_GetError());
+        return false;
+    }
+    s.videoReady = true;
+    // Without a controller subsystem the keyboard still plays.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+
+    const char* driver = SDL_GetCurrentVideoDriver();
+    s.dummyVideo = driver && std::strcmp(driver, "dummy") == 0;
+    s.fullscreen = options.fullscreen;
+    const uint32_t flags = options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kDisplayWidth, kDisplayHeight, flags);
+    if (!s.window) {
+        std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+        s.videoReady = false;
+        return false;
+    }
+    setIcon(s.window);
+    if (!s.dummyVideo) {
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!s.renderer) {
+            std::fprintf(stderr, "Cannot create a renderer: %s\n", SDL_GetError());
+            SDL_DestroyWindow(s.window);
+            s.window = nullptr;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+            s.videoReady = false;
+            return false;
+        }
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_CaptureMouse(SDL_TRUE);
+    SDL_StartTextInput();
+    return true;
+}
+
+void closeWindow() {
+    State& s = state();
+    if (!s.videoReady) return;
+    closeControllers();
+    SDL_CaptureMouse(SDL_FALSE);
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) SDL_DestroyWindow(s.window);
+    s.texture = nullptr;
+    s.renderer = nullptr;
+    s.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+    s.videoReady = false;
+}
+
+void present(SDL_Surface* backBuffer) {
+    State& s = state();
+    if (!s.renderer || !backBuffer) return;
+    const uint32_t format = backBuffer->format->format;
+    if (!s.texture || s.textureFormat != format) {
+        if (s.texture) SDL_DestroyTexture(s.texture);
+        s.texture = SDL_CreateTexture(s.renderer, format, SDL_TEXTUREACCESS_STREAMING, backBuffer->w, backBuffer->h);
+        s.textureFormat = format;
+        if (!s.texture) return;
+    }
+    const bool mustLock = SDL_MUSTLOCK(backBuffer);
+    if (mustLock && SDL_LockSurface(backBuffer) != 0) return;
+    SDL_UpdateTexture(s.texture, nullptr, backBuffer->pixels, backBuffer->pitch);
+    if (mustLock) SDL_UnlockSurface(backBuffer);
+
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(s.renderer, &w, &h);
+    const SDL_Rect view = letterbox(w, h);
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, &view);
+    SDL_RenderPresent(s.renderer);
+}
+
+void messageBox(const char* text, const char* caption) {
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    // With the dummy driver nobody could see or close the box.
+    if (state().dummyVideo) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, state().window);
+}
+
+// Audio.
+
+void mixAudio(void*, Uint8* stream, int length) {
+    State& s = state();
+    const size_t channels = size_t(s.audioChannels);
+    const size_t frames = size_t(length) / (sizeof(int16_t) * channels);
+    std::vector<int32_t>& mix = s.mixBuffer;
+    mix.assign(frames * channels, 0);
+    for (Voice& v : s.voices) {
+        if (!v.alive || !v.playing) continue;
+        const Sample* sample = (v.sample >= 0 && size_t(v.sample) < s.samples.size()) ? s.samples[size_t(v.sample)].get()
+                                                                                     : nullptr;
+        if (!sample || !sample->alive || sample->frames == 0) {
+            v.playing = false;
+            v.position = 0;
+            continue;
+        }
+        size_t out = 0;
+        while (out < frames && v.playing) {
+            const size_t count = std::min(frames - out, sample->frames - v.position);
+            const int16_t* src = sample->data.data() + v.position * channels;
+            int32_t* dst = mix.data() + out * channels;
+            for (size_t i = 0; i < count * channels; ++i) dst[i] += src[i];
+            out += count;
+            v.position += count;
+            if (v.position >= sample->frames) {
+                v.position = 0;
+                if (!v.looping) v.playing = false;
+            }
+        }
+    }
+    int16_t* dst = reinterpret_cast<int16_t*>(stream);
+    for (size_t i = 0; i < mix.size(); ++i) dst[i] = int16_t(std::clamp(mix[i], -32768, 32767));
+}
+
+class AudioLock {
+public:
+    AudioLock() : device_(state().audioDevice) {
+        if (device_) SDL_LockAudioDevice(device_);
+    }
+    ~AudioLock() {
+        if (device_) SDL_UnlockAudioDevice(device_);
+    }
+    AudioLock(const AudioLock&) = delete;
+    AudioLock& operator=(const AudioLock&) = delete;
+
+private:
+    SDL_AudioDeviceID device_;
+};
+
+bool openAudio() {
+    State& s = state();
+    if (s.audioDevice) return true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = kAudioChannels;
+    want.samples = kAudioBufferFrames;
+    want.callback = mixAudio;
+    SDL_AudioSpec have;
+    s.audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (!s.audioDevice) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    s.audioRate = have.freq;
+    s.audioChannels = have.channels;
+    SDL_PauseAudioDevice(s.audioDevice, 0);
+    return true;
+}
+
+void closeAudio() {
+    State& s = state();
+    if (!s.audioDevice) return;
+    SDL_CloseAudioDevice(s.audioDevice);
+    s.audioDevice = 0;
+    s.samples.clear();
+    s.voices.clear();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes, const platform::SampleFormat& format) {
+    State& s = state();
+    if (!s.audioDevice || !pcm) return -1;
+    if (format.bitsPerSample != 8 && format.bitsPerSample != 16) return -1;
+    if (format.channels < 1 || format.channels > 2 || format.samplesPerSecond <= 0) return -1;
+    const uint32_t frameBytes = uint32_t(format.channels * format.bitsPerSample / 8);
+    const uint32_t usable = bytes - bytes % frameBytes;
+
+    SDL_AudioCVT cvt;
+    const SDL_AudioFormat source = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+    if (SDL_BuildAudioCVT(&cvt, source, Uint8(format.channels), format.samplesPerSecond, AUDIO_S16SYS,
+                          Uint8(s.audioChannels), s.audioRate) < 0)
+        return -1;
+    std::vector<uint8_t> buffer(size_t(usable) * size_t(std::max(cvt.len_mult, 1)) + 16);
+    if (usable > 0) std::memcpy(buffer.data(), pcm, usable);
+    cvt.buf = buffer.data();
+    cvt.len = int(usable);
+    size_t converted = usable;
+    if (cvt.needed && usable > 0) {
+        if (SDL_ConvertAudio(&cvt) != 0) return -1;
+        converted = size_t(cvt.len_cvt);
+    }
+
+    auto sample = std::make_unique<Sample>();
+    const size_t deviceFrameBytes = sizeof(int16_t) * size_t(s.audioChannels);
+    sample->frames = converted / deviceFrameBytes;
+    sample->data.resize(sample->frames * size_t(s.audioChannels));
+    if (!sample->data.empty()) std::memcpy(sample->data.data(), buffer.data(), sample->data.size() * sizeof(int16_t));
+    sample->alive = true;
+
+    AudioLock lock;
+    s.samples.push_back(std::move(sample));
+    return platform::SampleId(s.samples.size() - 1);
+}
+
+void destroySample(platform::SampleId id) {
+    State& s = state();
+    AudioLock lock;
+    if (id < 0 || size_t(id) >= s.samples.size()) return;
+    s.samples[size_t(id)]->alive = false;
+    s.samples[size_t(id)]->data.clear();
+    s.samples[size_t(id)]->frames = 0;
+}
+
+platform::VoiceId createVoice(platform::SampleId sample) {
+    State& s = state();
+    if (!s.audioDevice) return -1;
+    AudioLock lock;
+    if (sample < 0 || size_t(sample) >= s.samples.size() || !s.samples[size_t(sample)]->alive) return -1;
+    Voice v;
+    v.sample = sample;
+    v.alive = true;
+    s.voices.push_back(v);
+    return platform::VoiceId(s.voices.size() - 1);
+}
+
+Voice* findVoice(platform::VoiceId id) {
+    State& s = state();
+    if (id < 0 || size_t(id) >= s.voices.size() || !s.voices[size_t(id)].alive) return nullptr;
+    return &s.voices[size_t(id)];
+}
+
+void destroyVoice(platform::VoiceId id) {
+    AudioLock lock;
+    if (Voice* v = findVoice(id)) {
+        v->alive = false;
+        v->playing = false;
+    }
+}
+
+bool playVoice(platform::VoiceId id, bool looping) {
+    AudioLock lock;
+    Voice* v = findVoice(id);
+    if (!v) return false;
+    v->playing = true;
+    v->looping = looping;
+    return true;
+}
+
+bool isVoicePlaying(platform::VoiceId id) {
+    AudioLock lock;
+    const Voice* v = findVoice(id);
+    return v && v->playing;
+}
+
+void stopVoice(platform::VoiceId id) {
+    AudioLock lock;
+    if (Voice* v = findVoice(id)) {
+        v->playing = false;
+        v->looping = false;
+        v->position = 0;
+    }
+}
+
+const platform::Backend kBackend = {
+    "sdl",
+    clockMs,
+    peekMessage,
+    takeMessage,
+    keyState,
+    cursorPosition,
+    openWindow,
+    closeWindow,
+    present,
+    messageBox,
+    openAudio,
+    closeAudio,
+    createSample,
+    destroySample,
+    createVoice,
+    destroyVoice,
+    playVoice,
+    isVoicePlaying,
+    stopVoice,
+};
+
+}  // namespace
+
+const platform::Backend& backend() { return kBackend; }
+
+void installSignalHandlers() {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace sdl

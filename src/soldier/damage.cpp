@@ -1,0 +1,199 @@
+// Soldier: what a hit does, the two deaths and what they leave behind, frag
+// credit, and taking and dropping the capture-the-flag flag.
+#include <cstdint>
+#include <limits>
+
+#include "app/assets.h"
+#include "app/globals.h"
+#include "app/random.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "soldier/soldier.h"
+#include "sound/sound_effect.h"
+#include "weapons/impacts.h"
+#include "weapons/projectile.h"
+
+namespace {
+
+constexpr float kChestOffset = 5;      // the chest point lies this far above the centre
+constexpr float kFlagReach = 12;       // a soldier this close takes a loose flag
+constexpr uint32_t kHeadLifetimeMs = 5000;
+constexpr float kGoreGravity = 0.0001f;
+
+// The picture of one gib: one of three, drawn per particle.
+const Sprite* smallFragSprite() { return assets::smallFrag[gameRand() % 3]; }
+const Sprite* bigFragSprite() { return assets::bigFrag[gameRand() % 3]; }
+
+// A plain particle. The draws are made in the written order: x velocity,
+// y velocity, lifetime, picture.
+struct Burst {
+    Game* game;
+    float x, y;
+
+    void spawn(float vx, float vy, float gravity, uint32_t lifetime, const Sprite* sprite) const {
+        game->spawnProjectile(x, y, vx, vy, gravity, lifetime, sprite);
+    }
+    // count particles with velocity (r(-sx, sx), r(-sy, sy)) and lifetime base + n % spread.
+    void scatter(int count, float sx, float sy, float gravity, uint32_t base, int spread,
+                 const Sprite* (*pick)()) const {
+        for (int i = 0; i < count; ++i) {
+            const float vx = randomRange(-sx, sx);
+            const float vy = randomRange(-sy, sy);
+            const uint32_t lifetime = base + uint32_t(gameRand() % spread);
+            spawn(vx, vy, gravity, lifetime, pick());
+        }
+    }
+};
+
+const Sprite* sparkSprite() { return assets::spark; }
+
+// Sideways speed of sparks and blood thrown away from the shot.
+float awaySpeed(const Projectile& p) {
+    return p.vx > 0 ? randomRange(0.1f, 0.15f) : randomRange(-0.15f, -0.1f);
+}
+
+// Sparks and blood drops thrown off a hit: `count` at the burst point.
+void splash(const Burst& at, const Projectile& p, int count) {
+    for (int i = 0; i < count; ++i) {
+        const float vx = awaySpeed(p);
+        const float vy = randomRange(-0.05f, 0.05f);
+        const uint32_t lifetime = 200 + uint32_t(gameRand() % 200);
+        at.spawn(vx, vy, 0.00005f, lifetime, assets::spark);
+    }
+}
+
+// The severed head: a pickup that gives the head back, bleeding when it expires.
+void throwHead(Game* game, float x, float y, float vx, float vy) {
+    game->spawnProjectile(x, y, vx, vy, kGoreGravity, kHeadLifetimeMs, assets::head, true, 0,
+                          nullptr, headPickup, headBlood);
+}
+
+void add(int32_t& value) {
+    if (value < std::numeric_limits<int32_t>::max()) ++value;
+}
+
+}  // namespace
+
+void Soldier::takeHit(const Projectile& p) {
+    if (dead || roundWinner) return;
+    const Burst chest{game, x, y - kChestOffset};
+
+    if (p.y < top()) {
+        if (hasHelmet) {
+            bool breaks = helmetPoints == 0;
+            if (!breaks) {
+                SoundEffect::play(assets::sound[kSoundChink]);
+                helmetPoints -= p.armourDamage;
+                if (helmetPoints < 1) {
+                    helmetPoints = 0;
+                    breaks = true;
+                } else {
+                    chest.scatter(4, 0.5f, 0.5f, 0, 1500, 1000, sparkSprite);
+                }
+            }
+            if (breaks) {
+                chest.scatter(10, 0.1f, 0.1f, kGoreGravity, 1500, 1000, sparkSprite);
+                chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
+                hasHelmet = false;
+            }
+        } else if (hasHead) {
+            headLostTime = platform::clockMs();
+            const float vx = randomRange(-0.03f, 0.03f) + p.vx / 13;
+            throwHead(game, chest.x, chest.y, vx, -0.08f);
+            hasHead = false;
+            killer = p.owner;
+        }
+        return;
+    }
+
+    x += p.vx * p.knockback;
+    if (hasArmour) {
+        bool breaks = armourPoints == 0;
+        if (!breaks) {
+            armourPoints -= p.armourDamage;
+            if (armourPoints < 1) {
+                armourPoints = 0;
+                breaks = true;
+            } else {
+                splash(Burst{game, x, y}, p, 4);
+            }
+        }
+        if (breaks) {
+            chest.scatter(10, 0.1f, 0.1f, kGoreGravity, 1500, 1000, sparkSprite);
+            chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
+            chest.scatter(2, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
+            hasArmour = false;
+        }
+        return;
+    }
+
+    bool dies = health == 0;
+    if (!dies) {
+        health -= p.healthDamage;
+        if (health < 1) {
+            health = 0;
+            dies = true;
+        } else {
+            SoundEffect::play(assets::sound[kSoundManHit]);
+            splash(chest, p, 3);
+        }
+    }
+    if (!dies) return;
+
+    if (hasHead) {
+        const float vx = randomRange(-0.03f, 0.03f);
+        const float vy = randomRange(-0.02f, -0.01f);
+        throwHead(game, chest.x, chest.y, vx, vy);
+        hasHead = false;
+    }
+    chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
+    chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
+    chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
+    SoundEffect::play(assets::sound[kSoundDie]);
+    dead = true;
+
+    // Credit: somebody else, and not of the same team (team 0 is no team).
+    Soldier* shooter = p.owner;
+    if (shooter && shooter != this && !(team != 0 && shooter->team == team)) shooter->addFrag();
+    if (hasJetpack) {
+        jetpackDeathExplosion(game, x, y);
+        hasJetpack = false;
+    }
+    for (Soldier& s : game->soldiers)
+        if (s.botTarget == this) s.botTarget = nullptr;
+    dropFlag();
+    if (game->player1 == this) game->player1 = nullptr;
+    if (game->player2 == this) game->player2 = nullptr;
+}
+
+void Soldier::dieBeheaded() {
+    dropJetpack();
+    SoundEffect::play(assets::sound[kSoundSplat]);
+    dead = true;
+    const Burst chest{game, x, y - kChestOffset};
+    chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
+    chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
+    chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
+    SoundEffect::play(assets::sound[kSoundDie]);
+    if (killer && killer != this && !(team != 0 && killer->team == team)) killer->addFrag();
+}
+
+// Counts saturate: a score never wraps round to negative.
+void Soldier::addFrag() {
+    add(frags);
+    if (team < 0 || team > 2) return;
+    int32_t& score = game->teamScore(team);
+    add(score);
+    if (score >= game->fragLimit()) game->endRound(this);
+}
+
+void Soldier::takeFlag() {
+    if (game->flagCarrier) return;
+    if (distance(x, y, game->flagPos.x, game->flagPos.y) < kFlagReach) game->flagCarrier = this;
+}
+
+void Soldier::dropFlag() {
+    if (game->flagCarrier != this) return;
+    game->flagCarrier = nullptr;
+    game->flagPos = FloatPoint{x, y};
+}

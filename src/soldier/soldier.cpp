@@ -1,0 +1,415 @@
+// Soldier: construction, per-frame physics, the actions the controls and the
+// bots call, the hit-box queries, and drawing.
+#include "soldier/soldier.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/globals.h"
+#include "app/random.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+#include "platform/platform.h"
+#include "weapons/impacts.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
+
+const char* const kRankNames[13] = {
+    "CADET",   "PRIVATE", "CORPORAL", "SERGEANT",    "SERGEANT", "2ND LT.",    "1ST LT.",
+    "CAPTAIN", "MAJOR",   "LT. COLONEL", "COLONEL", "GENERAL",  "FRAGMEISTER",
+};
+
+namespace {
+
+// Map edges: update keeps the centre this far beyond the half width; move has
+// its own, looser limits.
+constexpr int kEdgeMargin = 5;
+constexpr int kMoveMargin = 3;
+
+constexpr float kJetThrust = 0.001f;     // px/ms per ms
+constexpr float kJetTopClimb = -0.095f;  // px/ms
+constexpr float kJetFuelUse = 0.1f;      // per ms
+constexpr uint32_t kHeadlessLifeMs = 5000;
+
+constexpr float kAimDownLimitLeft = 300, kAimUpLimitLeft = 240;
+constexpr float kAimDownLimitRight = 60, kAimUpLimitRight = 120;
+constexpr float kSniperAimRate = 0.003f;
+
+constexpr float kAimerDistance = 100;
+constexpr int kLaserDots = 35;
+constexpr float kLaserSpacing = 20;
+
+constexpr int kRankCount = 13;
+constexpr int kFragmeisterLevelOffset = 11;
+constexpr int kGlyphAdvance = 8;
+constexpr uint32_t kArrowShowMs = 5000;
+constexpr uint32_t kArrowCycleMs = 500;
+constexpr uint32_t kArrowBobStepMs = 50;
+
+constexpr int kFragIconSpacing = 17;
+constexpr int kFragRowPlayer1 = 5;
+constexpr int kFragRowPlayer2 = 23;
+
+// The order in which selectBestWeapon looks for a loaded weapon.
+constexpr int kBestWeaponOrder[] = {kUzi, kAk47, kFlakCannon, kSniperRifle, kGrenadeLauncher};
+
+float frameDelta() { return float(g_frameDelta); }
+
+// Keyed copy into the map canvas; missing pictures draw nothing.
+void drawOnCanvas(Sprite* canvas, const Sprite* sprite, float x, float y) {
+    if (canvas && sprite) canvas->draw(sprite, int(x), int(y), true);
+}
+
+}  // namespace
+
+Soldier::Soldier(Game* owner) : game(owner) {
+    uint32_t now = platform::clockMs();
+    for (int i = 0; i < kMaxWeapons; ++i) {
+        slots[i].nextFireTime = now;
+        Weapon* w = game ? game->weapon(i) : nullptr;
+        slots[i].ammo = w ? w->ammoPerPickupCount() : 0;
+        slots[i].owned = false;
+    }
+    slots[kLuger].owned = true;
+}
+
+bool Soldier::update() {
+    const float fd = frameDelta();
+    const float x0 = x, y0 = y;
+    blocked = false;
+
+    if (airborne) {
+        vy += gravity * fd;
+        y += vy * fd;
+        standingOn = nullptr;
+    }
+    if (y < 0) y = 0;
+    if (y > float(game->mapHeight())) return true;
+
+    edgeHit = 2;
+    const float edgeLeft = float(kHalfWidth + kEdgeMargin);
+    const float edgeRight = float(game->mapWidth() - (kHalfWidth + kEdgeMargin));
+    if (x < edgeLeft) {
+        x = edgeLeft;
+        edgeHit = 0;
+    }
+    if (x > edgeRight) {
+        x = edgeRight;
+        edgeHit = 1;
+    }
+
+    float hx = x, hy = y;
+    game->castSegment(x0, y0, x, y, hx, hy, false);
+    x = hx;
+    y = hy;
+
+    if (g_ctf != 0) takeFlag();
+
+    bool landed = false;
+    for (Platform* plat : game->platforms) {
+        switch (plat->sideHitBySoldier(*this)) {
+        case kSideLeft:
+            blocked = true;
+            x = plat->left - kHalfWidth;
+            break;
+        case kSideRight:
+            blocked = true;
+            x = plat->right + kHalfWidth;
+            break;
+        case kSideTop:
+            if (vy > 0) {
+                standingOn = plat;
+                vy = 0;
+                landed = true;
+                // Sink one pixel so that the next frame's test still finds contact.
+                y = plat->top - kHalfHeight + 1;
+            }
+            break;
+        case kSideBottom:
+            if (vy < 0) {
+                vy = 0;
+                y = plat->bottom + kHalfHeight + 1;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    // A soldier that is already dead (a round winner stays in the world) must
+    // not die again every frame.
+    if (!hasHead && !dead && platform::clockMs() > headLostTime + kHeadlessLifeMs) dieBeheaded();
+
+    airborne = !landed;
+    return dead;
+}
+
+void Soldier::move(int direction) {
+    const float fd = frameDelta();
+    const float oldX = x;
+    if (direction == 0) {
+        x -= fd * runSpeed;
+        if (x < float(kHalfWidth + kMoveMargin)) x = float(kHalfWidth + kMoveMargin);
+    } else if (direction == 1) {
+        x += fd * runSpeed;
+        const float limit = float(game->mapWidth() - (kHalfWidth - kMoveMargin));
+        if (x > limit) x = limit;
+    } else {
+        running = false;
+        return;
+    }
+    float hx = x, hy = y;
+    game->castSegment(oldX, y, x, y, hx, hy, false);
+    x = hx;
+    facing = direction;
+    running = true;
+}
+
+bool Soldier::jump() {
+    if (airborne) return false;
+    vy = -jumpSpeed;
+    airborne = true;
+    return true;
+}
+
+namespace {
+float aimStep(const Soldier& s, float rate) {
+    if (s.currentWeapon == kSniperRifle) rate = kSniperAimRate;
+    const float fd = frameDelta();
+    return rate * fd * fd;
+}
+}  // namespace
+
+void Soldier::aimDown(float rate) {
+    const float step = aimStep(*this, rate);
+    aimAngle[0] += step;
+    if (aimAngle[0] > kAimDownLimitLeft) aimAngle[0] = kAimDownLimitLeft;
+    aimAngle[1] -= step;
+    if (aimAngle[1] < kAimDownLimitRight) aimAngle[1] = kAimDownLimitRight;
+}
+
+void Soldier::aimUp(float rate) {
+    const float step = aimStep(*this, rate);
+    aimAngle[0] -= step;
+    if (aimAngle[0] < kAimUpLimitLeft) aimAngle[0] = kAimUpLimitLeft;
+    aimAngle[1] += step;
+    if (aimAngle[1] > kAimUpLimitRight) aimAngle[1] = kAimUpLimitRight;
+}
+
+void Soldier::fire() {
+    if (dead) return;
+    if (Weapon* w = weapon()) w->fire(*this, currentSlot());
+}
+
+void Soldier::thrustJetpack() {
+    if (!hasJetpack) return;
+    jetFiring = true;
+    airborne = true;
+    const float fd = frameDelta();
+    if (vy > kJetTopClimb)
+        vy -= kJetThrust * fd;
+    else
+        vy = kJetTopClimb;
+
+    // The flame: the draws are made in a fixed order (offset, drift, lifetime).
+    float fx, fy;
+    if (facing == 1) {
+        fx = x - 3;
+        fy = y;
+    } else {
+        const int r = gameRand() % 5 - 2;
+        fx = x + 4 + float(r);
+        fy = y - 2;
+    }
+    const float vx = randomRange(-0.05f, 0.05f);
+    const uint32_t lifetime = 200 + uint32_t(gameRand() % 350);
+    game->spawnProjectile(fx, fy, vx, 0.05f, 0.000001f, lifetime, assets::spark);
+
+    jetFuel -= kJetFuelUse * fd;
+    if (jetFuel < 0) dropJetpack();
+}
+
+void Soldier::dropJetpack() {
+    if (!hasJetpack) return;
+    const float px = facing == 1 ? x - 3 : x + 4;
+    game->spawnProjectile(px, y, 0, 0.05f, 0.0002f, 6500, assets::jetpack, false, 0,
+                          jetpackExplosion, nullptr, nullptr, 0, 0, 0, 0, false, nullptr, this);
+    hasJetpack = false;
+    jetFuel = 0;
+}
+
+void Soldier::scheduleJetBurn(uint32_t minMs, uint32_t maxMs) {
+    if (!hasJetpack || jetBurnUntil != 0) return;
+    jetBurnUntil = platform::clockMs() + minMs + uint32_t(gameRand()) % (maxMs - minMs + 1);
+}
+
+void Soldier::selectWeapon(int i) {
+    if (i < 0 || i >= kMaxWeapons) return;
+    if (slots[i].owned) currentWeapon = i;
+}
+
+void Soldier::giveWeapon(int i) {
+    if (i < 0 || i >= kMaxWeapons) return;
+    WeaponSlot& slot = slots[i];
+    slot.owned = true;
+    slot.nextFireTime = platform::clockMs();
+    Weapon* w = game ? game->weapon(i) : nullptr;
+    slot.ammo = w ? w->ammoPerPickupCount() : 0;
+}
+
+void Soldier::selectBestWeapon() {
+    for (int i : kBestWeaponOrder) {
+        if (slots[i].owned && slots[i].ammo > 0) {
+            currentWeapon = i;
+            return;
+        }
+    }
+    currentWeapon = kLuger;
+}
+
+Weapon* Soldier::weapon() const { return game ? game->weapon(currentWeapon) : nullptr; }
+
+bool Soldier::hitTest(Projectile& p) {
+    if (p.x < left() || p.x > right() || p.y < top() - kHalfHeight || p.y > bottom()) return false;
+    if (p.onSoldierHit) p.onSoldierHit(&p, this, game);
+    return p.stopsAtSoldier;
+}
+
+bool Soldier::segmentHit(float x1, float y1, float x2, float y2, float& outX, float& outY) const {
+    // The hit box: the torso box with the head band above it.
+    const float bl = left(), bt = top() - kHalfHeight, br = right(), bb = bottom();
+    if ((bl > x1 && bl > x2) || (br < x1 && br < x2) || (bt > y1 && bt > y2) ||
+        (bb < y1 && bb < y2))
+        return false;
+
+    const float m = (y2 - y1) / (x2 - x1);
+    const float faceX = x2 > x1 ? bl : br;
+    const float crossY = y1 + (faceX - x1) * m;
+    if (bt <= crossY && crossY <= bb) {
+        outX = x;
+        outY = crossY;
+        return true;
+    }
+    const float faceY = y2 > y1 ? bt : bb;
+    const float crossX = x1 + (faceY - y1) / m;
+    if (bl <= crossX && crossX <= br) {
+        outX = x;
+        outY = faceY;
+        return true;
+    }
+    return false;
+}
+
+bool Soldier::canSee(const Soldier& other) const {
+    return game->isPathClear(x, y, other.x, other.y);
+}
+
+bool Soldier::isOverPit() const {
+    if (!airborne) return false;
+    return game->isPathClear(x, y, x, float(game->mapHeight() + 2));
+}
+
+void Soldier::centreView() const { game->centreView(int32_t(x), int32_t(y)); }
+
+void Soldier::draw() {
+    animClock += int(g_frameDelta);
+    Sprite* canvas = game ? game->canvas() : nullptr;
+    const float L = left(), T = top();
+    const uint32_t now = platform::clockMs();
+    const bool isPlayer = game && (game->player1 == this || game->player2 == this);
+
+    if (jetFiring) {
+        drawOnCanvas(canvas, assets::jetTorso[facing], L, T);
+    } else if (running) {
+        if (canvas && assets::torsoStrip[facing])
+            assets::torsoStrip[facing]->draw(canvas, int(L), int(T), true, uint32_t(animClock));
+    } else {
+        drawOnCanvas(canvas, assets::torso, L, T);
+    }
+    if (hasHead) drawOnCanvas(canvas, assets::head, L + 1, T - 8);
+    if (hasHelmet) drawOnCanvas(canvas, assets::helmet, L, T - 9);
+    if (hasArmour) drawOnCanvas(canvas, assets::armour, L + 2, T);
+
+    Weapon* w = weapon();
+    if (w) drawOnCanvas(canvas, w->gunSprite(facing), facing == 0 ? L - 4 : L - 2, T + 2);
+    if (hasJetpack) drawOnCanvas(canvas, assets::jetpack, facing == 0 ? x + 1 : x - 6, T);
+
+    if (isPlayer) {
+        if (currentWeapon == kSniperRifle) {
+            drawLaser();
+        } else {
+            const double theta = aim() * kRadiansPerDegree;
+            const float muzzle = w ? float(w->muzzle()) : 0;
+            const float a = x + float(std::sin(theta)) * kAimerDistance;
+            const float b = (y - muzzle) + float(std::cos(theta)) * kAimerDistance;
+            drawOnCanvas(canvas, assets::aimer, a - 3, b - 3);
+        }
+    }
+
+    Console* console = theApp().console();
+    const int countdown = headlessCountdown();
+    if (countdown != 0 && canvas && console) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%d", countdown);
+        console->font().drawText(text, canvas, int(x - 3), int(T - 12));
+    }
+
+    if (g_showRank != 0 && canvas && team >= 0 && team <= 2) {
+        const std::string text = rankLabel();
+        const float textX = x - float(text.size() * (kGlyphAdvance / 2));
+        game->teamFont(team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
+    }
+
+    if (game && game->player1 == this &&
+        ((g_arrow == 1 && now < spawnTime + kArrowShowMs) || g_arrow == 2)) {
+        const uint32_t bob = (now % kArrowCycleMs) / kArrowBobStepMs;
+        drawOnCanvas(canvas, assets::arrow, x - 8, T - 38 - float(bob));
+    }
+
+    jetFiring = false;
+}
+
+int Soldier::headlessCountdown() const {
+    if (hasHead) return 0;
+    const uint32_t n = (kHeadlessLifeMs - (platform::clockMs() - headLostTime)) / 1000;
+    return n >= 1 && n <= 5 ? int(n) : 0;
+}
+
+std::string Soldier::rankLabel() const {
+    if (frags >= 0 && frags < kRankCount) return kRankNames[frags];
+    char text[32];
+    std::snprintf(text, sizeof text, "FRAGMEISTER LVL %d", frags - kFragmeisterLevelOffset);
+    return text;
+}
+
+void Soldier::drawLaser() {
+    Sprite* canvas = game ? game->canvas() : nullptr;
+    if (!canvas) return;
+    Weapon* w = weapon();
+    const double theta = aim() * kRadiansPerDegree;
+    const float dx = float(std::sin(theta)) * kLaserSpacing;
+    const float dy = float(std::cos(theta)) * kLaserSpacing;
+    float px = facing == 0 ? left() - 1 : right() + 1;
+    float py = y - (w ? float(w->muzzle()) : 0);
+    for (int i = 0; i < kLaserDots; ++i) {
+        px += dx;
+        py += dy;
+        drawOnCanvas(canvas, assets::laser, px - 1, py - 1);
+    }
+}
+
+void Soldier::drawFragIcons() const {
+    Display* display = theApp().display();
+    if (!display || !game) return;
+    const int rowY = (game->twoPlayer() && game->player2 == this) ? kFragRowPlayer2 : kFragRowPlayer1;
+    for (int i = 0; i < game->fragLimit(); ++i) {
+        const Sprite* icon = i < frags ? assets::frag : assets::frag2B;
+        if (icon) display->draw(icon, 5 + kFragIconSpacing * i, rowY, true);
+    }
+}

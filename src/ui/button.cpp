@@ -1,0 +1,41 @@
+#include "ui/button.h"
+
+#include "app/application.h"
+#include "app/assets.h"
+#include "console/console.h"
+#include "gfx/display.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kIconSize = 16;
+constexpr int kLabelOffsetX = 21;
+constexpr int kLabelOffsetY = 3;
+// The console font's advance per character, which the clickable area assumes.
+constexpr int kLabelAdvance = 8;
+
+}  // namespace
+
+bool Button::contains(int px, int py) const {
+    const int right = x_ + kLabelOffsetX + kLabelAdvance * int(label_.size());
+    return px >= x_ && px <= right && py >= y_ && py <= y_ + kIconSize;
+}
+
+// True whenever the point is inside, also for a button without an action.
+bool Button::click(int px, int py) const {
+    if (!contains(px, py)) return false;
+    if (onClick_) onClick_();
+    return true;
+}
+
+void Button::draw(Display* display) const {
+    if (!display) return;
+    int mx = 0;
+    int my = 0;
+    platform::cursorPosition(mx, my);
+    const Sprite* icon = contains(mx, my) ? assets::buttonIn : assets::buttonOut;
+    if (icon) display->draw(icon, x_, y_, true);
+    if (Console* console = theApp().console())
+        console->font().drawTextOnDisplay(label_.c_str(), display, x_ + kLabelOffsetX,
+                                          y_ + kLabelOffsetY);
+}

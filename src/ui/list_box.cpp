@@ -1,0 +1,104 @@
+#include "ui/list_box.h"
+
+#include <algorithm>
+
+#include "gfx/bitmap_font.h"
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kTextInsetX = 5;
+constexpr int kFirstRowY = 8;
+constexpr int kRowGap = 3;
+constexpr int kBarAboveText = 2;
+
+}  // namespace
+
+ListBox::~ListBox() {
+    delete selectionSprite_;
+    delete listSprite_;
+}
+
+void ListBox::setListSprite(Display* display, const std::string& path, int width, int height) {
+    delete listSprite_;
+    listSprite_ = new Sprite(display, path, 0, 0, width, height, kColourKey);
+}
+
+void ListBox::setSelectionSprite(Display* display, const std::string& path, int width,
+                                 int height) {
+    delete selectionSprite_;
+    selectionSprite_ = new Sprite(display, path, 0, 0, width, height, kColourKey);
+}
+
+void ListBox::addItem(const std::string& text) {
+    items_.push_back(text);
+    hover_ = 0;
+}
+
+void ListBox::scrollUp() {
+    if (top_ > 0) --top_;
+}
+
+void ListBox::scrollDown() {
+    if (top_ + visibleRows_ < int(items_.size())) ++top_;
+}
+
+// The rows live in the box's coordinates: the mouse must be strictly inside
+// the box, and over a row's text height (the gaps belong to no row).
+namespace {
+
+struct RowGeometry {
+    int bx, by, width, height, glyphHeight, top;
+
+    int textY(int i) const { return by + kFirstRowY + (i - top) * (glyphHeight + kRowGap); }
+    bool inside(int mx, int my) const {
+        return mx > bx && mx < bx + width && my > by && my < by + height;
+    }
+    bool over(int i, int mx, int my) const {
+        const int ty = textY(i);
+        return inside(mx, my) && my >= ty && my <= ty + glyphHeight;
+    }
+};
+
+}  // namespace
+
+static RowGeometry geometryOf(const Sprite* list, const BitmapFont* font, int bx, int by,
+                              int top) {
+    return RowGeometry{bx, by, list ? list->width() : 0, list ? list->height() : 0,
+                       font ? font->glyphHeight() : 0, top};
+}
+
+void ListBox::draw(Display* display, int bx, int by) {
+    if (!display) return;
+    int mx = 0;
+    int my = 0;
+    platform::cursorPosition(mx, my);
+    display->draw(listSprite_, bx, by, true);
+
+    const RowGeometry rows = geometryOf(listSprite_, font_, bx, by, top_);
+    const int last = std::min(top_ + visibleRows_, int(items_.size()));
+    for (int i = top_; i < last; ++i) {
+        const int ty = rows.textY(i);
+        if (font_) font_->drawTextOnDisplay(items_[size_t(i)].c_str(), display, bx + kTextInsetX, ty);
+        if (rows.inside(mx, my) && (rows.over(i, mx, my) || hover_ == i)) {
+            hover_ = i;
+            display->draw(selectionSprite_, bx, ty - kBarAboveText, true);
+        }
+    }
+}
+
+bool ListBox::click(int bx, int by) {
+    int mx = 0;
+    int my = 0;
+    platform::cursorPosition(mx, my);
+    const RowGeometry rows = geometryOf(listSprite_, font_, bx, by, top_);
+    const int last = std::min(top_ + visibleRows_, int(items_.size()));
+    for (int i = top_; i < last; ++i) {
+        if (!rows.over(i, mx, my)) continue;
+        if (onSelect_) onSelect_(items_[size_t(i)]);
+        return true;
+    }
+    return false;
+}

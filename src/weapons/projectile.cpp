@@ -1,0 +1,133 @@
+#include "weapons/projectile.h"
+
+#include "app/assets.h"
+#include "app/globals.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "gfx/sprite.h"
+#include "platform/platform.h"
+#include "soldier/soldier.h"
+
+int Projectile::halfWidth() const { return sprite ? sprite->width() / 2 : 0; }
+int Projectile::halfHeight() const { return sprite ? sprite->height() / 2 : 0; }
+
+// Moves the projectile one frame, stops it at the first platform or soldier
+// on its way, runs its callbacks and bounces it off the platforms it touches.
+// A callback may change any field, spawn projectiles (the list is a deque, so
+// this record stays in place) and end the projectile by setting expiryTime to 0.
+bool Projectile::update() {
+    const float x0 = x;
+    const float y0 = y;
+    const float dt = float(g_frameDelta);
+    vy += dt * gravity;
+    x += dt * vx;
+    y += dt * vy;
+
+    // Flying heads are picked up by touch only; they never stop on a soldier.
+    const bool sweepSoldiers = hitsSoldiers && sprite != assets::head;
+    float hitX = x;
+    float hitY = y;
+    game->castSegment(x0, y0, x, y, hitX, hitY, sweepSoldiers);
+    x = hitX;
+    y = hitY;
+
+    // Above the top edge is still in play: the projectile may fall back.
+    if (x < 0 || x > float(game->mapWidth()) || y > float(game->mapHeight())) return true;
+
+    if (hitsSoldiers) {
+        for (Soldier& s : game->soldiers) {
+            if (s.hitTest(*this)) return true;
+        }
+    }
+
+    const float hw = float(halfWidth());
+    const float hh = float(halfHeight());
+    for (Platform* platform : game->platforms) {
+        const int side = platform->sideHitByProjectile(*this);
+        if (side == kSideNone) continue;
+        if (onPlatformHit) onPlatformHit(this, platform, side, game);
+        switch (side) {
+        case kSideLeft:
+            if (vx > 0) vx = -vx;
+            x = platform->left - hw;
+            break;
+        case kSideRight:
+            if (vx < 0) vx = -vx;
+            x = platform->right + hw;
+            break;
+        case kSideTop:
+            if (vy > 0) vy = -vy;
+            y = platform->top - hh;
+            if (gravity != 0) vy *= platform->bounce();
+            vx *= platform->friction();
+            break;
+        case kSideBottom:
+            if (vy < 0) vy = -vy;
+            y = platform->bottom + hh;
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (platform::clockMs() >= expiryTime) {
+        if (onExpire && expiryCallbackEnabled) onExpire(this, game);
+        return true;
+    }
+    return false;
+}
+
+void Projectile::draw() const {
+    Sprite* canvas = game->canvas();
+    if (canvas == nullptr) return;
+    if (sprite != nullptr) {
+        canvas->draw(sprite, int(x - float(halfWidth())), int(y - float(halfHeight())), true);
+    }
+    if (g_tracers != 0 && trailLength > 0 && assets::spark != nullptr) {
+        const float stepX = vx * trailSpacing;
+        const float stepY = vy * trailSpacing;
+        float px = x;
+        float py = y;
+        for (int i = 0; i < trailLength; ++i) {
+            px -= stepX;
+            py -= stepY;
+            canvas->draw(assets::spark, int(px - 1), int(py - 1), true);
+        }
+    }
+}
+
+void Projectile::onRemoved() {
+    if (spawner == nullptr) return;
+    spawner->lastTime = platform::clockMs();
+    spawner->active = true;
+}
+
+void Game::spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,
+                           const Sprite* sprite, bool hitsSoldiers, float knockback,
+                           PlatformHitCallback onPlatformHit, SoldierHitCallback onSoldierHit,
+                           ExpireCallback onExpire, int32_t trailLength, float trailSpacing,
+                           int32_t healthDamage, int32_t armourDamage, bool stopsAtSoldier,
+                           ItemSpawner* spawner, Soldier* owner) {
+    Projectile p;
+    p.x = x;
+    p.y = y;
+    p.vx = vx;
+    p.vy = vy;
+    p.gravity = gravity;
+    p.expiryTime = platform::clockMs() + lifetime;
+    p.sprite = sprite;
+    p.hitsSoldiers = hitsSoldiers;
+    p.knockback = knockback;
+    p.onPlatformHit = onPlatformHit;
+    p.onSoldierHit = onSoldierHit;
+    p.onExpire = onExpire;
+    p.trailLength = trailLength;
+    p.trailSpacing = trailSpacing;
+    p.healthDamage = healthDamage;
+    p.armourDamage = armourDamage;
+    p.stopsAtSoldier = stopsAtSoldier;
+    p.spawner = spawner;
+    p.owner = owner;
+    p.game = this;
+    projectiles.push_back(p);
+}

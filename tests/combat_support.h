@@ -1,0 +1,68 @@
+// Small worlds for the weapon, projectile, impact, match-rule and bot tests:
+// a Game without the program around it (or inside a headless program when a
+// test needs sprites, sounds and pixels), soldiers placed by hand, and the
+// projectile pass of the frame run on its own.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
+#include "app/assets.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "platform/headless/headless.h"
+#include "soldier/soldier.h"
+#include "sound/sound_effect.h"
+
+namespace combat_test {
+
+inline std::unique_ptr<Game> makeGame(int width = 800, int height = 600) {
+    auto game = std::make_unique<Game>(0, false);
+    game->setMapSize(width, height);
+    return game;
+}
+
+// A soldier standing in the world at (x, y); the reference stays valid while
+// it is in the list.
+inline Soldier& addSoldier(Game& game, float x, float y, int team = 1) {
+    game.soldiers.emplace_back(&game);
+    Soldier& s = game.soldiers.back();
+    s.x = x;
+    s.y = y;
+    s.team = team;
+    return s;
+}
+
+// The frame's projectile pass: update in list order (reaching records that
+// callbacks append), draw the survivors, then onRemoved and erase the ended.
+inline void runProjectilePass(Game& game) {
+    for (size_t i = 0; i < game.projectiles.size(); ++i) {
+        Projectile& p = game.projectiles[i];
+        if (p.update())
+            p.removed = true;
+        else
+            p.draw();
+    }
+    for (Projectile& p : game.projectiles)
+        if (p.removed) p.onRemoved();
+    game.projectiles.erase(std::remove_if(game.projectiles.begin(), game.projectiles.end(),
+                                          [](const Projectile& p) { return p.removed; }),
+                           game.projectiles.end());
+}
+
+// How many times the effect has started playing, over all its voices.
+inline int timesPlayed(SoundId id) {
+    const SoundEffect* effect = assets::sound[id];
+    if (effect == nullptr) return 0;
+    int plays = 0;
+    for (int i = 0; i < effect->voiceCount(); ++i) plays += headless::voicePlays(effect->voice(i));
+    return plays;
+}
+
+inline size_t countWithSprite(const Game& game, const Sprite* sprite) {
+    return size_t(std::count_if(game.projectiles.begin(), game.projectiles.end(),
+                                [&](const Projectile& p) { return p.sprite == sprite; }));
+}
+
+}  // namespace combat_test

@@ -1,0 +1,483 @@
+// Display, Sprite and SpriteStrip on the headless backend, at both colour
+// depths where the pixel format matters.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+#include "platform/headless/headless.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr uint32_t kRgbBlack = 0x000000;  // presentedPixel gives 0x00RRGGBB
+constexpr uint32_t kRgbGreen = 0x00FF00;
+constexpr uint32_t kRgbBlue = 0x0000FF;
+constexpr uint32_t kRgbMagenta = 0xFF00FF;
+constexpr uint32_t kRgbWhite = 0xFFFFFF;
+
+uint32_t solidGreen(int, int) { return kRgbGreen; }
+uint32_t solidWhite(int, int) { return kRgbWhite; }
+// Blue with a magenta 4x4 top-left corner.
+uint32_t blueMagentaCorner(int x, int y) { return x < 4 && y < 4 ? kRgbMagenta : kRgbBlue; }
+// Four quadrants of a 32x32 picture: red, green / blue, white.
+uint32_t quadrants(int x, int y) {
+    if (y < 16) return x < 16 ? 0xFF0000 : kRgbGreen;
+    return x < 16 ? kRgbBlue : kRgbWhite;
+}
+
+// A fresh program with a ready 800x600 Display and a folder for BMP fixtures.
+class GfxTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        freshProgram();
+        display = std::make_unique<Display>(true);
+        ASSERT_TRUE(display->setMode(800, 600, GetParam(), kFullscreenExclusive));
+    }
+
+    std::unique_ptr<Sprite> load(const std::string& name, int w, int h, uint32_t (*pixel)(int, int)) {
+        const std::string path = dir.write(name, makeBmp(w, h, pixel));
+        return std::make_unique<Sprite>(display.get(), path, 0, 0, w, h);
+    }
+
+    uint32_t shown(int x, int y) {
+        display->present();
+        return headless::presentedPixel(x, y);
+    }
+
+    TempDir dir;
+    std::unique_ptr<Display> display;
+};
+
+INSTANTIATE_TEST_SUITE_P(Depth, GfxTest, ::testing::Values(16, 32),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "bits";
+                         });
+
+TEST_P(GfxTest, SetModeMakesBackBufferOfTheDepth) {
+    SDL_Surface* buffer = display->backBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->w, 800);
+    EXPECT_EQ(buffer->h, 600);
+    const uint32_t format = GetParam() == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
+    EXPECT_EQ(buffer->format->format, format);
+    EXPECT_EQ(display->pixelFormat(), format);
+    EXPECT_EQ(display->bitsPerPixel(), GetParam());
+}
+
+// Every copy either lands whole or not at all: never clipped.
+TEST_P(GfxTest, FitRuleDrawsWholeCopiesOrNothing) {
+    auto sprite = load("green.bmp", 16, 16, solidGreen);
+    ASSERT_FALSE(sprite->empty());
+    struct Case {
+        int x, y;
+        bool hasRect;
+        Rect rect;
+        bool drawn;
+        int probeX, probeY;  // a pixel the copy covers when it is drawn
+    };
+    const Case cases[] = {
+        {790, 300, false, {}, false, 795, 305},               // right edge overhangs
+        {790, 300, true, {0, 0, 10, 16}, true, 799, 315},    // shortened source fits
+        {784, 584, false, {}, true, 799, 599},               // flush with the corner
+        {-1, 10, false, {}, false, 0, 10},                   // left of the screen
+        {10, 585, false, {}, false, 10, 599},                // below the screen
+        {10, 10, true, {8, 0, 24, 16}, false, 12, 12},       // source rect leaves the sprite
+        {10, 10, true, {-1, 0, 8, 8}, false, 12, 12},        // source rect starts outside
+        {10, 10, true, {4, 4, 4, 8}, false, 10, 10},         // empty source rect
+        {2147483640, 10, false, {}, false, 0, 10},           // no overflow in x + width
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.x << "," << c.y);
+        freshProgram();
+        display = std::make_unique<Display>(true);
+        ASSERT_TRUE(display->setMode(800, 600, GetParam(), kFullscreenExclusive));
+        sprite = load("green.bmp", 16, 16, solidGreen);
+        EXPECT_TRUE(display->draw(sprite.get(), c.x, c.y, false, c.hasRect ? &c.rect : nullptr));
+        EXPECT_EQ(shown(c.probeX, c.probeY), c.drawn ? kRgbGreen : kRgbBlack);
+    }
+}
+
+TEST_P(GfxTest, ShortenedSourceShowsItsLeftColumnsOnly) {
+    auto sprite = load("quad.bmp", 32, 32, quadrants);
+    const Rect leftTen{0, 0, 10, 16};
+    display->draw(sprite.get(), 790, 300, false, &leftTen);
+    EXPECT_EQ(shown(790, 300), 0xFF0000u);
+    EXPECT_EQ(shown(799, 315), 0xFF0000u);
+    EXPECT_EQ(shown(789, 300), kRgbBlack);
+    EXPECT_EQ(shown(790, 316), kRgbBlack);
+}
+
+TEST_P(GfxTest, KeyedDrawSkipsKeyPixelsUnkeyedCopiesThem) {
+    auto background = load("white.bmp", 32, 32, solidWhite);
+    auto sprite = load("corner.bmp", 16, 16, blueMagentaCorner);
+    display->draw(background.get(), 100, 100, false);
+    display->draw(background.get(), 200, 100, false);
+    display->draw(sprite.get(), 100, 100, true);
+    display->draw(sprite.get(), 200, 100, false);
+    EXPECT_EQ(shown(100, 100), kRgbWhite);
+    EXPECT_EQ(shown(103, 103), kRgbWhite);
+    EXPECT_EQ(shown(104, 100), kRgbBlue);
+    EXPECT_EQ(shown(200, 100), kRgbMagenta);
+    EXPECT_EQ(shown(204, 100), kRgbBlue);
+    // The unkeyed copy must not have cost the sprite its key.
+    display->draw(sprite.get(), 200, 100, true);
+    EXPECT_EQ(shown(200, 100), kRgbMagenta);
+    display->draw(background.get(), 200, 100, false);
+    display->draw(sprite.get(), 200, 100, true);
+    EXPECT_EQ(shown(200, 100), kRgbWhite);
+}
+
+// The key is the stored value of magenta: in RGB565 colours that store the
+// same value are transparent too; in 32 bits only magenta itself is.
+TEST_P(GfxTest, NearMagentaIsTransparentOnlyWhereItStoresAsMagenta) {
+    auto background = load("white.bmp", 16, 16, solidWhite);
+    auto sprite = load("near.bmp", 16, 16, [](int, int) -> uint32_t { return 0xFA00FA; });
+    display->draw(background.get(), 0, 0, false);
+    display->draw(sprite.get(), 0, 0, true);
+    const uint32_t pixel = shown(5, 5);
+    if (GetParam() == 16)
+        EXPECT_EQ(pixel, kRgbWhite);
+    else
+        EXPECT_EQ(pixel, 0xFA00FAu);
+}
+
+TEST_P(GfxTest, EmptyOrMissingSourceDrawsNothing) {
+    auto background = load("white.bmp", 16, 16, solidWhite);
+    display->draw(background.get(), 0, 0, false);
+    Sprite missing(display.get(), dir.path() + "/none.bmp", 0, 0, 16, 16);
+    EXPECT_TRUE(missing.empty());
+    EXPECT_TRUE(display->draw(&missing, 0, 0, false));
+    EXPECT_TRUE(display->draw(nullptr, 0, 0, false));
+    EXPECT_EQ(shown(0, 0), kRgbWhite);
+}
+
+TEST_P(GfxTest, QuarterRectangleOfAFile) {
+    const std::string path = dir.write("quad.bmp", makeBmp(32, 32, quadrants));
+    Sprite quarter(display.get(), path, 16, 0, 32, 16);
+    ASSERT_FALSE(quarter.empty());
+    EXPECT_EQ(quarter.width(), 16);
+    EXPECT_EQ(quarter.height(), 16);
+    for (auto [x, y] : {std::pair{0, 0}, {15, 0}, {0, 15}, {15, 15}})
+        EXPECT_EQ(quarter.getPixel(x, y), makeColour(0, 255, 0)) << x << "," << y;
+}
+
+TEST_P(GfxTest, RectangleBeyondThePictureIsTransparentThere) {
+    const std::string path = dir.write("quad.bmp", makeBmp(32, 32, quadrants));
+    Sprite overhang(display.get(), path, 24, 28, 40, 36);  // 8x4 of picture, rest outside
+    ASSERT_FALSE(overhang.empty());
+    EXPECT_EQ(overhang.width(), 16);
+    EXPECT_EQ(overhang.getPixel(7, 3), kWhite);
+    EXPECT_EQ(overhang.getPixel(8, 3), kColourKey);
+    EXPECT_EQ(overhang.getPixel(0, 4), kColourKey);
+    Sprite outside(display.get(), path, -16, 0, 0, 16);
+    ASSERT_FALSE(outside.empty());
+    EXPECT_EQ(outside.getPixel(15, 0), kColourKey);
+}
+
+TEST_P(GfxTest, SpriteIntoSpriteFollowsTheFitRule) {
+    auto source = load("green10.bmp", 10, 16, solidGreen);
+    Sprite target(display.get(), 10, 16);
+    target.fill(kWhite);
+    EXPECT_TRUE(target.draw(source.get(), 1, 0, false));
+    EXPECT_EQ(target.getPixel(5, 5), kWhite);
+    EXPECT_TRUE(target.draw(source.get(), 0, 0, false));
+    EXPECT_EQ(target.getPixel(5, 5), makeColour(0, 255, 0));
+    EXPECT_EQ(target.getPixel(9, 15), makeColour(0, 255, 0));
+}
+
+TEST_P(GfxTest, SpriteIntoSpriteKeyed) {
+    auto source = load("corner.bmp", 16, 16, blueMagentaCorner);
+    Sprite target(display.get(), 20, 20);
+    target.fill(kWhite);
+    target.draw(source.get(), 2, 2, true);
+    EXPECT_EQ(target.getPixel(2, 2), kWhite);
+    EXPECT_EQ(target.getPixel(6, 2), makeColour(0, 0, 255));
+    target.draw(source.get(), 2, 2, false);
+    EXPECT_EQ(target.getPixel(2, 2), kColourKey);
+}
+
+TEST_P(GfxTest, PixelAccessInGameColourOrder) {
+    Sprite sprite(display.get(), 8, 4);
+    ASSERT_FALSE(sprite.empty());
+    sprite.fill(makeColour(255, 0, 0));
+    EXPECT_EQ(sprite.getPixel(7, 3), 0x0000FFu);  // red is the low byte
+    sprite.setPixel(2, 1, makeColour(0, 0, 255));
+    EXPECT_EQ(sprite.getPixel(2, 1), 0xFF0000u);
+    EXPECT_EQ(sprite.getPixel(3, 1), 0x0000FFu);
+    // Outside the picture: writes ignored, reads invalid.
+    sprite.setPixel(8, 0, kWhite);
+    sprite.setPixel(-1, 0, kWhite);
+    EXPECT_EQ(sprite.getPixel(8, 0), kInvalidColour);
+    EXPECT_EQ(sprite.getPixel(0, -1), kInvalidColour);
+    EXPECT_EQ(sprite.getPixel(0, 1), 0x0000FFu);
+    const ColourRef odd = makeColour(0x12, 0x34, 0x56);
+    sprite.setPixel(0, 0, odd);
+    if (GetParam() == 32) EXPECT_EQ(sprite.getPixel(0, 0), odd);
+    else EXPECT_NE(sprite.getPixel(0, 0), odd);  // RGB565 keeps 5/6/5 bits
+}
+
+TEST_P(GfxTest, BorderedBoxBlackPenWhiteInside) {
+    for (int pen : {1, 2}) {
+        SCOPED_TRACE(pen);
+        Sprite box(display.get(), 6, 5);
+        box.drawBorderedBox(pen);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const bool border = x < pen || y < pen || x >= 6 - pen || y >= 5 - pen;
+                EXPECT_EQ(box.getPixel(x, y), border ? kBlack : kWhite) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_P(GfxTest, BlankSpriteHasKeyAndSize) {
+    Sprite blank(display.get(), 30, 20);
+    ASSERT_FALSE(blank.empty());
+    EXPECT_EQ(blank.width(), 30);
+    EXPECT_EQ(blank.height(), 20);
+    EXPECT_EQ(blank.colourKey(), kColourKey);
+    blank.fill(kColourKey);
+    auto background = load("white.bmp", 32, 32, solidWhite);
+    display->draw(background.get(), 0, 0, false);
+    display->draw(&blank, 0, 0, true);
+    EXPECT_EQ(shown(10, 10), kRgbWhite);
+}
+
+// Whatever goes wrong while loading, the Sprite is empty and harmless.
+TEST_P(GfxTest, BadSourcesGiveEmptySprites) {
+    std::vector<uint8_t> truncated = makeBmp(16, 16, solidGreen);
+    truncated.resize(60);
+    std::vector<uint8_t> notBmp(200, 'x');
+    std::vector<uint8_t> huge = makeBmp(2, 2, solidGreen);
+    huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x00;  // 16M pixels wide
+    huge[22] = 0x00, huge[23] = 0x01, huge[24] = 0x00, huge[25] = 0x00;  // 256 rows
+    const std::string paths[] = {
+        dir.path() + "/missing.bmp",
+        dir.write("truncated.bmp", truncated),
+        dir.write("text.bmp", notBmp),
+        dir.write("huge.bmp", huge),
+        dir.write("empty.bmp", std::vector<uint8_t>{}),
+    };
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        Sprite sprite(display.get(), path, 0, 0, 16, 16);
+        EXPECT_TRUE(sprite.empty());
+        EXPECT_EQ(sprite.width(), 0);
+        EXPECT_EQ(sprite.height(), 0);
+        EXPECT_EQ(sprite.getPixel(0, 0), kInvalidColour);
+        sprite.fill(kWhite);
+        sprite.drawBorderedBox(1);
+        EXPECT_TRUE(sprite.draw(&sprite, 0, 0, true));
+    }
+}
+
+TEST(GfxDisplay, WithoutReadyDisplaySpritesAreEmptyBlanksKeepSize) {
+    freshProgram();
+    TempDir dir;
+    const std::string path = dir.write("green.bmp", makeBmp(16, 16, solidGreen));
+    Display notReady(false);
+    Display noMode(true);
+    for (Display* d : {&notReady, &noMode, static_cast<Display*>(nullptr)}) {
+        Sprite fromFile(d, path, 0, 0, 16, 16);
+        EXPECT_TRUE(fromFile.empty());
+        EXPECT_EQ(fromFile.width(), 0);
+        Sprite blank(d, 40, 30);
+        EXPECT_TRUE(blank.empty());
+        EXPECT_EQ(blank.width(), 40);
+        EXPECT_EQ(blank.height(), 30);
+    }
+}
+
+TEST(GfxDisplay, FailedSetModeLeavesDisplayNotReadyForGood) {
+    struct Case {
+        bool window;
+        int width, height, bits;
+    };
+    const Case cases[] = {{false, 800, 600, 16}, {true, 800, 600, 24}, {true, 0, 600, 16}, {true, 800, 600, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.window << " " << c.width << " " << c.bits);
+        freshProgram();
+        Display display(c.window);
+        EXPECT_FALSE(display.setMode(c.width, c.height, c.bits, kFullscreenExclusive));
+        EXPECT_FALSE(display.isReady());
+        EXPECT_FALSE(display.setMode(800, 600, 16, kFullscreenExclusive));
+        Sprite blank(&display, 16, 16);
+        EXPECT_FALSE(display.draw(&blank, 0, 0, false));
+        EXPECT_FALSE(display.present());
+        EXPECT_EQ(headless::presentedFrames(), 0);
+        EXPECT_EQ(display.fps(), 0);
+    }
+}
+
+// A present every 10 ms: the presents at 10..1000 ms fill the first window,
+// the one at 1010 ms closes it and is counted in neither window.
+TEST(GfxDisplay, FpsCountsPresentsOfClosedWindows) {
+    freshProgram();
+    headless::setClock(0);
+    Display display(true);
+    ASSERT_TRUE(display.setMode(800, 600, 16, kFullscreenExclusive));
+    for (uint32_t t = 10; t <= 1000; t += 10) {
+        headless::setClock(t);
+        ASSERT_TRUE(display.present());
+        ASSERT_EQ(display.fps(), 0) << "at " << t;
+    }
+    headless::setClock(1010);
+    display.present();
+    EXPECT_EQ(display.fps(), 100);
+    for (uint32_t t = 1020; t <= 2010; t += 10) {
+        headless::setClock(t);
+        display.present();
+    }
+    EXPECT_EQ(display.fps(), 100);
+    headless::setClock(2020);
+    display.present();
+    EXPECT_EQ(display.fps(), 100);  // 1020..2010; the closing present of 1010 not among them
+    headless::setClock(2500);
+    display.present();
+    headless::setClock(5000);
+    display.present();
+    EXPECT_EQ(display.fps(), 1);
+    EXPECT_EQ(headless::presentedFrames(), 204);
+}
+
+TEST(GfxDisplay, FpsWindowStartsAtConstruction) {
+    freshProgram();
+    headless::setClock(50000);
+    Display display(true);
+    ASSERT_TRUE(display.setMode(800, 600, 32, kFullscreenExclusive));
+    headless::setClock(51000);
+    display.present();
+    EXPECT_EQ(display.fps(), 0);
+    headless::setClock(51001);
+    display.present();
+    EXPECT_EQ(display.fps(), 1);
+}
+
+// Sprites made for a 16-bit Display drawn onto a 32-bit one: SDL converts,
+// and an unkeyed copy still copies the key pixels.
+TEST(GfxDisplay, CopiesBetweenPixelFormats) {
+    freshProgram();
+    TempDir dir;
+    const std::string path = dir.write("corner.bmp", makeBmp(16, 16, blueMagentaCorner));
+    Display sixteen(true);
+    ASSERT_TRUE(sixteen.setMode(800, 600, 16, kFullscreenExclusive));
+    Display thirtyTwo(true);
+    ASSERT_TRUE(thirtyTwo.setMode(800, 600, 32, kFullscreenExclusive));
+    Sprite sprite(&sixteen, path, 0, 0, 16, 16);
+    thirtyTwo.draw(&sprite, 0, 0, false);
+    thirtyTwo.draw(&sprite, 20, 0, true);
+    thirtyTwo.present();
+    EXPECT_EQ(headless::presentedPixel(0, 0), kRgbMagenta);
+    EXPECT_EQ(headless::presentedPixel(20, 0), kRgbBlack);
+    EXPECT_EQ(headless::presentedPixel(24, 0), kRgbBlue);
+}
+
+// Strips: frame i of the file is coloured i, so a frame's pixel names it.
+class StripTest : public ::testing::TestWithParam<int> {
+protected:
+    static uint32_t frameColour(int i) { return uint32_t(0x20 + 0x30 * i) << 8; }
+    static uint32_t frames(int x, int) { return frameColour(x / 4); }
+
+    void SetUp() override {
+        freshProgram();
+        display = std::make_unique<Display>(true);
+        ASSERT_TRUE(display->setMode(800, 600, GetParam(), kFullscreenExclusive));
+        path = dir.write("strip.bmp", makeBmp(16, 4, frames));
+    }
+
+    int frameIndex(const SpriteStrip& strip, uint32_t t) {
+        Sprite* frame = strip.frameAt(t);
+        if (!frame) return -1;
+        for (int i = 0; i < 4; ++i) {
+            Sprite reference(display.get(), path, 4 * i, 0, 4 * i + 4, 4);
+            if (frame->getPixel(0, 0) == reference.getPixel(0, 0)) return i;
+        }
+        return -2;
+    }
+
+    TempDir dir;
+    std::string path;
+    std::unique_ptr<Display> display;
+};
+
+INSTANTIATE_TEST_SUITE_P(Depth, StripTest, ::testing::Values(16, 32),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "bits";
+                         });
+
+TEST_P(StripTest, FrameChosenByTime) {
+    struct Case {
+        uint32_t count, duration, t;
+        int frame;
+    };
+    const Case cases[] = {
+        {3, 200, 0, 0},         {3, 200, 1, 0},          {3, 200, 199, 0},  {3, 200, 200, 1},
+        {3, 200, 399, 1},       {3, 200, 400, 2},        {3, 200, 599, 2},  {3, 200, 600, 0},
+        {4, 250, 1000000, 0},   {4, 250, 1000250, 1},    {4, 250, 999999, 3},
+        {3, 200, 0xFFFFFFFFu, int((0xFFFFFFFFu % 600) / 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << "x" << c.duration << " at " << c.t);
+        SpriteStrip strip;
+        ASSERT_TRUE(strip.load(display.get(), path, 0, 0, 4, 4, c.count, c.duration));
+        EXPECT_EQ(frameIndex(strip, c.t), c.frame);
+    }
+}
+
+TEST_P(StripTest, FramesAreCellsLeftToRightFromTheOrigin) {
+    SpriteStrip strip;
+    strip.load(display.get(), path, 4, 0, 4, 4, 3, 100);
+    EXPECT_EQ(strip.frameWidth(), 4);
+    EXPECT_EQ(strip.frameHeight(), 4);
+    EXPECT_EQ(strip.frameCount(), 3u);
+    EXPECT_EQ(frameIndex(strip, 0), 1);
+    EXPECT_EQ(frameIndex(strip, 100), 2);
+    EXPECT_EQ(frameIndex(strip, 200), 3);
+}
+
+TEST_P(StripTest, NoFrameWithoutFramesOrDuration) {
+    SpriteStrip never;
+    EXPECT_EQ(never.frameAt(0), nullptr);
+    EXPECT_EQ(never.frameAt(1234), nullptr);
+    SpriteStrip instant;
+    instant.load(display.get(), path, 0, 0, 4, 4, 3, 0);
+    EXPECT_EQ(instant.frameAt(0), nullptr);
+    EXPECT_EQ(instant.frameAt(7), nullptr);
+    SpriteStrip wrapped;  // 4 x 2^30 ms wraps the cycle to 0
+    wrapped.load(display.get(), path, 0, 0, 4, 4, 4, 1u << 30);
+    EXPECT_EQ(wrapped.frameAt(5), nullptr);
+    Sprite target(display.get(), 8, 8);
+    target.fill(kWhite);
+    never.draw(&target, 0, 0, false, 0);
+    EXPECT_EQ(target.getPixel(0, 0), kWhite);
+}
+
+TEST_P(StripTest, DrawPutsTheCurrentFrameIntoTheTarget) {
+    SpriteStrip strip;
+    strip.load(display.get(), path, 0, 0, 4, 4, 4, 50);
+    Sprite target(display.get(), 8, 8);
+    target.fill(kWhite);
+    strip.draw(&target, 2, 2, false, 160);
+    Sprite third(display.get(), path, 12, 0, 16, 4);
+    EXPECT_EQ(target.getPixel(2, 2), third.getPixel(0, 0));
+    EXPECT_EQ(target.getPixel(1, 1), kWhite);
+    strip.draw(&target, 5, 5, false, 160);  // overhangs: nothing
+    EXPECT_EQ(target.getPixel(6, 6), kWhite);
+}
+
+TEST_P(StripTest, ReloadReplacesTheFrames) {
+    SpriteStrip strip;
+    strip.load(display.get(), path, 0, 0, 4, 4, 4, 100);
+    strip.load(display.get(), path, 8, 0, 4, 4, 2, 100);
+    EXPECT_EQ(strip.frameCount(), 2u);
+    EXPECT_EQ(frameIndex(strip, 0), 2);
+    EXPECT_EQ(frameIndex(strip, 150), 3);
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+// The maps that ship in Data/Maps/: each loads, and each is playable as a
+// player would expect (spawn points and items over solid ground, a sensible
+// soldier count, reachable flags), and the set covers what the start screen
+// promises.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+
+#include "app/globals.h"
+#include "app/paths.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "test_support.h"
+
+namespace {
+
+struct ShippedMap {
+    std::string name;  // as the list shows it
+    std::string path;
+};
+
+std::vector<ShippedMap> shippedMaps() {
+    std::vector<ShippedMap> maps;
+    for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
+        std::string name = file.substr(0, file.size() - 4);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
+        if (name == "NEW MAP (800X600)") continue;
+        maps.push_back({name, "Data\\Maps\\" + file});
+    }
+    return maps;
+}
+
+// The height of free fall from (x, y) to the first platform top below it, or
+// -1 when nothing is below.
+float dropBelow(const Game& game, float x, float y) {
+    float best = -1;
+    for (const Platform* p : game.platforms) {
+        if (x > p->left && x < p->right && p->top >= y && (best < 0 || p->top - y < best))
+            best = p->top - y;
+    }
+    return best;
+}
+
+class ShippedMaps : public ::testing::Test {
+protected:
+    void SetUp() override { freshProgram(); }
+};
+
+TEST_F(ShippedMaps, EveryMapLoadsAndIsPlayable) {
+    const std::vector<ShippedMap> maps = shippedMaps();
+    ASSERT_GE(maps.size(), 5u) << "the start screen should offer at least five maps";
+    for (const ShippedMap& m : maps) {
+        SCOPED_TRACE(m.name);
+        EXPECT_LE(m.name.size(), 26u);
+        Game game(0, false);
+        ASSERT_EQ(game.loadMap(m.path), MapLoadResult::Loaded) << game.loadError;
+        EXPECT_GE(game.mapWidth(), 800);
+        EXPECT_GE(game.mapHeight(), 600);
+        EXPECT_GE(game.maxClients, 4);
+        EXPECT_LE(game.maxClients, 12);
+        ASSERT_FALSE(game.spawnPoints.empty());
+        for (const SpawnPoint& s : game.spawnPoints) {
+            EXPECT_FALSE(game.isSolidAt(int(s.x), int(s.y), nullptr)) << s.x << "," << s.y;
+            const float drop = dropBelow(game, s.x, s.y);
+            EXPECT_GE(drop, 0) << "spawn point over a pit at " << s.x << "," << s.y;
+            EXPECT_LT(drop, 90) << "spawn point high in the air at " << s.x << "," << s.y;
+            EXPECT_GE(s.x, 10);
+            EXPECT_LE(s.x, game.mapWidth() - 10);
+        }
+        for (const ItemSpawner& i : game.itemSpawners) {
+            EXPECT_FALSE(game.isSolidAt(int(i.x), int(i.y), nullptr)) << i.x << "," << i.y;
+            const float drop = dropBelow(game, i.x, i.y);
+            EXPECT_GE(drop, 0) << "item over a pit at " << i.x << "," << i.y;
+            EXPECT_LT(drop, 90) << "item high in the air at " << i.x << "," << i.y;
+            EXPECT_GE(i.itemType, 0);
+            EXPECT_LT(i.itemType, int(kItemTypeCount));
+        }
+        // A floor that spans the map: nobody walks off the bottom without cause.
+        for (int x = 10; x <= game.mapWidth() - 10; x += 10)
+            EXPECT_GE(dropBelow(game, float(x), 0), 0) << "no ground under x = " << x;
+        if (g_ctf != 0) {
+            // Standing on the ground under the flag takes it (within 12 pixels);
+            // standing under the capture point scores (within 10).
+            const float flagDrop = dropBelow(game, game.flagHome.x, game.flagHome.y);
+            EXPECT_GE(flagDrop, 0);
+            EXPECT_LT(flagDrop, 12 + 7);
+            const float captureDrop = dropBelow(game, game.capturePoint.x, game.capturePoint.y);
+            EXPECT_GE(captureDrop, 0);
+            EXPECT_LT(captureDrop, 10 + 7);
+        }
+    }
+}
+
+TEST_F(ShippedMaps, TheSetCoversSizesItemsAndCaptureTheFlag) {
+    bool small = false, large = false, tall = false;
+    int ctfMaps = 0;
+    std::set<int> itemTypes;
+    for (const ShippedMap& m : shippedMaps()) {
+        Game game(0, false);
+        ASSERT_EQ(game.loadMap(m.path), MapLoadResult::Loaded) << m.name;
+        small = small || (game.mapWidth() == 800 && game.mapHeight() == 600);
+        large = large || (game.mapWidth() >= 3200 && game.mapHeight() >= 1200);
+        tall = tall || game.mapHeight() > game.mapWidth();
+        if (g_ctf != 0) ++ctfMaps;
+        for (const ItemSpawner& i : game.itemSpawners) itemTypes.insert(i.itemType);
+    }
+    EXPECT_TRUE(small);
+    EXPECT_TRUE(large);
+    EXPECT_TRUE(tall);
+    EXPECT_GE(ctfMaps, 2);
+    EXPECT_EQ(itemTypes.size(), size_t(kItemTypeCount));
+}
+
+}  // namespace

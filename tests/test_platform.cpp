@@ -1,0 +1,359 @@
+// The platform layer: file names, the random generator and the headless
+// backend's keys, voices and frames.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <set>
+
+#include "app/paths.h"
+#include "app/random.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+std::string currentFolder() {
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// --- File names -----------------------------------------------------------
+
+class PathsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write("Data/Game/Spark.bmp", "x");
+        dir.write("Data/Maps/Arena.map", "x");
+        dir.write("Data/Maps/second ARENA.MAP", "x");
+        dir.write("Data/Maps/notes.txt", "x");
+        std::filesystem::create_directories(dir.path() + "/Data/Maps/folder.map");
+    }
+    std::string root() const { return dir.path(); }
+    TempDir dir;
+};
+
+TEST_F(PathsTest, ExistingComponentsAreMatchedWithoutRegardToCase) {
+    struct Case {
+        const char* game;
+        const char* disk;
+    } cases[] = {
+        {"\\DATA\\GAME\\SPARK.BMP", "/Data/Game/Spark.bmp"},
+        {"\\data\\game\\spark.bmp", "/Data/Game/Spark.bmp"},
+        {"\\Data\\Game\\Spark.bmp", "/Data/Game/Spark.bmp"},
+        {"/DATA\\maps/ARENA.MAP", "/Data/Maps/Arena.map"},
+        {"\\DATA\\MAPS\\", "/Data/Maps/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolvePath(root() + c.game), root() + c.disk) << c.game;
+    }
+}
+
+TEST_F(PathsTest, MissingComponentsKeepTheirCase) {
+    // A new file in an existing folder, and a new folder with a file below it.
+    EXPECT_EQ(resolvePath(root() + "\\DATA\\MAPS\\New Map.MAP"), root() + "/Data/Maps/New Map.MAP");
+    EXPECT_EQ(resolvePath(root() + "\\DATA\\Extra\\Spark.bmp"), root() + "/Data/Extra/Spark.bmp");
+    // Below a missing folder nothing is looked up, even a name that exists elsewhere.
+    EXPECT_EQ(resolvePath(root() + "\\NOPE\\GAME\\SPARK.BMP"), root() + "/NOPE/GAME/SPARK.BMP");
+}
+
+TEST_F(PathsTest, ExactCaseWinsOverAnotherEntryThatDiffersOnlyInCase) {
+    dir.write("Data/Twin.cfg", "upper");
+    dir.write("Data/twin.cfg", "lower");
+    EXPECT_EQ(resolvePath(root() + "\\DATA\\Twin.cfg"), root() + "/Data/Twin.cfg");
+    EXPECT_EQ(resolvePath(root() + "\\DATA\\twin.cfg"), root() + "/Data/twin.cfg");
+    const std::string other = resolvePath(root() + "\\DATA\\TWIN.CFG");
+    EXPECT_TRUE(other == root() + "/Data/Twin.cfg" || other == root() + "/Data/twin.cfg") << other;
+}
+
+TEST_F(PathsTest, RelativeNamesResolveAgainstTheWorkingFolder) {
+    const std::string saved = currentFolder();
+    ASSERT_EQ(chdir(root().c_str()), 0);
+    const std::string resolved = resolvePath("DATA\\GAME\\SPARK.BMP");
+    const std::string created = resolvePath("DATA\\MAPS\\FOO.MAP");
+    ASSERT_EQ(chdir(saved.c_str()), 0);
+    EXPECT_EQ(resolved, "Data/Game/Spark.bmp");
+    EXPECT_EQ(created, "Data/Maps/FOO.MAP");
+}
+
+TEST_F(PathsTest, ListFilesTakesRegularFilesWithTheExtensionInAnyCase) {
+    std::vector<std::string> names = listFiles(root() + "\\DATA\\MAPS", ".MAP");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Arena.map", "second ARENA.MAP"}));
+    EXPECT_TRUE(listFiles(root() + "\\DATA\\NOWHERE", ".MAP").empty());
+}
+
+TEST(GameFolder, StaysWhenTheWorkingFolderHoldsData) {
+    const std::string saved = currentFolder();
+    ASSERT_TRUE(std::filesystem::is_directory("Data"));
+    EXPECT_TRUE(enterGameFolder("quillfray"));
+    EXPECT_EQ(currentFolder(), saved);
+}
+
+TEST(GameFolder, FindsDataAboveTheExecutable) {
+    // The test binary lives in a build folder below the repository root.
+    const std::string saved = currentFolder();
+    TempDir elsewhere;
+    ASSERT_EQ(chdir(elsewhere.path().c_str()), 0);
+    const bool found = enterGameFolder("/nonexistent/quillfray");
+    const std::string entered = currentFolder();
+    ASSERT_EQ(chdir(saved.c_str()), 0);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(entered, saved);
+}
+
+// --- Random generator -----------------------------------------------------
+
+TEST(Random, DrawsCoverTheWholeRangeAndNoMore) {
+    seedRandom(12345);
+    int low = INT_MAX, high = INT_MIN;
+    std::set<int> distinct;
+    for (int i = 0; i < 100000; ++i) {
+        const int r = gameRand();
+        low = std::min(low, r);
+        high = std::max(high, r);
+        distinct.insert(r);
+    }
+    EXPECT_GE(low, 0);
+    EXPECT_LE(high, kRandMax);
+    EXPECT_LT(low, 100);
+    EXPECT_GT(high, kRandMax - 100);
+    EXPECT_GT(distinct.size(), 30000u);
+}
+
+TEST(Random, SameSeedSameSequenceOtherSeedOtherSequence) {
+    auto draws = [](uint32_t seed) {
+        seedRandom(seed);
+        std::vector<int> v;
+        for (int i = 0; i < 64; ++i) v.push_back(gameRand());
+        return v;
+    };
+    EXPECT_EQ(draws(7), draws(7));
+    EXPECT_NE(draws(7), draws(8));
+    EXPECT_NE(draws(0), draws(1));
+}
+
+TEST(Random, RandomRangeStaysBetweenItsBoundsInEitherOrder) {
+    seedRandom(99);
+    float lowest = 1e9f, highest = -1e9f;
+    for (int i = 0; i < 20000; ++i) {
+        const float a = randomRange(-2.5f, 7.5f);
+        const float b = randomRange(3.0f, -3.0f);
+        EXPECT_TRUE(a >= -2.5f && a <= 7.5f) << a;
+        EXPECT_TRUE(b >= -3.0f && b <= 3.0f) << b;
+        lowest = std::min(lowest, a);
+        highest = std::max(highest, a);
+    }
+    EXPECT_LT(lowest, -2.4f);
+    EXPECT_GT(highest, 7.4f);
+    EXPECT_EQ(randomRange(4.0f, 4.0f), 4.0f);
+}
+
+TEST(Random, DistanceIsSymmetricEuclidean) {
+    struct Case {
+        float x1, y1, x2, y2, expected;
+    } cases[] = {
+        {0, 0, 3, 4, 5},
+        {3, 4, 0, 0, 5},
+        {-1, -1, 2, 3, 5},
+        {10, 10, 10, 10, 0},
+        {0, 0, -6, 8, 10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(distance(c.x1, c.y1, c.x2, c.y2), c.expected);
+    }
+}
+
+// --- Headless backend -----------------------------------------------------
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless::reset();
+        platform::setBackend(headless::backend());
+    }
+    void TearDown() override { headless::reset(); }
+};
+
+TEST_F(HeadlessTest, HeldKeysReadDownPressedBitsReadOnce) {
+    headless::holdKey(platform::VK_LEFT);
+    EXPECT_TRUE(platform::keyState(platform::VK_LEFT));
+    EXPECT_TRUE(platform::keyState(platform::VK_LEFT));
+    headless::releaseKey(platform::VK_LEFT);
+    EXPECT_FALSE(platform::keyState(platform::VK_LEFT));
+
+    // A press between two queries is seen by exactly one query of that key,
+    // and querying another key does not clear it.
+    headless::pressKey(platform::VK_SPACE);
+    EXPECT_FALSE(platform::keyState(platform::VK_MENU));
+    EXPECT_TRUE(platform::keyState(platform::VK_SPACE));
+    EXPECT_FALSE(platform::keyState(platform::VK_SPACE));
+
+    headless::holdKey('A');
+    headless::pressKey('B');
+    headless::releaseAllKeys();
+    EXPECT_FALSE(platform::keyState('A'));
+    EXPECT_FALSE(platform::keyState('B'));
+    EXPECT_FALSE(platform::keyState(1000));
+}
+
+TEST_F(HeadlessTest, MessagesComeOutInOrderOnePerTake) {
+    headless::queueKeyDown(platform::VK_F12);
+    headless::queueText("ab");
+    headless::queueQuit();
+    EXPECT_EQ(headless::queuedMessages(), 4u);
+    const platform::Backend& b = platform::backend();
+    platform::Message m;
+    const std::pair<platform::MessageKind, uint32_t> expected[] = {
+        {platform::MessageKind::KeyDown, platform::VK_F12},
+        {platform::MessageKind::Char, 'a'},
+        {platform::MessageKind::Char, 'b'},
+        {platform::MessageKind::Quit, 0},
+    };
+    for (const auto& [kind, code] : expected) {
+        ASSERT_TRUE(b.peekMessage());
+        ASSERT_TRUE(b.takeMessage(m));
+        EXPECT_EQ(m.kind, kind);
+        EXPECT_EQ(m.code, code);
+    }
+    EXPECT_FALSE(b.peekMessage());
+    EXPECT_FALSE(b.takeMessage(m));
+}
+
+TEST_F(HeadlessTest, CursorStaysOnTheDisplay) {
+    const struct {
+        int x, y, ex, ey;
+    } cases[] = {{10, 20, 10, 20}, {-5, -1, 0, 0}, {800, 600, 799, 599}, {5000, 300, 799, 300}};
+    for (const auto& c : cases) {
+        headless::setCursor(c.x, c.y);
+        int x = -1, y = -1;
+        platform::cursorPosition(x, y);
+        EXPECT_EQ(x, c.ex);
+        EXPECT_EQ(y, c.ey);
+    }
+}
+
+TEST_F(HeadlessTest, WindowFailsOnlyWhenAsked) {
+    const platform::Backend& b = platform::backend();
+    headless::failWindow(true);
+    platform::WindowOptions options;
+    options.fullscreen = false;
+    EXPECT_FALSE(b.openWindow(options));
+    EXPECT_FALSE(headless::windowOpen());
+    EXPECT_TRUE(b.openWindow(options));
+    EXPECT_TRUE(headless::windowOpen());
+    EXPECT_FALSE(headless::lastWindowOptions().fullscreen);
+    b.closeWindow();
+    EXPECT_FALSE(headless::windowOpen());
+}
+
+TEST_F(HeadlessTest, PresentKeepsACopyOfTheFrame) {
+    for (uint32_t format : {SDL_PIXELFORMAT_RGB565, SDL_PIXELFORMAT_RGB888}) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, format);
+        ASSERT_NE(surface, nullptr);
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_Rect red = {100, 50, 10, 10};
+        SDL_FillRect(surface, &red, SDL_MapRGB(surface->format, 255, 0, 0));
+        const int before = headless::presentedFrames();
+        platform::backend().present(surface);
+        EXPECT_EQ(headless::presentedFrames(), before + 1);
+        // Drawing after the present does not change what was presented.
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 255));
+        SDL_FreeSurface(surface);
+        EXPECT_EQ(headless::presentedPixel(105, 55), 0xFF0000u);
+        EXPECT_EQ(headless::presentedPixel(99, 55), 0u);
+        EXPECT_EQ(headless::presentedPixel(800, 0), 0u);
+    }
+}
+
+// A 16-bit mono sample of `ms` milliseconds at 22050 samples per second.
+platform::SampleId makeSample(int ms) {
+    const uint32_t frames = uint32_t(22050 * ms / 1000);
+    std::vector<uint8_t> pcm(frames * 2, 0);
+    platform::SampleFormat format;
+    return platform::backend().createSample(pcm.data(), uint32_t(pcm.size()), format);
+}
+
+TEST_F(HeadlessTest, VoicePlaysUntilTheEndOfItsSampleByTheClock) {
+    const platform::Backend& b = platform::backend();
+    ASSERT_TRUE(b.openAudio());
+    const platform::VoiceId v = b.createVoice(makeSample(100));
+    ASSERT_GE(v, 0);
+
+    headless::setClock(1000);
+    EXPECT_FALSE(b.isVoicePlaying(v));
+    ASSERT_TRUE(b.playVoice(v, false));
+    headless::setClock(1060);
+    // Playing again while it plays keeps the position: the end stays at 1100.
+    EXPECT_TRUE(b.playVoice(v, false));
+    headless::setClock(1099);
+    EXPECT_TRUE(b.isVoicePlaying(v));
+    headless::setClock(1100);
+    EXPECT_FALSE(b.isVoicePlaying(v));
+    EXPECT_EQ(headless::voicePlays(v), 2);
+
+    // A finished voice starts from the beginning again.
+    ASSERT_TRUE(b.playVoice(v, false));
+    headless::advanceClock(99);
+    EXPECT_TRUE(headless::isVoicePlaying(v));
+    b.stopVoice(v);
+    EXPECT_FALSE(headless::isVoicePlaying(v));
+}
+
+TEST_F(HeadlessTest, LoopingVoicePlaysUntilStoppedAcrossAClockWrap) {
+    const platform::Backend& b = platform::backend();
+    ASSERT_TRUE(b.openAudio());
+    const platform::VoiceId v = b.createVoice(makeSample(50));
+    headless::setClock(0xFFFFFF00u);
+    ASSERT_TRUE(b.playVoice(v, true));
+    EXPECT_TRUE(headless::voiceLooping(v));
+    headless::advanceClock(100000);
+    EXPECT_TRUE(b.isVoicePlaying(v));
+    b.stopVoice(v);
+    EXPECT_FALSE(b.isVoicePlaying(v));
+    EXPECT_FALSE(headless::voiceLooping(v));
+
+    // Played once, the same voice stops on time even though the clock wrapped.
+    const platform::VoiceId once = b.createVoice(makeSample(50));
+    headless::setClock(0xFFFFFFF0u);
+    ASSERT_TRUE(b.playVoice(once, false));
+    headless::setClock(20);  // 36 ms later
+    EXPECT_TRUE(b.isVoicePlaying(once));
+    headless::setClock(34);  // 50 ms later
+    EXPECT_FALSE(b.isVoicePlaying(once));
+}
+
+TEST_F(HeadlessTest, WithoutADeviceEveryAudioCallFails) {
+    const platform::Backend& b = platform::backend();
+    headless::setAudioAvailable(false);
+    EXPECT_FALSE(b.openAudio());
+    EXPECT_EQ(makeSample(10), -1);
+    EXPECT_EQ(b.createVoice(0), -1);
+    EXPECT_FALSE(b.playVoice(0, false));
+    EXPECT_FALSE(b.isVoicePlaying(0));
+    EXPECT_EQ(headless::voiceCount(), 0);
+}
+
+TEST_F(HeadlessTest, DestroyedVoicesAndSamplesStopCounting) {
+    const platform::Backend& b = platform::backend();
+    ASSERT_TRUE(b.openAudio());
+    const platform::SampleId s = makeSample(100);
+    const platform::VoiceId v1 = b.createVoice(s);
+    const platform::VoiceId v2 = b.createVoice(s);
+    EXPECT_NE(v1, v2);
+    EXPECT_EQ(headless::voiceCount(), 2);
+    ASSERT_TRUE(b.playVoice(v2, false));
+    b.destroyVoice(v1);
+    EXPECT_EQ(headless::voiceCount(), 1);
+    EXPECT_FALSE(b.playVoice(v1, false));
+    b.destroySample(s);
+    EXPECT_FALSE(b.isVoicePlaying(v2));
+    EXPECT_EQ(b.createVoice(s), -1);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Plays every shipped map headless with bots only and reports what happened.
+//
+// Run from the repository root: build/soak [simulated minutes] [map name ...]
+// (default 10 minutes, every map in Data/Maps but the editor's entry). The
+// clock advances 16 ms a frame; when a round ends the map is loaded again.
+// Per map it prints frags scored, soldiers that fell out of the map, rounds
+// ended, the largest projectile count, when the first frag came, and the
+// resident memory at the start, the middle and the end of the run, so that
+// growth once the match is under way shows.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/globals.h"
+#include "app/main_loop.h"
+#include "app/paths.h"
+#include "app/random.h"
+#include "game/game.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint32_t kFrameMs = 16;
+
+long residentKb() {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+    return resident * 4;
+}
+
+long peakKb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct SoakReport {
+    std::string map;
+    long frags = 0;
+    int falls = 0;
+    int deaths = 0;
+    int rounds = 0;
+    size_t maxProjectiles = 0;
+    double firstFragSeconds = -1;
+    long rssStartKb = 0, rssMiddleKb = 0, rssEndKb = 0;
+};
+
+// Every soldier becomes a bot: the player's soldier is handed back to the AI
+// each frame.
+void releasePlayers(Game& game) {
+    for (Soldier& s : game.soldiers) s.isPlayer1 = s.isPlayer2 = false;
+    game.player1 = game.player2 = nullptr;
+}
+
+SoakReport soak(const std::string& name, int minutes) {
+    SoakReport r;
+    r.map = name;
+    const std::string path = "Data\\Maps\\" + name + ".MAP";
+    const long frames = long(minutes) * 60 * 1000 / kFrameMs;
+    long scoredBefore = 0;
+    theApp().loadMap(path, false);
+    for (long i = 0; i < frames; ++i) {
+        Game* game = theApp().game();
+        if (!game) {
+            ++r.rounds;
+            r.frags += scoredBefore;
+            scoredBefore = 0;
+            theApp().loadMap(path, false);
+            game = theApp().game();
+            if (!game) {
+                std::fprintf(stderr, "%s does not load\n", path.c_str());
+                return r;
+            }
+        }
+        releasePlayers(*game);
+        std::set<const Soldier*> before;
+        for (const Soldier& s : game->soldiers) before.insert(&s);
+        headless::advanceClock(kFrameMs);
+        runPass();
+        game = theApp().game();
+        if (!game) continue;
+        size_t gone = 0;
+        std::set<const Soldier*> after;
+        for (const Soldier& s : game->soldiers) after.insert(&s);
+        for (const Soldier* s : before) gone += after.count(s) ? 0 : 1;
+        for (size_t k = 0; k < gone && k < game->respawnQueue.size(); ++k) {
+            const Soldier& copy = game->respawnQueue[game->respawnQueue.size() - 1 - k];
+            if (copy.y > float(game->mapHeight()))
+                ++r.falls;
+            else
+                ++r.deaths;
+        }
+        r.maxProjectiles = std::max(r.maxProjectiles, game->projectiles.size());
+        const long scored = game->teamScores[1] + game->teamScores[2];
+        if (scored > 0 && r.firstFragSeconds < 0 && r.rounds == 0)
+            r.firstFragSeconds = double(i + 1) * kFrameMs / 1000.0;
+        scoredBefore = scored;
+        if (i == frames / 10) r.rssStartKb = residentKb();
+        if (i == frames / 2) r.rssMiddleKb = residentKb();
+    }
+    r.frags += scoredBefore;
+    r.rssEndKb = residentKb();
+    theApp().endGame();
+    return r;
+}
+
+std::vector<std::string> shippedMaps() {
+    std::vector<std::string> names;
+    for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
+        std::string name = file.substr(0, file.size() - 4);
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
+        if (name != "NEW MAP (800X600)") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    std::vector<std::string> maps;
+    for (int i = 2; i < argc; ++i) maps.push_back(argv[i]);
+    if (maps.empty()) maps = shippedMaps();
+
+    enterGameFolder(argv[0]);
+    headless::reset();
+    platform::setBackend(headless::backend());
+    StartupOptions options;
+    options.fullscreen = false;
+    if (!startProgram(options)) return 1;
+    seedRandom(2026);
+
+    std::printf("%-20s %7s %6s %6s %6s %11s %10s %9s %9s %9s\n", "map", "frags", "deaths", "falls",
+                "rounds", "projectiles", "first frag", "rss 10%", "rss 50%", "rss end");
+    bool allScored = true;
+    for (const std::string& name : maps) {
+        const SoakReport r = soak(name, minutes);
+        std::printf("%-20s %7ld %6d %6d %6d %11zu %9.1fs %8ldK %8ldK %8ldK\n", r.map.c_str(), r.frags,
+                    r.deaths, r.falls, r.rounds, r.maxProjectiles, r.firstFragSeconds, r.rssStartKb,
+                    r.rssMiddleKb, r.rssEndKb);
+        std::fflush(stdout);
+        if (r.firstFragSeconds < 0 || r.firstFragSeconds > 120) allScored = false;
+    }
+    std::printf("peak resident size %ld KB\n", peakKb());
+    shutdownProgram();
+    return allScored ? 0 : 2;
+}
