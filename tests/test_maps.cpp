@@ -39,7 +39,7 @@ std::vector<ShippedMap> shippedMaps() {
 float dropBelow(const Game& game, float x, float y) {
     float best = -1;
     for (const Platform* p : game.platforms) {
-        if (x > p->left && x < p->right && p->top >= y && (best < 0 || p->top - y < best))
+        if (x >= p->left && x <= p->right && p->top >= y && (best < 0 || p->top - y < best))
             best = p->top - y;
     }
     return best;

@@ -116,22 +116,20 @@ TEST_F(Platforms, ErasingMatchesAPointByPointWalk) {
         const int x = gameRand() % 900 - 50, y = gameRand() % 700 - 50;
         const int w = 16 + gameRand() % 200, h = 16 + gameRand() % 80;
         Platform* p = game->addPlatform(x, y, x + w, y + h, 1);
+        // A border pixel turns white when its probe point is solid in the
+        // platforms present now.
+        auto covered = [&](int px, int py) { return game->isSolidAt(px, py, p); };
         Expected e{p, std::vector<bool>(size_t(w * h), false)};
-        auto probe = [&](int px, int py) { return !game->isSolidAt(px, py, p); };
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                e.black[size_t(j * w + i)] = onBorder(p, i, j);
         for (int i = 0; i < w; ++i) {
-            e.black[size_t((h - 1) * w + i)] = probe(x + i, y + h);
-            e.black[size_t(i)] = probe(x + i, y) && true;
+            if (covered(x + i, y + h)) e.black[size_t((h - 1) * w + i)] = false;
+            if (covered(x + i, y)) e.black[size_t(i)] = false;
         }
-        // Bottom first, then top, then right, then left: a later white wins.
-        for (int i = 0; i < w; ++i) {
-            const bool bottomBlack = probe(x + i, y + h);
-            const bool topBlack = probe(x + i, y);
-            e.black[size_t((h - 1) * w + i)] = bottomBlack;
-            e.black[size_t(i)] = topBlack && (h - 1 != 0 || bottomBlack);
-        }
-        for (int i = 0; i < h; ++i) {
-            if (!probe(x + w, y + i)) e.black[size_t(i * w + w - 1)] = false;
-            if (!probe(x, y + i)) e.black[size_t(i * w)] = false;
+        for (int j = 0; j < h; ++j) {
+            if (covered(x + w, y + j)) e.black[size_t(j * w + w - 1)] = false;
+            if (covered(x, y + j)) e.black[size_t(j * w)] = false;
         }
         p->eraseCoveredEdges();
         expected.push_back(std::move(e));

@@ -43,9 +43,9 @@ protected:
     void SetUp() override {
         freshProgram();
         headless::setClock(kStart);
-        g_frameDelta = 10;
         g_expiries = g_soldierHits = g_platformHits = 0;
         game = makeGame(800, 600);
+        g_frameDelta = 10;  // after the Game, whose construction sets it to 0
     }
 
     // A record as spawnProjectile leaves it.
@@ -263,15 +263,18 @@ TEST_F(ProjectileTest, OnlyAStoppingProjectileEndsAtTheFirstSoldier) {
 TEST_F(ProjectileTest, MissingOrEmptySpriteHasNoSizeAndDrawsNothing) {
     game->addPlatform(0, 300, 800, 320, 1);
     Sprite empty(nullptr, "Data\\Game\\NoSuchPicture.bmp", 0, 0, 5, 5);
-    for (const Sprite* sprite : {static_cast<const Sprite*>(nullptr), &empty}) {
+    const Sprite* const sprites[] = {nullptr, &empty};
+    for (const Sprite* sprite : sprites) {
         Projectile& p = spawn(400, 299, 0, 0.5f, 0.001f, 10000, sprite);
         p.trailLength = 3;
         EXPECT_EQ(p.halfWidth(), 0);
         EXPECT_EQ(p.halfHeight(), 0);
-        EXPECT_FALSE(p.update());
-        EXPECT_FLOAT_EQ(p.y, 300);
-        EXPECT_LT(p.vy, 0);
-        p.draw();
+        // A point: the sweep holds it on the platform's face, it never passes in.
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_FALSE(p.update());
+            EXPECT_FLOAT_EQ(p.y, 300);
+            p.draw();
+        }
     }
 }
 

@@ -119,14 +119,18 @@ TEST(ParseWave, OddChunkIsFollowedByOnePadByte) {
 }
 
 TEST(ParseWave, ChunksInEitherOrderAndTheFirstOfEachWins) {
-    const Bytes image = riff({dataChunk({1, 2}), fmtChunk(1, 1, 8000, 8), dataChunk({9, 9, 9, 9}),
-                              fmtChunk(1, 2, 44100, 16)});
+    const Bytes dataFirst = riff({dataChunk({1, 2}), dataChunk({9, 9, 9, 9}), fmtChunk(1, 1, 8000, 8)});
     WaveData wave;
-    ASSERT_TRUE(parseWave(image.data(), image.size(), wave));
+    ASSERT_TRUE(parseWave(dataFirst.data(), dataFirst.size(), wave));
     EXPECT_EQ(wave.sampleBytes, 2u);
     EXPECT_EQ(wave.samples[0], 1);
     EXPECT_EQ(wave.samplesPerSecond, 8000u);
+
+    const Bytes fmtFirst = riff({fmtChunk(1, 1, 8000, 8), fmtChunk(1, 2, 44100, 16), dataChunk({1, 2})});
+    ASSERT_TRUE(parseWave(fmtFirst.data(), fmtFirst.size(), wave));
+    EXPECT_EQ(wave.samplesPerSecond, 8000u);
     EXPECT_EQ(wave.channels, 1);
+    EXPECT_EQ(wave.bitsPerSample, 8);
 }
 
 TEST(ParseWave, FourteenByteFormatTakesItsSampleSizeFromTheBlockAlignment) {

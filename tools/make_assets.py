@@ -450,10 +450,10 @@ HELMET = [
     ".KoollOOK.",
     "KoolllOOOK",
     "KKKKKKKKKK",
-    ".D......D.",
-    ".D......D.",
-    "..D....D..",
-    "...DDDD...",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
     "..........",
     "..........",
 ]
@@ -649,9 +649,7 @@ def make_small_pictures():
     write_bmp("Data/Game/Spawn.bmp", spawn)
 
 
-def make_effects():
-    rnd = random.Random(7)
-    for n in range(3):
+def make_explosion_img(rnd, n):
         img = Img(32, 32)
         blobs = [(16 + rnd.uniform(-4, 4), 16 + rnd.uniform(-4, 4), rnd.uniform(5, 9)) for _ in range(6)]
         for y in range(32):
@@ -670,7 +668,13 @@ def make_effects():
                     img.set(x, y, (210, 70, 20))
                 elif v > 1.0:
                     img.set(x, y, (90, 40, 30))
-        write_bmp("Data/Game/Explosion%d.bmp" % (n + 1), img)
+        return img
+
+
+def make_effects():
+    rnd = random.Random(7)
+    for n in range(3):
+        write_bmp("Data/Game/Explosion%d.bmp" % (n + 1), make_explosion_img(rnd, n))
     for n in range(3):
         img = Img(16, 16)
         blobs = [(8 + rnd.uniform(-3, 3), 8 + rnd.uniform(-3, 3), rnd.uniform(2.5, 4.5)) for _ in range(4)]
@@ -1072,70 +1076,339 @@ def make_base_widgets():
     write_bmp("Data/Base/VBar.bmp", vbar)
 
 
+BAYER4 = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+
+
+def dither_pick(stops, t, x, y):
+    """Colour at t in 0..1 along a list of colour stops, ordered-dithered
+    between neighbouring stops so the gradient keeps a pixel-art texture."""
+    t = min(max(t, 0.0), 1.0) * (len(stops) - 1)
+    i = min(int(t), len(stops) - 2)
+    f = t - i
+    return stops[i + 1] if f * 16 > BAYER4[y % 4][x % 4] + 0.5 else stops[i]
+
+
+def bevel_panel(img, x, y, w, h, face, light, dark, edge=(14, 12, 16)):
+    img.fill(x, y, w, h, face)
+    img.frame(x, y, w, h, edge)
+    for i in range(1, w - 1):
+        img.set(x + i, y + 1, light)
+        img.set(x + i, y + h - 2, dark)
+    for j in range(1, h - 1):
+        img.set(x + 1, y + j, light)
+        img.set(x + w - 2, y + j, dark)
+
+
+def rivet(img, x, y, metal=(150, 146, 156)):
+    img.set(x, y, mix(metal, (255, 255, 255), 0.5))
+    img.set(x + 1, y, metal)
+    img.set(x, y + 1, metal)
+    img.set(x + 1, y + 1, shade(metal, 0.5))
+
+
 def make_map_list():
     img = Img(227, 317)
-    img.fill(0, 0, 227, 317, (44, 40, 36))
-    img.frame(0, 0, 227, 317, (16, 14, 12))
-    img.frame(1, 1, 225, 315, (120, 104, 80))
+    # Dark steel frame, three pixels deep, around a light ledger the black
+    # names read on; one band per row of the list.
+    bevel_panel(img, 0, 0, 227, 317, (52, 50, 60), (104, 100, 116), (28, 26, 32))
+    img.frame(2, 2, 223, 313, (20, 18, 22))
+    paper = [(240, 232, 210), (228, 218, 192)]
     for i in range(26):
         y0 = 6 + 12 * i
-        c = (238, 228, 204) if i % 2 == 0 else (226, 214, 186)
-        img.fill(3, y0, 221, 12, c)
-    img.fill(3, 3, 221, 3, (226, 214, 186))
-    img.fill(3, 318 - 12, 221, 8, (226, 214, 186))
+        img.fill(3, y0, 221, 12, paper[i % 2])
+    img.fill(3, 3, 221, 3, paper[1])
+    img.fill(3, 306, 221, 8, paper[0])
+    for y in range(3, 314):
+        img.set(3, y, (200, 188, 160))
+        img.set(216, y, (206, 150, 120))
     write_bmp("Data/Base/MapList.bmp", img)
+    # The highlight: a bright frame above and below the text rows with an
+    # arrow head in the margin; text rows 2..10 stay see-through.
     sel = Img(227, 13)
-    c, d = (255, 150, 20), (170, 70, 0)
-    for x in range(1, 226):
+    c, d, hi = (255, 140, 20), (150, 50, 0), (255, 210, 120)
+    for x in range(2, 225):
         sel.set(x, 0, d)
-        sel.set(x, 1, c)
+        sel.set(x, 1, hi if x % 2 else c)
         sel.set(x, 11, c)
         sel.set(x, 12, d)
-    for y in range(1, 12):
+    for y in range(2, 11):
         sel.set(0, y, d)
-        sel.set(1, y, c)
-        sel.set(225, y, c)
         sel.set(226, y, d)
+    sel.set(1, 1, d)
+    sel.set(225, 1, d)
+    sel.set(1, 11, d)
+    sel.set(225, 11, d)
+    for j, row in enumerate(["#..", "##.", "###", "###", "###", "##.", "#.."]):
+        for i, ch in enumerate(row):
+            if ch == '#':
+                sel.set(1 + i, 3 + j, c)
+                sel.set(225 - i, 3 + j, c)
+    for y in range(2, 11):
+        for x in range(217, 224):
+            if (x + y) % 2 == 0:
+                sel.set(x, y, c)
     write_bmp("Data/Base/MapSel.bmp", sel)
 
 
 def make_console_background():
     rnd = random.Random(11)
     img = Img(800, 350)
+    paper = (232, 224, 204)
+    # Parchment with a faint grain and faint ruled lines between log lines.
     for y in range(350):
         for x in range(800):
-            n = rnd.uniform(-5, 5)
-            img.set(x, y, (clamp8(226 + n), clamp8(218 + n), clamp8(196 + n)))
-    img.fill(0, 347, 800, 3, (40, 36, 30))
-    img.fill(0, 0, 3, 347, (40, 36, 30))
-    img.fill(797, 0, 3, 347, (40, 36, 30))
+            n = rnd.uniform(-4, 4) + 3 * math.sin(x * 0.013 + y * 0.021) * math.sin(x * 0.031)
+            img.set(x, y, (clamp8(paper[0] + n), clamp8(paper[1] + n), clamp8(paper[2] + n * 1.2)))
+    for k in range(31):
+        y = 326 - 11 * k + 10
+        if 0 <= y < 334:
+            for x in range(4, 796):
+                c = img.get(x, y)
+                img.set(x, y, shade(c, 0.95))
+    # A faint emblem on the right: the title, much larger, barely darker.
+    emblem = "QUILLFRAY"
+    ex, ey = 796 - text_width(emblem, 5) - 12, 120
+    for i, ch in enumerate(emblem):
+        g = glyph_img(ch, (1, 1, 1)).scaled(5)
+        for j in range(g.h):
+            for q in range(g.w):
+                if g.p[j][q] is not None:
+                    x, y = ex + i * 40 + q, ey + j
+                    img.set(x, y, shade(img.get(x, y), 0.93))
+    # Input strip, with a groove above it.
+    for y in range(336, 347):
+        for x in range(3, 797):
+            img.set(x, y, shade(img.get(x, y), 1.03))
     for x in range(3, 797):
-        img.set(x, 335, (150, 140, 120))
+        img.set(x, 335, (150, 138, 112))
+        img.set(x, 336, (250, 246, 236))
+    # Steel frame: thin at the sides, a riveted rail at the bottom whose lower
+    # edge is ragged (transparent) so the game shows through.
+    steel, lite, dark = (70, 66, 78), (124, 120, 136), (30, 28, 34)
+    for y in range(0, 347):
+        img.set(0, y, dark)
+        img.set(1, y, lite)
+        img.set(2, y, steel)
+        img.set(797, y, steel)
+        img.set(798, y, lite)
+        img.set(799, y, dark)
+    for x in range(800):
+        img.set(x, 347, lite)
+        img.set(x, 348, steel)
+        img.set(x, 349, dark if (x // 3) % 5 else None)
+    for x in range(20, 800, 64):
+        rivet(img, x, 347)
     write_bmp("Data/Console/Bkg.bmp", img)
 
 
+def compose_soldier(gun="ARifle", facing=0, pose="stand", frame=0, helmet=True, armour=False, jetpack=False):
+    """A soldier put together the way the game draws one; torso's top left at (8, 10)."""
+    img = Img(28, 28)
+    stand, run, jet = soldier_torso_frames()
+    L, T = 8, 10
+    if pose == "jet":
+        torso = jet if facing == 0 else jet.mirrored()
+    elif pose == "run":
+        torso = run[frame] if facing == 0 else run[frame].mirrored()
+    else:
+        torso = stand
+    img.blit(torso, L, T)
+    img.blit(art_img(HEAD, PAL), L + 1, T - 8)
+    if helmet:
+        img.blit(art_img(HELMET, PAL), L, T - 9)
+    if armour:
+        img.blit(art_img(ARMOUR, PAL), L + 2, T)
+    g = art_img(GUNS[gun], PAL)
+    img.blit(g if facing == 0 else g.mirrored(), L - 4 if facing == 0 else L - 2, T + 2)
+    if jetpack:
+        x = L + 5
+        img.blit(art_img(JETPACK, PAL), x + 1 if facing == 0 else x - 6, T)
+    return img
+
+
+def dusk_lit(img, sun_dir, dim=0.62, tint=(70, 40, 90), rim=(255, 170, 90)):
+    """Darkens a sprite into the dusk and rims its sun-facing edge."""
+    out = img.map(lambda c: mix(shade(c, dim), tint, 0.25))
+    for y in range(img.h):
+        for x in range(img.w):
+            if img.p[y][x] is not None and img.get(x + sun_dir, y) is None:
+                out.p[y][x] = mix(out.p[y][x], rim, 0.7)
+    return out
+
+
+def draw_platform(img, x, y, w, h, haze=0.0, sky=(60, 40, 90)):
+    body, top, lip, under = (46, 40, 60), (240, 150, 90), (150, 90, 80), (26, 22, 36)
+    f = lambda c: mix(c, sky, haze)
+    img.fill(x, y, w, h, f(body))
+    img.fill(x, y, w, 2, f(top))
+    img.fill(x, y + 2, w, 1, f(lip))
+    img.fill(x, y + h - 2, w, 2, f(under))
+    img.frame(x - 1, y - 1, w + 2, h + 2, f((16, 12, 22)))
+    for rx in range(x + 6, x + w - 6, 24):
+        img.set(rx, y + h // 2 + 1, f((110, 96, 120)))
+
+
+def big_title(img, text, cx, y, k):
+    """Gold bevelled block letters with an outline and a drop shadow."""
+    w = text_width(text, k)
+    x0 = cx - w // 2
+    mask = Img(w + 4 * k, 9 * k + 4 * k)
+    for i, ch in enumerate(text):
+        g = glyph_img(ch, (1, 1, 1)).scaled(k)
+        mask.blit(g, 2 * k + i * 8 * k, 2 * k)
+    shadow = mask
+    for _ in range(3):
+        shadow = shadow.outlined((1, 1, 1), diagonal=True)
+    for j in range(shadow.h):
+        for i in range(shadow.w):
+            if shadow.p[j][i] is not None:
+                px, py = x0 - 2 * k + i + 6, y - 2 * k + j + 7
+                img.set(px, py, mix(img.get(px, py), (10, 6, 20), 0.7))
+    outline = mask.outlined((1, 1, 1), diagonal=True).outlined((1, 1, 1), diagonal=True)
+    for j in range(outline.h):
+        for i in range(outline.w):
+            if outline.p[j][i] is None:
+                continue
+            px, py = x0 - 2 * k + i, y - 2 * k + j
+            if mask.p[j][i] is None:
+                img.set(px, py, (26, 14, 20))
+                continue
+            gy = (j - 2 * k) / (7.0 * k)
+            c = mix((255, 246, 190), (255, 190, 60), min(1, gy * 1.6)) if gy < 0.55 else \
+                mix((230, 120, 30), (150, 50, 20), (gy - 0.55) / 0.45)
+            # Bevel: lit above-left edges, dark below-right edges.
+            if mask.get(i - 1, j - 1) is None:
+                c = mix(c, (255, 255, 240), 0.6)
+            elif mask.get(i + 1, j + 1) is None:
+                c = mix(c, (90, 30, 10), 0.5)
+            img.set(px, py, c)
+
+
 def make_start_background():
+    rnd = random.Random(23)
     img = Img(800, 600)
+    sky = [(12, 10, 34), (26, 16, 56), (52, 24, 82), (98, 36, 100), (156, 54, 98),
+           (206, 84, 86), (238, 128, 76), (252, 178, 92)]
+    horizon = 470
     for y in range(600):
-        t = y / 599
-        c = mix((20, 16, 48), (230, 110, 60), t ** 1.6)
+        t = (y / horizon) ** 1.25
         for x in range(800):
-            img.set(x, y, c)
-    img.fill(270, 222, 261, 342, (30, 28, 34))
-    img.frame(270, 222, 261, 342, (200, 160, 90))
-    img.fill(12, 565, 72, 28, (210, 204, 190))
-    img.frame(12, 565, 72, 28, (30, 28, 34))
-    title = "QUILLFRAY"
-    draw_text(img, 400 - text_width(title, 6) // 2, 50, title, (255, 210, 90), 6)
+            img.set(x, y, dither_pick(sky, t, x, y))
+    for _ in range(170):
+        x, y = rnd.randrange(800), int(rnd.random() ** 1.8 * 280)
+        b = rnd.uniform(0.4, 1.0) * (1 - y / 320)
+        img.set(x, y, mix(img.get(x, y), (255, 250, 230), b))
+    for _ in range(10):
+        x, y = rnd.randrange(800), rnd.randrange(10, 180)
+        for dx, dy in ((0, 0), (1, 0), (-1, 0), (0, 1), (0, -1)):
+            img.set(x + dx, y + dy, (255, 250, 220) if (dx, dy) == (0, 0) else (200, 180, 220))
+    # The setting sun, banded like heat shimmer, half behind the hills.
+    sx, sy, sr = 660, 420, 78
+    for y in range(sy - sr - 40, sy + sr):
+        for x in range(sx - sr - 40, sx + sr + 40):
+            d = math.hypot(x - sx, y - sy)
+            if d <= sr:
+                band = y > sy - 20 and ((y - (sy - 20)) % 12) < (y - (sy - 20)) / 10
+                if not band:
+                    t = (y - (sy - sr)) / (2 * sr)
+                    img.set(x, y, mix((255, 236, 150), (255, 120, 70), t))
+            elif d < sr + 40:
+                g = (1 - (d - sr) / 40) ** 2 * 0.45
+                img.set(x, y, mix(img.get(x, y), (255, 190, 120), g))
+    # Two ranges of hills, the far one hazy.
+    def ridge(base, amp, seeds, colour, top_colour):
+        for x in range(800):
+            h = base
+            for k, (f, p) in enumerate(seeds):
+                h -= amp / (k + 1) * math.sin(x * f + p)
+            h = int(h)
+            for y in range(h, 600):
+                img.set(x, y, top_colour if y - h < 2 else colour)
+    ridge(440, 26, [(0.011, 1.0), (0.027, 2.0), (0.061, 0.4)], (78, 34, 78), (140, 60, 90))
+    ridge(488, 20, [(0.008, 4.0), (0.031, 1.2), (0.09, 2.2)], (34, 18, 40), (90, 40, 60))
+    # Ruins on the near ridge.
+    for bx, bw, bh in ((40, 26, 46), (72, 14, 30), (590, 30, 56), (626, 12, 34), (740, 22, 40)):
+        top = 505 - bh
+        img.fill(bx, top, bw, bh + 100, (26, 14, 30))
+        for wy in range(top + 6, top + bh - 4, 10):
+            for wx in range(bx + 4, bx + bw - 4, 8):
+                if rnd.random() < 0.35:
+                    img.fill(wx, wy, 3, 4, (255, 170, 80))
+        for i in range(bw // 4):
+            img.fill(bx + i * 4, top - rnd.randrange(0, 6), 4, 6, (26, 14, 30))
+    for y in range(520, 600):
+        for x in range(800):
+            img.set(x, y, dither_pick([(34, 18, 40), (20, 10, 26), (12, 6, 16)], (y - 520) / 80, x, y))
+    # Floating platforms with little soldiers fighting over them.
+    for (x, y, w, h, haze) in ((30, 300, 120, 14, 0.35), (560, 250, 150, 14, 0.35),
+                               (90, 400, 150, 16, 0.0), (600, 362, 160, 16, 0.0),
+                               (0, 210, 70, 12, 0.55), (730, 170, 70, 12, 0.55)):
+        draw_platform(img, x, y, w, h, haze)
+    soldiers = [  # x, feet y, gun, facing, pose, frame, helmet, armour, jetpack
+        (120, 400, "ARifle", 1, "stand", 0, True, False, False),
+        (190, 400, "Rifle", 1, "run", 0, False, True, False),
+        (660, 362, "Barrage", 0, "stand", 0, True, True, False),
+        (720, 362, "Uzi", 0, "run", 2, False, False, False),
+        (220, 300, "GLaunch", 1, "jet", 0, True, False, True),
+        (585, 220, "Pistol", 0, "jet", 0, False, False, True),
+    ]
+    for (x, feet, gun, facing, pose, frame, helm, arm, jp) in soldiers:
+        s = compose_soldier(gun, facing, pose, frame, helm, arm, jp).scaled(2)
+        s = dusk_lit(s, 1 if x > 400 else -1)
+        img.blit(s, x - 26, feet - 52 + (0 if pose != "jet" else -40))
+    # Tracers crossing the gaps, an explosion, a flying head.
+    for (x0, y0, x1, y1) in ((160, 377, 262, 372), (632, 340, 546, 347), (214, 336, 270, 331)):
+        for i in range(0, 100, 9):
+            t = i / 100
+            px, py = x0 + (x1 - x0) * t, y0 + (y1 - y0) * t
+            img.fill(int(px), int(py), 5, 1, (255, 236, 140))
+    ex = make_explosion_img(random.Random(99), 1).scaled(2)
+    img.blit(ex, 30, 240)
+    head = art_img(HEAD, PAL).scaled(2)
+    img.blit(dusk_lit(head, 1), 668, 268)
+    for i in range(12):
+        img.set(660 + i * 3 + rnd.randrange(-1, 2), 290 + i + rnd.randrange(-2, 3), (180, 20, 24))
+    # The list panel: a riveted steel frame with a name plate.
+    px, py, pw, ph = 273, 205, 255, 365
+    for y in range(py + 6, py + ph + 8):
+        for x in range(px + 8, px + pw + 8):
+            img.set(x, y, mix(img.get(x, y), (8, 4, 14), 0.5))
+    bevel_panel(img, px, py, pw, ph, (62, 58, 72), (124, 118, 140), (32, 30, 38))
+    img.frame(px + 4, py + 4, pw - 8, ph - 8, (40, 36, 46))
+    img.frame(px + 12, py + 32, pw - 24, ph - 44, (18, 16, 22))
+    img.frame(px + 13, py + 33, pw - 26, ph - 46, (140, 90, 60))
+    for (rx, ry) in ((px + 5, py + 5), (px + pw - 7, py + 5), (px + 5, py + ph - 7), (px + pw - 7, py + ph - 7)):
+        rivet(img, rx, ry)
+    bevel_panel(img, px + 40, py + 8, pw - 80, 20, (210, 150, 70), (255, 220, 150), (120, 70, 30))
+    label = "CHOOSE A MAP"
+    draw_text(img, 400 - text_width(label) // 2 + 1, py + 14, label, (120, 60, 20))
+    draw_text(img, 400 - text_width(label) // 2, py + 13, label, (30, 16, 8))
+    # A plate behind the EXIT button so its black label reads.
+    bevel_panel(img, 12, 565, 72, 28, (222, 214, 192), (250, 246, 232), (150, 140, 120))
+    hint = "PRESS ~ FOR THE CONSOLE"
+    hx = 790 - text_width(hint)
+    draw_text(img, hx + 1, 581, hint, (8, 4, 12))
+    draw_text(img, hx, 580, hint, (226, 200, 170))
+    big_title(img, "QUILLFRAY", 400, 54, 7)
+    sub = "BY OMBRELUX"
+    draw_text(img, 400 - text_width(sub) // 2 + 1, 137, sub, (8, 4, 12))
+    draw_text(img, 400 - text_width(sub) // 2, 136, sub, (250, 210, 160))
     write_bmp("Data/Base/Bkg.bmp", img)
 
 
 def make_icon():
     img = Img(64, 64)
-    head = art_img(HEAD, PAL).scaled(6)
-    helmet = art_img(HELMET, PAL).scaled(6)
-    img.blit(head, 8, 10)
-    img.blit(helmet, 2, 4)
+    disc = Img(64, 64)
+    for y in range(64):
+        for x in range(64):
+            d = math.hypot(x - 31.5, y - 31.5)
+            if d <= 31:
+                disc.set(x, y, (20, 16, 24) if d > 29 else mix((255, 200, 90), (200, 70, 40), y / 63))
+    img.blit(disc, 0, 0)
+    head = art_img(HEAD, PAL).scaled(5)
+    helmet = art_img(HELMET, PAL).scaled(5)
+    img.blit(head, 12, 16)
+    img.blit(helmet, 7, 11)
     write_bmp("Data/Base/Icon.bmp", img)
 
 

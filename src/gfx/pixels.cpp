@@ -76,8 +76,9 @@ void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x,
     }
     SDL_Rect from{r.left, r.top, width, height};
     SDL_Rect to{x, y, width, height};
+    // Both rectangles are known to fit, so SDL's clipping pass is skipped.
     if (keyed)
-        SDL_BlitSurface(source, &from, target, &to);
+        SDL_LowerBlit(source, &from, target, &to);
     else
         convertingCopy(source, from, target, to);
 }

@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/random.h"
 #include "console/console.h"
+#include "game/canvas_draw.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/display.h"
@@ -61,9 +62,9 @@ constexpr int kBestWeaponOrder[] = {kUzi, kAk47, kFlakCannon, kSniperRifle, kGre
 
 float frameDelta() { return float(g_frameDelta); }
 
-// Keyed copy into the map canvas; missing pictures draw nothing.
-void drawOnCanvas(Sprite* canvas, const Sprite* sprite, float x, float y) {
-    if (canvas && sprite) canvas->draw(sprite, int(x), int(y), true);
+// Keyed copy into the map canvas at a position truncated toward zero.
+void drawKeyed(Sprite* canvas, const Sprite* sprite, float x, float y) {
+    drawOnto(canvas, sprite, int(x), int(y), true);
 }
 
 }  // namespace
@@ -325,20 +326,20 @@ void Soldier::draw() {
     const bool isPlayer = game && (game->player1 == this || game->player2 == this);
 
     if (jetFiring) {
-        drawOnCanvas(canvas, assets::jetTorso[facing], L, T);
+        drawKeyed(canvas, assets::jetTorso[facing], L, T);
     } else if (running) {
         if (canvas && assets::torsoStrip[facing])
             assets::torsoStrip[facing]->draw(canvas, int(L), int(T), true, uint32_t(animClock));
     } else {
-        drawOnCanvas(canvas, assets::torso, L, T);
+        drawKeyed(canvas, assets::torso, L, T);
     }
-    if (hasHead) drawOnCanvas(canvas, assets::head, L + 1, T - 8);
-    if (hasHelmet) drawOnCanvas(canvas, assets::helmet, L, T - 9);
-    if (hasArmour) drawOnCanvas(canvas, assets::armour, L + 2, T);
+    if (hasHead) drawKeyed(canvas, assets::head, L + 1, T - 8);
+    if (hasHelmet) drawKeyed(canvas, assets::helmet, L, T - 9);
+    if (hasArmour) drawKeyed(canvas, assets::armour, L + 2, T);
 
     Weapon* w = weapon();
-    if (w) drawOnCanvas(canvas, w->gunSprite(facing), facing == 0 ? L - 4 : L - 2, T + 2);
-    if (hasJetpack) drawOnCanvas(canvas, assets::jetpack, facing == 0 ? x + 1 : x - 6, T);
+    if (w) drawKeyed(canvas, w->gunSprite(facing), facing == 0 ? L - 4 : L - 2, T + 2);
+    if (hasJetpack) drawKeyed(canvas, assets::jetpack, facing == 0 ? x + 1 : x - 6, T);
 
     if (isPlayer) {
         if (currentWeapon == kSniperRifle) {
@@ -348,7 +349,7 @@ void Soldier::draw() {
             const float muzzle = w ? float(w->muzzle()) : 0;
             const float a = x + float(std::sin(theta)) * kAimerDistance;
             const float b = (y - muzzle) + float(std::cos(theta)) * kAimerDistance;
-            drawOnCanvas(canvas, assets::aimer, a - 3, b - 3);
+            drawKeyed(canvas, assets::aimer, a - 3, b - 3);
         }
     }
 
@@ -369,7 +370,7 @@ void Soldier::draw() {
     if (game && game->player1 == this &&
         ((g_arrow == 1 && now < spawnTime + kArrowShowMs) || g_arrow == 2)) {
         const uint32_t bob = (now % kArrowCycleMs) / kArrowBobStepMs;
-        drawOnCanvas(canvas, assets::arrow, x - 8, T - 38 - float(bob));
+        drawKeyed(canvas, assets::arrow, x - 8, T - 38 - float(bob));
     }
 
     jetFiring = false;
@@ -400,7 +401,7 @@ void Soldier::drawLaser() {
     for (int i = 0; i < kLaserDots; ++i) {
         px += dx;
         py += dy;
-        drawOnCanvas(canvas, assets::laser, px - 1, py - 1);
+        drawKeyed(canvas, assets::laser, px - 1, py - 1);
     }
 }
 
@@ -410,6 +411,6 @@ void Soldier::drawFragIcons() const {
     const int rowY = (game->twoPlayer() && game->player2 == this) ? kFragRowPlayer2 : kFragRowPlayer1;
     for (int i = 0; i < game->fragLimit(); ++i) {
         const Sprite* icon = i < frags ? assets::frag : assets::frag2B;
-        if (icon) display->draw(icon, 5 + kFragIconSpacing * i, rowY, true);
+        drawOnto(display, icon, 5 + kFragIconSpacing * i, rowY, true);
     }
 }

@@ -1,0 +1,151 @@
+// The cost of getting pictures onto the back buffer, each beside the bare
+// operation it is built on, at 16 and 32 bits per pixel (the argument):
+//   - a full-screen unkeyed Display::draw against memcpy of the same bytes;
+//   - a keyed 16x16 Display::draw against SDL_BlitSurface of the same
+//     surfaces, which shows what the fit check costs;
+//   - the unkeyed copy as built (rows copied directly, the key left on the
+//     surface) against switching the key off around an SDL blit;
+//   - Display::present on the headless backend: our side of the present
+//     only, the headless copy of the frame included, no real presenter;
+//   - a platform's picture: a blank Sprite with a bordered box, as a map
+//     load makes hundreds of them.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+
+namespace {
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+
+std::unique_ptr<Display> makeDisplay(int bits) {
+    auto display = std::make_unique<Display>(true);
+    display->setMode(kScreenW, kScreenH, bits, kFullscreenExclusive);
+    return display;
+}
+
+// A 16x16 picture, half of it the key colour.
+std::unique_ptr<Sprite> makeKeyedSprite(Display* display) {
+    auto sprite = std::make_unique<Sprite>(display, 16, 16);
+    sprite->fill(makeColour(0, 128, 255));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((x + y) % 2 == 0) sprite->setPixel(x, y, kColourKey);
+    return sprite;
+}
+
+void BM_DrawFullScreenUnkeyed(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    Sprite picture(display.get(), kScreenW, kScreenH);
+    picture.fill(makeColour(10, 200, 30));
+    for (auto _ : state) {
+        display->draw(&picture, 0, 0, false);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * display->backBuffer()->pitch * kScreenH);
+}
+BENCHMARK(BM_DrawFullScreenUnkeyed)->Arg(16)->Arg(32);
+
+void BM_MemcpyFullScreen(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    Sprite picture(display.get(), kScreenW, kScreenH);
+    picture.fill(makeColour(10, 200, 30));
+    SDL_Surface* from = picture.surface();
+    SDL_Surface* to = display->backBuffer();
+    const size_t bytes = size_t(to->pitch) * kScreenH;
+    for (auto _ : state) {
+        std::memcpy(to->pixels, from->pixels, bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_MemcpyFullScreen)->Arg(16)->Arg(32);
+
+void BM_DrawKeyed16x16(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    auto sprite = makeKeyedSprite(display.get());
+    for (auto _ : state) {
+        display->draw(sprite.get(), 392, 292, true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawKeyed16x16)->Arg(16)->Arg(32);
+
+void BM_BareBlitKeyed16x16(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    auto sprite = makeKeyedSprite(display.get());
+    for (auto _ : state) {
+        SDL_Rect from{0, 0, 16, 16};
+        SDL_Rect to{392, 292, 16, 16};
+        SDL_BlitSurface(sprite->surface(), &from, display->backBuffer(), &to);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BareBlitKeyed16x16)->Arg(16)->Arg(32);
+
+void BM_DrawUnkeyed16x16(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    auto sprite = makeKeyedSprite(display.get());
+    for (auto _ : state) {
+        display->draw(sprite.get(), 392, 292, false);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawUnkeyed16x16)->Arg(16)->Arg(32);
+
+// The alternative to the direct row copy: the key switched off for one blit.
+void unkeyedByToggling(SDL_Surface* source, SDL_Surface* target, int w, int h) {
+    Uint32 key = 0;
+    SDL_GetColorKey(source, &key);
+    SDL_SetColorKey(source, SDL_FALSE, 0);
+    SDL_Rect from{0, 0, w, h};
+    SDL_Rect to{0, 0, w, h};
+    SDL_BlitSurface(source, &from, target, &to);
+    SDL_SetColorKey(source, SDL_TRUE, key);
+}
+
+void BM_ToggleKeyUnkeyed16x16(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    auto sprite = makeKeyedSprite(display.get());
+    for (auto _ : state) {
+        unkeyedByToggling(sprite->surface(), display->backBuffer(), 16, 16);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ToggleKeyUnkeyed16x16)->Arg(16)->Arg(32);
+
+void BM_ToggleKeyUnkeyedFullScreen(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    Sprite picture(display.get(), kScreenW, kScreenH);
+    picture.fill(makeColour(10, 200, 30));
+    for (auto _ : state) {
+        unkeyedByToggling(picture.surface(), display->backBuffer(), kScreenW, kScreenH);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ToggleKeyUnkeyedFullScreen)->Arg(16)->Arg(32);
+
+void BM_Present(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    for (auto _ : state) display->present();
+}
+BENCHMARK(BM_Present)->Arg(16)->Arg(32);
+
+void BM_PlatformPicture(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    for (auto _ : state) {
+        Sprite platform(display.get(), 300, 40);
+        platform.drawBorderedBox(1);
+        benchmark::DoNotOptimize(platform.surface());
+    }
+}
+BENCHMARK(BM_PlatformPicture)->Arg(16)->Arg(32);
+
+}  // namespace

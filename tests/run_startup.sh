@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The real executable under SDL's dummy drivers: --help, a start-up that runs
+# a script given with /exec and quits through it, and SIGTERM as the quit
+# message. $1: the path of the quillfray executable.
+set -u
+exe=${1:?usage: run_startup.sh path/to/quillfray}
+work=$(mktemp -d /tmp/quillfray-startup-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# --help prints the options and the controls and starts nothing.
+if timeout 10 "$exe" --help >"$work/help.txt" 2>&1; then
+    for word in /16 /32 /window /exec Alt Space Ctrl F11 F12 Tab; do
+        grep -q -- "$word" "$work/help.txt" || fail "--help does not mention $word"
+    done
+else
+    fail "--help exited with $?"
+fi
+
+# Start-up with a script that ends in QUIT.
+printf 'SET AI 0\nQUIT\n' >"$work/quit.cfg"
+timeout 30 "$exe" /window /exec "$work/quit.cfg" >"$work/out.txt" 2>"$work/err.txt"
+rc=$?
+[ "$rc" -eq 0 ] || fail "start-up with a QUIT script exited with $rc"
+grep -qx -- " --- QUILLFRAY CONSOLE --- " "$work/out.txt" || fail "no console banner on stdout"
+grep -qF -- "PROCESSING $work/quit.cfg" "$work/out.txt" || fail "the /exec script did not run"
+
+# Without QUIT the game runs until SIGTERM arrives as the quit message.
+printf 'SET AI 1\n' >"$work/stay.cfg"
+"$exe" /window /exec "$work/stay.cfg" >"$work/out2.txt" 2>"$work/err2.txt" &
+pid=$!
+for _ in $(seq 50); do
+    grep -qF "PROCESSING $work/stay.cfg" "$work/out2.txt" 2>/dev/null && break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    kill -TERM "$pid"
+    rc=0
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -KILL "$pid"
+        fail "the game did not end after SIGTERM"
+    fi
+    wait "$pid"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "after SIGTERM the exit code was $rc"
+else
+    wait "$pid"
+    fail "the game ended by itself (exit $?) before SIGTERM"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "--- stdout"; cat "$work/out.txt"; echo "--- stderr"; cat "$work/err.txt" "$work/err2.txt"
+    exit 1
+fi
+echo "startup: all checks passed"

@@ -1,0 +1,391 @@
+// The map file: exact byte images, the round trip, the optional settings, and
+// damaged files that must be refused without touching the Game.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/globals.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "gfx/sprite.h"
+#include "test_support.h"
+
+namespace {
+
+// Builds map images field by field, little-endian.
+struct Bytes {
+    std::vector<uint8_t> b;
+    Bytes& i32(int32_t v) { return u32(uint32_t(v)); }
+    Bytes& u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        return *this;
+    }
+    Bytes& f32(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return u32(bits);
+    }
+    Bytes& u8(uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
+    // Width, height, view, flag, capture point, MAXCLIENTS.
+    Bytes& header(int32_t w = 800, int32_t h = 600, int32_t maxClients = 1) {
+        return i32(w).i32(h).i32(0).i32(0).i32(800).i32(600).f32(620).f32(350).f32(300).f32(400)
+            .i32(maxClients);
+    }
+    Bytes& spawner(float x, float y, int32_t type, int32_t period, uint32_t last, uint8_t active) {
+        return f32(x).f32(y).i32(type).i32(period).u32(last).u8(active).u8(0xAB).u8(0xCD).u8(0xEF);
+    }
+    Bytes& platform(int32_t w, int32_t h, float l, float t, float r, float bo) {
+        return i32(w).i32(h).f32(l).f32(t).f32(r).f32(bo);
+    }
+    Bytes& patchI32(size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+        return *this;
+    }
+    Bytes& patchF32(size_t at, float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        return patchI32(at, int32_t(bits));
+    }
+};
+
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The Game as constructed: what a refused file must leave.
+void expectUntouched(const Game& g) {
+    EXPECT_EQ(g.mapWidth(), 0);
+    EXPECT_EQ(g.mapHeight(), 0);
+    EXPECT_EQ(g.canvas(), nullptr);
+    EXPECT_TRUE(g.platforms.empty());
+    EXPECT_TRUE(g.spawnPoints.empty());
+    EXPECT_TRUE(g.itemSpawners.empty());
+    EXPECT_EQ(g.maxClients, 1);
+    EXPECT_EQ(g.fragLimit(), 12);
+    EXPECT_EQ(g.fragsPerCapture, 2);
+    EXPECT_EQ(g.view.left, 0);
+    EXPECT_EQ(g.view.right, 800);
+    EXPECT_FLOAT_EQ(g.flagPos.x, 620);
+    EXPECT_FLOAT_EQ(g.capturePoint.y, 400);
+}
+
+class MapFile : public ::testing::Test {
+protected:
+    void SetUp() override { freshProgram(); }
+    void TearDown() override { freshProgram(); }
+    TempDir dir;
+};
+
+TEST_F(MapFile, FreshMapIsTheSixtyEightByteImage) {
+    Game g(1, false);
+    g.setMapSize(800, 600);
+    g_ctf = 1;
+    const std::string path = dir.path() + "/EMPTY.MAP";
+    ASSERT_TRUE(g.saveMap(path));
+    const std::vector<uint8_t> expected = Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(2).i32(12).b;
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+struct SettingsCase {
+    size_t size;
+    int32_t ctf, fpc, fragLimit;
+};
+
+// The three settings are each optional; the file stops at a field boundary.
+TEST_F(MapFile, MissingSettingsTakeTheirDefaultsIndependently) {
+    const std::vector<uint8_t> full =
+        Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(5).i32(30).b;
+    const SettingsCase cases[] = {{56, 0, 2, 12}, {60, 1, 2, 12}, {64, 1, 5, 12}, {68, 1, 5, 30}};
+    for (const SettingsCase& c : cases) {
+        g_ctf = 7;
+        Game g(0, false);
+        ASSERT_EQ(g.loadMapFromMemory(full.data(), c.size), MapLoadResult::Loaded) << c.size;
+        EXPECT_EQ(g_ctf, c.ctf) << c.size;
+        EXPECT_EQ(g.fragsPerCapture, c.fpc) << c.size;
+        EXPECT_EQ(g.fragLimit(), c.fragLimit) << c.size;
+        EXPECT_EQ(g.mapWidth(), 800);
+        EXPECT_EQ(g.mapHeight(), 600);
+    }
+}
+
+TEST_F(MapFile, SpawnersComeBackActiveWithLastTimeZero) {
+    const std::vector<uint8_t> image = Bytes()
+                                           .header()
+                                           .u32(0)
+                                           .u32(3)
+                                           .spawner(100, 200, 3, 12000, 123456, 0)
+                                           .spawner(300, 250, 99, 500, 0xFFFFFFFF, 1)
+                                           .spawner(50, 60, -4, 12000, 1, 0)
+                                           .i32(0)
+                                           .b;
+    Game g(0, false);
+    ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded) << g.loadError;
+    ASSERT_EQ(g.itemSpawners.size(), 3u);
+    const int32_t types[] = {3, 99, -4};
+    const int32_t periods[] = {12000, 500, 12000};
+    int i = 0;
+    for (const ItemSpawner& s : g.itemSpawners) {
+        EXPECT_EQ(s.itemType, types[i]) << "unknown types are kept";
+        EXPECT_EQ(s.period, periods[i]);
+        EXPECT_EQ(s.lastTime, 0u);
+        EXPECT_TRUE(s.active);
+        ++i;
+    }
+    EXPECT_FLOAT_EQ(g.itemSpawners.front().x, 100);
+    EXPECT_FLOAT_EQ(g.itemSpawners.front().y, 200);
+}
+
+TEST_F(MapFile, StoredPlatformBoundsAreTakenAsStored) {
+    const std::vector<uint8_t> image =
+        Bytes().header().u32(0).u32(0).i32(1).platform(40, 20, 10.5f, 30, 70, 45).b;
+    Game g(0, false);
+    ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded) << g.loadError;
+    ASSERT_EQ(g.platforms.size(), 1u);
+    const Platform* p = g.platforms.front();
+    EXPECT_EQ(p->width, 40);
+    EXPECT_EQ(p->height, 20);
+    EXPECT_FLOAT_EQ(p->left, 10.5f);
+    EXPECT_FLOAT_EQ(p->top, 30);
+    EXPECT_FLOAT_EQ(p->right, 70);
+    EXPECT_FLOAT_EQ(p->bottom, 45);
+}
+
+// Everything a map holds survives a save and a load, the platform order too,
+// and with it the merged look of overlapping platforms.
+TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
+    startHeadlessProgram();
+    const std::string path = dir.path() + "/ROUND.MAP";
+    std::vector<std::vector<uint32_t>> pictures;
+    {
+        Game g(1, false);
+        g.setMapSize(1600, 1200);
+        g.view = ViewRect{400, 300, 1200, 900};
+        g.flagPos = FloatPoint{700.5f, 80};
+        g.capturePoint = FloatPoint{90, 1100};
+        g.maxClients = 6;
+        g.fragsPerCapture = 3;
+        g.fragLimit_ = 25;
+        g_ctf = 1;
+        g.spawnPoints = {{100, 100}, {1500, 200}, {800, 1000}};
+        g.itemSpawners.push_back(ItemSpawner{200, 300, kItemUzi, 12000, 777, false});
+        g.itemSpawners.push_back(ItemSpawner{250, 300, 42, 9000, 0, true});
+        const int rects[][4] = {{0, 100, 100, 116}, {90, 100, 200, 116}, {150, 80, 180, 140}};
+        for (const auto& r : rects) g.addPlatform(r[0], r[1], r[2], r[3], 1)->eraseCoveredEdges();
+        for (const Platform* p : g.platforms) {
+            std::vector<uint32_t> px;
+            for (int y = 0; y < p->height; ++y)
+                for (int x = 0; x < p->width; ++x) px.push_back(p->picture()->getPixel(x, y));
+            pictures.push_back(px);
+        }
+        ASSERT_TRUE(g.saveMap(path));
+    }
+    EXPECT_EQ(readFile(path).size(), 68u + 8 * 3 + 24 * 2 + 24 * 3);
+
+    g_ctf = 0;
+    Game g(0, false);
+    ASSERT_EQ(g.loadMap(path), MapLoadResult::Loaded) << g.loadError;
+    EXPECT_EQ(g.mapWidth(), 1600);
+    EXPECT_EQ(g.mapHeight(), 1200);
+    ASSERT_NE(g.canvas(), nullptr);
+    EXPECT_EQ(g.canvas()->width(), 1600);
+    EXPECT_EQ(g.view.left, 400);
+    EXPECT_EQ(g.view.bottom, 900);
+    EXPECT_FLOAT_EQ(g.flagPos.x, 700.5f);
+    EXPECT_FLOAT_EQ(g.flagHome.x, 700.5f);
+    EXPECT_FLOAT_EQ(g.flagHome.y, 80);
+    EXPECT_FLOAT_EQ(g.capturePoint.y, 1100);
+    EXPECT_EQ(g.maxClients, 6);
+    EXPECT_EQ(g.fragsPerCapture, 3);
+    EXPECT_EQ(g.fragLimit(), 25);
+    EXPECT_EQ(g_ctf, 1);
+    ASSERT_EQ(g.spawnPoints.size(), 3u);
+    EXPECT_FLOAT_EQ(g.spawnPoints[1].x, 1500);
+    EXPECT_FLOAT_EQ(g.spawnPoints[2].y, 1000);
+    ASSERT_EQ(g.itemSpawners.size(), 2u);
+    EXPECT_EQ(g.itemSpawners.front().itemType, kItemUzi);
+    EXPECT_EQ(g.itemSpawners.back().itemType, 42);
+    EXPECT_EQ(g.itemSpawners.back().period, 9000);
+    ASSERT_EQ(g.platforms.size(), 3u);
+    size_t i = 0;
+    const float lefts[] = {0, 90, 150};
+    for (const Platform* p : g.platforms) {
+        EXPECT_FLOAT_EQ(p->left, lefts[i]);
+        std::vector<uint32_t> px;
+        for (int y = 0; y < p->height; ++y)
+            for (int x = 0; x < p->width; ++x) px.push_back(p->picture()->getPixel(x, y));
+        EXPECT_EQ(px, pictures[i]) << "platform " << i;
+        ++i;
+    }
+}
+
+TEST_F(MapFile, SavingReplacesTheOldFile) {
+    const std::string path = dir.write("OLD.MAP", std::string(500, 'x'));
+    Game g(1, false);
+    g.setMapSize(800, 600);
+    ASSERT_TRUE(g.saveMap(path));
+    EXPECT_EQ(readFile(path).size(), 68u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+// A write that fails (a full disk behind the temporary name) or a rename that
+// fails leaves the old map as it was and no temporary file.
+TEST_F(MapFile, FailedSaveLeavesTheOldMapByteForByte) {
+    const std::vector<uint8_t> old = {1, 2, 3, 4, 5};
+    const std::string path = dir.write("KEEP.MAP", old);
+    Game g(1, false);
+    g.setMapSize(800, 600);
+    if (std::filesystem::exists("/dev/full")) {
+        std::filesystem::create_symlink("/dev/full", path + ".tmp");
+        EXPECT_FALSE(g.saveMap(path));
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".tmp")));
+    }
+    const std::string folderInTheWay = dir.path() + "/FOLDER.MAP";
+    std::filesystem::create_directories(folderInTheWay + "/inside");
+    EXPECT_FALSE(g.saveMap(folderInTheWay));
+    EXPECT_TRUE(std::filesystem::is_directory(folderInTheWay + "/inside"));
+    EXPECT_FALSE(std::filesystem::exists(folderInTheWay + ".tmp"));
+
+    EXPECT_FALSE(g.saveMap(dir.path() + "/NO SUCH FOLDER/X.MAP"));
+}
+
+TEST_F(MapFile, MissingFileCannotBeOpened) {
+    Game g(0, false);
+    EXPECT_EQ(g.loadMap(dir.path() + "/NOTHERE.MAP"), MapLoadResult::CannotOpen);
+    EXPECT_FALSE(g.loadError.empty());
+    expectUntouched(g);
+}
+
+// Every cut of a valid file before the end of its counted records is refused;
+// cuts inside the settings load when they fall on a field boundary.
+TEST_F(MapFile, EveryTruncationIsRefusedOrLoadsCleanly) {
+    const std::vector<uint8_t> full = Bytes()
+                                          .header()
+                                          .u32(1)
+                                          .f32(10)
+                                          .f32(20)
+                                          .u32(1)
+                                          .spawner(30, 40, 1, 12000, 0, 1)
+                                          .i32(1)
+                                          .platform(100, 20, 0, 500, 100, 520)
+                                          .i32(1)
+                                          .i32(2)
+                                          .i32(12)
+                                          .b;
+    const size_t counted = full.size() - 12;
+    for (size_t n = 0; n <= full.size(); ++n) {
+        Game g(0, false);
+        const MapLoadResult r = g.loadMapFromMemory(full.data(), n);
+        if (n < counted || (n - counted) % 4 != 0) {
+            EXPECT_EQ(r, MapLoadResult::Refused) << n << " bytes";
+            EXPECT_NE(g.loadError.find("IS DAMAGED"), std::string::npos) << n;
+            expectUntouched(g);
+        } else {
+            EXPECT_EQ(r, MapLoadResult::Loaded) << n << " bytes: " << g.loadError;
+            EXPECT_EQ(g.platforms.size(), 1u);
+        }
+    }
+}
+
+struct DamageCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* why;
+};
+
+std::vector<DamageCase> damageCases() {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<uint8_t> empty = Bytes().header().u32(0).u32(0).i32(0).b;
+    auto withPlatform = [](int32_t w, int32_t h, float l, float t, float r, float b) {
+        return Bytes().header().u32(0).u32(0).i32(1).platform(w, h, l, t, r, b).b;
+    };
+    return {
+        {"narrower than 800", Bytes(Bytes{empty}).patchI32(0, 799).b, "MAP TOO SMALL"},
+        {"lower than 600", Bytes(Bytes{empty}).patchI32(4, 599).b, "MAP TOO SMALL"},
+        {"negative width", Bytes(Bytes{empty}).patchI32(0, -800).b, "MAP TOO SMALL"},
+        {"wider than 8192", Bytes().header(8193, 600).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
+        {"too many pixels", Bytes().header(8000, 8000).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
+        {"view off the map", Bytes(Bytes{empty}).patchI32(8, 10).patchI32(16, 810).b,
+         "VIEW OUTSIDE THE MAP"},
+        {"view of the wrong size", Bytes(Bytes{empty}).patchI32(20, 700).b, "VIEW OUTSIDE THE MAP"},
+        {"NaN flag", Bytes(Bytes{empty}).patchF32(24, nan).b, "FLAG POSITION OUT OF RANGE"},
+        {"huge flag", Bytes(Bytes{empty}).patchF32(28, 3e9f).b, "FLAG POSITION OUT OF RANGE"},
+        {"infinite capture point", Bytes(Bytes{empty}).patchF32(36, -inf).b,
+         "CAPTURE POINT OUT OF RANGE"},
+        {"spawn count -1", Bytes().header().u32(0xFFFFFFFF).b, "TOO MANY SPAWN POINTS"},
+        {"spawn count 0x7fffffff", Bytes().header().u32(0x7FFFFFFF).u32(0).u32(0).i32(0).b,
+         "TOO MANY SPAWN POINTS"},
+        {"spawn point count past the end", Bytes().header().u32(2).f32(1).f32(1).u32(0).i32(0).b,
+         "TOO MANY SPAWN POINTS"},
+        {"NaN spawn point", Bytes().header().u32(1).f32(nan).f32(1).u32(0).i32(0).b,
+         "SPAWN POINT 0 OUT OF RANGE"},
+        {"spawner count -1", Bytes().header().u32(0).u32(0xFFFFFFFF).i32(0).b,
+         "TOO MANY ITEM SPAWNERS"},
+        {"huge spawner", Bytes().header().u32(0).u32(1).spawner(1e30f, 5, 0, 1, 0, 1).i32(0).b,
+         "ITEM SPAWNER 0 OUT OF RANGE"},
+        {"platform count -1", Bytes().header().u32(0).u32(0).i32(-1).b, "NEGATIVE PLATFORM COUNT"},
+        {"platform count 0x7fffffff", Bytes().header().u32(0).u32(0).i32(0x7FFFFFFF).b,
+         "TOO MANY PLATFORMS FOR ITS SIZE"},
+        {"zero width", withPlatform(0, 20, 0, 0, 0, 20), "PLATFORM 0 HAS A BAD SIZE"},
+        {"negative height", withPlatform(20, -5, 0, 0, 20, -5), "PLATFORM 0 HAS A BAD SIZE"},
+        {"wider than the map", withPlatform(801, 20, 0, 0, 801, 20), "PLATFORM 0 HAS A BAD SIZE"},
+        {"NaN platform bound", withPlatform(20, 20, 0, nan, 20, 20), "PLATFORM 0 OUT OF RANGE"},
+        {"infinite platform bound", withPlatform(20, 20, 0, 0, inf, 20), "PLATFORM 0 OUT OF RANGE"},
+        {"a setting cut short", Bytes(Bytes{empty}).i32(1).u8(2).b, "ENDS INSIDE A SETTING"},
+    };
+}
+
+TEST_F(MapFile, DamagedFilesAreRefusedAndSayWhy) {
+    g_ctf = 3;
+    for (const DamageCase& c : damageCases()) {
+        Game g(0, false);
+        EXPECT_EQ(g.loadMapFromMemory(c.bytes.data(), c.bytes.size()), MapLoadResult::Refused)
+            << c.name;
+        EXPECT_NE(g.loadError.find(c.why), std::string::npos) << c.name << ": " << g.loadError;
+        expectUntouched(g);
+        EXPECT_EQ(g_ctf, 3) << c.name;
+    }
+}
+
+TEST_F(MapFile, RefusalThroughTheFileNamesIt) {
+    const std::vector<uint8_t> bad = Bytes().header(640, 480).u32(0).u32(0).i32(0).b;
+    const std::string path = dir.write("SMALL.MAP", bad);
+    Game g(0, false);
+    EXPECT_EQ(g.loadMap(path), MapLoadResult::Refused);
+    EXPECT_EQ(g.loadError, "MAP FILE " + path + " IS DAMAGED: MAP TOO SMALL");
+    expectUntouched(g);
+}
+
+// The edges of what the loader accepts: the largest maps and the largest
+// platform a map can hold.
+TEST_F(MapFile, LimitsThemselvesLoad) {
+    const std::vector<std::vector<uint8_t>> images = {
+        Bytes().header(8192, 4882).u32(0).u32(0).i32(0).b,
+        Bytes().header(4882, 8192).u32(0).u32(0).i32(0).b,
+        Bytes().header(800, 600).u32(0).u32(0).i32(1).platform(800, 600, 0, 0, 800, 600).b,
+    };
+    for (const std::vector<uint8_t>& image : images) {
+        Game g(0, false);
+        EXPECT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded)
+            << g.loadError;
+    }
+}
+
+}  // namespace
