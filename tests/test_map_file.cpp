@@ -317,22 +317,22 @@ std::vector<DamageCase> damageCases() {
         return Bytes().header().u32(0).u32(0).i32(1).platform(w, h, l, t, r, b).b;
     };
     return {
-        {"narrower than 800", Bytes(Bytes{empty}).patchI32(0, 799).b, "MAP TOO SMALL"},
-        {"lower than 600", Bytes(Bytes{empty}).patchI32(4, 599).b, "MAP TOO SMALL"},
-        {"negative width", Bytes(Bytes{empty}).patchI32(0, -800).b, "MAP TOO SMALL"},
+        {"narrower than 800", Bytes{empty}.patchI32(0, 799).b, "MAP TOO SMALL"},
+        {"lower than 600", Bytes{empty}.patchI32(4, 599).b, "MAP TOO SMALL"},
+        {"negative width", Bytes{empty}.patchI32(0, -800).b, "MAP TOO SMALL"},
         {"wider than 8192", Bytes().header(8193, 600).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
         {"too many pixels", Bytes().header(8000, 8000).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
-        {"view off the map", Bytes(Bytes{empty}).patchI32(8, 10).patchI32(16, 810).b,
+        {"view off the map", Bytes{empty}.patchI32(8, 10).patchI32(16, 810).b,
          "VIEW OUTSIDE THE MAP"},
-        {"view of the wrong size", Bytes(Bytes{empty}).patchI32(20, 700).b, "VIEW OUTSIDE THE MAP"},
-        {"NaN flag", Bytes(Bytes{empty}).patchF32(24, nan).b, "FLAG POSITION OUT OF RANGE"},
-        {"huge flag", Bytes(Bytes{empty}).patchF32(28, 3e9f).b, "FLAG POSITION OUT OF RANGE"},
-        {"infinite capture point", Bytes(Bytes{empty}).patchF32(36, -inf).b,
+        {"view of the wrong size", Bytes{empty}.patchI32(20, 700).b, "VIEW OUTSIDE THE MAP"},
+        {"NaN flag", Bytes{empty}.patchF32(24, nan).b, "FLAG POSITION OUT OF RANGE"},
+        {"huge flag", Bytes{empty}.patchF32(28, 3e9f).b, "FLAG POSITION OUT OF RANGE"},
+        {"infinite capture point", Bytes{empty}.patchF32(36, -inf).b,
          "CAPTURE POINT OUT OF RANGE"},
         {"spawn count -1", Bytes().header().u32(0xFFFFFFFF).b, "TOO MANY SPAWN POINTS"},
         {"spawn count 0x7fffffff", Bytes().header().u32(0x7FFFFFFF).u32(0).u32(0).i32(0).b,
          "TOO MANY SPAWN POINTS"},
-        {"spawn point count past the end", Bytes().header().u32(2).f32(1).f32(1).u32(0).i32(0).b,
+        {"spawn point count past the end", Bytes().header().u32(3).f32(1).f32(1).u32(0).i32(0).b,
          "TOO MANY SPAWN POINTS"},
         {"NaN spawn point", Bytes().header().u32(1).f32(nan).f32(1).u32(0).i32(0).b,
          "SPAWN POINT 0 OUT OF RANGE"},
@@ -348,7 +348,7 @@ std::vector<DamageCase> damageCases() {
         {"wider than the map", withPlatform(801, 20, 0, 0, 801, 20), "PLATFORM 0 HAS A BAD SIZE"},
         {"NaN platform bound", withPlatform(20, 20, 0, nan, 20, 20), "PLATFORM 0 OUT OF RANGE"},
         {"infinite platform bound", withPlatform(20, 20, 0, 0, inf, 20), "PLATFORM 0 OUT OF RANGE"},
-        {"a setting cut short", Bytes(Bytes{empty}).i32(1).u8(2).b, "ENDS INSIDE A SETTING"},
+        {"a setting cut short", Bytes{empty}.i32(1).u8(2).b, "ENDS INSIDE A SETTING"},
     };
 }
 

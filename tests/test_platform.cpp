@@ -12,6 +12,7 @@
 
 #include "app/paths.h"
 #include "app/random.h"
+#include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -354,6 +355,65 @@ TEST_F(HeadlessTest, DestroyedVoicesAndSamplesStopCounting) {
     b.destroySample(s);
     EXPECT_FALSE(b.isVoicePlaying(v2));
     EXPECT_EQ(b.createVoice(s), -1);
+}
+
+// --- Audio mixing ---------------------------------------------------------
+
+TEST(AudioMixer, VoicePlayedOnceStopsAtItsEndAndRewinds) {
+    // Stereo, three frames.
+    const int16_t sample[] = {1, -1, 2, -2, 3, -3};
+    platform::MixVoice v;
+    v.frames = sample;
+    v.frameCount = 3;
+    v.playing = true;
+    std::vector<int32_t> mix(2 * 2, 100);
+    platform::mixVoice(v, mix.data(), 2, 2);
+    EXPECT_EQ(mix, (std::vector<int32_t>{101, 99, 102, 98}));
+    EXPECT_TRUE(v.playing);
+    EXPECT_EQ(v.position, 2u);
+
+    mix.assign(4 * 2, 0);
+    platform::mixVoice(v, mix.data(), 4, 2);
+    EXPECT_EQ(mix, (std::vector<int32_t>{3, -3, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(v.playing);
+    EXPECT_EQ(v.position, 0u);
+}
+
+TEST(AudioMixer, LoopingVoiceWrapsWithinOneBuffer) {
+    const int16_t sample[] = {5, 6};
+    platform::MixVoice v;
+    v.frames = sample;
+    v.frameCount = 2;
+    v.position = 1;
+    v.playing = true;
+    v.looping = true;
+    std::vector<int32_t> mix(5, 0);
+    platform::mixVoice(v, mix.data(), 5, 1);
+    EXPECT_EQ(mix, (std::vector<int32_t>{6, 5, 6, 5, 6}));
+    EXPECT_TRUE(v.playing);
+    EXPECT_EQ(v.position, 0u);
+}
+
+TEST(AudioMixer, EmptyOrStoppedVoicesAddNothing) {
+    platform::MixVoice empty;
+    empty.playing = true;
+    platform::MixVoice stopped;
+    const int16_t sample[] = {9};
+    stopped.frames = sample;
+    stopped.frameCount = 1;
+    std::vector<int32_t> mix(3, 7);
+    platform::mixVoice(empty, mix.data(), 3, 1);
+    platform::mixVoice(stopped, mix.data(), 3, 1);
+    EXPECT_EQ(mix, (std::vector<int32_t>{7, 7, 7}));
+    EXPECT_FALSE(empty.playing);
+}
+
+TEST(AudioMixer, SumsSaturateInsteadOfWrapping) {
+    const int32_t sums[] = {0, 32767, 32768, 70000, -32768, -32769, -99999, 1234};
+    int16_t out[8];
+    platform::saturate(sums, out, 8);
+    const int16_t expected[] = {0, 32767, 32767, 32767, -32768, -32768, -32768, 1234};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], expected[i]) << sums[i];
 }
 
 }  // namespace

@@ -649,26 +649,85 @@ def make_small_pictures():
     write_bmp("Data/Game/Spawn.bmp", spawn)
 
 
+class ValueNoise:
+    """Smooth 2-D noise from a seeded lattice, for fire and smoke."""
+
+    def __init__(self, rnd, cell):
+        self.cell = cell
+        self.grid = {}
+        self.rnd = rnd
+
+    def at(self, x, y):
+        gx, gy = x / self.cell, y / self.cell
+        x0, y0 = int(math.floor(gx)), int(math.floor(gy))
+        fx, fy = gx - x0, gy - y0
+        fx, fy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+
+        def g(i, j):
+            if (i, j) not in self.grid:
+                self.grid[(i, j)] = self.rnd.random()
+            return self.grid[(i, j)]
+        a = g(x0, y0) + (g(x0 + 1, y0) - g(x0, y0)) * fx
+        b = g(x0, y0 + 1) + (g(x0 + 1, y0 + 1) - g(x0, y0 + 1)) * fx
+        return a + (b - a) * fy
+
+
+FIRE = [(70, 36, 30), (150, 40, 20), (220, 80, 20), (255, 150, 30), (255, 220, 80), (255, 250, 214)]
+
+
 def make_explosion_img(rnd, n):
-        img = Img(32, 32)
-        blobs = [(16 + rnd.uniform(-4, 4), 16 + rnd.uniform(-4, 4), rnd.uniform(5, 9)) for _ in range(6)]
-        for y in range(32):
-            for x in range(32):
-                v = 0.0
-                for bx, by, br in blobs:
-                    v += br * br / ((x - bx) ** 2 + (y - by) ** 2 + 1.0)
-                v += rnd.uniform(-0.3, 0.3)
-                if v > 4.5:
-                    img.set(x, y, (255, 250, 210))
-                elif v > 3.0:
-                    img.set(x, y, (255, 220, 80))
-                elif v > 2.0:
-                    img.set(x, y, (255, 150, 30))
-                elif v > 1.4:
-                    img.set(x, y, (210, 70, 20))
-                elif v > 1.0:
-                    img.set(x, y, (90, 40, 30))
-        return img
+    """A ragged fireball: hot core, orange flame, sooty fringe, flying embers."""
+    img = Img(32, 32)
+    coarse, fine = ValueNoise(rnd, 6.0), ValueNoise(rnd, 2.5)
+    radius = (11.5, 13.5, 12.5)[n]
+    lobes = [(k, rnd.uniform(0, 2 * math.pi), rnd.uniform(0.04, 0.1)) for k in (2, 3, 5, 7)]
+    for y in range(32):
+        for x in range(32):
+            dx, dy = x - 15.5, y - 15.5
+            a = math.atan2(dy, dx)
+            r = radius * (1 + sum(amp * math.cos(k * (a - ph)) for k, ph, amp in lobes))
+            d = math.hypot(dx, dy) / max(r, 1)
+            heat = 1.15 - d - 0.35 * coarse.at(x, y) - 0.2 * fine.at(x, y)
+            if n == 2:
+                heat += 0.06 * math.cos(9 * a)
+            if heat > 0.62:
+                img.set(x, y, FIRE[5])
+            elif heat > 0.48:
+                img.set(x, y, FIRE[4])
+            elif heat > 0.33:
+                img.set(x, y, FIRE[3])
+            elif heat > 0.2:
+                img.set(x, y, FIRE[2])
+            elif heat > 0.09:
+                img.set(x, y, FIRE[1])
+            elif heat > 0.0:
+                img.set(x, y, FIRE[0] if (x + y) % 2 or heat > 0.04 else None)
+    for _ in range(10 + 4 * n):
+        a = rnd.uniform(0, 2 * math.pi)
+        r = rnd.uniform(radius * 0.95, 15.5)
+        x, y = 15.5 + math.cos(a) * r, 15.5 + math.sin(a) * r
+        img.set(x, y, FIRE[rnd.choice((2, 3, 4))])
+    return img
+
+
+def smoke_img(rnd):
+    """A grey puff lit from the upper left, with soft dithered edges."""
+    img = Img(16, 16)
+    blobs = [(8 + rnd.uniform(-2.5, 2.5), 8 + rnd.uniform(-2.5, 2.5), rnd.uniform(2.6, 4.0)) for _ in range(4)]
+
+    def field(x, y):
+        return sum(br * br / ((x - bx) ** 2 + (y - by) ** 2 + 0.8) for bx, by, br in blobs)
+    greys = [(92, 92, 100), (124, 124, 130), (156, 156, 160), (190, 190, 192), (222, 222, 222)]
+    for y in range(16):
+        for x in range(16):
+            v = field(x, y)
+            if v < 1.15 or (v < 1.4 and (x + y) % 2):
+                continue
+            light = field(x + 1.5, y + 1.5) - field(x - 1.5, y - 1.5)
+            k = 2 + (1 if light > 0.6 else 0) + (1 if light > 2.2 else 0) - (1 if light < -0.6 else 0) \
+                - (1 if v < 1.6 else 0)
+            img.set(x, y, greys[max(0, min(4, k))])
+    return img
 
 
 def make_effects():
@@ -676,18 +735,7 @@ def make_effects():
     for n in range(3):
         write_bmp("Data/Game/Explosion%d.bmp" % (n + 1), make_explosion_img(rnd, n))
     for n in range(3):
-        img = Img(16, 16)
-        blobs = [(8 + rnd.uniform(-3, 3), 8 + rnd.uniform(-3, 3), rnd.uniform(2.5, 4.5)) for _ in range(4)]
-        for y in range(16):
-            for x in range(16):
-                v = sum(br * br / ((x - bx) ** 2 + (y - by) ** 2 + 1.0) for bx, by, br in blobs)
-                if v > 3.0:
-                    img.set(x, y, (170, 170, 166))
-                elif v > 1.8:
-                    img.set(x, y, (130, 130, 128))
-                elif v > 1.2:
-                    img.set(x, y, (96, 96, 96))
-        write_bmp("Data/Game/Smoke%d.bmp" % (n + 1), img)
+        write_bmp("Data/Game/Smoke%d.bmp" % (n + 1), smoke_img(rnd))
     bigs = [
         ["..KK..", ".KRRK.", "KRrRSK", "KrRRrK", ".KrrK.", "..KK.."],
         [".KKK..", "KRRsK.", "KRrRRK", ".KrRrK", "..KrK.", "...K.."],
@@ -704,32 +752,38 @@ def make_effects():
         write_bmp("Data/Game/SmallFrag%d.bmp" % (i + 1), art_img(rows, PAL))
 
 
+def flag_frame(f):
+    """One frame of the flag, pole on the left, cloth streaming right."""
+    img = Img(10, 14)
+    cloth, lit, fold = (250, 204, 40), (255, 238, 130), (200, 130, 20)
+    phase = f * math.pi / 2
+    for x in range(1, 10):
+        amp = 0.25 + 0.16 * x
+        top = 1.0 + amp * math.sin(0.95 * x - phase) + 0.12 * x
+        slope = math.cos(0.95 * x - phase)
+        height = 6 - (1 if x > 7 else 0)
+        t0 = int(round(top))
+        for y in range(t0, t0 + height):
+            c = lit if slope > 0.45 else fold if slope < -0.45 else cloth
+            img.set(x, y, c)
+    img = img.outlined(PAL['K'])
+    # Pole with a brass knob.
+    for y in range(1, 14):
+        img.set(0, y, (120, 86, 54) if y % 3 else (84, 60, 40))
+    img.set(0, 0, PAL['k'])
+    img.set(1, 0, None)
+    return img
+
+
 def make_flags():
-    cloth = (250, 200, 40)
-    cloth_dark = (200, 140, 20)
-    pole = (90, 70, 50)
-    outline = PAL['K']
-    strip = Img(40, 14)
+    right = Img(40, 14)
+    left = Img(40, 14)
     for f in range(4):
-        fr = Img(10, 14)
-        for y in range(14):
-            fr.set(0, y, pole)
-        fr.set(0, 0, outline)
-        for x in range(1, 10):
-            wave_y = int(round(1.2 * math.sin((x * 0.9) - f * math.pi / 2)))
-            top = 1 + wave_y + (x // 5)
-            for y in range(top, top + 6 - (x // 4)):
-                c = cloth if (x + f) % 4 < 2 else cloth_dark
-                fr.set(x, y, c)
-        fr = fr.outlined(outline)
-        for y in range(14):
-            fr.set(0, y, pole)
-        strip.blit(fr, 10 * f, 0)
-    write_bmp("Data/Game/RFlag.bmp", strip)
-    mirrored = Img(40, 14)
-    for f in range(4):
-        mirrored.blit(strip.crop(10 * f, 0, 10, 14).mirrored(), 10 * f, 0)
-    write_bmp("Data/Game/LFlag.bmp", mirrored)
+        fr = flag_frame(f)
+        right.blit(fr, 10 * f, 0)
+        left.blit(fr.mirrored(), 10 * f, 0)
+    write_bmp("Data/Game/RFlag.bmp", right)
+    write_bmp("Data/Game/LFlag.bmp", left)
 
 
 def make_drag():
@@ -765,16 +819,8 @@ def make_frags():
     pal = dict(PAL)
     pal['W'] = (236, 226, 200)
     write_bmp("Data/Game/Frag.bmp", art_img(skull, pal))
-    empty = Img(16, 16)
     full = art_img(skull, pal)
-    grey = (150, 150, 150)
-    for y in range(16):
-        for x in range(16):
-            if full.get(x, y) == pal['K']:
-                inside = full.get(x, y) == pal['K'] and any(
-                    full.get(x + a, y + b) is None for a, b in ((1, 0), (-1, 0), (0, 1), (0, -1)))
-                if inside:
-                    empty.set(x, y, grey)
+    empty = full.map(lambda c: (150, 150, 156) if c == pal['K'] else None)
     write_bmp("Data/Game/Frag2B.bmp", empty)
 
 
@@ -894,34 +940,34 @@ ITEMS = {
         "................",
         "................",
         "................",
-        "...K............",
-        "..KgK...........",
-        "KKKKKKKKKKKKKK..",
-        "KGgggGGGGwxxxwKK",
-        ".KKKKGGGGKwwwwwK",
-        "....KGKKGKKKwwwK",
-        "....KGK.KGK.KwwK",
-        "....KGK.KGK..KKK",
-        "...KGGK..KK.....",
-        "...KGK..........",
-        "...KK...........",
+        "..K.............",
+        "..K..KKKKKKK....",
+        "KKKKKxxxxKgggKKK",
+        "KggggwwwwKGGGxxK",
+        "KKKKKKKGGGGGKwwK",
+        "......KGGKKGKwwK",
+        ".....KGGK.KGKwwK",
+        ".....KGGK.KGKwwK",
+        "....KGGK..KKKKKK",
+        "....KGK.........",
+        "....KK..........",
         "................",
         "................",
     ],
     'Rifle': [
         "................",
         "................",
-        "......KKKKKK....",
-        "......KcCGGK....",
-        ".......KKKK.....",
-        "KKKKKKKKKKKKKK..",
-        "KgggggGGGxxxwwKK",
-        ".KKKKKKKKKwwwwwK",
-        "........KGKKKwwK",
-        "........KK..KKwK",
-        "..............KK",
-        "................",
-        "................",
+        "......KKKKKKK...",
+        ".....KcCGGGGgK..",
+        "......KKKKKKK...",
+        "........K..K....",
+        "KKKKKKKKKKKKKKK.",
+        "KgggggggGGGxxxxK",
+        "KKKKKKKKKKKwwwwK",
+        ".........KGKKwwK",
+        ".........KGK.KwK",
+        ".........KK..KwK",
+        ".............KKK",
         "................",
         "................",
         "................",
@@ -930,16 +976,16 @@ ITEMS = {
         "................",
         "................",
         "................",
-        "KKKKKKKK........",
-        "KGgggggGKKKKK...",
-        "KGgllggGGGxxwKK.",
-        "KGgggggGGGwwwwwK",
-        "KKKKKKKKGKKwwwwK",
-        "......KGKK..KwwK",
+        "KKKKKKKKK.......",
+        "KGgggggggKKKKK..",
+        "KGgllllggGGxxxK.",
+        "KGgggggggGGwwwwK",
+        "KGGGGGGGGGGwwwwK",
+        "KKKKKKKKKGKKwwwK",
+        "......KwKGK.KwwK",
+        "......KwKKK.KwwK",
         "......KwK....KKK",
-        "......KwK.......",
         "......KKK.......",
-        "................",
         "................",
         "................",
         "................",
@@ -948,33 +994,33 @@ ITEMS = {
         "................",
         "................",
         "................",
-        "....KKKKKKKKK...",
-        "KKKKGgggggGGGK..",
-        "KGgGGGGGGGGGGK..",
-        "KKKKKKKGGKKKKK..",
-        "......KGGK......",
-        "......KGGK......",
-        "......KGGK......",
-        "......KGGK......",
-        "......KGGK......",
-        "......KKKK......",
-        "................",
-        "................",
+        "..........KKKKK.",
+        "...KKKKKKKK...K.",
+        "..KGgggggggKKKK.",
+        "KKKGGGGGGGGGK...",
+        "KgKGGGGGGGGGK...",
+        "KKKKKKGGGKKKK...",
+        ".....KGGGK.K....",
+        ".....KGGGKK.....",
+        ".....KgGGK......",
+        ".....KgGGK......",
+        ".....KgGGK......",
+        ".....KKKKK......",
         "................",
     ],
     'Barrage': [
         "................",
         "................",
-        "....KKKKKKKKKK..",
-        "KKKKOoooooooOOK.",
-        "KRrKOollllllOOOK",
-        "KrYKOooooooOOOOK",
-        "KRrKOOOOOOOOODDK",
-        "KKKKDOOOOOOODDK.",
-        "....KKKKKGKKKK..",
-        ".........KGK....",
-        ".........KGK....",
-        "........KKKK....",
+        "...........KK...",
+        "..KKKKKKKKKKKK..",
+        "KKKOooooooooOOK.",
+        "KRKOollllllloOK.",
+        "KrKOoooooooooOK.",
+        "KRKOOOOOOOOOODK.",
+        "KrKDDDDDDDDDDDK.",
+        "KKKKKKKGKKKGKK..",
+        "......KGK.KGK...",
+        "......KKK.KKK...",
         "................",
         "................",
         "................",
@@ -1025,8 +1071,11 @@ def make_edit_bar():
     img.frame(0, 0, 500, 20, (20, 22, 26))
     for i in range(9):
         x = 4 + 18 * i
-        img.fill(x, 1, 18, 18, (30, 32, 38))
-        img.frame(x, 1, 18, 18, (120, 126, 136))
+        img.fill(x, 1, 18, 18, (206, 210, 218))
+        img.frame(x, 1, 18, 18, (18, 20, 24))
+        for q in range(1, 17):
+            img.set(x + q, 2, (150, 154, 164))
+            img.set(x + 1, 1 + q, (150, 154, 164))
     draw_text(img, 175, 6, "F FLAG  H CAPTURE  CTRL SNAP  F12 PLAY", (220, 224, 230))
     write_bmp("Data/Game/EditBar.bmp", img)
 
@@ -1165,6 +1214,12 @@ def make_console_background():
             for x in range(4, 796):
                 c = img.get(x, y)
                 img.set(x, y, shade(c, 0.95))
+    # A soft vignette towards the edges keeps the middle brightest.
+    for y in range(350):
+        for x in range(800):
+            dx, dy = (x - 400) / 400.0, (y - 175) / 175.0
+            v = 1.0 - 0.10 * (dx * dx) - 0.07 * (dy * dy)
+            img.set(x, y, shade(img.get(x, y), v))
     # A faint emblem on the right: the title, much larger, barely darker.
     emblem = "QUILLFRAY"
     ex, ey = 796 - text_width(emblem, 5) - 12, 120
@@ -1198,6 +1253,12 @@ def make_console_background():
         img.set(x, 349, dark if (x // 3) % 5 else None)
     for x in range(20, 800, 64):
         rivet(img, x, 347)
+    # Corner brackets of the frame.
+    for (cx, cy, sx, sy) in ((3, 0, 1, 1), (796, 0, -1, 1), (3, 346, 1, -1), (796, 346, -1, -1)):
+        for i in range(12):
+            img.set(cx + sx * i, cy, steel)
+            img.set(cx + sx * i, cy + sy, dark)
+            img.set(cx, cy + sy * i, steel)
     write_bmp("Data/Console/Bkg.bmp", img)
 
 
@@ -1397,18 +1458,47 @@ def make_start_background():
 
 
 def make_icon():
+    """A round badge: dusk disc, crossed rifles, an army helmet in front."""
     img = Img(64, 64)
-    disc = Img(64, 64)
     for y in range(64):
         for x in range(64):
             d = math.hypot(x - 31.5, y - 31.5)
-            if d <= 31:
-                disc.set(x, y, (20, 16, 24) if d > 29 else mix((255, 200, 90), (200, 70, 40), y / 63))
-    img.blit(disc, 0, 0)
-    head = art_img(HEAD, PAL).scaled(5)
-    helmet = art_img(HELMET, PAL).scaled(5)
-    img.blit(head, 12, 16)
-    img.blit(helmet, 7, 11)
+            if d <= 31.5:
+                c = dither_pick([(255, 214, 110), (240, 130, 70), (150, 50, 90), (60, 24, 70)], y / 63, x, y)
+                if d > 28.5:
+                    c = (20, 14, 24) if d > 30.5 or d < 29.5 else (250, 200, 120)
+                img.set(x, y, c)
+    for sgn in (1, -1):
+        for t in range(-24, 25):
+            x, y = 31.5 + sgn * t * 0.8, 34 + t * 0.6
+            for w in (-1, 0, 1):
+                img.set(x, y + w, (30, 30, 36) if abs(w) == 1 else (110, 112, 124))
+            if t > 12:
+                for w in (-2, -1, 0, 1, 2):
+                    img.set(x, y + w, (120, 76, 40) if abs(w) < 2 else (40, 24, 14))
+    helmet = Img(64, 64)
+    for y in range(12, 40):
+        for x in range(8, 56):
+            dx, dy = (x - 31.5) / 20.0, (y - 37.0) / 22.0
+            if dx * dx + dy * dy <= 1.0 and y <= 37:
+                light = -dx * 0.6 - dy * 0.8
+                c = mix((60, 70, 34), (150, 166, 96), max(0.0, min(1.0, 0.35 + light * 0.6)))
+                helmet.set(x, y, c)
+    for x in range(6, 58):
+        for y in range(37, 42):
+            helmet.set(x, y, (70, 80, 40) if y < 40 else (44, 50, 26))
+    for x in range(14, 50, 6):
+        for y in range(16, 37):
+            if helmet.get(x + (y // 3) % 2, y) is not None and (y + x) % 4 == 0:
+                helmet.set(x + (y // 3) % 2, y, (50, 58, 28))
+    helmet = helmet.outlined((16, 16, 12), diagonal=True)
+    img.blit(helmet, 0, 0)
+    for j, row in enumerate(["..#..", "..#..", "#####", ".###.", ".#.#."]):
+        for i, ch in enumerate(row):
+            if ch == '#':
+                img.fill(27 + 2 * i, 24 + 2 * j, 2, 2, (250, 220, 100))
+    draw_text(img, 32 - text_width("QF") // 2 + 1, 49, "QF", (20, 10, 10))
+    draw_text(img, 32 - text_width("QF") // 2, 48, "QF", (255, 236, 170))
     write_bmp("Data/Base/Icon.bmp", img)
 
 
@@ -1586,88 +1676,271 @@ def write_wav(name, channels, bits, peak=0.89):
     WRITTEN.append(rel)
 
 
-def gunshot(seed, length, crack_hp, body_lp, body_decay, thump_hz, thump_gain, crack_decay=0.012, ring=None):
+def gunshot(seed, length, crack_hp, body_lp, body_decay, thump_hz, thump_gain, crack_decay=0.012, ring=None,
+            drive=1.6):
     """A gunshot: a bright crack, a filtered noise body, a low thump and an optional ring."""
     s = Synth(seed)
     n = n_of(length)
-    noise = s.noise(n)
-    crack = mul(highpass(noise, crack_hp), env_exp(n, 0.0005, crack_decay))
-    body = mul(lowpass(s.noise(n), body_lp), env_exp(n, 0.002, body_decay))
-    thump = mul(tone(expsweep(n, thump_hz * 2.2, thump_hz)), env_exp(n, 0.001, 0.05))
+    crack = mul(highpass(s.noise(n), crack_hp), env_exp(n, 0.0004, crack_decay))
+    cut = [body_lp * math.exp(-i / RATE / (body_decay * 2.5)) + 200 for i in range(n)]
+    body = mul(lowpass(s.noise(n), cut), env_exp(n, 0.001, body_decay))
+    thump = mul(tone(expsweep(n, thump_hz * 2.5, thump_hz)), env_exp(n, 0.001, 0.04))
     parts = [crack, body, thump]
-    gains = [0.9, 1.3, thump_gain]
+    gains = [1.0, 1.6, thump_gain]
     if ring:
         f, g, d = ring
-        parts.append(mul(bandpass(s.noise(n), f, 18), env_exp(n, 0.001, d)))
+        parts.append(mul(bandpass(s.noise(n), f, 14), env_exp(n, 0.001, d)))
         gains.append(g)
-    out = softclip(add(*parts, gains=gains), 1.6)
+    out = softclip(add(*parts, gains=gains), drive)
     return fade_tail(out, 0.03)
 
 
+def formant_voice(seed, pitch, vowels, length, breath=0.15, jitter=0.02):
+    """A crude vocal tract: a buzzing glottal source through three formant
+    resonators whose frequencies glide through the given vowels."""
+    s = Synth(seed)
+    n = n_of(length)
+    freqs = []
+    wobble = 0.0
+    for i in range(n):
+        t = i / max(1, n - 1)
+        wobble += (s.rnd.uniform(-1, 1) * jitter - wobble) * 0.01
+        freqs.append(pitch(t) * (1 + wobble))
+    src = [v - 0.3 * w for v, w in zip(tone(freqs, "saw"), tone([f * 2 for f in freqs], "saw"))]
+    src = add(lowpass(src, 3000), highpass(s.noise(n), 1500), gains=[1.0, breath])
+
+    def track(k):
+        out = []
+        for i in range(n):
+            t = i / max(1, n - 1) * (len(vowels) - 1)
+            j = min(int(t), len(vowels) - 2)
+            f = t - j
+            out.append(vowels[j][k] + (vowels[j + 1][k] - vowels[j][k]) * f)
+        return out
+    return add(bandpass(src, track(0), 6), bandpass(src, track(1), 9), bandpass(src, track(2), 12),
+               gains=[1.0, 0.55, 0.25])
+
+
+AH, UH, UGH, OH, EH = (760, 1150, 2500), (640, 1190, 2390), (520, 920, 2400), (500, 800, 2450), (600, 1700, 2500)
+
+
+def brass(freq, length, vibrato=0.0, wah=None, seed=0):
+    """A brassy note: saw plus square, a low-pass that opens with the attack."""
+    n = n_of(length)
+    f = [freq * (1 + vibrato * math.sin(2 * math.pi * 5.5 * i / RATE) * min(1, i / RATE / 0.15)) for i in range(n)]
+    raw = add(tone(f, "saw"), tone(f, "square"), gains=[0.7, 0.3])
+    env = [min(1.0, i / (0.025 * RATE)) * (1 - 0.25 * i / n) for i in range(n)]
+    cut = wah or [700 + 2200 * min(1.0, i / (0.05 * RATE)) for i in range(n)]
+    return fade_tail(mul(lowpass(lowpass(raw, cut), cut), env), min(0.06, length / 3))
+
+
+def espeak_line(text, args, seed):
+    """The spoken line from espeak-ng at 22050 Hz, trimmed; None without espeak-ng."""
+    exe = shutil.which("espeak-ng")
+    if not exe:
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "line.wav")
+        subprocess.run([exe] + args + ["-w", path, text], check=True, stdout=subprocess.DEVNULL)
+        if shutil.which("sox"):
+            fixed = os.path.join(tmp, "fixed.wav")
+            subprocess.run(["sox", path, "-r", str(RATE), "-c", "1", "-b", "16", fixed], check=True)
+            path = fixed
+        with wave.open(path, "rb") as w:
+            raw = w.readframes(w.getnframes())
+            width = w.getsampwidth()
+    if width != 2:
+        return None
+    x = [v / 32768.0 for v in struct.unpack("<%dh" % (len(raw) // 2), raw)]
+    peak = max(abs(v) for v in x) or 1.0
+    idx = [i for i, v in enumerate(x) if abs(v) > 0.02 * peak]
+    x = x[max(0, idx[0] - 100): idx[-1] + 400]
+    return [v / peak for v in x]
+
+
+def place(dst, src, at, gain=1.0):
+    i0 = n_of(at)
+    if len(dst) < i0 + len(src):
+        dst.extend([0.0] * (i0 + len(src) - len(dst)))
+    for i, v in enumerate(src):
+        dst[i0 + i] += v * gain
+    return dst
+
+
+def cheer(seed, length):
+    """A crowd-ish roar: band-limited noise with a slow swell and chatter."""
+    s = Synth(seed)
+    n = n_of(length)
+    roar = bandpass(s.noise(n), 1200, 0.7)
+    chatter = [1 + 0.35 * math.sin(2 * math.pi * (7 + 3 * math.sin(i / RATE * 2.1)) * i / RATE) for i in range(n)]
+    env = [min(1.0, i / (0.25 * RATE)) * (1 - i / n) ** 0.7 for i in range(n)]
+    return mul(mul(roar, chatter), env)
+
+
 def make_sounds():
-    write_wav("9MM", [gunshot(1, 0.26, 2500, 1800, 0.045, 110, 0.8)], 16)
-    write_wav("ARIFLE", [gunshot(2, 0.24, 1800, 2400, 0.05, 90, 1.0, ring=(3200, 2.5, 0.04))], 16)
-    write_wav("UZI", [gunshot(3, 0.12, 3000, 3000, 0.025, 140, 0.6, crack_decay=0.008)], 8)
-    left = gunshot(4, 0.42, 1500, 1500, 0.09, 70, 1.2, crack_decay=0.02)
-    right = add(left, delay(lowpass(left, 1200), 0.05), gains=[1.0, 0.35])[:len(left)]
-    left = add(left, delay(lowpass(left, 1200), 0.07), gains=[1.0, 0.35])[:len(left)]
-    write_wav("SRIFLE", [fade_tail(left, 0.05), fade_tail(right, 0.05)], 16)
-    make_other_sounds()
+    write_wav("9MM", [gunshot(1, 0.24, 2600, 2600, 0.04, 120, 0.9, crack_decay=0.01)], 16)
+    write_wav("ARIFLE", [gunshot(2, 0.26, 1800, 3200, 0.05, 85, 1.3, crack_decay=0.012,
+                                 ring=(2900, 2.2, 0.05), drive=2.0)], 16)
+    write_wav("UZI", [gunshot(3, 0.11, 3200, 4000, 0.022, 150, 0.6, crack_decay=0.007, drive=2.2)], 8)
+    shot = gunshot(4, 0.45, 1400, 2200, 0.08, 60, 1.6, crack_decay=0.018, ring=(1900, 1.0, 0.12), drive=2.2)
+    echo = lowpass(lowpass(shot, 1400), 1400)
+    left = add(shot, delay(echo, 0.085), gains=[1.0, 0.4])[:len(shot)]
+    right = add(shot, delay(echo, 0.12), gains=[1.0, 0.4])[:len(shot)]
+    right = [0.0] * 8 + right[:-8]  # a hair later on the right widens the crack
+    write_wav("SRIFLE", [fade_tail(left, 0.08), fade_tail(right, 0.08)], 16)
+    make_blast_sounds()
+    make_impact_sounds()
+    make_jingles()
+    make_voices()
 
 
-def make_other_sounds():
+def make_blast_sounds():
     s = Synth(5)
-    n = n_of(1.1)
-    cut = [4000 * math.exp(-i / RATE / 0.18) + 150 for i in range(n)]
-    boom = mul(lowpass(s.noise(n), cut), env_exp(n, 0.003, 0.3))
-    sub = mul(tone(expsweep(n, 110, 30)), env_exp(n, 0.003, 0.25))
-    write_wav("EXPLODE", [fade_tail(softclip(add(boom, sub, gains=[3.0, 0.9]), 1.4), 0.2)], 16)
+    n = n_of(1.15)
+    cut = [5000 * math.exp(-i / RATE / 0.12) + 180 for i in range(n)]
+    boom = mul(lowpass(lowpass(s.noise(n), cut), cut), env_exp(n, 0.002, 0.32))
+    sub = mul(tone(expsweep(n, 120, 28)), env_exp(n, 0.002, 0.3))
+    crackle = [0.0] * n
+    for _ in range(70):
+        i = int(s.rnd.random() ** 1.6 * n * 0.8)
+        for k in range(40):
+            if i + k < n:
+                crackle[i + k] += s.rnd.uniform(-1, 1) * math.exp(-k / 8) * (1 - i / n)
+    crack = mul(highpass(s.noise(n), 2000), env_exp(n, 0.0005, 0.015))
+    write_wav("EXPLODE", [fade_tail(softclip(add(boom, sub, crackle, crack, gains=[5.0, 1.2, 0.5, 0.8]), 1.8),
+                                    0.3)], 16)
     n = n_of(0.6)
-    cut = [6000 * math.exp(-i / RATE / 0.08) + 300 for i in range(n)]
-    flak = mul(lowpass(s.noise(n), cut), env_exp(n, 0.001, 0.12))
-    write_wav("FLAK", [fade_tail(softclip(flak, 3.0), 0.1)], 16)
-    n = n_of(0.3)
-    thonk = mul(tone(expsweep(n, 220, 70)), env_exp(n, 0.002, 0.07))
-    puff = mul(bandpass(s.noise(n), 500, 2), env_exp(n, 0.001, 0.05))
-    write_wav("GRENADE", [fade_tail(add(thonk, puff, gains=[1.0, 2.0]), 0.05)], 16)
-    n = n_of(0.45)
-    rush = mul(bandpass(s.noise(n), expsweep(n, 3000, 600), 1.5), env_exp(n, 0.02, 0.15))
-    write_wav("ROCKET", [fade_tail(rush, 0.08)], 16)
-    n = n_of(0.5)
-    whine = mul(tone(expsweep(n, 2600, 900)), env_exp(n, 0.002, 0.18))
-    ping = mul(highpass(s.noise(n), 3000), env_exp(n, 0.0005, 0.006))
-    write_wav("RICOCHET", [fade_tail(add(whine, ping), 0.08)], 16)
-    n = n_of(0.3)
-    chink = add(*[mul(tone([f] * n), env_exp(n, 0.0005, d)) for f, d in
-                  ((2150, 0.09), (3380, 0.06), (4730, 0.04), (6120, 0.03))])
-    write_wav("CHINK", [fade_tail(chink, 0.05)], 16)
+    cut = [7000 * math.exp(-i / RATE / 0.06) + 300 for i in range(n)]
+    burst = mul(lowpass(s.noise(n), cut), env_exp(n, 0.0005, 0.1))
+    pop = mul(tone(expsweep(n, 300, 60)), env_exp(n, 0.001, 0.05))
+    crack = mul(highpass(s.noise(n), 2500), env_exp(n, 0.0003, 0.01))
+    write_wav("FLAK", [fade_tail(softclip(add(burst, pop, crack, gains=[3.0, 0.9, 1.2]), 2.0), 0.12)], 16)
+    n = n_of(0.32)
+    thonk = mul(tone(expsweep(n, 240, 75)), env_exp(n, 0.001, 0.06))
+    tube = mul(bandpass(s.noise(n), expsweep(n, 900, 300), 3), env_exp(n, 0.001, 0.05))
+    click = mul(highpass(s.noise(n), 3000), env_exp(n, 0.0003, 0.004))
+    write_wav("GRENADE", [fade_tail(softclip(add(thonk, tube, click, gains=[1.0, 2.5, 0.6]), 1.5), 0.06)], 16)
+    n = n_of(0.48)
+    hiss = mul(bandpass(s.noise(n), expsweep(n, 700, 3500), 1.2), [min(1, i / (0.03 * RATE)) *
+                                                                   math.exp(-i / RATE / 0.2) for i in range(n)])
+    thump = mul(tone(expsweep(n, 160, 50)), env_exp(n, 0.001, 0.05))
+    roar = mul(lowpass(s.noise(n), 600), env_exp(n, 0.005, 0.12))
+    write_wav("ROCKET", [fade_tail(softclip(add(hiss, thump, roar, gains=[2.2, 1.0, 1.4]), 1.5), 0.1)], 16)
+
+
+def make_impact_sounds():
+    s = Synth(6)
+    n = n_of(0.55)
+    f = [v * (1 + 0.025 * math.sin(2 * math.pi * 31 * i / RATE)) for i, v in enumerate(expsweep(n, 3300, 1100))]
+    whine = mul(tone(f), [min(1, i / (0.012 * RATE)) * math.exp(-i / RATE / 0.2) for i in range(n)])
+    ping = mul(bandpass(s.noise(n), 4500, 3), env_exp(n, 0.0003, 0.01))
+    write_wav("RICOCHET", [fade_tail(add(whine, ping, gains=[0.8, 2.0]), 0.1)], 16)
+    n = n_of(0.32)
+    partials = ((1870, 0.11, 1.0), (3010, 0.08, 0.7), (4250, 0.05, 0.55), (5600, 0.035, 0.4), (7300, 0.02, 0.3))
+    chink = add(*[mul(tone([fr] * n), env_exp(n, 0.0003, d)) for fr, d, _ in partials],
+                gains=[g for _, _, g in partials])
+    click = mul(highpass(s.noise(n), 5000), env_exp(n, 0.0002, 0.003))
+    write_wav("CHINK", [fade_tail(add(chink, click, gains=[1.0, 1.5]), 0.06)], 16)
     n = n_of(0.09)
-    write_wav("POP", [mul(tone(expsweep(n, 900, 200)), env_exp(n, 0.001, 0.025))], 8)
-    n = n_of(0.35)
-    splat = mul(lowpass(s.noise(n), 900), env_exp(n, 0.002, 0.08))
-    write_wav("SPLAT", [fade_tail(splat, 0.05)], 8)
-    notes = [523.25, 659.25, 783.99, 1046.5]
+    pop = mul(tone(expsweep(n, 1100, 180)), env_exp(n, 0.0005, 0.022))
+    pop = add(pop, mul(lowpass(s.noise(n), 3000), env_exp(n, 0.0002, 0.004)), gains=[1.0, 0.8])
+    write_wav("POP", [fade_tail(pop, 0.02)], 8)
+    n = n_of(0.38)
+    squelch = mul(bandpass(s.noise(n), expsweep(n, 1300, 250), 2.5), env_exp(n, 0.002, 0.09))
+    drops = [0.0] * n
+    for k in range(7):
+        at = s.rnd.uniform(0.0, 0.22)
+        m = n_of(s.rnd.uniform(0.02, 0.05))
+        blip = mul(tone(expsweep(m, s.rnd.uniform(500, 900), s.rnd.uniform(150, 300))), env_exp(m, 0.001, 0.012))
+        place(drops, blip, at, s.rnd.uniform(0.4, 0.8))
+    thud = mul(tone(expsweep(n, 140, 60)), env_exp(n, 0.001, 0.04))
+    write_wav("SPLAT", [fade_tail(softclip(add(squelch, drops, thud, gains=[3.0, 0.7, 0.8]), 1.4), 0.06)], 8)
+
+
+def chime(freq, length, decay):
+    n = n_of(length)
+    body = add(tone([freq] * n, "square"), tone([freq * 2] * n, "tri"), tone([freq * 3.01] * n), gains=[0.5, 0.4, 0.15])
+    return mul(lowpass(body, 6000), env_exp(n, 0.002, decay))
+
+
+def make_jingles():
+    notes = [523.25, 659.25, 783.99, 1046.5, 1318.5]
     pw = []
-    for f in notes:
-        m = n_of(0.08)
-        pw += mul(tone([f] * m, "square"), env_exp(m, 0.002, 0.05))
-    write_wav("POWERUP", [fade_tail(lowpass(pw, 5000), 0.03)], 8)
+    for i, f in enumerate(notes):
+        place(pw, chime(f, 0.2, 0.06), 0.05 * i, 1.0)
+    sparkle = []
+    for i, f in enumerate(notes):
+        place(sparkle, chime(f * 2, 0.15, 0.04), 0.05 * i + 0.09, 0.35)
+    pw = add(pw, sparkle)
+    write_wav("POWERUP", [fade_tail(pw, 0.04)], 8)
     sc = []
-    for f, d in ((523.25, 0.12), (659.25, 0.12), (783.99, 0.12), (1046.5, 0.4)):
+    tune = ((392.0, 0.0, 0.12), (523.25, 0.11, 0.12), (659.25, 0.22, 0.12), (783.99, 0.33, 0.22),
+            (659.25, 0.52, 0.1), (1046.5, 0.62, 0.5))
+    for f, at, d in tune:
+        place(sc, chime(f, d + 0.15, d * 0.8), at, 1.0)
+        place(sc, chime(f * 1.5, d + 0.1, d * 0.6), at, 0.25)
+    for f in (523.25, 659.25, 783.99):
+        place(sc, brass(f / 2, 0.55), 0.62, 0.35)
+    write_wav("SCORE", [fade_tail(sc, 0.08)], 8)
+
+
+def make_voices():
+    die = formant_voice(8, lambda t: 150 - 70 * t + 8 * math.sin(t * 25), [AH, AH, UH, UGH], 0.62, breath=0.3)
+    die = mul(die, [min(1, t / 0.04) * (1 - t / 0.62) ** 0.6 for t in (i / RATE for i in range(len(die)))])
+    write_wav("DIE", [fade_tail(softclip(normalise(die), 1.3), 0.05)], 8)
+    hit = formant_voice(9, lambda t: 175 - 45 * t, [UH, UGH], 0.2, breath=0.4)
+    hit = mul(hit, [min(1, t / 0.012) * math.exp(-t / 0.07) for t in (i / RATE for i in range(len(hit)))])
+    write_wav("MANHIT", [fade_tail(softclip(normalise(hit), 1.6), 0.03)], 8)
+    make_jetpack()
+    make_round_end_lines()
+
+
+def make_jetpack():
+    """Rushing exhaust that loops without a seam: the last samples cross-fade
+    into the first, and the flutter runs a whole number of cycles."""
+    s = Synth(10)
+    n, fade = n_of(0.75), n_of(0.12)
+    raw_n = n + fade
+    noise = s.noise(raw_n)
+    rush = bandpass(noise, 800, 0.6)
+    rumble = lowpass(lowpass(s.noise(raw_n), 220), 220)
+    hiss = highpass(s.noise(raw_n), 4000)
+    x = add(rush, rumble, hiss, gains=[1.0, 3.0, 0.15])
+    flutter = [1 + 0.12 * math.sin(2 * math.pi * 12 * i / n) for i in range(raw_n)]
+    x = mul(x, flutter)
+    loop = x[:n]
+    for i in range(fade):
+        t = i / fade
+        loop[i] = x[i] * math.sqrt(t) + x[n + i] * math.sqrt(1 - t)
+    write_wav("JETPACK", [softclip(normalise(loop, 0.8), 1.2)], 8)
+
+
+def make_round_end_lines():
+    voice = espeak_line("Who's da man!", ["-v", "en-us+m3", "-s", "150", "-p", "72", "-a", "200"], 12)
+    win = []
+    # Fanfare: da-da-da-DAAA in G under the voice, and a cheer.
+    for f, at, d in ((392.0, 0.0, 0.1), (392.0, 0.12, 0.1), (392.0, 0.24, 0.1), (523.25, 0.36, 0.7)):
+        place(win, brass(f, d + 0.05, vibrato=0.01 if d > 0.5 else 0.0), at, 0.5)
+        place(win, brass(f * 1.26, d + 0.05), at, 0.3)
+    place(win, cheer(13, 1.4), 0.3, 0.35)
+    if voice:
+        place(win, voice, 0.3, 1.0)
+    else:
+        place(win, formant_voice(14, lambda t: 220 - 60 * t, [UH, AH, EH, AH], 0.8), 0.3, 0.9)
+    write_wav("WHODAMAN", [fade_tail(softclip(normalise(win), 1.2), 0.1)], 8)
+    voice = espeak_line("Loser!", ["-v", "en-us+m1", "-s", "110", "-p", "25", "-a", "200"], 15)
+    lose = []
+    # The sad trombone: four falling notes, the last one wobbling.
+    for f, at, d, vib in ((233.1, 0.55, 0.28, 0.0), (220.0, 0.85, 0.28, 0.0), (207.7, 1.15, 0.28, 0.0),
+                          (196.0, 1.45, 0.8, 0.03)):
         m = n_of(d)
-        sc += mul(tone([f] * m, "square"), env_exp(m, 0.002, 0.15))
-    write_wav("SCORE", [fade_tail(lowpass(sc, 4000), 0.05)], 8)
-    n = n_of(0.5)
-    groan = mul(bandpass(tone(sweep(n, 150, 90), "saw"), 700, 3), env_exp(n, 0.02, 0.2))
-    write_wav("DIE", [fade_tail(groan, 0.05)], 8)
-    n = n_of(0.18)
-    grunt = mul(bandpass(tone(sweep(n, 130, 100), "saw"), 500, 3), env_exp(n, 0.01, 0.06))
-    write_wav("MANHIT", [fade_tail(grunt, 0.03)], 8)
-    n = n_of(0.75)
-    jet = bandpass(s.noise(n), 900, 0.8)
-    write_wav("JETPACK", [jet], 8)
-    write_wav("WHODAMAN", [mul(tone([440] * n_of(0.6), "square"), env_exp(n_of(0.6), 0.01, 0.3))], 8)
-    write_wav("LOSER", [mul(tone(sweep(n_of(0.8), 300, 150), "saw"), env_exp(n_of(0.8), 0.01, 0.4))], 8)
+        wah = [500 + 900 * (0.5 + 0.5 * math.sin(math.pi * min(1, i / m * 1.5))) for i in range(m)]
+        place(lose, brass(f, d, vibrato=vib, wah=wah), at, 0.55)
+    if voice:
+        place(lose, voice, 0.0, 1.0)
+    else:
+        place(lose, formant_voice(16, lambda t: 120 - 30 * t, [OH, UGH, EH], 0.6), 0.0, 0.9)
+    write_wav("LOSER", [fade_tail(softclip(normalise(lose), 1.2), 0.15)], 8)
 
 
 def main():

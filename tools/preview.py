@@ -151,6 +151,121 @@ def sprites_sheet():
     return c.rows
 
 
+def base(name):
+    return read_bmp(os.path.join(ROOT, "Data", "Base", name + ".bmp"))
+
+
+def text(c, font, s, x, y):
+    for j, ch in enumerate(s):
+        if ch != ' ' and ord(ch) < 128:
+            c.draw(font, x + 8 * j, y, sx=7 * ord(ch), sw=7, sh=9)
+
+
+def start_screen(font):
+    """The selection screen as the game draws it: list, highlight, EXIT, cursor."""
+    c = Canvas(800, 600)
+    c.draw(base("Bkg"), 0, 0)
+    c.draw(base("MapList"), 287, 239)
+    names = ["NEW MAP (800X600)", "ARENA", "SECOND ARENA", "TOWERS", "THE PIT", "SKY BRIDGES",
+             "CANYON RUN", "CAPTURE THE FLAG ONE", "WWWWWWWWWWWWWWWWWWWWWWWWWW"]
+    sel = base("MapSel")
+    for i, n in enumerate(names):
+        ty = 239 + 8 + 12 * i
+        text(c, font, n, 292, ty)
+        if i == 2:
+            c.draw(sel, 287, ty - 2)
+    c.draw(base("ButtonOut"), 20, 571)
+    text(c, font, "EXIT", 41, 574)
+    c.draw(base("Cursor"), 400, 275)
+    return c.rows
+
+
+def console_screen(font):
+    c = Canvas(800, 600)
+    c.draw(base("Bkg"), 0, 0)
+    bk = read_bmp(os.path.join(ROOT, "Data", "Console", "Bkg.bmp"))
+    c.draw(bk, 0, 0)
+    log = [" --- QUILLFRAY CONSOLE --- ", "TYPE CMDLIST TO VIEW A LIST OF COMMANDS.", ">CMDLIST",
+           "  GET", "  SET", "  CMDLIST", "  VARLIST", "  QUIT", "  EDIT", "  END", "  SAVE", "  LOAD",
+           "  EXEC", ">GET FRAGLIMIT", "FRAGLIMIT = 12", ">LOAD DATA\\MAPS\\ARENA.MAP",
+           "LOADED MAP DATA\\MAPS\\ARENA.MAP (1600X1200, 23 PLATFORMS)", "UNRECOGNIZED COMMAND.",
+           "ERROR: \"FOO\" DOES NOT EXIST", "abcdefghijklmnopqrstuvwxyz 0123456789 !?.,:;'\"()[]{}<>/\\|_-+=*&^%$#@~`"]
+    for k, line in enumerate(reversed(log)):
+        text(c, font, line, 4, 326 - 11 * k)
+    text(c, font, ">SET AI 0", 4, 337)
+    return c.rows
+
+
+def game_screen(font):
+    """A stretch of a map in play, HUD included, and the editor's bar."""
+    c = Canvas(800, 600)
+    for (x0, y0, x1, y1) in ((40, 400, 420, 440), (470, 330, 760, 352), (120, 250, 300, 266), (0, 560, 800, 600)):
+        c.box(x0, y0, x1, y1, (255, 255, 255), (0, 0, 0))
+    torso, head, helmet, armour, jet = game("Torso"), game("Head"), game("Helmet"), game("Armour"), game("Jetpack")
+    strips = [game("LTorso"), game("RTorso")]
+    def soldier(L, T, facing, gun, pose, frame=0, helm=False, arm=False, jp=False):
+        if pose == "run":
+            c.draw(strips[facing], L, T, sx=10 * frame, sw=10)
+        elif pose == "jet":
+            c.draw(game(("JLTorso", "JRTorso")[facing]), L, T)
+        else:
+            c.draw(torso, L, T)
+        c.draw(head, L + 1, T - 8)
+        if helm:
+            c.draw(helmet, L, T - 9)
+        if arm:
+            c.draw(armour, L + 2, T)
+        c.draw(game(("L" if facing == 0 else "R") + gun), L - 4 if facing == 0 else L - 2, T + 2)
+        if jp:
+            x = L + 5
+            c.draw(jet, x + 1 if facing == 0 else x - 6, T)
+    soldier(200, 384, 1, "ARifle", "stand", helm=True)
+    c.draw(game("Arrow"), 197, 384 - 38)
+    c.draw(game("Aimer"), 290, 370)
+    soldier(300, 384, 0, "Uzi", "run", 1, arm=True)
+    soldier(520, 314, 0, "Barrage", "stand", helm=True, arm=True, jp=True)
+    soldier(600, 280, 1, "Pistol", "jet", jp=True)
+    soldier(700, 314, 0, "Rifle", "run", 2)
+    for i in range(8):
+        c.draw(game("Laser"), 700 - 20 * (i + 1), 321)
+    c.draw(game("RFlag"), 150, 236, sx=0, sw=10)
+    c.draw(game("Holder"), 250, 240)
+    items = ["Pwr_Helmet", "Pwr_Armour", "Pwr_ARifle", "Pwr_Rifle", "Pwr_GLaunch", "Pwr_Uzi", "Pwr_Barrage", "Pwr_Jetpack"]
+    for i, n in enumerate(items):
+        c.draw(game(n), 60 + 40 * i, 543)
+    c.draw(game("Explosion2"), 430, 300)
+    for i, n in enumerate(["Smoke1", "Smoke2", "Smoke3"]):
+        c.draw(game(n), 470 + 14 * i, 286 - 6 * i)
+    c.draw(game("Grenade"), 380, 380)
+    c.draw(game("Rocket"), 470, 300)
+    for i in range(6):
+        c.draw(game("Bullet"), 240 + 8 * i, 378)
+    c.draw(head, 560, 250)
+    for i, n in enumerate(["BigFrag1", "BigFrag2", "SmallFrag1", "SmallFrag2", "Spark", "Spark"]):
+        c.draw(game(n), 566 + 9 * i, 258 + (i % 3) * 4)
+    for i in range(12):
+        c.draw(game("Frag" if i < 5 else "Frag2B"), 5 + 17 * i, 5)
+    rs = game("Round")
+    for i in range(12):
+        c.draw(rs, 795 - 12 * 7 + 7 * i, 595 - 16)
+    text(c, font, "SERGEANT", 205 - 32, 384 - 22)
+    # The editor overlay.
+    c.draw(base("HBar"), 0, 470)
+    c.draw(base("VBar"), 640, 0)
+    bar = game("EditBar")
+    c.draw(bar, 150, 575)
+    for i, n in enumerate(items + ["Spawn"]):
+        c.draw(game(n), 155 + 18 * i, 570 if i == 3 else 577)
+    d = game("Drag")
+    c.draw(d, 480, 420, 0, 0, 16, 16)
+    c.draw(d, 620 - 16, 420, 16, 0, 16, 16)
+    c.draw(d, 480, 470 - 16, 0, 16, 16, 16)
+    c.draw(d, 620 - 16, 470 - 16, 16, 16, 16, 16)
+    c.draw(game("Spawn"), 540, 437)
+    c.draw(base("Cursor"), 620, 470)
+    return c.rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--zoom", type=int, default=4)
@@ -177,6 +292,9 @@ def main():
             if code != 32:
                 c.draw(font, 4 + 8 * j, 4 + 11 * i, sx=7 * code, sw=7, sh=9)
     write_png(os.path.join(args.out, "sheet_font.png"), zoom(c.rows, 3, checker=False))
+    write_png(os.path.join(args.out, "screen_start.png"), zoom(start_screen(font), 1, checker=False))
+    write_png(os.path.join(args.out, "screen_console.png"), zoom(console_screen(font), 1, checker=False))
+    write_png(os.path.join(args.out, "screen_game.png"), zoom(game_screen(font), 1, checker=False))
     print("previews in", args.out)
 
 

@@ -209,7 +209,7 @@ void Application::newMap(int width, int height) {
 void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (game_) return;
     game_ = new Game(0, twoPlayers);
-    if (game_->loadMap(resolvePath(path)) == MapLoadResult::Loaded) return;
+    if (game_->loadMap(path) == MapLoadResult::Loaded) return;
     // A Game with half a map is no game: say why and return to the start screen.
     if (game_->loadError.empty())
         appReport("COULDN'T LOAD %s", path.c_str());

@@ -1,7 +1,9 @@
 // QUIT, EDIT, END, SAVE, LOAD and EXEC.
 #include "app/game_commands.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -49,7 +51,7 @@ bool handleSave(std::vector<std::string>& words, Console* console) {
     std::string path = words[1];
     if (path.compare(0, kMapsFolder.size(), kMapsFolder) != 0) path = kMapsFolder + path;
     console->report("SAVING TO %s...", path.c_str());
-    if (!game->saveMap(resolvePath(path))) {
+    if (!game->saveMap(path)) {
         console->report("COULDN'T SAVE %s", path.c_str());
         return false;
     }
@@ -78,8 +80,25 @@ bool handleLoad(std::vector<std::string>& words, Console* console) {
     return true;
 }
 
+// Reads the next line without its line end (a carriage return before the line
+// feed is dropped) and keeps at most kMaxScriptLine characters of it; the rest
+// of a longer line is skipped, never stored. False at the end of the file.
+bool readScriptLine(std::istream& in, std::string& line) {
+    line.clear();
+    bool any = false;
+    for (int c = in.get(); c != EOF; c = in.get()) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kMaxScriptLine + 1) line += char(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
+    return any;
+}
+
 // Runs every line of the file through the console with output off. Lines are
-// run as they are: not echoed, not folded to upper case, not trimmed.
+// run as they are: not echoed, not folded to upper case, not trimmed. Only
+// regular files are scripts: a device or a pipe could hold one line forever.
 bool handleExec(std::vector<std::string>& words, Console* console) {
     const std::string& name = words[1];
     if (g_scriptDepth >= kMaxScriptDepth) {
@@ -88,8 +107,11 @@ bool handleExec(std::vector<std::string>& words, Console* console) {
         console->report("SCRIPT NESTING TOO DEEP: %s", name.c_str());
         return false;
     }
-    std::ifstream script(resolvePath(name));
-    if (!script) {
+    const std::string path = resolvePath(name);
+    std::error_code error;
+    std::ifstream script;
+    if (std::filesystem::is_regular_file(path, error)) script.open(path, std::ios::binary);
+    if (!script.is_open()) {
         console->report("COULDN'T LOAD %s", name.c_str());
         return false;
     }
@@ -97,11 +119,7 @@ bool handleExec(std::vector<std::string>& words, Console* console) {
     console->setOutputEnabled(false);
     ++g_scriptDepth;
     std::string line;
-    while (std::getline(script, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > kMaxScriptLine) line.resize(kMaxScriptLine);
-        console->execute(line);
-    }
+    while (readScriptLine(script, line)) console->execute(line);
     --g_scriptDepth;
     console->setOutputEnabled(true);
     console->report("PROCESSING COMPLETE.");

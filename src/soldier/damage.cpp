@@ -72,89 +72,109 @@ void add(int32_t& value) {
     if (value < std::numeric_limits<int32_t>::max()) ++value;
 }
 
-}  // namespace
+// A kill counts for somebody else of another team; team 0 is no team.
+void creditKill(const Soldier& victim, Soldier* killer) {
+    if (killer && killer != &victim && !(victim.team != 0 && killer->team == victim.team))
+        killer->addFrag();
+}
 
-void Soldier::takeHit(const Projectile& p) {
-    if (dead || roundWinner) return;
-    const Burst chest{game, x, y - kChestOffset};
-
-    if (p.y < top()) {
-        if (hasHelmet) {
-            bool breaks = helmetPoints == 0;
-            if (!breaks) {
-                SoundEffect::play(assets::sound[kSoundChink]);
-                helmetPoints -= p.armourDamage;
-                if (helmetPoints < 1) {
-                    helmetPoints = 0;
-                    breaks = true;
-                } else {
-                    chest.scatter(4, 0.5f, 0.5f, 0, 1500, 1000, sparkSprite);
-                }
-            }
-            if (breaks) {
-                chest.scatter(10, 0.1f, 0.1f, kGoreGravity, 1500, 1000, sparkSprite);
-                chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
-                hasHelmet = false;
-            }
-        } else if (hasHead) {
-            headLostTime = platform::clockMs();
-            const float vx = randomRange(-0.03f, 0.03f) + p.vx / 13;
-            throwHead(game, chest.x, chest.y, vx, -0.08f);
-            hasHead = false;
-            killer = p.owner;
-        }
-        return;
-    }
-
-    x += p.vx * p.knockback;
-    if (hasArmour) {
-        bool breaks = armourPoints == 0;
+// A hit in the 8-pixel band above the torso: the helmet takes it, or the head
+// flies off, or (with neither) nothing happens.
+void hitHeadBand(Soldier& s, const Projectile& p) {
+    const Burst chest{s.game, s.x, s.y - kChestOffset};
+    if (s.hasHelmet) {
+        bool breaks = s.helmetPoints == 0;
         if (!breaks) {
-            armourPoints -= p.armourDamage;
-            if (armourPoints < 1) {
-                armourPoints = 0;
+            SoundEffect::play(assets::sound[kSoundChink]);
+            s.helmetPoints -= p.armourDamage;
+            if (s.helmetPoints < 1) {
+                s.helmetPoints = 0;
                 breaks = true;
             } else {
-                splash(Burst{game, x, y}, p, 4);
+                chest.scatter(4, 0.5f, 0.5f, 0, 1500, 1000, sparkSprite);
             }
         }
         if (breaks) {
             chest.scatter(10, 0.1f, 0.1f, kGoreGravity, 1500, 1000, sparkSprite);
             chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
-            chest.scatter(2, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
-            hasArmour = false;
+            s.hasHelmet = false;
         }
-        return;
+    } else if (s.hasHead) {
+        s.headLostTime = platform::clockMs();
+        const float vx = randomRange(-0.03f, 0.03f) + p.vx / 13;
+        throwHead(s.game, chest.x, chest.y, vx, -0.08f);
+        s.hasHead = false;
+        s.killer = p.owner;
     }
+}
 
-    bool dies = health == 0;
-    if (!dies) {
-        health -= p.healthDamage;
-        if (health < 1) {
-            health = 0;
-            dies = true;
+// A body hit on armour wears it down or breaks it; the health is spared.
+void hitArmour(Soldier& s, const Projectile& p) {
+    bool breaks = s.armourPoints == 0;
+    if (!breaks) {
+        s.armourPoints -= p.armourDamage;
+        if (s.armourPoints < 1) {
+            s.armourPoints = 0;
+            breaks = true;
         } else {
-            SoundEffect::play(assets::sound[kSoundManHit]);
-            splash(chest, p, 3);
+            splash(Burst{s.game, s.x, s.y}, p, 4);
         }
     }
-    if (!dies) return;
+    if (breaks) {
+        const Burst chest{s.game, s.x, s.y - kChestOffset};
+        chest.scatter(10, 0.1f, 0.1f, kGoreGravity, 1500, 1000, sparkSprite);
+        chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
+        chest.scatter(2, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
+        s.hasArmour = false;
+    }
+}
 
-    if (hasHead) {
+// A body hit on the health; true when it kills.
+bool hitHealth(Soldier& s, const Projectile& p) {
+    if (s.health == 0) return true;
+    s.health -= p.healthDamage;
+    if (s.health < 1) {
+        s.health = 0;
+        return true;
+    }
+    SoundEffect::play(assets::sound[kSoundManHit]);
+    splash(Burst{s.game, s.x, s.y - kChestOffset}, p, 3);
+    return false;
+}
+
+// Death by a hit: the head flies if still on, the body bursts.
+void burstByHit(Soldier& s) {
+    const Burst chest{s.game, s.x, s.y - kChestOffset};
+    if (s.hasHead) {
         const float vx = randomRange(-0.03f, 0.03f);
         const float vy = randomRange(-0.02f, -0.01f);
-        throwHead(game, chest.x, chest.y, vx, vy);
-        hasHead = false;
+        throwHead(s.game, chest.x, chest.y, vx, vy);
+        s.hasHead = false;
     }
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
     chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
     SoundEffect::play(assets::sound[kSoundDie]);
-    dead = true;
+}
 
-    // Credit: somebody else, and not of the same team (team 0 is no team).
-    Soldier* shooter = p.owner;
-    if (shooter && shooter != this && !(team != 0 && shooter->team == team)) shooter->addFrag();
+}  // namespace
+
+void Soldier::takeHit(const Projectile& p) {
+    if (dead || roundWinner) return;
+    if (p.y < top()) {
+        hitHeadBand(*this, p);
+        return;
+    }
+    x += p.vx * p.knockback;  // the shove, not swept against platforms
+    if (hasArmour) {
+        hitArmour(*this, p);
+        return;
+    }
+    if (!hitHealth(*this, p)) return;
+
+    burstByHit(*this);
+    dead = true;
+    creditKill(*this, p.owner);
     if (hasJetpack) {
         jetpackDeathExplosion(game, x, y);
         hasJetpack = false;
@@ -175,7 +195,7 @@ void Soldier::dieBeheaded() {
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
     SoundEffect::play(assets::sound[kSoundDie]);
-    if (killer && killer != this && !(team != 0 && killer->team == team)) killer->addFrag();
+    creditKill(*this, killer);
 }
 
 // Counts saturate: a score never wraps round to negative.

@@ -318,61 +318,78 @@ bool Soldier::isOverPit() const {
 
 void Soldier::centreView() const { game->centreView(int32_t(x), int32_t(y)); }
 
-void Soldier::draw() {
-    animClock += int(g_frameDelta);
-    Sprite* canvas = game ? game->canvas() : nullptr;
-    const float L = left(), T = top();
-    const uint32_t now = platform::clockMs();
-    const bool isPlayer = game && (game->player1 == this || game->player2 == this);
+namespace {
 
-    if (jetFiring) {
-        drawKeyed(canvas, assets::jetTorso[facing], L, T);
-    } else if (running) {
-        if (canvas && assets::torsoStrip[facing])
-            assets::torsoStrip[facing]->draw(canvas, int(L), int(T), true, uint32_t(animClock));
+// Torso, head, helmet, armour, gun and jetpack, at the box's top left (L, T).
+void drawFigure(const Soldier& s, Sprite* canvas) {
+    const float L = s.left(), T = s.top();
+    const int f = s.facing;
+    if (s.jetFiring) {
+        drawKeyed(canvas, assets::jetTorso[f], L, T);
+    } else if (s.running) {
+        if (canvas && assets::torsoStrip[f])
+            assets::torsoStrip[f]->draw(canvas, int(L), int(T), true, uint32_t(s.animClock));
     } else {
         drawKeyed(canvas, assets::torso, L, T);
     }
-    if (hasHead) drawKeyed(canvas, assets::head, L + 1, T - 8);
-    if (hasHelmet) drawKeyed(canvas, assets::helmet, L, T - 9);
-    if (hasArmour) drawKeyed(canvas, assets::armour, L + 2, T);
+    if (s.hasHead) drawKeyed(canvas, assets::head, L + 1, T - 8);
+    if (s.hasHelmet) drawKeyed(canvas, assets::helmet, L, T - 9);
+    if (s.hasArmour) drawKeyed(canvas, assets::armour, L + 2, T);
+    if (const Weapon* w = s.weapon())
+        drawKeyed(canvas, w->gunSprite(f), f == 0 ? L - 4 : L - 2, T + 2);
+    if (s.hasJetpack) drawKeyed(canvas, assets::jetpack, f == 0 ? s.x + 1 : s.x - 6, T);
+}
 
-    Weapon* w = weapon();
-    if (w) drawKeyed(canvas, w->gunSprite(facing), facing == 0 ? L - 4 : L - 2, T + 2);
-    if (hasJetpack) drawKeyed(canvas, assets::jetpack, facing == 0 ? x + 1 : x - 6, T);
+// The aimer, 100 px out along the aim from the muzzle height.
+void drawAimer(const Soldier& s, Sprite* canvas) {
+    const Weapon* w = s.weapon();
+    const double theta = s.aim() * kRadiansPerDegree;
+    const float muzzle = w ? float(w->muzzle()) : 0;
+    const float a = s.x + float(std::sin(theta)) * kAimerDistance;
+    const float b = (s.y - muzzle) + float(std::cos(theta)) * kAimerDistance;
+    drawKeyed(canvas, assets::aimer, a - 3, b - 3);
+}
 
-    if (isPlayer) {
-        if (currentWeapon == kSniperRifle) {
-            drawLaser();
-        } else {
-            const double theta = aim() * kRadiansPerDegree;
-            const float muzzle = w ? float(w->muzzle()) : 0;
-            const float a = x + float(std::sin(theta)) * kAimerDistance;
-            const float b = (y - muzzle) + float(std::cos(theta)) * kAimerDistance;
-            drawKeyed(canvas, assets::aimer, a - 3, b - 3);
-        }
-    }
+// The beheaded countdown, the rank label and player 1's arrow, above the head.
+void drawLabels(const Soldier& s, Sprite* canvas) {
+    if (!canvas) return;
+    const float T = s.top();
+    const uint32_t now = platform::clockMs();
 
     Console* console = theApp().console();
-    const int countdown = headlessCountdown();
-    if (countdown != 0 && canvas && console) {
+    const int countdown = s.headlessCountdown();
+    if (countdown != 0 && console) {
         char text[4];
         std::snprintf(text, sizeof text, "%d", countdown);
-        console->font().drawText(text, canvas, int(x - 3), int(T - 12));
+        console->font().drawText(text, canvas, int(s.x - 3), int(T - 12));
     }
 
-    if (g_showRank != 0 && canvas && team >= 0 && team <= 2) {
-        const std::string text = rankLabel();
-        const float textX = x - float(text.size() * (kGlyphAdvance / 2));
-        game->teamFont(team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
+    if (g_showRank != 0 && s.team >= 0 && s.team <= 2) {
+        const std::string text = s.rankLabel();
+        const float textX = s.x - float(text.size() * (kGlyphAdvance / 2));
+        s.game->teamFont(s.team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
     }
 
-    if (game && game->player1 == this &&
-        ((g_arrow == 1 && now < spawnTime + kArrowShowMs) || g_arrow == 2)) {
+    if (s.game->player1 == &s &&
+        ((g_arrow == 1 && now < s.spawnTime + kArrowShowMs) || g_arrow == 2)) {
         const uint32_t bob = (now % kArrowCycleMs) / kArrowBobStepMs;
-        drawKeyed(canvas, assets::arrow, x - 8, T - 38 - float(bob));
+        drawKeyed(canvas, assets::arrow, s.x - 8, T - 38 - float(bob));
     }
+}
 
+}  // namespace
+
+void Soldier::draw() {
+    animClock += int(g_frameDelta);
+    Sprite* canvas = game ? game->canvas() : nullptr;
+    drawFigure(*this, canvas);
+    if (game && (game->player1 == this || game->player2 == this)) {
+        if (currentWeapon == kSniperRifle)
+            drawLaser();
+        else
+            drawAimer(*this, canvas);
+    }
+    drawLabels(*this, canvas);
     jetFiring = false;
 }
 

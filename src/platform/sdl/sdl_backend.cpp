@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/paths.h"
+#include "platform/audio_mixer.h"
 
 namespace sdl {
 
@@ -253,11 +254,32 @@ uint32_t controlCharacter(uint32_t vk) {
     }
 }
 
+// A full-screen window is also made as large as its display: where no window
+// manager honours the full-screen request (a bare X server) it still covers
+// the screen, and SDL's idea of its size stays true.
+bool displayBounds(int displayIndex, SDL_Rect& bounds) {
+    return SDL_GetDisplayBounds(displayIndex < 0 ? 0 : displayIndex, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
+}
+
+SDL_Window* createWindow(const std::string& title, bool fullscreen) {
+    SDL_Rect bounds;
+    if (fullscreen && displayBounds(0, bounds)) {
+        return SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDisplayWidth,
+                            kDisplayHeight, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 void toggleFullscreen() {
     State& s = state();
     if (!s.window) return;
     s.fullscreen = !s.fullscreen;
     if (s.fullscreen) {
+        SDL_Rect bounds;
+        if (displayBounds(SDL_GetWindowDisplayIndex(s.window), bounds)) {
+            SDL_SetWindowPosition(s.window, bounds.x, bounds.y);
+            SDL_SetWindowSize(s.window, bounds.w, bounds.h);
+        }
         SDL_SetWindowFullscreen(s.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(s.window, 0);
@@ -485,9 +507,7 @@ bool openWindow(const platform::WindowOptions& options) {
     const char* driver = SDL_GetCurrentVideoDriver();
     s.dummyVideo = driver && std::strcmp(driver, "dummy") == 0;
     s.fullscreen = options.fullscreen;
-    const uint32_t flags = options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
-    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kDisplayWidth, kDisplayHeight, flags);
+    s.window = createWindow(options.title, options.fullscreen);
     if (!s.window) {
         std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
@@ -563,35 +583,28 @@ void messageBox(const char* text, const char* caption) {
 
 void mixAudio(void*, Uint8* stream, int length) {
     State& s = state();
+    std::memset(stream, 0, size_t(length));
     const size_t channels = size_t(s.audioChannels);
     const size_t frames = size_t(length) / (sizeof(int16_t) * channels);
     std::vector<int32_t>& mix = s.mixBuffer;
     mix.assign(frames * channels, 0);
     for (Voice& v : s.voices) {
         if (!v.alive || !v.playing) continue;
-        const Sample* sample = (v.sample >= 0 && size_t(v.sample) < s.samples.size()) ? s.samples[size_t(v.sample)].get()
-                                                                                     : nullptr;
-        if (!sample || !sample->alive || sample->frames == 0) {
-            v.playing = false;
-            v.position = 0;
-            continue;
+        const bool known = v.sample >= 0 && size_t(v.sample) < s.samples.size();
+        const Sample* sample = known ? s.samples[size_t(v.sample)].get() : nullptr;
+        platform::MixVoice mixed;
+        if (sample && sample->alive) {
+            mixed.frames = sample->data.data();
+            mixed.frameCount = sample->frames;
         }
-        size_t out = 0;
-        while (out < frames && v.playing) {
-            const size_t count = std::min(frames - out, sample->frames - v.position);
-            const int16_t* src = sample->data.data() + v.position * channels;
-            int32_t* dst = mix.data() + out * channels;
-            for (size_t i = 0; i < count * channels; ++i) dst[i] += src[i];
-            out += count;
-            v.position += count;
-            if (v.position >= sample->frames) {
-                v.position = 0;
-                if (!v.looping) v.playing = false;
-            }
-        }
+        mixed.position = v.position;
+        mixed.playing = true;
+        mixed.looping = v.looping;
+        platform::mixVoice(mixed, mix.data(), frames, s.audioChannels);
+        v.position = mixed.position;
+        v.playing = mixed.playing;
     }
-    int16_t* dst = reinterpret_cast<int16_t*>(stream);
-    for (size_t i = 0; i < mix.size(); ++i) dst[i] = int16_t(std::clamp(mix[i], -32768, 32767));
+    platform::saturate(mix.data(), reinterpret_cast<int16_t*>(stream), mix.size());
 }
 
 class AudioLock {

@@ -1,0 +1,129 @@
+// The cost of big maps, each beside its small reference:
+//   - loading a 6400x4800 map of 300 platforms (the Game built, the canvas
+//     made white, every platform's picture made and its covered edges
+//     erased) beside the same map cut down to its first 10 platforms;
+//   - one frame of an idle editor on that big map beside one frame of an idle
+//     editor on an empty 800x600 map: only the view is cleared and drawn, so
+//     the two should be close.
+// The program is started on the headless backend (16-bit display, the
+// repository's pictures), so the pictures are real.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "app/paths.h"
+#include "app/random.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+constexpr int kBigWidth = 6400;
+constexpr int kBigHeight = 4800;
+
+void startOnce() {
+    static bool started = [] {
+        char exe[PATH_MAX] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n > 0) enterGameFolder(exe);
+        StartupOptions options;
+        options.fullscreen = false;
+        return startProgram(options);
+    }();
+    if (!started) std::abort();
+}
+
+struct Writer {
+    std::vector<uint8_t> b;
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+    }
+    void i32(int32_t v) { u32(uint32_t(v)); }
+    void f32(float v) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        u32(bits);
+    }
+};
+
+// A map file of the given size with `platforms` platforms that overlap as
+// hand-made maps do: long floors, ledges and blocks scattered over the map,
+// the same layout for every call (the first n of a bigger map are the map
+// of n).
+std::vector<uint8_t> makeMap(int width, int height, int platforms) {
+    seedRandom(42);
+    Writer w;
+    w.i32(width);
+    w.i32(height);
+    w.i32(0);
+    w.i32(0);
+    w.i32(800);
+    w.i32(600);
+    for (float v : {620.f, 350.f, 300.f, 400.f}) w.f32(v);
+    w.i32(8);
+    w.u32(0);
+    w.u32(0);
+    w.i32(platforms);
+    for (int i = 0; i < platforms; ++i) {
+        const int pw = 40 + gameRand() % 560, ph = 16 + gameRand() % 104;
+        const int x = gameRand() % (width - pw), y = gameRand() % (height - ph);
+        w.i32(pw);
+        w.i32(ph);
+        w.f32(float(x));
+        w.f32(float(y));
+        w.f32(float(x + pw));
+        w.f32(float(y + ph));
+    }
+    w.i32(0);
+    w.i32(2);
+    w.i32(12);
+    return w.b;
+}
+
+void BM_LoadMap(benchmark::State& state) {
+    startOnce();
+    const std::vector<uint8_t> image = makeMap(kBigWidth, kBigHeight, int(state.range(0)));
+    for (auto _ : state) {
+        Game game(0, false);
+        if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded)
+            state.SkipWithError("the map was refused");
+        benchmark::DoNotOptimize(game.platforms.size());
+    }
+}
+BENCHMARK(BM_LoadMap)->Arg(10)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Arguments: map width, height, platforms.
+void BM_IdleEditorFrame(benchmark::State& state) {
+    startOnce();
+    const int width = int(state.range(0)), height = int(state.range(1));
+    const std::vector<uint8_t> image = makeMap(width, height, int(state.range(2)));
+    Game game(1, false);
+    if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
+        state.SkipWithError("the map was refused");
+        return;
+    }
+    game.editMode = 1;
+    game.centreView(width / 2, height / 2);
+    headless::setCursor(400, 300);
+    for (auto _ : state) game.frame();
+    int visible = 0;
+    for (const Platform* p : game.platforms)
+        if (p->right > game.view.left && p->left < game.view.right &&
+            p->bottom > game.view.top && p->top < game.view.bottom)
+            ++visible;
+    state.counters["visible"] = visible;
+}
+BENCHMARK(BM_IdleEditorFrame)
+    ->Args({800, 600, 0})
+    ->Args({kBigWidth, kBigHeight, 300})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,246 @@
+// QUIT, EDIT, END, SAVE, LOAD and EXEC on the started program. Every test
+// runs in a working folder of its own, so that saved maps and scripts never
+// touch the repository's Data/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/game_commands.h"
+#include "app/globals.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "test_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startHeadlessProgram();
+        repository_ = std::filesystem::current_path();
+        std::filesystem::create_directories(dir.path() + "/Data/Maps");
+        std::filesystem::current_path(dir.path());
+    }
+    void TearDown() override {
+        std::filesystem::current_path(repository_);
+        freshProgram();
+    }
+
+    // Runs a line as typed (already upper case) and returns what it printed.
+    Lines run(const std::string& line) {
+        Console& console = *theApp().console();
+        const size_t before = console.log().size();
+        console.execute(line);
+        return Lines(console.log().begin() + long(before), console.log().end());
+    }
+
+    bool exists(const std::string& path) { return std::filesystem::exists(dir.path() + "/" + path); }
+
+    TempDir dir;
+
+private:
+    std::filesystem::path repository_;
+};
+
+TEST_F(CommandsTest, RegisteredAfterTheBuiltinsInOrder) {
+    Lines words;
+    for (const ConsoleCommand& c : theApp().console()->commands()) words.push_back(c.pattern[0]);
+    EXPECT_EQ(words, (Lines{"GET", "SET", "CMDLIST", "VARLIST", "QUIT", "EDIT", "END", "SAVE",
+                            "LOAD", "EXEC"}));
+}
+
+TEST_F(CommandsTest, QuitOnTheStartScreen) {
+    EXPECT_TRUE(run("QUIT").empty());
+    EXPECT_TRUE(g_quit);
+}
+
+TEST_F(CommandsTest, QuitDuringAGameEndsItFirst) {
+    run("EDIT 800 600");
+    ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_TRUE(run("QUIT").empty());
+    EXPECT_EQ(theApp().game(), nullptr);
+    EXPECT_TRUE(g_quit);
+}
+
+TEST_F(CommandsTest, EditChecksItsNumbersAndTheSize) {
+    const std::string widthMessage =
+        "WIDTH MUST BE GREATER THAN 800 AND HEIGHT MUST BE GREATER THAN 600.";
+    struct Case {
+        const char* line;
+        Lines printed;
+        int width;  // of the Game made; 0 for none
+    };
+    const Case cases[] = {
+        {"EDIT 799 600", {widthMessage}, 0},
+        {"EDIT 800 599", {widthMessage}, 0},
+        {"EDIT X Y", {"ERROR: EXPECTED NUMBER IN WORD 2", "ERROR: EXPECTED NUMBER IN WORD 3"}, 0},
+        {"EDIT -800 600", {"ERROR: EXPECTED NUMBER IN WORD 2"}, 0},
+        {"EDIT 4294967296 600", {widthMessage}, 0},
+        {"EDIT 800", {"UNRECOGNIZED COMMAND."}, 0},
+        {"EDIT 800 600", {}, 800},
+        {"EDIT 1000X 600", {}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), c.printed);
+        if (c.width == 0) {
+            EXPECT_EQ(theApp().game(), nullptr);
+            continue;
+        }
+        ASSERT_NE(theApp().game(), nullptr);
+        EXPECT_TRUE(theApp().game()->isEditing());
+        EXPECT_EQ(theApp().game()->mapWidth(), c.width);
+        EXPECT_TRUE(run("EDIT 900 900").empty()) << "ignored while a Game exists";
+        EXPECT_EQ(theApp().game()->mapWidth(), c.width);
+        EXPECT_TRUE(run("END").empty());
+        EXPECT_EQ(theApp().game(), nullptr);
+    }
+    EXPECT_TRUE(run("END").empty()) << "END without a Game says nothing";
+}
+
+TEST_F(CommandsTest, SavePutsBareNamesIntoTheMapsFolder) {
+    EXPECT_EQ(run("SAVE FOO.MAP"), Lines{"NO GAME CURRENTLY RUNNING."});
+    run("EDIT 800 600");
+    struct Case {
+        const char* line;
+        const char* shown;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"SAVE FOO.MAP", "DATA\\MAPS\\FOO.MAP", "Data/Maps/FOO.MAP"},
+        {"SAVE DATA\\MAPS\\BAR.MAP", "DATA\\MAPS\\BAR.MAP", "Data/Maps/BAR.MAP"},
+        {"SAVE FOO", "DATA\\MAPS\\FOO", "Data/Maps/FOO"},
+        {"SAVE \"TWO WORDS.MAP\"", "DATA\\MAPS\\TWO WORDS.MAP", "Data/Maps/TWO WORDS.MAP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run(c.line), (Lines{std::string("SAVING TO ") + c.shown + "...", "GAME SAVED."}));
+        EXPECT_TRUE(exists(c.file));
+        EXPECT_EQ(std::filesystem::file_size(dir.path() + "/" + c.file), 68u);
+    }
+    EXPECT_EQ(run("SAVE TWO WORDS.MAP"), Lines{"UNRECOGNIZED COMMAND."});
+}
+
+TEST_F(CommandsTest, FailedSaveSaysSo) {
+    run("EDIT 800 600");
+    // The prefix test is exact: a lower-case prefix gets a second one, in a
+    // folder that does not exist.
+    EXPECT_EQ(run("SAVE data\\maps\\FOO.MAP"),
+              (Lines{"SAVING TO DATA\\MAPS\\data\\maps\\FOO.MAP...",
+                     "COULDN'T SAVE DATA\\MAPS\\data\\maps\\FOO.MAP"}));
+    EXPECT_FALSE(exists("Data/Maps/FOO.MAP"));
+}
+
+TEST_F(CommandsTest, LoadLooksInTheWorkingFolder) {
+    EXPECT_EQ(run("LOAD FOO.MAP"), Lines{"MAP FOO.MAP DOES NOT EXIST."});
+    run("EDIT 1000 700");
+    run("SAVE FOO.MAP");
+    EXPECT_EQ(run("LOAD DATA\\MAPS\\FOO.MAP"), Lines{"A GAME IS ALREADY IN PROGRESS."});
+    EXPECT_TRUE(theApp().game()->isEditing()) << "the current Game stays";
+    run("END");
+    EXPECT_EQ(run("LOAD FOO.MAP"), Lines{"MAP FOO.MAP DOES NOT EXIST."});
+    EXPECT_EQ(theApp().game(), nullptr);
+    EXPECT_EQ(run("LOAD DATA\\MAPS\\FOO.MAP"),
+              (Lines{"LOADING FROM DATA\\MAPS\\FOO.MAP...", "GAME LOADED."}));
+    ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_FALSE(theApp().game()->isEditing());
+    EXPECT_FALSE(theApp().game()->twoPlayer());
+    EXPECT_EQ(theApp().game()->mapWidth(), 1000);
+}
+
+TEST_F(CommandsTest, LoadOfADamagedMapLeavesNoGame) {
+    dir.write("BROKEN.MAP", std::string(30, 'x'));
+    const Lines printed = run("LOAD BROKEN.MAP");
+    ASSERT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed[0], "LOADING FROM BROKEN.MAP...");
+    EXPECT_NE(printed[1], "GAME LOADED.");
+    EXPECT_NE(printed[1].find("BROKEN.MAP"), std::string::npos) << printed[1];
+    EXPECT_EQ(theApp().game(), nullptr);
+    EXPECT_EQ(run("GET FRAGLIMIT"), Lines{"ERROR: \"FRAGLIMIT\" DOES NOT EXIST"});
+}
+
+TEST_F(CommandsTest, ScriptsRunSilently) {
+    g_ai = 1;
+    dir.write("quiet.cfg", std::string("GET AI\nSET AI 0\nNOTE THIS IS NO COMMAND\n\nset ctf 1\nGET\n"));
+    EXPECT_EQ(run("EXEC QUIET.CFG"), (Lines{"PROCESSING QUIET.CFG", "PROCESSING COMPLETE."}));
+    EXPECT_EQ(g_ai, 0);
+    EXPECT_EQ(g_ctf, 0) << "script lines are not folded to upper case";
+    EXPECT_TRUE(theApp().console()->outputEnabled());
+    EXPECT_EQ(run("EXEC MISSING.CFG"), Lines{"COULDN'T LOAD MISSING.CFG"});
+}
+
+TEST_F(CommandsTest, NestedScriptTurnsOutputBackOn) {
+    dir.write("outer.cfg", std::string("SET AI 4\nEXEC INNER.CFG\nGET AI\n"));
+    dir.write("inner.cfg", std::string("GET AI\nSET AI 5\n"));
+    EXPECT_EQ(run("EXEC OUTER.CFG"), (Lines{"PROCESSING OUTER.CFG", "PROCESSING COMPLETE.",
+                                            "AI IS 5", "PROCESSING COMPLETE."}));
+}
+
+TEST_F(CommandsTest, ScriptLineEndsAndLongLines) {
+    const std::string longTail(300, ' ');
+    struct Case {
+        std::string text;
+        int32_t ai, ctf;
+    };
+    const Case cases[] = {
+        {"SET AI 3\r\nSET CTF 1\r\n", 3, 1},
+        {"SET AI 3\nSET CTF 1", 3, 1},  // no line end at the end of the file
+        // Only the first 254 characters run: the X past them is skipped.
+        {"SET AI 7" + std::string(250, ' ') + "X\nSET CTF 1\n", 7, 1},
+        {std::string(10000, 'A') + "\nSET AI 8\nSET CTF 1\n", 8, 1},
+        {"SET AI 9" + std::string(244, ' ') + "X\n", 1, 0},  // X is character 253
+    };
+    for (const Case& c : cases) {
+        g_ai = 1;
+        g_ctf = 0;
+        dir.write("lines.cfg", c.text);
+        EXPECT_EQ(run("EXEC LINES.CFG"), (Lines{"PROCESSING LINES.CFG", "PROCESSING COMPLETE."}));
+        EXPECT_EQ(g_ai, c.ai) << c.text.substr(0, 20);
+        EXPECT_EQ(g_ctf, c.ctf) << c.text.substr(0, 20);
+    }
+}
+
+TEST_F(CommandsTest, ScriptThatRunsItselfStops) {
+    dir.write("self.cfg", std::string("EXEC SELF.CFG\n"));
+    const Lines printed = run("EXEC SELF.CFG");
+    Lines expected{"PROCESSING SELF.CFG", "SCRIPT NESTING TOO DEEP: SELF.CFG"};
+    for (int i = 0; i < kMaxScriptDepth; ++i) expected.push_back("PROCESSING COMPLETE.");
+    EXPECT_EQ(printed, expected);
+    EXPECT_TRUE(theApp().console()->outputEnabled());
+    // The depth count is back at zero: a nested script runs again.
+    dir.write("outer.cfg", std::string("EXEC INNER.CFG\n"));
+    dir.write("inner.cfg", std::string("SET AI 6\n"));
+    run("EXEC OUTER.CFG");
+    EXPECT_EQ(g_ai, 6);
+}
+
+TEST_F(CommandsTest, OnlyRegularFilesAreScripts) {
+    std::filesystem::create_directories(dir.path() + "/FOLDER.CFG");
+    // A device or a folder opens, but holds no lines to run (or, like
+    // /dev/zero, one that never ends): both are refused as scripts.
+    for (const char* name : {"FOLDER.CFG", "/DEV/NULL"})
+        EXPECT_EQ(run(std::string("EXEC ") + name), Lines{std::string("COULDN'T LOAD ") + name});
+}
+
+TEST_F(CommandsTest, PathsWithSpacesNeedQuotes) {
+    dir.write("my script.cfg", std::string("SET AI 2\n"));
+    EXPECT_EQ(run("EXEC MY SCRIPT.CFG"), Lines{"UNRECOGNIZED COMMAND."});
+    EXPECT_EQ(run("EXEC \"MY SCRIPT.CFG\""),
+              (Lines{"PROCESSING MY SCRIPT.CFG", "PROCESSING COMPLETE."}));
+    EXPECT_EQ(g_ai, 2);
+}
+
+TEST_F(CommandsTest, ScriptMayStartAGame) {
+    dir.write("start.cfg", std::string("EDIT 800 600\nSET FRAGLIMIT 5\n"));
+    run("EXEC START.CFG");
+    ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_EQ(theApp().game()->fragLimit(), 5);
+}
+
+}  // namespace

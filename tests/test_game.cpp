@@ -1,0 +1,352 @@
+// The Game object: construction and its console variables, the frame's steps
+// and their order, and the Game's keys and characters.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/globals.h"
+#include "app/main_loop.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "gfx/sprite.h"
+#include "platform/headless/headless.h"
+#include "sound/sound_effect.h"
+#include "test_support.h"
+
+namespace {
+
+using platform::MessageKind;
+
+int32_t variable(const char* name) {
+    ConsoleVariable* v = theApp().console()->findVariable(name);
+    return v ? v->getInt() : -12345;
+}
+
+// A Game of its own, without a Display or Console, as unit tests build it.
+class BareGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        freshProgram();
+        g_ai = 0;
+        g_ctf = 0;
+        headless::setClock(10000);
+        game = std::make_unique<Game>(0, false);
+        game->setMapSize(800, 600);
+    }
+    void TearDown() override {
+        game.reset();
+        freshProgram();
+    }
+    Soldier& addSoldier(float x, float y) {
+        game->soldiers.emplace_back(game.get());
+        Soldier& s = game->soldiers.back();
+        s.x = x;
+        s.y = y;
+        s.team = 1;
+        return s;
+    }
+    void frameAfter(uint32_t ms) {
+        headless::advanceClock(ms);
+        g_frameDelta = ms;
+        game->frame();
+    }
+    std::unique_ptr<Game> game;
+};
+
+TEST(GameConstruction, StartsAsDescribedAndResetsTheFrameClock) {
+    freshProgram();
+    headless::setClock(4321);
+    g_frameDelta = 77;
+    g_previousFrameTime = 1;
+    Game g(1, true);
+    EXPECT_EQ(g_frameDelta, 0u);
+    EXPECT_EQ(g_previousFrameTime, 4321u);
+    EXPECT_EQ(g.lastSpawnTime, 4321u);
+    EXPECT_TRUE(g.isEditing());
+    EXPECT_TRUE(g.twoPlayer());
+    EXPECT_EQ(g.editorTool, -1);
+    EXPECT_EQ(g.fragLimit(), 12);
+    EXPECT_EQ(g.fragsPerCapture, 2);
+    EXPECT_EQ(g.maxClients, 1);
+    EXPECT_FLOAT_EQ(g.flagPos.x, 620);
+    EXPECT_FLOAT_EQ(g.flagHome.y, 350);
+    EXPECT_FLOAT_EQ(g.capturePoint.x, 300);
+    EXPECT_FLOAT_EQ(g.capturePoint.y, 400);
+    EXPECT_EQ(g.view.right, 800);
+    EXPECT_EQ(g.canvas(), nullptr);
+    for (int i = 0; i < kMaxWeapons; ++i) EXPECT_NE(g.weapon(i), nullptr);
+}
+
+TEST(GameConstruction, BindsItsVariablesWhileItExists) {
+    startHeadlessProgram();
+    {
+        Game g(1, false);
+        EXPECT_EQ(variable("EDIT"), 1);
+        EXPECT_EQ(variable("MAXCLIENTS"), 1);
+        EXPECT_EQ(variable("FRAGLIMIT"), 12);
+        EXPECT_EQ(variable("FPC"), 2);
+        theApp().console()->execute("SET FPC 5");
+        theApp().console()->execute("SET EDIT 0");
+        EXPECT_EQ(g.fragsPerCapture, 5);
+        EXPECT_FALSE(g.isEditing());
+    }
+    for (const char* name : {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"})
+        EXPECT_EQ(theApp().console()->findVariable(name), nullptr) << name;
+    freshProgram();
+}
+
+TEST(GameFrame, FragLimitAboveTheMaximumReadsBack999AfterTheNextFrame) {
+    startHeadlessProgram();
+    theApp().console()->execute("EDIT 800 600");
+    ASSERT_NE(theApp().game(), nullptr);
+    theApp().console()->execute("SET FRAGLIMIT 5000");
+    EXPECT_EQ(variable("FRAGLIMIT"), 5000);
+    runPass();
+    EXPECT_EQ(variable("FRAGLIMIT"), 999);
+    freshProgram();
+}
+
+TEST_F(BareGame, EditModeFreezesSoldiersAndProjectilesUntilF12) {
+    Soldier& s = addSoldier(400, 100);
+    game->spawnProjectile(100, 100, 0.1f, 0, 0, 100000, nullptr);
+    game->onKeyDown(platform::VK_F12);
+    ASSERT_TRUE(game->isEditing());
+    for (int i = 0; i < 3; ++i) frameAfter(20);
+    EXPECT_FLOAT_EQ(s.y, 100);
+    ASSERT_EQ(game->projectiles.size(), 1u);
+    EXPECT_FLOAT_EQ(game->projectiles[0].x, 100);
+
+    game->onKeyDown(platform::VK_F12);
+    ASSERT_FALSE(game->isEditing());
+    frameAfter(20);
+    EXPECT_GT(s.y, 100);
+    EXPECT_FLOAT_EQ(game->projectiles[0].x, 102);
+}
+
+std::vector<int> g_expired;
+
+void recordExpiry(Projectile* p, Game*) { g_expired.push_back(p->healthDamage); }
+
+// Spawns a second short-lived projectile from inside the pass.
+void expireAndSpawn(Projectile* p, Game* game) {
+    g_expired.push_back(p->healthDamage);
+    game->spawnProjectile(50, 50, 0, 0, 0, 0, nullptr, false, 0, nullptr, nullptr, recordExpiry,
+                          0, 0, 2);
+}
+
+TEST_F(BareGame, ProjectilePassReachesAppendedRecordsAndRemovesInOrder) {
+    g_expired.clear();
+    ItemSpawner& first = game->itemSpawners.emplace_back();
+    first.active = false;
+    ItemSpawner& kept = game->itemSpawners.emplace_back();
+    kept.active = false;
+    game->spawnProjectile(10, 10, 0, 0, 0, 0, nullptr, false, 0, nullptr, nullptr, expireAndSpawn,
+                          0, 0, 1, 0, false, &first);
+    game->spawnProjectile(20, 20, 0, 0, 0, 100000, nullptr, false, 0, nullptr, nullptr, nullptr,
+                          0, 0, 3, 0, false, &kept);
+    frameAfter(16);
+    EXPECT_EQ(g_expired, (std::vector<int>{1, 2}));
+    ASSERT_EQ(game->projectiles.size(), 1u);
+    EXPECT_EQ(game->projectiles[0].healthDamage, 3);
+    EXPECT_TRUE(first.active) << "the removed item re-armed its spawner";
+    EXPECT_EQ(first.lastTime, headless::clock());
+    EXPECT_FALSE(kept.active);
+}
+
+// The winner stays even when its update asks for removal; the player pointer
+// is cleared all the same. The other soldier goes to the respawn queue after
+// every pointer to it is cleared, and the flag it carried below the map
+// goes home.
+TEST_F(BareGame, RemovalSparesTheRoundWinnerAndForgetsTheDead) {
+    Soldier& winner = addSoldier(100, 700);  // below the map: update says remove
+    winner.roundWinner = true;
+    game->player1 = &winner;
+    winner.isPlayer1 = true;
+    Soldier& loser = addSoldier(200, 650);
+    loser.frags = 3;
+    loser.team = 2;
+    winner.killer = &loser;
+    winner.botTarget = &loser;
+    game->flagCarrier = &loser;
+    game->flagHome = FloatPoint{11, 22};
+    game->flagPos = FloatPoint{200, 640};
+    game->spawnProjectile(300, 300, 0, 0, 0, 100000, nullptr, false, 0, nullptr, nullptr, nullptr,
+                          0, 0, 0, 0, false, nullptr, &loser);
+
+    frameAfter(16);
+    ASSERT_EQ(game->soldiers.size(), 1u);
+    EXPECT_EQ(&game->soldiers.front(), &winner);
+    EXPECT_EQ(game->player1, nullptr);
+    EXPECT_EQ(winner.killer, nullptr);
+    EXPECT_EQ(winner.botTarget, nullptr);
+    ASSERT_EQ(game->projectiles.size(), 1u);
+    EXPECT_EQ(game->projectiles[0].owner, nullptr);
+    EXPECT_EQ(game->flagCarrier, nullptr);
+    EXPECT_FLOAT_EQ(game->flagPos.x, 11);
+    EXPECT_FLOAT_EQ(game->flagPos.y, 22);
+    ASSERT_EQ(game->respawnQueue.size(), 1u);
+    EXPECT_EQ(game->respawnQueue.front().frags, 3);
+    EXPECT_EQ(game->respawnQueue.front().team, 2);
+}
+
+TEST_F(BareGame, LooseFlagNearTheTopGoesHomeEvenWhileEditing) {
+    g_ctf = 1;
+    game->onKeyDown(platform::VK_F12);
+    game->flagHome = FloatPoint{400, 300};
+    game->flagPos = FloatPoint{100, 5.9f};
+    frameAfter(16);
+    EXPECT_FLOAT_EQ(game->flagPos.x, 400);
+    game->flagPos = FloatPoint{100, 6};
+    frameAfter(16);
+    EXPECT_FLOAT_EQ(game->flagPos.x, 100);
+    g_ctf = 0;
+    game->flagPos = FloatPoint{100, 1};
+    frameAfter(16);
+    EXPECT_FLOAT_EQ(game->flagPos.x, 100) << "without CTF the flag is left alone";
+}
+
+TEST_F(BareGame, GameKeys) {
+    game->onKeyDown(platform::VK_F5);
+    EXPECT_TRUE(game->showFps);
+    game->onKeyDown(platform::VK_F5);
+    EXPECT_FALSE(game->showFps);
+
+    g_showRank = 5;
+    game->onKeyDown(platform::VK_TAB);
+    EXPECT_EQ(g_showRank, 0);
+    game->onKeyDown(platform::VK_TAB);
+    EXPECT_EQ(g_showRank, 1);
+
+    Soldier& s = addSoldier(400, 300);
+    s.hasJetpack = true;
+    game->onKeyDown(platform::VK_RETURN);
+    EXPECT_TRUE(s.hasJetpack) << "no player 1 yet";
+    game->player1 = &s;
+    game->onKeyDown(platform::VK_RETURN);
+    EXPECT_FALSE(s.hasJetpack);
+
+    game->onKeyDown(platform::VK_F12);
+    ASSERT_TRUE(game->isEditing());
+    game->onKeyDown(platform::VK_TAB);
+    EXPECT_EQ(g_showRank, 1) << "TAB is a play key";
+}
+
+TEST_F(BareGame, SpaceCentresTheViewOnThePointerWhileEditing) {
+    game->setMapSize(1600, 1200);
+    headless::setCursor(700, 500);
+    game->onKeyDown(platform::VK_SPACE);
+    EXPECT_EQ(game->view.left, 0) << "a play key does nothing here";
+    game->onKeyDown(platform::VK_F12);
+    game->onKeyDown(platform::VK_SPACE);
+    EXPECT_EQ(game->view.left, 300);
+    EXPECT_EQ(game->view.top, 200);
+    EXPECT_EQ(game->view.right, 1100);
+    EXPECT_EQ(game->view.bottom, 800);
+}
+
+TEST_F(BareGame, CharactersSelectWeaponsInPlayOnly) {
+    Soldier& s = addSoldier(400, 300);
+    game->player1 = &s;
+    s.slots[2].owned = true;
+    s.slots[4].owned = true;
+    game->onChar('7');
+    game->onChar('0');
+    EXPECT_EQ(s.currentWeapon, 0);
+    game->onChar('3');
+    EXPECT_EQ(s.currentWeapon, 2);
+    game->onKeyDown(platform::VK_F12);
+    game->onChar('5');
+    EXPECT_EQ(s.currentWeapon, 2) << "digits do nothing while editing";
+}
+
+TEST_F(BareGame, FlagAndCaptureKeysPlaceAtThePointerWhileEditing) {
+    game->setMapSize(1600, 1200);
+    game->view = ViewRect{100, 200, 900, 800};
+    headless::setCursor(30, 40);
+    Soldier& s = addSoldier(10, 10);
+    game->flagCarrier = &s;
+    game->onChar('F');
+    game->onChar('h');
+    EXPECT_EQ(game->flagCarrier, &s) << "play mode ignores the editor's letters";
+    EXPECT_FLOAT_EQ(game->capturePoint.x, 300);
+
+    game->onKeyDown(platform::VK_F12);
+    game->onChar('f');
+    EXPECT_EQ(game->flagCarrier, nullptr);
+    EXPECT_FLOAT_EQ(game->flagPos.x, 130);
+    EXPECT_FLOAT_EQ(game->flagPos.y, 240);
+    EXPECT_FLOAT_EQ(game->flagHome.x, 130);
+    EXPECT_FLOAT_EQ(game->flagHome.y, 240);
+    headless::setCursor(50, 60);
+    game->onChar('H');
+    EXPECT_FLOAT_EQ(game->capturePoint.x, 150);
+    EXPECT_FLOAT_EQ(game->capturePoint.y, 260);
+    EXPECT_FLOAT_EQ(game->flagPos.x, 130);
+}
+
+// The program as a whole: the frame clears only the view, shows the view's
+// part of the canvas, plays the jetpack, and ends the game at the round's end.
+class GameInProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startHeadlessProgram();
+        g_ai = 0;
+        theApp().console()->execute("EDIT 1600 1200");
+        game = theApp().game();
+        ASSERT_NE(game, nullptr);
+    }
+    void TearDown() override { freshProgram(); }
+    Game* game = nullptr;
+};
+
+TEST_F(GameInProgram, OnlyTheViewIsClearedAndShown) {
+    Sprite* canvas = game->canvas();
+    ASSERT_FALSE(canvas->empty());
+    game->view = ViewRect{800, 600, 1600, 1200};
+    game->addPlatform(900, 700, 1000, 760, 1);
+    canvas->setPixel(810, 610, kBlack);
+    canvas->setPixel(10, 10, kBlack);
+    headless::setCursor(700, 20);
+    runPass();
+    EXPECT_EQ(canvas->getPixel(810, 610), kWhite) << "inside the view";
+    EXPECT_EQ(canvas->getPixel(10, 10), kBlack) << "outside the view";
+    EXPECT_EQ(headless::presentedPixel(100, 100), 0u) << "the platform's corner";
+    EXPECT_EQ(headless::presentedPixel(150, 130), 0xFFFFFFu);
+    EXPECT_EQ(headless::presentedPixel(400, 300), 0xFFFFFFu);
+}
+
+TEST_F(GameInProgram, JetpackSoundLoopsWhileAnySoldierFiresIt) {
+    SoundEffect* jet = assets::sound[kSoundJetpack];
+    ASSERT_NE(jet, nullptr);
+    game->onKeyDown(platform::VK_F12);
+    game->soldiers.emplace_back(game);
+    Soldier& s = game->soldiers.back();
+    s.x = 400;
+    s.y = 300;
+    s.jetFiring = true;
+    runPass();
+    EXPECT_TRUE(headless::isVoicePlaying(jet->voice(0)));
+    EXPECT_TRUE(headless::voiceLooping(jet->voice(0)));
+    EXPECT_FALSE(s.jetFiring) << "drawing clears it";
+    runPass();
+    EXPECT_FALSE(headless::isVoicePlaying(jet->voice(0)));
+}
+
+TEST_F(GameInProgram, RoundOverEndsTheGameAtItsEndTime) {
+    game->soldiers.emplace_back(game);
+    game->roundWinner = &game->soldiers.back();
+    game->roundEndTime = headless::clock() + 100;
+    runPass();
+    EXPECT_EQ(theApp().game(), game);
+    headless::advanceClock(100);
+    runPass();
+    EXPECT_EQ(theApp().game(), nullptr);
+    runPass();
+    EXPECT_EQ(theApp().game(), nullptr);
+}
+
+}  // namespace
