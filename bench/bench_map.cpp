@@ -127,3 +127,25 @@ BENCHMARK(BM_IdleEditorFrame)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// What every load pays before its first platform: the Game itself, and the
+// white canvas of the big map.
+void BM_NewGame(benchmark::State& state) {
+    startOnce();
+    for (auto _ : state) {
+        Game game(0, false);
+        benchmark::DoNotOptimize(game.weapons[0]);
+    }
+}
+BENCHMARK(BM_NewGame)->Unit(benchmark::kMillisecond);
+
+void BM_BigCanvas(benchmark::State& state) {
+    startOnce();
+    Game game(0, false);
+    for (auto _ : state) game.setMapSize(kBigWidth, kBigHeight);
+}
+BENCHMARK(BM_BigCanvas)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -143,7 +143,8 @@ TEST_F(ControlsTest, EmptyWeaponSwitchesOnlyWithAutoswitchAmmo) {
         {0, true, kAk47, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "AUTOSWITCH_AMMO " << c.autoswitch << " uzi " << c.uziLoaded);
+        SCOPED_TRACE(testing::Message()
+                     << "AUTOSWITCH_AMMO " << c.autoswitch << " uzi " << c.uziLoaded);
         makeGame(false);
         g_autoswitchAmmo = c.autoswitch;
         Soldier& s = addPlayer(1);
@@ -155,9 +156,10 @@ TEST_F(ControlsTest, EmptyWeaponSwitchesOnlyWithAutoswitchAmmo) {
         game->controlsStep();
         EXPECT_EQ(s.currentWeapon, c.expectedWeapon);
         ASSERT_EQ(game->projectiles.size(), c.fired ? 1u : 0u);
-        if (c.fired)
+        if (c.fired) {
             EXPECT_EQ(game->projectiles.front().healthDamage,
                       game->weapon(c.expectedWeapon)->healthDamage);
+        }
     }
 }
 
@@ -190,7 +192,8 @@ TEST_F(ControlsTest, TwoPlayerKeysWorkWhilePlayerOneWaits) {
     makeGame(true);
     Soldier& p2 = addPlayer(2, 500);
     p2.airborne = false;
-    for (uint32_t key : {'S', 'E', 'Z', 'A', 'J', 'K', 'N'}) headless::holdKey(key);
+    for (uint32_t key : {'S', 'E', 'Z', 'A', 'J', 'K', 'N'})
+        headless::holdKey(key);
     game->controlsStep();
     EXPECT_FLOAT_EQ(p2.x, 499.15f);
     EXPECT_NEAR(p2.aimAngle[0], 270.8f, 1e-4);
@@ -245,7 +248,8 @@ TEST(ControlsScenario, PlayerRunsAndJumpsAcrossAPlatform) {
         headless::advanceClock(10);
         runPass();
     };
-    for (int i = 0; i < 400 && !(game->player1 && !game->player1->airborne); ++i) pass();
+    for (int i = 0; i < 400 && !(game->player1 && !game->player1->airborne); ++i)
+        pass();
     Soldier* s = game->player1;
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->airborne);
@@ -253,7 +257,8 @@ TEST(ControlsScenario, PlayerRunsAndJumpsAcrossAPlatform) {
     EXPECT_FLOAT_EQ(s->x, 200);
 
     headless::holdKey(VK_RIGHT);
-    for (int i = 0; i < 100; ++i) pass();
+    for (int i = 0; i < 100; ++i)
+        pass();
     headless::releaseKey(VK_RIGHT);
     EXPECT_NEAR(s->x, 200 + 100 * 0.85f, 0.01);
     EXPECT_EQ(s->facing, 1);
@@ -264,7 +269,8 @@ TEST(ControlsScenario, PlayerRunsAndJumpsAcrossAPlatform) {
     pass();
     headless::releaseKey(VK_MENU);
     EXPECT_LT(s->y, 392);
-    for (int i = 0; i < 300; ++i) pass();
+    for (int i = 0; i < 300; ++i)
+        pass();
     EXPECT_NEAR(s->y, 393, 0.1);
     EXPECT_NEAR(s->x, 285, 0.01);
     EXPECT_EQ(game->player1, s);

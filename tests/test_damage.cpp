@@ -163,10 +163,8 @@ TEST_F(DamageTest, KillCredit) {
         bool self, noOwner;
         bool credited;
     } cases[] = {
-        {"other team", 1, 2, false, false, true},
-        {"team kill", 1, 1, false, false, false},
-        {"self kill", 2, 2, true, false, false},
-        {"nobody's shot", 1, 2, false, true, false},
+        {"other team", 1, 2, false, false, true},    {"team kill", 1, 1, false, false, false},
+        {"self kill", 2, 2, true, false, false},     {"nobody's shot", 1, 2, false, true, false},
         {"both unplaced", 0, 0, false, false, true},
     };
     for (const Case& c : cases) {

@@ -61,7 +61,8 @@ protected:
 };
 
 TEST_F(ProjectileTest, SpawnAppendsARecordWithEveryParameter) {
-    ItemSpawner spawner;
+    game->itemSpawners.push_back(ItemSpawner{});
+    ItemSpawner& spawner = game->itemSpawners.back();
     Soldier& owner = addSoldier(*game, 10, 10);
     spawn(1, 2, 3, 4);
     game->spawnProjectile(5, 6, 0.5f, -0.25f, 0.001f, 700, &bulletBox, true, 2.5f, endOnPlatform,

@@ -68,7 +68,8 @@ TEST_F(SoldierTest, ConstructorToleratesAMissingWeapon) {
 TEST_F(SoldierTest, StandingAlternatesAndJumpsOnlyFromTheGround) {
     game->addPlatform(100, 300, 700, 320, 1);
     Soldier s = soldierAt(400, 280);
-    for (int i = 0; i < 100 && s.airborne; ++i) step(s);
+    for (int i = 0; i < 100 && s.airborne; ++i)
+        step(s);
     ASSERT_FALSE(s.airborne) << "never landed";
     EXPECT_FLOAT_EQ(s.y, 300 - 8 + 1);
     EXPECT_EQ(s.standingOn, game->platforms.front());
@@ -297,10 +298,14 @@ TEST_F(SoldierTest, BestWeaponIsTheFirstLoadedOneInOrder) {
         {"luger only", {true}, {0}, kLuger},
         {"all loaded", {true, true, true, true, true, true}, {0, 1, 1, 1, 1, 1}, kUzi},
         {"empty uzi", {true, true, false, false, true}, {0, 5, 0, 0, 0}, kAk47},
-        {"flak before sniper", {true, false, true, false, false, true}, {0, 0, 3, 0, 0, 3},
+        {"flak before sniper",
+         {true, false, true, false, false, true},
+         {0, 0, 3, 0, 0, 3},
          kFlakCannon},
         {"grenades last", {true, false, true, true}, {0, 0, 0, 2}, kGrenadeLauncher},
-        {"ammo but not owned", {true, false, false, false, false, false}, {0, 9, 9, 9, 9, 9},
+        {"ammo but not owned",
+         {true, false, false, false, false, false},
+         {0, 9, 9, 9, 9, 9},
          kLuger},
     };
     for (const Case& c : cases) {
@@ -358,7 +363,7 @@ TEST_F(SoldierTest, HitTestCoversTheHeadBand) {
         float x, y;
         bool inside;
     } cases[] = {
-        {95, 84, true},    {105, 108, true},  {100, 88, true},   {94.9f, 100, false},
+        {95, 84, true},       {105, 108, true},    {100, 88, true},      {94.9f, 100, false},
         {105.1f, 100, false}, {100, 83.9f, false}, {100, 108.1f, false},
     };
     for (const Case& c : cases) {
@@ -421,8 +426,12 @@ TEST_F(SoldierTest, RankLabelsByFrags) {
         int frags;
         const char* label;
     } cases[] = {
-        {0, "CADET"},        {3, "SERGEANT"},    {4, "SERGEANT"},
-        {9, "LT. COLONEL"},  {12, "FRAGMEISTER"}, {13, "FRAGMEISTER LVL 2"},
+        {0, "CADET"},
+        {3, "SERGEANT"},
+        {4, "SERGEANT"},
+        {9, "LT. COLONEL"},
+        {12, "FRAGMEISTER"},
+        {13, "FRAGMEISTER LVL 2"},
         {111, "FRAGMEISTER LVL 100"},
     };
     for (const Case& c : cases) {
@@ -440,8 +449,8 @@ TEST_F(SoldierTest, BeheadedCountdownRunsFiveToOne) {
     struct Case {
         uint32_t elapsed;
         int shown;
-    } cases[] = {{0, 5}, {1, 4}, {1000, 4}, {1001, 3}, {3999, 1}, {4000, 1}, {4001, 0},
-                 {5000, 0}, {5001, 0}, {60000, 0}};
+    } cases[] = {{0, 5},    {1, 4},    {1000, 4}, {1001, 3}, {3999, 1},
+                 {4000, 1}, {4001, 0}, {5000, 0}, {5001, 0}, {60000, 0}};
     for (const Case& c : cases) {
         headless::setClock(s.headLostTime + c.elapsed);
         EXPECT_EQ(s.headlessCountdown(), c.shown) << c.elapsed;

@@ -24,7 +24,9 @@ void put32(Bytes& b, uint32_t v) {
     put16(b, v >> 16);
 }
 
-void putTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void putTag(Bytes& b, const char* tag) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(tag[i]));
+}
 
 // One chunk: identifier, size (the body's unless declared otherwise), body,
 // and the pad byte after an odd body.

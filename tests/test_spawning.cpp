@@ -56,8 +56,8 @@ protected:
 TEST_F(SpawningTest, SoldiersEnterEvery1500MsUpToTheLimit) {
     game->maxClients = 4;
     const std::vector<uint32_t> times = runUntil(kStart + 20000);
-    EXPECT_EQ(times, (std::vector<uint32_t>{kStart + 1500, kStart + 3000, kStart + 4500,
-                                            kStart + 6000}));
+    EXPECT_EQ(times,
+              (std::vector<uint32_t>{kStart + 1500, kStart + 3000, kStart + 4500, kStart + 6000}));
     ASSERT_EQ(game->soldiers.size(), 4u);
     for (const Soldier& s : game->soldiers) {
         EXPECT_TRUE((s.x == 100 && s.y == 200) || (s.x == 600 && s.y == 300));
@@ -104,7 +104,8 @@ TEST_F(SpawningTest, NothingEntersWithoutRoomOrSpawnPoints) {
         makeGame(false);
         game->maxClients = c.maxClients;
         if (!c.spawnPoints) game->spawnPoints.clear();
-        for (int i = 0; i < c.alreadyPresent; ++i) present(1 + i % 2);
+        for (int i = 0; i < c.alreadyPresent; ++i)
+            present(1 + i % 2);
         runUntil(headless::clock() + 10000);
         EXPECT_EQ(game->soldiers.size(), size_t(c.alreadyPresent));
     }
@@ -120,8 +121,10 @@ TEST_F(SpawningTest, TheSmallerTeamGetsTheNewSoldier) {
             makeGame(false);
             seedRandom(seed);
             game->maxClients = 10;
-            for (int i = 0; i < c.blue; ++i) present(1);
-            for (int i = 0; i < c.red; ++i) present(2);
+            for (int i = 0; i < c.blue; ++i)
+                present(1);
+            for (int i = 0; i < c.red; ++i)
+                present(2);
             runUntil(headless::clock() + 1500);
             ASSERT_EQ(game->soldiers.size(), size_t(c.blue + c.red + 1));
             EXPECT_EQ(game->soldiers.front().team, c.expected);

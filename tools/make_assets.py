@@ -459,17 +459,17 @@ HELMET = [
 ]
 
 ARMOUR = [
-    "KKKKKK",
+    "KK..KK",
+    "KtKKtK",
     "KtTTuK",
     "KtTTuK",
-    "KTkTuK",
-    "KuuuuK",
+    "KuKKuK",
+    "KtTTuK",
+    "KtTTuK",
+    "KuKKuK",
+    "KtTTuK",
     "KtTTuK",
     "KTTTuK",
-    "KuuuuK",
-    "KtTTuK",
-    "KTTTuK",
-    "KTTuuK",
     "KKKKKK",
 ]
 
@@ -607,15 +607,15 @@ def make_small_pictures():
         ".KKK.",
     ], PAL))
     write_bmp("Data/Game/Holder.bmp", art_img([
-        "...KK...",
-        "...gK...",
-        "...gK...",
-        "...gK...",
-        "...gK...",
-        "..KgGK..",
-        "..KgGK..",
         ".KKKKKK.",
-        "KggggGGK",
+        ".KkkkkK.",
+        "..KkkK..",
+        "...gK...",
+        "...gK...",
+        "...gK...",
+        "..KgGK..",
+        ".KgggGK.",
+        "KRRWWRRK",
         "KKKKKKKK",
     ], PAL))
     write_bmp("Data/Game/Arrow.bmp", art_img([
@@ -711,23 +711,28 @@ def make_explosion_img(rnd, n):
 
 
 def smoke_img(rnd):
-    """A grey puff lit from the upper left, with soft dithered edges."""
+    """A soft grey puff: a few overlapping round billows lit from the upper left."""
     img = Img(16, 16)
-    blobs = [(8 + rnd.uniform(-2.5, 2.5), 8 + rnd.uniform(-2.5, 2.5), rnd.uniform(2.6, 4.0)) for _ in range(4)]
-
-    def field(x, y):
-        return sum(br * br / ((x - bx) ** 2 + (y - by) ** 2 + 0.8) for bx, by, br in blobs)
-    greys = [(92, 92, 100), (124, 124, 130), (156, 156, 160), (190, 190, 192), (222, 222, 222)]
+    billows = []
+    for k in range(5):
+        a = rnd.uniform(0, 2 * math.pi)
+        d = 0 if k == 0 else rnd.uniform(2.0, 3.6)
+        billows.append((7.5 + math.cos(a) * d, 7.5 + math.sin(a) * d, 4.6 if k == 0 else rnd.uniform(2.6, 3.4)))
+    greys = [(112, 112, 120), (140, 140, 146), (166, 166, 172), (192, 192, 196), (216, 216, 218)]
     for y in range(16):
         for x in range(16):
-            v = field(x, y)
-            if v < 1.15 or (v < 1.4 and (x + y) % 2):
-                continue
-            light = field(x + 1.5, y + 1.5) - field(x - 1.5, y - 1.5)
-            k = 2 + (1 if light > 0.6 else 0) + (1 if light > 2.2 else 0) - (1 if light < -0.6 else 0) \
-                - (1 if v < 1.6 else 0)
-            img.set(x, y, greys[max(0, min(4, k))])
-    return img
+            best = None
+            for bx, by, br in billows:
+                d = math.hypot(x - bx, y - by) / br
+                if d <= 1.0:
+                    # Brightness of this billow's surface at the pixel.
+                    lx, ly = (x - bx) / br, (y - by) / br
+                    v = 0.55 - 0.45 * (lx + ly) / 1.414 - 0.25 * d * d
+                    if best is None or by > billows[0][1] - 20 and v > best:
+                        best = v
+            if best is not None:
+                img.set(x, y, greys[max(0, min(4, int(best * 5)))])
+    return img.outlined((96, 96, 104))
 
 
 def make_effects():
@@ -1248,11 +1253,17 @@ def make_console_background():
         img.set(798, y, lite)
         img.set(799, y, dark)
     for x in range(800):
+        img.set(x, 0, dark)
+        img.set(x, 1, steel)
+        img.set(x, 2, lite)
+        img.set(x, 3, steel)
+        img.set(x, 4, dark)
         img.set(x, 347, lite)
         img.set(x, 348, steel)
         img.set(x, 349, dark if (x // 3) % 5 else None)
     for x in range(20, 800, 64):
         rivet(img, x, 347)
+        rivet(img, x, 1)
     # Corner brackets of the frame.
     for (cx, cy, sx, sy) in ((3, 0, 1, 1), (796, 0, -1, 1), (3, 346, 1, -1), (796, 346, -1, -1)):
         for i in range(12):
@@ -1614,10 +1625,6 @@ def tone(freqs, shape="sine", phase=0.0):
     return out
 
 
-def sweep(n, f0, f1, curve=1.0):
-    return [f0 + (f1 - f0) * (i / max(1, n - 1)) ** curve for i in range(n)]
-
-
 def expsweep(n, f0, f1):
     return [f0 * (f1 / f0) ** (i / max(1, n - 1)) for i in range(n)]
 
@@ -1734,7 +1741,7 @@ def brass(freq, length, vibrato=0.0, wah=None, seed=0):
     return fade_tail(mul(lowpass(lowpass(raw, cut), cut), env), min(0.06, length / 3))
 
 
-def espeak_line(text, args, seed):
+def espeak_line(text, args):
     """The spoken line from espeak-ng at 22050 Hz, trimmed; None without espeak-ng."""
     exe = shutil.which("espeak-ng")
     if not exe:
@@ -1786,7 +1793,6 @@ def make_sounds():
     echo = lowpass(lowpass(shot, 1400), 1400)
     left = add(shot, delay(echo, 0.085), gains=[1.0, 0.4])[:len(shot)]
     right = add(shot, delay(echo, 0.12), gains=[1.0, 0.4])[:len(shot)]
-    right = [0.0] * 8 + right[:-8]  # a hair later on the right widens the crack
     write_wav("SRIFLE", [fade_tail(left, 0.08), fade_tail(right, 0.08)], 16)
     make_blast_sounds()
     make_impact_sounds()
@@ -1807,7 +1813,7 @@ def make_blast_sounds():
             if i + k < n:
                 crackle[i + k] += s.rnd.uniform(-1, 1) * math.exp(-k / 8) * (1 - i / n)
     crack = mul(highpass(s.noise(n), 2000), env_exp(n, 0.0005, 0.015))
-    write_wav("EXPLODE", [fade_tail(softclip(add(boom, sub, crackle, crack, gains=[5.0, 1.2, 0.5, 0.8]), 1.8),
+    write_wav("EXPLODE", [fade_tail(softclip(add(boom, sub, crackle, crack, gains=[5.0, 1.2, 0.35, 0.8]), 1.8),
                                     0.3)], 16)
     n = n_of(0.6)
     cut = [7000 * math.exp(-i / RATE / 0.06) + 300 for i in range(n)]
@@ -1916,7 +1922,7 @@ def make_jetpack():
 
 
 def make_round_end_lines():
-    voice = espeak_line("Who's da man!", ["-v", "en-us+m3", "-s", "150", "-p", "72", "-a", "200"], 12)
+    voice = espeak_line("Who's da man!", ["-v", "en-us+m3", "-s", "150", "-p", "72", "-a", "200"])
     win = []
     # Fanfare: da-da-da-DAAA in G under the voice, and a cheer.
     for f, at, d in ((392.0, 0.0, 0.1), (392.0, 0.12, 0.1), (392.0, 0.24, 0.1), (523.25, 0.36, 0.7)):
@@ -1928,7 +1934,7 @@ def make_round_end_lines():
     else:
         place(win, formant_voice(14, lambda t: 220 - 60 * t, [UH, AH, EH, AH], 0.8), 0.3, 0.9)
     write_wav("WHODAMAN", [fade_tail(softclip(normalise(win), 1.2), 0.1)], 8)
-    voice = espeak_line("Loser!", ["-v", "en-us+m1", "-s", "110", "-p", "25", "-a", "200"], 15)
+    voice = espeak_line("Loser!", ["-v", "en-us+m1", "-s", "110", "-p", "25", "-a", "200"])
     lose = []
     # The sad trombone: four falling notes, the last one wobbling.
     for f, at, d, vib in ((233.1, 0.55, 0.28, 0.0), (220.0, 0.85, 0.28, 0.0), (207.7, 1.15, 0.28, 0.0),

@@ -50,7 +50,7 @@ bool isEnemy(const Soldier& self, const Soldier& other) {
 void chooseTarget(Soldier& self) {
     if (self.botTarget != nullptr) {
         const Soldier& target = *self.botTarget;
-        if (!self.canSee(target) || distanceTo(self, target) >= kTargetRange) self.botTarget = nullptr;
+        if (!self.canSee(target) || distanceTo(self, target) > kTargetRange) self.botTarget = nullptr;
         return;
     }
     for (Soldier& s : self.game->soldiers) {

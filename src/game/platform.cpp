@@ -49,7 +49,9 @@ void Platform::setPosition(float x, float y) {
 // Only the part inside the view is copied: the rest of the canvas is cleared
 // before it is ever shown, so the screen is the same as after a whole copy.
 // A picture that does not lie wholly inside the canvas draws nothing, as every
-// copy of the program does.
+// copy of the program does. The picture holds only black and white, never the
+// key colour, so the copy skips the key test and the pixels are the same as
+// with it.
 void Platform::draw() {
     Sprite* canvas = owner ? owner->canvas() : nullptr;
     if (!canvas || !picture_ || picture_->empty()) return;
@@ -63,7 +65,7 @@ void Platform::draw() {
     part.top = v.top > y ? v.top - y : 0;
     part.right = v.right < x + width ? v.right - x : width;
     part.bottom = v.bottom < y + height ? v.bottom - y : height;
-    canvas->draw(picture_, x + part.left, y + part.top, true, &part);
+    canvas->draw(picture_, x + part.left, y + part.top, false, &part);
 }
 
 void Platform::write(uint8_t out[24]) const {

@@ -71,8 +71,10 @@ void Game::drawHud() {
         if (!twoPlayer_) {
             if (Soldier* s = player1) {
                 if (Weapon* w = s->weapon()) w->drawAmmo(s->currentSlot().ammo);
-                if (s->hasJetpack) hudText(display, consoleFont, 20, 555, "JET FUEL: %d", int(s->jetFuel));
-                hudText(display, consoleFont, 20, 585, "HEALTH: %d%%", s->health * 100 / kFullHealth);
+                if (s->hasJetpack)
+                    hudText(display, consoleFont, 20, 555, "JET FUEL: %d", int(s->jetFuel));
+                hudText(display, consoleFont, 20, 585, "HEALTH: %d%%",
+                        s->health * 100 / kFullHealth);
                 if (s->hasArmour)
                     hudText(display, consoleFont, 20, 570, "ARMOUR: %d%%",
                             s->armourPoints * 100 / kFullArmour);
@@ -86,8 +88,10 @@ void Game::drawHud() {
                 Soldier* s = r.soldier;
                 if (!s) continue;
                 s->drawFragIcons();
-                if (s->hasJetpack) hudText(display, consoleFont, r.x, 570, "JET FUEL: %d", int(s->jetFuel));
-                hudText(display, consoleFont, r.x, 585, "HEALTH: %d%%", s->health * 100 / kFullHealth);
+                if (s->hasJetpack)
+                    hudText(display, consoleFont, r.x, 570, "JET FUEL: %d", int(s->jetFuel));
+                hudText(display, consoleFont, r.x, 585, "HEALTH: %d%%",
+                        s->health * 100 / kFullHealth);
                 hudText(display, consoleFont, r.x, 555, "AMMO: %d", s->currentSlot().ammo);
             }
         }

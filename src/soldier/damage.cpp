@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr float kChestOffset = 5;      // the chest point lies this far above the centre
-constexpr float kFlagReach = 12;       // a soldier this close takes a loose flag
+constexpr float kChestOffset = 5;  // the chest point lies this far above the centre
+constexpr float kFlagReach = 12;   // a soldier this close takes a loose flag
 constexpr uint32_t kHeadLifetimeMs = 5000;
 constexpr float kGoreGravity = 0.0001f;
 

@@ -22,8 +22,8 @@
 #include "weapons/weapon.h"
 
 const char* const kRankNames[13] = {
-    "CADET",   "PRIVATE", "CORPORAL", "SERGEANT",    "SERGEANT", "2ND LT.",    "1ST LT.",
-    "CAPTAIN", "MAJOR",   "LT. COLONEL", "COLONEL", "GENERAL",  "FRAGMEISTER",
+    "CADET",   "PRIVATE", "CORPORAL",    "SERGEANT", "SERGEANT", "2ND LT.",     "1ST LT.",
+    "CAPTAIN", "MAJOR",   "LT. COLONEL", "COLONEL",  "GENERAL",  "FRAGMEISTER",
 };
 
 namespace {
@@ -37,6 +37,8 @@ constexpr float kJetThrust = 0.001f;     // px/ms per ms
 constexpr float kJetTopClimb = -0.095f;  // px/ms
 constexpr float kJetFuelUse = 0.1f;      // per ms
 constexpr uint32_t kHeadlessLifeMs = 5000;
+// The hit box reaches this far above the torso box: the head sits there.
+constexpr float kHeadBandHeight = 8;
 
 constexpr float kAimDownLimitLeft = 300, kAimUpLimitLeft = 240;
 constexpr float kAimDownLimitRight = 60, kAimUpLimitRight = 120;
@@ -277,14 +279,15 @@ void Soldier::selectBestWeapon() {
 Weapon* Soldier::weapon() const { return game ? game->weapon(currentWeapon) : nullptr; }
 
 bool Soldier::hitTest(Projectile& p) {
-    if (p.x < left() || p.x > right() || p.y < top() - kHalfHeight || p.y > bottom()) return false;
+    if (p.x < left() || p.x > right() || p.y < top() - kHeadBandHeight || p.y > bottom())
+        return false;
     if (p.onSoldierHit) p.onSoldierHit(&p, this, game);
     return p.stopsAtSoldier;
 }
 
 bool Soldier::segmentHit(float x1, float y1, float x2, float y2, float& outX, float& outY) const {
     // The hit box: the torso box with the head band above it.
-    const float bl = left(), bt = top() - kHalfHeight, br = right(), bb = bottom();
+    const float bl = left(), bt = top() - kHeadBandHeight, br = right(), bb = bottom();
     if ((bl > x1 && bl > x2) || (br < x1 && br < x2) || (bt > y1 && bt > y2) ||
         (bb < y1 && bb < y2))
         return false;
@@ -425,7 +428,8 @@ void Soldier::drawLaser() {
 void Soldier::drawFragIcons() const {
     Display* display = theApp().display();
     if (!display || !game) return;
-    const int rowY = (game->twoPlayer() && game->player2 == this) ? kFragRowPlayer2 : kFragRowPlayer1;
+    const int rowY =
+        (game->twoPlayer() && game->player2 == this) ? kFragRowPlayer2 : kFragRowPlayer1;
     for (int i = 0; i < game->fragLimit(); ++i) {
         const Sprite* icon = i < frags ? assets::frag : assets::frag2B;
         drawOnto(display, icon, 5 + kFragIconSpacing * i, rowY, true);

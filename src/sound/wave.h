@@ -20,6 +20,8 @@ struct WaveData {
 // Walks the chunks of a RIFF/WAVE image of `size` bytes. Every chunk size is
 // checked against the bytes there are: false when a tag is wrong, a chunk runs
 // past the data, "fmt " is under 14 bytes, or "fmt " or "data" is missing.
+// Only what the sound layer plays is accepted: PCM at 8 or 16 bits, mono or
+// stereo. On success the pointers lie inside `bytes`.
 bool parseWave(const uint8_t* bytes, size_t size, WaveData& out);
 
 // The WAVE resource of that name ("9MM", "MANHIT", ...), compiled from

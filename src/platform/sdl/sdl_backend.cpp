@@ -55,6 +55,7 @@ enum ExtraKey : uint32_t {
     VK_SUBTRACT = 109,
     VK_DECIMAL = 110,
     VK_DIVIDE = 111,
+    VK_F10 = 121,
     VK_NUMLOCK = 144,
     VK_SCROLL = 145,
     VK_LSHIFT = 160,
@@ -241,6 +242,9 @@ bool altWithoutCtrl() {
     return alt && !ctrl;
 }
 
+// Alt and F10 themselves are system keys too.
+bool isSystemKey(uint32_t vk) { return vk == platform::VK_MENU || vk == VK_F10 || altWithoutCtrl(); }
+
 // The character Windows adds for the keys that type a control character.
 uint32_t controlCharacter(uint32_t vk) {
     switch (vk) {
@@ -296,7 +300,7 @@ void onKeyDown(const SDL_KeyboardEvent& e) {
     const uint32_t vk = virtualKey(e.keysym);
     setKeyboardHeld(vk, true);
     setKeyboardHeld(sidedVirtualKey(e.keysym.sym), true);
-    if (vk == 0 || vk == platform::VK_MENU || altWithoutCtrl()) return;
+    if (vk == 0 || isSystemKey(vk)) return;
     queue(MessageKind::KeyDown, vk);
     if (const uint32_t ch = controlCharacter(vk)) queue(MessageKind::Char, ch);
 }
@@ -546,6 +550,10 @@ void closeWindow() {
     s.window = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     s.videoReady = false;
+    // The window's messages and keys go with it.
+    s.messages.clear();
+    s.keyboardHeld.reset();
+    s.pressed.reset();
 }
 
 void present(SDL_Surface* backBuffer) {
