@@ -82,22 +82,19 @@ TEST_P(GfxTest, FitRuleDrawsWholeCopiesOrNothing) {
         int probeX, probeY;  // a pixel the copy covers when it is drawn
     };
     const Case cases[] = {
-        {790, 300, false, {}, false, 795, 305},               // right edge overhangs
-        {790, 300, true, {0, 0, 10, 16}, true, 799, 315},    // shortened source fits
-        {784, 584, false, {}, true, 799, 599},               // flush with the corner
-        {-1, 10, false, {}, false, 0, 10},                   // left of the screen
-        {10, 585, false, {}, false, 10, 599},                // below the screen
-        {10, 10, true, {8, 0, 24, 16}, false, 12, 12},       // source rect leaves the sprite
-        {10, 10, true, {-1, 0, 8, 8}, false, 12, 12},        // source rect starts outside
-        {10, 10, true, {4, 4, 4, 8}, false, 10, 10},         // empty source rect
-        {2147483640, 10, false, {}, false, 0, 10},           // no overflow in x + width
+        {790, 300, false, {}, false, 795, 305},            // right edge overhangs
+        {790, 300, true, {0, 0, 10, 16}, true, 799, 315},  // shortened source fits
+        {784, 584, false, {}, true, 799, 599},             // flush with the corner
+        {-1, 10, false, {}, false, 0, 10},                 // left of the screen
+        {10, 585, false, {}, false, 10, 599},              // below the screen
+        {10, 10, true, {8, 0, 24, 16}, false, 12, 12},     // source rect leaves the sprite
+        {10, 10, true, {-1, 0, 8, 8}, false, 12, 12},      // source rect starts outside
+        {10, 10, true, {4, 4, 4, 8}, false, 10, 10},       // empty source rect
+        {2147483640, 10, false, {}, false, 0, 10},         // no overflow in x + width
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "at " << c.x << "," << c.y);
-        freshProgram();
-        display = std::make_unique<Display>(true);
-        ASSERT_TRUE(display->setMode(800, 600, GetParam(), kFullscreenExclusive));
-        sprite = load("green.bmp", 16, 16, solidGreen);
+        SDL_FillRect(display->backBuffer(), nullptr, 0);
         EXPECT_TRUE(display->draw(sprite.get(), c.x, c.y, false, c.hasRect ? &c.rect : nullptr));
         EXPECT_EQ(shown(c.probeX, c.probeY), c.drawn ? kRgbGreen : kRgbBlack);
     }

@@ -316,7 +316,9 @@ TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
         }
         EXPECT_TRUE(game->projectiles.empty());
         EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
-        if (height == 8000) EXPECT_EQ(t, 6500u);
+        if (height == 8000) {
+            EXPECT_EQ(t, 6500u);
+        }
     }
 }
 

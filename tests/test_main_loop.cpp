@@ -2,6 +2,8 @@
 // the shutdown, on the headless backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
@@ -97,6 +99,19 @@ TEST_F(MainLoopTest, NoWindowMeansNothingElseIsSetUp) {
     EXPECT_EQ(theApp().console(), nullptr);
     EXPECT_EQ(assets::spark, nullptr);
     EXPECT_EQ(headless::voiceCount(), 0);
+}
+
+TEST_F(MainLoopTest, StartUpRunsTheGivenScriptAfterGameCfg) {
+    TempDir dir;
+    StartupOptions options;
+    options.fullscreen = false;
+    options.execFile = dir.write("my script.cfg", "SET CTF 1\nSET AI 0\n");
+    freshProgram();
+    ASSERT_TRUE(startProgram(options));
+    EXPECT_EQ(g_ctf, 1);
+    EXPECT_EQ(g_ai, 0);
+    const std::vector<std::string>& log = theApp().console()->log();
+    EXPECT_NE(std::find(log.begin(), log.end(), "PROCESSING " + options.execFile), log.end());
 }
 
 TEST_F(MainLoopTest, ShutdownReleasesEverything) {

@@ -224,11 +224,57 @@ TEST_F(WeaponTest, ShotLeavesOutsideTheBoxAlongTheAim) {
     }
 }
 
+// The random parts are open fields: one set to 0 (or below) means no random
+// part, never a division by zero.
+TEST_F(WeaponTest, ZeroRandomPartsGiveTheFixedValues) {
+    Soldier& s = shooter(kAk47);
+    Weapon* ak = game->weapon(kAk47);
+    for (int random : {0, -3}) {
+        SCOPED_TRACE(random);
+        ak->fireIntervalRandom = random;
+        ak->lifetimeRandom = random;
+        headless::setClock(s.currentSlot().nextFireTime);
+        const uint32_t now = platform::clockMs();
+        s.fire();
+        EXPECT_EQ(s.currentSlot().nextFireTime, now + 140);
+        EXPECT_EQ(game->projectiles.back().expiryTime, now + 1500);
+    }
+}
+
 TEST_F(WeaponTest, DeadSoldierDoesNotFire) {
     Soldier& s = shooter(kLuger);
     s.dead = true;
     s.fire();
     EXPECT_TRUE(game->projectiles.empty());
+}
+
+// Every weapon finds its pictures under Data\Game, cut to the table's sizes.
+TEST(WeaponPictures, EachWeaponLoadsItsPicturesAtTheirSizes) {
+    startHeadlessProgram();
+    Game game(0, false);
+    struct Case {
+        int kind;
+        int projectileSize;
+        int roundWidth, roundHeight;
+    } cases[] = {{kLuger, 3, 6, 16},           {kAk47, 3, 6, 16}, {kSniperRifle, 3, 6, 16},
+                 {kGrenadeLauncher, 6, 8, 18}, {kUzi, 3, 4, 8},   {kFlakCannon, 5, 8, 18}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(kWeaponNames[c.kind]);
+        const Weapon* w = game.weapon(c.kind);
+        for (const Sprite* gun : {w->gunSprite(0), w->gunSprite(1)}) {
+            ASSERT_NE(gun, nullptr);
+            EXPECT_FALSE(gun->empty());
+            EXPECT_EQ(gun->width(), 16);
+            EXPECT_EQ(gun->height(), 8);
+        }
+        EXPECT_NE(w->gunSprite(0), w->gunSprite(1));
+        ASSERT_FALSE(w->projectileSprite->empty());
+        EXPECT_EQ(w->projectileSprite->width(), c.projectileSize);
+        EXPECT_EQ(w->projectileSprite->height(), c.projectileSize);
+        ASSERT_FALSE(w->roundSprite->empty());
+        EXPECT_EQ(w->roundSprite->width(), c.roundWidth);
+        EXPECT_EQ(w->roundSprite->height(), c.roundHeight);
+    }
 }
 
 // drawAmmo with 12 rounds 6 wide: icons at x = 711, 718, ... 788, top 579,

@@ -579,7 +579,8 @@ def make_soldier():
 # ---------------------------------------------------------------------------
 
 def make_small_pictures():
-    write_bmp("Data/Game/Spark.bmp", art_img([".y.", "yYy", ".y."], PAL))
+    # Sparks double as blood drops, so a red rim around a hot core.
+    write_bmp("Data/Game/Spark.bmp", art_img([".R.", "RyR", ".R."], PAL))
     write_bmp("Data/Game/Laser.bmp", art_img([".r.", "rRr", ".r."], PAL))
     write_bmp("Data/Game/Aimer.bmp", art_img([
         "...r...",
@@ -711,28 +712,28 @@ def make_explosion_img(rnd, n):
 
 
 def smoke_img(rnd):
-    """A soft grey puff: a few overlapping round billows lit from the upper left."""
+    """A soft grey puff: overlapping round billows, each lit from the upper
+    left and rimmed below, drawn back to front so the lobes stay distinct."""
     img = Img(16, 16)
-    billows = []
-    for k in range(5):
-        a = rnd.uniform(0, 2 * math.pi)
-        d = 0 if k == 0 else rnd.uniform(2.0, 3.6)
-        billows.append((7.5 + math.cos(a) * d, 7.5 + math.sin(a) * d, 4.6 if k == 0 else rnd.uniform(2.6, 3.4)))
-    greys = [(112, 112, 120), (140, 140, 146), (166, 166, 172), (192, 192, 196), (216, 216, 218)]
-    for y in range(16):
-        for x in range(16):
-            best = None
-            for bx, by, br in billows:
+    billows = [(7.5 + rnd.uniform(-1, 1), 9.0, 4.2)]
+    for k in range(4):
+        a = math.pi * (1.05 + 0.9 * k / 3) + rnd.uniform(-0.2, 0.2)
+        d = rnd.uniform(3.0, 3.8)
+        billows.append((7.5 + math.cos(a) * d * 1.1, 8.0 + math.sin(a) * d, rnd.uniform(2.4, 3.2)))
+    billows.sort(key=lambda b: b[1])
+    greys = [(104, 104, 112), (136, 136, 144), (164, 164, 170), (190, 190, 196), (214, 214, 218)]
+    for bx, by, br in billows:
+        for y in range(16):
+            for x in range(16):
                 d = math.hypot(x - bx, y - by) / br
-                if d <= 1.0:
-                    # Brightness of this billow's surface at the pixel.
-                    lx, ly = (x - bx) / br, (y - by) / br
-                    v = 0.55 - 0.45 * (lx + ly) / 1.414 - 0.25 * d * d
-                    if best is None or by > billows[0][1] - 20 and v > best:
-                        best = v
-            if best is not None:
-                img.set(x, y, greys[max(0, min(4, int(best * 5)))])
-    return img.outlined((96, 96, 104))
+                if d > 1.0:
+                    continue
+                lx, ly = (x - bx) / br, (y - by) / br
+                v = 0.62 - 0.42 * (lx + ly) / 1.414 - 0.2 * d * d
+                if d > 0.8 and lx + ly > 0.2:
+                    v = 0.1
+                img.set(x, y, greys[max(0, min(4, int(v * 5)))])
+    return img.outlined((92, 92, 100))
 
 
 def make_effects():

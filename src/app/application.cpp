@@ -28,6 +28,8 @@ constexpr int kMapSelectionHeight = 13;
 constexpr size_t kMaxMapNameLength = 26;
 constexpr int kMinMapWidth = 800;
 constexpr int kMinMapHeight = 600;
+constexpr int kNewMapWidth = 800;
+constexpr int kNewMapHeight = 600;
 
 const char* const kNewMapEntry = "NEW MAP (800X600)";
 const char* const kDisplayErrorText =
@@ -40,7 +42,7 @@ Application* g_application = nullptr;
 // loads the file it was made from.
 void selectMap(std::string text) {
     if (text == kNewMapEntry)
-        theApp().newMap(800, 600);
+        theApp().newMap(kNewMapWidth, kNewMapHeight);
     else
         theApp().loadMap("Data\\Maps\\" + text + ".MAP", false);
 }

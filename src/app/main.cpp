@@ -2,13 +2,13 @@
 // start-up, the main loop and the shutdown.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
-#include "app/application.h"
 #include "app/main_loop.h"
 #include "app/paths.h"
-#include "console/console.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -52,7 +52,7 @@ CommandLine readArguments(int argc, char** argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (arg == "--help") {
             line.help = true;
         } else if (arg == "/exec") {
             if (i + 1 >= argc) {
@@ -68,9 +68,16 @@ CommandLine readArguments(int argc, char** argv) {
     return line;
 }
 
-std::string execLine(const std::string& file) {
-    if (file.find(' ') == std::string::npos) return "EXEC " + file;
-    return "EXEC \"" + file + "\"";
+// A script named relative to the folder the program was started from keeps
+// naming that file after the game's folder becomes the working folder; any
+// other name is left to be found in the game's folder.
+std::string scriptFromHere(const std::string& file) {
+    if (file.empty()) return file;
+    const std::string here = resolvePath(file);
+    std::error_code ec;
+    if (here.empty() || here[0] == '/' || !std::filesystem::is_regular_file(here, ec)) return file;
+    const std::filesystem::path absolute = std::filesystem::absolute(here, ec);
+    return ec ? file : absolute.string();
 }
 
 }  // namespace
@@ -84,15 +91,17 @@ int main(int argc, char** argv) {
     if (!line.valid) return 2;
 
     sdl::installSignalHandlers();
+    const std::string execFile = scriptFromHere(line.execFile);
     if (!enterGameFolder(argc > 0 ? argv[0] : nullptr))
         std::fprintf(stderr, "quillfray: no Data folder found; the game will have no pictures\n");
 
     platform::setBackend(sdl::backend());
-    if (!startProgram(parseCommandLine(line.options))) {
+    StartupOptions options = parseCommandLine(line.options);
+    options.execFile = execFile;
+    if (!startProgram(options)) {
         platform::backend().closeWindow();
         return 0;
     }
-    if (!line.execFile.empty() && theApp().console()) theApp().console()->execute(execLine(line.execFile));
     runMainLoop();
     shutdownProgram();
     return 0;

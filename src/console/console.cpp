@@ -28,6 +28,16 @@ bool isTypedPunctuation(uint32_t ch) {
 
 bool isLetter(uint32_t ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
 
+// A missing picture has size 0; the console then keeps the nominal geometry,
+// so that the slide still ends and the input keeps a sensible limit.
+int pictureWidth(const Sprite* background) {
+    return background && background->width() > 0 ? background->width() : kPictureWidth;
+}
+
+int pictureHeight(const Sprite* background) {
+    return background && background->height() > 0 ? background->height() : kPictureHeight;
+}
+
 }  // namespace
 
 Console::Console(Display* display) : display_(display), lastTime_(int32_t(platform::clockMs())) {}
@@ -43,16 +53,6 @@ void Console::loadBackground(const std::string& path) {
     background_ = new Sprite(display_, path, 0, 0, kPictureWidth, kPictureHeight, kColourKey);
     canvas_ = new Sprite(display_, path, 0, 0, kPictureWidth, kPictureHeight, kColourKey);
     dirty_ = true;
-}
-
-// A missing picture has size 0; the console then keeps the nominal geometry,
-// so that the slide still ends and the input keeps a sensible limit.
-static int pictureWidth(const Sprite* background) {
-    return background && background->width() > 0 ? background->width() : kPictureWidth;
-}
-
-static int pictureHeight(const Sprite* background) {
-    return background && background->height() > 0 ? background->height() : kPictureHeight;
 }
 
 unsigned Console::maxInputLength() const {

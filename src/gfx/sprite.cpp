@@ -70,28 +70,30 @@ SDL_Surface* createSurface(const Display* display, int width, int height, Colour
 Sprite::Sprite(Display* display, const std::string& path, int left, int top, int right, int bottom,
                ColourRef colourKey)
     : colourKey_(colourKey), display_(display) {
-    if (!display || !display->isReady()) return;
     const int width = right - left;
     const int height = bottom - top;
-    SDL_Surface* picture = loadBmp(path);
-    if (!picture) return;
     SDL_Surface* surface = createSurface(display, width, height, colourKey);
-    if (surface) {
-        // Whatever of the rectangle lies outside the file's picture stays
-        // transparent; the rest is converted to the display's format 1:1.
-        SDL_FillRect(surface, nullptr, pixels::mapColour(surface, colourKey));
-        SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
-        SDL_Rect from{left, top, width, height};
-        SDL_Rect to{0, 0, width, height};
-        if (SDL_BlitSurface(picture, &from, surface, &to) == 0) {
-            surface_ = surface;
-            width_ = width;
-            height_ = height;
-        } else {
-            SDL_FreeSurface(surface);
-        }
+    if (!surface) return;
+    SDL_Surface* picture = loadBmp(path);
+    if (!picture) {
+        SDL_FreeSurface(surface);
+        return;
     }
+    // Whatever of the rectangle lies outside the file's picture stays
+    // transparent; the rest is converted to the display's format 1:1.
+    SDL_FillRect(surface, nullptr, pixels::mapColour(surface, colourKey));
+    SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+    SDL_Rect from{left, top, width, height};
+    SDL_Rect to{0, 0, width, height};
+    const bool copied = SDL_BlitSurface(picture, &from, surface, &to) == 0;
     SDL_FreeSurface(picture);
+    if (!copied) {
+        SDL_FreeSurface(surface);
+        return;
+    }
+    surface_ = surface;
+    width_ = width;
+    height_ = height;
 }
 
 Sprite::Sprite(Display* display, int width, int height)

@@ -14,6 +14,26 @@ constexpr int kFirstRowY = 8;
 constexpr int kRowGap = 3;
 constexpr int kBarAboveText = 2;
 
+// Where the rows are for a box drawn at (bx, by). The mouse must be strictly
+// inside the box, and over a row's text height: the gaps belong to no row.
+struct RowGeometry {
+    int bx, by, width, height, glyphHeight, top;
+
+    int textY(int i) const { return by + kFirstRowY + (i - top) * (glyphHeight + kRowGap); }
+    bool inside(int mx, int my) const {
+        return mx > bx && mx < bx + width && my > by && my < by + height;
+    }
+    bool over(int i, int mx, int my) const {
+        const int ty = textY(i);
+        return inside(mx, my) && my >= ty && my <= ty + glyphHeight;
+    }
+};
+
+RowGeometry geometryOf(const Sprite* list, const BitmapFont* font, int bx, int by, int top) {
+    return RowGeometry{bx, by, list ? list->width() : 0, list ? list->height() : 0,
+                       font ? font->glyphHeight() : 0, top};
+}
+
 }  // namespace
 
 ListBox::~ListBox() {
@@ -43,31 +63,6 @@ void ListBox::scrollUp() {
 
 void ListBox::scrollDown() {
     if (top_ + visibleRows_ < int(items_.size())) ++top_;
-}
-
-// The rows live in the box's coordinates: the mouse must be strictly inside
-// the box, and over a row's text height (the gaps belong to no row).
-namespace {
-
-struct RowGeometry {
-    int bx, by, width, height, glyphHeight, top;
-
-    int textY(int i) const { return by + kFirstRowY + (i - top) * (glyphHeight + kRowGap); }
-    bool inside(int mx, int my) const {
-        return mx > bx && mx < bx + width && my > by && my < by + height;
-    }
-    bool over(int i, int mx, int my) const {
-        const int ty = textY(i);
-        return inside(mx, my) && my >= ty && my <= ty + glyphHeight;
-    }
-};
-
-}  // namespace
-
-static RowGeometry geometryOf(const Sprite* list, const BitmapFont* font, int bx, int by,
-                              int top) {
-    return RowGeometry{bx, by, list ? list->width() : 0, list ? list->height() : 0,
-                       font ? font->glyphHeight() : 0, top};
 }
 
 void ListBox::draw(Display* display, int bx, int by) {
