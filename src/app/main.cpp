@@ -25,19 +25,22 @@ constexpr const char* kHelp =
     "  --help       this text\n"
     "\n"
     "Playing:\n"
-    "  Left, Right  run            Up, Down    aim\n"
-    "  Alt          jump           Space       fire\n"
-    "  Ctrl         jetpack        Enter       drop the jetpack\n"
-    "  End          best weapon    1-6         choose a weapon\n"
-    "  Tab          ranks          F5          frames per second\n"
-    "  F12          map editor     Esc         end the game\n"
-    "  ` or ~       console        F11         full screen or window\n"
+    "  Left, Right  run               Up, Down  aim\n"
+    "  Alt          jump              Space     fire\n"
+    "  Ctrl         jetpack           Enter     drop the jetpack\n"
+    "  End          best weapon       1-6       choose a weapon\n"
+    "  Tab          ranks             F5        frames per second\n"
+    "  F12          map editor        Esc       end the game\n"
+    "  ` or ~       console           F11       full screen or window\n"
+    "  A game controller plays too: stick or d-pad run and aim, A jump,\n"
+    "  X or right trigger fire, B or left trigger jetpack, Y best weapon.\n"
     "\n"
     "Editor:\n"
-    "  mouse        drag out platforms, place and remove things\n"
-    "  Ctrl         snap to the grid\n"
-    "  arrows       scroll         Space       centre the view on the pointer\n"
-    "  F            place the flag H           place the capture point\n";
+    "  mouse        left: drag out a platform, choose a tool on the bar, place it;\n"
+    "               right: remove what is under the pointer\n"
+    "  Ctrl         snap to the grid  arrows    scroll\n"
+    "  Space        centre the view   F         place the flag\n"
+    "  H            place the capture point\n";
 
 struct CommandLine {
     std::vector<std::string> options;  // what parseCommandLine reads

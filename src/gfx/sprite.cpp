@@ -14,13 +14,14 @@ namespace {
 constexpr int64_t kMaxBmpPixels = int64_t(1) << 24;
 
 constexpr size_t kInfoHeaderOffset = 14;
+constexpr size_t kSizeFieldsEnd = kInfoHeaderOffset + 12;  // header size, width, height
 constexpr uint32_t kCoreHeaderSize = 12;  // the old OS/2 header with unsigned 16-bit sizes
 
 // Reads the picture size from the header at the start of rw and puts the
 // read position back. False when the header is cut short or the size is
 // beyond kMaxBmpPixels.
 bool bmpSizeAcceptable(SDL_RWops* rw) {
-    uint8_t header[kInfoHeaderOffset + 12] = {};
+    uint8_t header[kSizeFieldsEnd] = {};
     const Sint64 start = SDL_RWtell(rw);
     const size_t got = SDL_RWread(rw, header, 1, sizeof header);
     SDL_RWseek(rw, start, RW_SEEK_SET);
