@@ -29,7 +29,6 @@ struct Harness {
     std::string path = "/tmp/quillfray-fuzz-bmp-" + std::to_string(getpid()) + ".bmp";
 
     Harness() { display.setMode(800, 600, 16, kFullscreenExclusive); }
-    ~Harness() { std::remove(path.c_str()); }
 };
 
 Harness& harness() {
@@ -51,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!h.display.isReady() || !writeInput(h.path, data, size)) return 0;
 
     Sprite sprite(&h.display, h.path, kLeft, kTop, kRight, kBottom);
+    // Gone before anything can stop the run: libFuzzer ends without destructors.
+    std::remove(h.path.c_str());
     if (sprite.empty()) {
         if (sprite.width() != 0 || sprite.height() != 0) __builtin_trap();
         return 0;

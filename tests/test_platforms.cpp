@@ -311,8 +311,14 @@ TEST_F(Platforms, DrawCopiesTheVisiblePartOfAPictureInsideTheCanvas) {
     game->view = ViewRect{1000, 100, 1800, 700};
     add(900, 150, 1300, 400);
     add(1700, 600, 2010, 650);  // past the right edge of the map
+    add(1700, 300, 1900, 340);  // across the view's right edge
+    add(1100, 650, 1200, 750);  // across the view's bottom edge
     for (Platform* p : game->platforms) p->draw();
     Sprite* canvas = game->canvas();
+    EXPECT_TRUE(isBlack(canvas, 1799, 300)) << "the view's last column";
+    EXPECT_TRUE(isWhite(canvas, 1799, 320));
+    EXPECT_TRUE(isBlack(canvas, 1100, 699)) << "the view's last row";
+    EXPECT_TRUE(isWhite(canvas, 1150, 699));
     EXPECT_TRUE(isBlack(canvas, 1000, 150));
     EXPECT_TRUE(isBlack(canvas, 1299, 200));
     EXPECT_TRUE(isBlack(canvas, 1100, 399));
