@@ -126,6 +126,42 @@ void projectilePass(std::deque<Projectile>& projectiles) {
                       projectiles.end());
 }
 
+using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
+
+// Frame step 9: bots think, every soldier moves and draws. A soldier whose
+// update ends it loses its player pointer at once and is noted for removal,
+// unless it won the round. True when any jetpack fired.
+bool soldierPass(Game& game, SoldierRemovals& removals) {
+    bool anyJetpack = false;
+    for (auto it = game.soldiers.begin(); it != game.soldiers.end(); ++it) {
+        Soldier& s = *it;
+        if (&s != game.player1 && &s != game.player2 && g_ai != 0) Bot::think(s);
+        if (s.jetFiring) anyJetpack = true;
+        if (s.update()) {
+            if (&s == game.player1) game.player1 = nullptr;
+            if (&s == game.player2) game.player2 = nullptr;
+            if (!s.roundWinner) removals.push_back(it);
+        }
+        s.draw();
+    }
+    return anyJetpack;
+}
+
+// Frame step 10: the flag is dropped (and sent home from below the map), every
+// pointer to the soldier is cleared, and a copy waits to respawn.
+void removeSoldiers(Game& game, const SoldierRemovals& removals) {
+    for (auto it : removals) {
+        Soldier& s = *it;
+        if (&s == game.flagCarrier) {
+            s.dropFlag();
+            if (s.y > float(game.mapHeight())) game.flagPos = game.flagHome;
+        }
+        game.forgetSoldier(&s);
+        game.respawnQueue.push_back(s);
+        game.soldiers.erase(it);
+    }
+}
+
 }  // namespace
 
 void Game::frame() {
@@ -146,28 +182,9 @@ void Game::frame() {
 
     bool anyJetpack = false;
     if (playing) {
-        std::vector<std::list<Soldier>::iterator> removals;
-        for (auto it = soldiers.begin(); it != soldiers.end(); ++it) {
-            Soldier& s = *it;
-            if (&s != player1 && &s != player2 && g_ai != 0) Bot::think(s);
-            if (s.jetFiring) anyJetpack = true;
-            if (s.update()) {
-                if (&s == player1) player1 = nullptr;
-                if (&s == player2) player2 = nullptr;
-                if (!s.roundWinner) removals.push_back(it);
-            }
-            s.draw();
-        }
-        for (auto it : removals) {
-            Soldier& s = *it;
-            if (&s == flagCarrier) {
-                s.dropFlag();
-                if (s.y > float(mapHeight_)) flagPos = flagHome;
-            }
-            forgetSoldier(&s);
-            respawnQueue.push_back(s);
-            soldiers.erase(it);
-        }
+        SoldierRemovals removals;
+        anyJetpack = soldierPass(*this, removals);
+        removeSoldiers(*this, removals);
     }
 
     if (anyJetpack)
