@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real executable under SDL's dummy drivers: --help, a start-up that runs
-# a script given with /exec and quits through it, and SIGTERM as the quit
-# message. $1: the path of the quillfray executable.
+# a script given with /exec and quits through it, a GAME.CFG that quits, and
+# SIGTERM as the quit message. $1: the path of the quillfray executable.
 set -u
-exe=${1:?usage: run_startup.sh path/to/quillfray}
+exe=$(realpath "${1:?usage: run_startup.sh path/to/quillfray}")
 work=$(mktemp -d /tmp/quillfray-startup-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -26,6 +26,16 @@ rc=$?
 [ "$rc" -eq 0 ] || fail "start-up with a QUIT script exited with $rc"
 grep -qx -- " --- QUILLFRAY CONSOLE --- " "$work/out.txt" || fail "no console banner on stdout"
 grep -qF -- "PROCESSING $work/quit.cfg" "$work/out.txt" || fail "the /exec script did not run"
+
+# The start-up script itself may end the game: a copy of the game's folder
+# whose GAME.CFG ends in QUIT, found as the working folder.
+mkdir -p "$work/game"
+cp -r Data "$work/game/"
+printf 'QUIT\n' >>"$work/game/Data/GAME.CFG"
+(cd "$work/game" && timeout 30 "$exe" /window) >"$work/out3.txt" 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || fail "a GAME.CFG ending in QUIT exited with $rc"
+grep -qx "PROCESSING DATA.GAME.CFG" "$work/out3.txt" || fail "GAME.CFG of the working folder did not run"
 
 # Without QUIT the game runs until SIGTERM arrives as the quit message.
 printf 'SET AI 1\n' >"$work/stay.cfg"

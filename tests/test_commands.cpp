@@ -71,6 +71,7 @@ TEST_F(CommandsTest, QuitDuringAGameEndsItFirst) {
 TEST_F(CommandsTest, EditChecksItsNumbersAndTheSize) {
     const std::string widthMessage =
         "WIDTH MUST BE GREATER THAN 800 AND HEIGHT MUST BE GREATER THAN 600.";
+    const std::string largeMessage = "A MAP CAN BE AT MOST 8192 BY 8192 PIXELS, 40000000 IN ALL.";
     struct Case {
         const char* line;
         Lines printed;
@@ -81,7 +82,10 @@ TEST_F(CommandsTest, EditChecksItsNumbersAndTheSize) {
         {"EDIT 800 599", {widthMessage}, 0},
         {"EDIT X Y", {"ERROR: EXPECTED NUMBER IN WORD 2", "ERROR: EXPECTED NUMBER IN WORD 3"}, 0},
         {"EDIT -800 600", {"ERROR: EXPECTED NUMBER IN WORD 2"}, 0},
-        {"EDIT 4294967296 600", {widthMessage}, 0},
+        {"EDIT 4294967296 600", {largeMessage}, 0},
+        {"EDIT 8193 600", {largeMessage}, 0},
+        {"EDIT 8000 8000", {largeMessage}, 0},
+        {"EDIT 8192 4800", {}, 8192},
         {"EDIT 800", {"UNRECOGNIZED COMMAND."}, 0},
         {"EDIT 800 600", {}, 800},
         {"EDIT 1000X 600", {}, 1000},

@@ -204,6 +204,13 @@ void Application::newMap(int width, int height) {
         appReport("WIDTH MUST BE GREATER THAN 800 AND HEIGHT MUST BE GREATER THAN 600.");
         return;
     }
+    // A canvas beyond this would take more memory than a machine can give, and
+    // the loader refuses such maps anyway.
+    if (width > kMaxMapSide || height > kMaxMapSide || int64_t(width) * height > kMaxMapPixels) {
+        appReport("A MAP CAN BE AT MOST %d BY %d PIXELS, %lld IN ALL.", int(kMaxMapSide),
+                  int(kMaxMapSide), (long long)kMaxMapPixels);
+        return;
+    }
     game_ = new Game(1, false);
     game_->setMapSize(width, height);
 }

@@ -1,6 +1,8 @@
 // QUIT, EDIT, END, SAVE, LOAD and EXEC.
 #include "app/game_commands.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,8 +33,10 @@ bool handleQuit(std::vector<std::string>&, Console*) {
 }
 
 bool handleEdit(std::vector<std::string>& words, Console*) {
-    const long width = std::atol(words[1].c_str());
-    const long height = std::atol(words[2].c_str());
+    // The words begin with digits, so they are never negative; a value past the
+    // int range must not wrap into a small one on its way to newMap.
+    const long width = std::min(std::strtol(words[1].c_str(), nullptr, 10), long(INT32_MAX));
+    const long height = std::min(std::strtol(words[2].c_str(), nullptr, 10), long(INT32_MAX));
     theApp().newMap(int(width), int(height));
     return true;
 }

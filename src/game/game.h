@@ -64,6 +64,9 @@ constexpr uint32_t kSpawnIntervalMs = 1500;
 constexpr uint32_t kRoundEndDelayMs = 4000;
 constexpr int32_t kMaxFragLimit = 999;
 constexpr int32_t kItemPeriodMs = 12000;
+// The largest map the canvas may hold, for new maps and loaded ones alike.
+constexpr int32_t kMaxMapSide = 8192;
+constexpr int64_t kMaxMapPixels = 40000000;
 
 // What loading a map file can end in.
 enum class MapLoadResult { Loaded, CannotOpen, Refused };

@@ -28,8 +28,6 @@ constexpr size_t kCountBytes = 4;
 
 constexpr int32_t kMinMapWidth = 800;
 constexpr int32_t kMinMapHeight = 600;
-constexpr int32_t kMaxMapSide = 8192;
-constexpr int64_t kMaxMapPixels = 40000000;
 // Well inside the int range, so positions can be truncated to int and moved
 // about without overflowing.
 constexpr float kMaxCoordinate = 1.0e9f;

@@ -1,6 +1,7 @@
 #include "gfx/sprite.h"
 
 #include <SDL.h>
+#include <sys/mman.h>
 
 #include "app/paths.h"
 #include "gfx/display.h"
@@ -55,15 +56,48 @@ SDL_Surface* loadBmp(const std::string& path) {
     return SDL_LoadBMP_RW(rw, 1);
 }
 
+// Pictures from this size on (a large map's canvas) get their pixels from a
+// mapping of their own that asks the kernel for huge pages: filling tens of
+// megabytes then costs a few hundred page faults instead of many thousands.
+constexpr size_t kHugePictureBytes = size_t(8) << 20;
+
+// Pixels of a huge picture; SDL does not free pixels it was given.
+SDL_Surface* createHugeSurface(int width, int height, int bitsPerPixel, uint32_t format) {
+    const size_t pitch = (size_t(width) * size_t(bitsPerPixel / 8) + 3) & ~size_t(3);
+    const size_t bytes = pitch * size_t(height);
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return nullptr;
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(memory, width, height, bitsPerPixel,
+                                                              int(pitch), format);
+    if (!surface) munmap(memory, bytes);
+    return surface;
+}
+
 // A surface for a Sprite of the display's format with its colour key set;
 // nullptr without a display that has a mode, or when SDL cannot make it.
 SDL_Surface* createSurface(const Display* display, int width, int height, ColourRef colourKey) {
     if (!display || !display->isReady() || display->pixelFormat() == 0) return nullptr;
     if (width <= 0 || height <= 0) return nullptr;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, display->bitsPerPixel(),
-                                                          display->pixelFormat());
+    const int bits = display->bitsPerPixel();
+    SDL_Surface* surface =
+        size_t(width) * size_t(height) * size_t(bits / 8) >= kHugePictureBytes
+            ? createHugeSurface(width, height, bits, display->pixelFormat())
+            : SDL_CreateRGBSurfaceWithFormat(0, width, height, bits, display->pixelFormat());
     if (surface) SDL_SetColorKey(surface, SDL_TRUE, pixels::mapColour(surface, colourKey));
     return surface;
+}
+
+void freeSurface(SDL_Surface* surface) {
+    if (!surface) return;
+    if (surface->flags & SDL_PREALLOC) {
+        void* memory = surface->pixels;
+        const size_t bytes = size_t(surface->pitch) * size_t(surface->h);
+        SDL_FreeSurface(surface);
+        munmap(memory, bytes);
+        return;
+    }
+    SDL_FreeSurface(surface);
 }
 
 }  // namespace
@@ -77,7 +111,7 @@ Sprite::Sprite(Display* display, const std::string& path, int left, int top, int
     if (!surface) return;
     SDL_Surface* picture = loadBmp(path);
     if (!picture) {
-        SDL_FreeSurface(surface);
+        freeSurface(surface);
         return;
     }
     // Whatever of the rectangle lies outside the file's picture stays
@@ -89,7 +123,7 @@ Sprite::Sprite(Display* display, const std::string& path, int left, int top, int
     const bool copied = SDL_BlitSurface(picture, &from, surface, &to) == 0;
     SDL_FreeSurface(picture);
     if (!copied) {
-        SDL_FreeSurface(surface);
+        freeSurface(surface);
         return;
     }
     surface_ = surface;
@@ -103,7 +137,7 @@ Sprite::Sprite(Display* display, int width, int height)
 }
 
 Sprite::~Sprite() {
-    if (surface_) SDL_FreeSurface(surface_);
+    freeSurface(surface_);
 }
 
 bool Sprite::draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect) {
