@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The real executable under SDL's dummy drivers: --help, a start-up that runs
-# a script given with /exec and quits through it, a GAME.CFG that quits, and
-# SIGTERM as the quit message. $1: the path of the quillfray executable.
+# The real executable under SDL's dummy drivers: --help, the exit codes of a
+# usage error and of a missing display, a start-up that runs a script given
+# with /exec and quits through it, a GAME.CFG that quits, and SIGTERM as the
+# quit message. $1: the path of the quillfray executable.
 set -u
 exe=$(realpath "${1:?usage: run_startup.sh path/to/quillfray}")
 work=$(mktemp -d /tmp/quillfray-startup-XXXXXX)
@@ -18,6 +19,15 @@ if timeout 10 "$exe" --help >"$work/help.txt" 2>&1; then
 else
     fail "--help exited with $?"
 fi
+
+# Usage errors and a window that cannot open are failures, reported as such.
+timeout 10 "$exe" /window /exec >/dev/null 2>"$work/usage.txt"
+rc=$?
+[ "$rc" -eq 2 ] || fail "/exec without a file exited with $rc"
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 timeout 10 "$exe" /window >/dev/null 2>"$work/nowin.txt"
+rc=$?
+[ "$rc" -eq 1 ] || fail "without a display the game exited with $rc"
+[ -s "$work/nowin.txt" ] || fail "without a display nothing was said on stderr"
 
 # Start-up with a script that ends in QUIT.
 printf 'SET AI 0\nQUIT\n' >"$work/quit.cfg"

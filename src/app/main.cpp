@@ -14,6 +14,9 @@
 
 namespace {
 
+constexpr int kNoWindowExitCode = 1;
+constexpr int kUsageExitCode = 2;
+
 constexpr const char* kHelp =
     "Usage: quillfray [/16 | /32] [/window] [/exec FILE]\n"
     "\n"
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (!line.valid) return 2;
+    if (!line.valid) return kUsageExitCode;
 
     sdl::installSignalHandlers();
     const std::string execFile = scriptFromHere(line.execFile);
@@ -102,8 +105,12 @@ int main(int argc, char** argv) {
     StartupOptions options = parseCommandLine(line.options);
     options.execFile = execFile;
     if (!startProgram(options)) {
+        // A display that cannot be set up has shown its error box and ends
+        // the program normally; a window that cannot open at all is a
+        // failure the caller (a script, a launcher) must be able to see.
+        const bool windowFailed = !sdl::windowOpen();
         platform::backend().closeWindow();
-        return 0;
+        return windowFailed ? kNoWindowExitCode : 0;
     }
     runMainLoop();
     shutdownProgram();

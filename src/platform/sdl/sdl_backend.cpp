@@ -583,6 +583,8 @@ const platform::Backend kBackend = {
 
 const platform::Backend& backend() { return kBackend; }
 
+bool windowOpen() { return state().window != nullptr; }
+
 void installSignalHandlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);

@@ -19,4 +19,7 @@ const platform::Backend& backend();
 // signal during start-up is not lost.
 void installSignalHandlers();
 
+// Whether openWindow succeeded and the window is still open.
+bool windowOpen();
+
 }  // namespace sdl
