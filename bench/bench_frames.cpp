@@ -19,12 +19,14 @@
 // Run from the repository root (or anywhere: the game's folder is found as
 // the game finds it): build/bench_frames --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <limits.h>
 #include <map>
 #include <string>
@@ -73,8 +75,17 @@ bool ensureProgram(int bits) {
     StartupOptions options;
     options.fullscreen = false;
     options.colourDepthOption = bits == 32 ? 1 : 0;
-    if (!startProgram(options)) return false;
     // The console echoes its log to standard output; keep the table readable.
+    std::fflush(stdout);
+    const int savedStdout = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
+    const bool started = startProgram(options);
+    std::fflush(stdout);
+    if (savedStdout >= 0) dup2(savedStdout, STDOUT_FILENO);
+    if (savedStdout >= 0) close(savedStdout);
+    if (devNull >= 0) close(devNull);
+    if (!started) return false;
     if (theApp().console()) theApp().console()->setOutputEnabled(false);
     runningBits = bits;
     return true;

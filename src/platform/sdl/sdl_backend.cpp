@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <ctime>
 
 #include <algorithm>
 #include <bitset>
@@ -423,7 +424,14 @@ void setIcon(SDL_Window* window) {
 
 // Backend functions.
 
-uint32_t clockMs() { return SDL_GetTicks(); }
+// Milliseconds since the machine started, as the game's timers have always
+// counted: a loaded map's item spawners, whose last time is 0, then produce
+// their items at once instead of 12 seconds after the program started.
+uint32_t clockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+}
 
 bool peekMessage() {
     pumpEvents();
