@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -414,6 +415,85 @@ TEST(AudioMixer, SumsSaturateInsteadOfWrapping) {
     platform::saturate(sums, out, 8);
     const int16_t expected[] = {0, 32767, 32767, 32767, -32768, -32768, -32768, 1234};
     for (int i = 0; i < 8; ++i) EXPECT_EQ(out[i], expected[i]) << sums[i];
+}
+
+// A sum of `voices` equal sines of `amplitude` at 441 Hz, 22050 frames a
+// second, frames [from, from + count), mono.
+std::vector<int32_t> overlappingSines(int voices, double amplitude, size_t from, size_t count) {
+    std::vector<int32_t> sum(count);
+    for (size_t i = 0; i < count; ++i)
+        sum[i] = int32_t(voices * std::lround(amplitude * std::sin(2.0 * M_PI * 441.0 * double(from + i) / 22050.0)));
+    return sum;
+}
+
+TEST(AudioLimiter, OneVoiceComesOutExactlyAsMixed) {
+    // Full scale both ways, a stereo block, and many blocks in a row.
+    const int32_t loudest[] = {INT16_MAX, INT16_MIN, INT16_MIN, INT16_MAX, 0, -1, 1, 12345};
+    platform::Limiter limiter(22050);
+    int16_t out[8];
+    for (int block = 0; block < 50; ++block) {
+        limiter.process(loudest, out, 4, 2);
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(out[i], loudest[i]) << "block " << block << " value " << i;
+    }
+    const std::vector<int32_t> sine = overlappingSines(1, 32767.0, 0, 512);
+    std::vector<int16_t> sineOut(sine.size());
+    limiter.process(sine.data(), sineOut.data(), sine.size(), 1);
+    for (size_t i = 0; i < sine.size(); ++i) ASSERT_EQ(sineOut[i], sine[i]) << i;
+    EXPECT_EQ(limiter.gain(), 1.0f);
+}
+
+TEST(AudioLimiter, EightLoudVoicesKeepTheirShapeInsteadOfClipping) {
+    // Eight overlapping voices at 60% of full scale add up to almost five
+    // times what fits. Hard clipping turns the sum into a square wave; the
+    // limiter scales it down evenly, so output / sum stays one ratio.
+    platform::Limiter limiter(22050);
+    const size_t block = 512;
+    std::vector<int16_t> out(block);
+    for (size_t b = 0; b < 4; ++b) {
+        const std::vector<int32_t> sum = overlappingSines(8, 20000.0, b * block, block);
+        limiter.process(sum.data(), out.data(), block, 1);
+        if (b == 0) continue;  // the attack
+        double lowest = 1e9, highest = -1e9;
+        for (size_t i = 0; i < block; ++i) {
+            if (std::abs(sum[i]) < 8000) continue;  // rounding dominates near zero
+            const double ratio = double(out[i]) / double(sum[i]);
+            lowest = std::min(lowest, ratio);
+            highest = std::max(highest, ratio);
+        }
+        EXPECT_GT(lowest, 0.19) << "block " << b;
+        EXPECT_LT(highest - lowest, 0.01) << "block " << b;
+        EXPECT_NEAR(limiter.gain(), 32767.0 / 160000.0, 0.01);
+    }
+}
+
+TEST(AudioLimiter, GainRampsBeforeAPeakAndRecoversAfterTheOverlapEnds) {
+    platform::Limiter limiter(22050);
+    // Quiet, then one frame four times too loud in the middle of the block.
+    std::vector<int32_t> sum(200, 1000);
+    sum[150] = 4 * 32767;
+    std::vector<int16_t> out(sum.size());
+    limiter.process(sum.data(), out.data(), sum.size(), 1);
+    EXPECT_EQ(out[150], 32767);
+    // The gain falls along a ramp of about 2 ms before the peak, never in one step.
+    EXPECT_EQ(out[0], 1000);
+    for (size_t i = 1; i <= 150; ++i) ASSERT_LE(out[i - 1] - out[i], 30) << i;
+    EXPECT_LT(out[149], 300);
+
+    // A peak at the very start of a block, after a quiet one, still fits.
+    const int32_t sudden[] = {-9 * 32768, 5 * 32767};
+    int16_t suddenOut[2];
+    limiter.process(sudden, suddenOut, 1, 2);
+    EXPECT_GE(suddenOut[0], -32768);
+    EXPECT_LT(suddenOut[0], -30000);
+
+    // Once the sum fits again the gain climbs back to 1 within 150 ms, and a
+    // single voice is exact again.
+    const std::vector<int32_t> quiet(22050 * 150 / 1000 + 1, 20000);
+    std::vector<int16_t> quietOut(quiet.size());
+    limiter.process(quiet.data(), quietOut.data(), quiet.size(), 1);
+    EXPECT_LT(quietOut[10], 20000);
+    EXPECT_EQ(quietOut.back(), 20000);
+    EXPECT_EQ(limiter.gain(), 1.0f);
 }
 
 }  // namespace

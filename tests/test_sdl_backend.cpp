@@ -195,9 +195,16 @@ TEST_F(SdlBackendTest, MouseButtonsArriveInOrder) {
     EXPECT_TRUE(x >= 0 && x < 800 && y >= 0 && y < 600) << x << "," << y;
 }
 
-TEST_F(SdlBackendTest, TerminationSignalBecomesOneQuitMessage) {
+TEST_F(SdlBackendTest, TerminationSignalBecomesOneQuitMessageAheadOfWaitingInput) {
+    // Input still waiting when the signal arrives is taken after the quit
+    // message, so the main loop ends at its next pass.
+    pushKey(true, SDLK_a, SDL_SCANCODE_A);
+    pushText("a");
+    Message first;
+    ASSERT_TRUE(b.takeMessage(first));
+    EXPECT_EQ(first.kind, MessageKind::KeyDown);
     std::raise(SIGTERM);
-    expectMessages(drain(), {{MessageKind::Quit, 0}}, "SIGTERM");
+    expectMessages(drain(), {{MessageKind::Quit, 0}, {MessageKind::Char, 'a'}}, "SIGTERM");
 }
 
 TEST_F(SdlBackendTest, GameControllerDrivesPlayerOneKeys) {

@@ -128,6 +128,12 @@ TEST(ParseWave, ChunksInEitherOrderAndTheFirstOfEachWins) {
     EXPECT_EQ(wave.samples[0], 1);
     EXPECT_EQ(wave.samplesPerSecond, 8000u);
 
+    // An empty "data" chunk before the format leaves room for the next one.
+    const Bytes emptyFirst = riff({dataChunk({}), dataChunk({7, 7}), fmtChunk(1, 1, 8000, 8)});
+    ASSERT_TRUE(parseWave(emptyFirst.data(), emptyFirst.size(), wave));
+    EXPECT_EQ(wave.sampleBytes, 2u);
+    EXPECT_EQ(wave.samples, emptyFirst.data() + 12 + 8 + 8);
+
     const Bytes fmtFirst = riff({fmtChunk(1, 1, 8000, 8), fmtChunk(1, 2, 44100, 16), dataChunk({1, 2})});
     ASSERT_TRUE(parseWave(fmtFirst.data(), fmtFirst.size(), wave));
     EXPECT_EQ(wave.samplesPerSecond, 8000u);

@@ -1,8 +1,32 @@
 #include "platform/audio_mixer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
+
+namespace {
+
+// The gain ramps down over at most this long before a peak, and climbs back
+// from any reduction to 1 over this long.
+constexpr float kLimiterAttackMs = 2.0f;
+constexpr float kLimiterReleaseMs = 150.0f;
+// The rate the game's recordings have, for a limiter told no usable rate.
+constexpr int kFallbackSampleRate = 22050;
+
+// The largest gain at which value still fits signed 16 bits.
+float fittingGain(int32_t value) {
+    if (value > INT16_MAX) return float(INT16_MAX) / float(value);
+    if (value < INT16_MIN) return float(INT16_MIN) / float(value);
+    return 1.0f;
+}
+
+float stepPerFrame(float ms, int sampleRate) {
+    const float frames = ms * float(sampleRate > 0 ? sampleRate : kFallbackSampleRate) / 1000.0f;
+    return 1.0f / std::max(frames, 1.0f);
+}
+
+}  // namespace
 
 void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels) {
     if (!voice.playing) return;
@@ -29,6 +53,39 @@ void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels
 
 void saturate(const int32_t* accumulator, int16_t* out, size_t count) {
     for (size_t i = 0; i < count; ++i) out[i] = int16_t(std::clamp<int32_t>(accumulator[i], INT16_MIN, INT16_MAX));
+}
+
+Limiter::Limiter(int sampleRate)
+    : attackStep_(stepPerFrame(kLimiterAttackMs, sampleRate)),
+      releaseStep_(stepPerFrame(kLimiterReleaseMs, sampleRate)) {}
+
+void Limiter::process(const int32_t* accumulator, int16_t* out, size_t frames, int channels) {
+    const size_t width = size_t(channels);
+    frameGain_.resize(frames);
+    // Backwards: the gain each frame needs so that it and the frames after
+    // it fit, falling no faster than the attack ramp allows.
+    float ahead = 1.0f;
+    for (size_t f = frames; f-- > 0;) {
+        float need = 1.0f;
+        for (size_t c = 0; c < width; ++c) need = std::min(need, fittingGain(accumulator[f * width + c]));
+        ahead = std::min(need, ahead + attackStep_);
+        frameGain_[f] = ahead;
+    }
+    // Forwards: follow that ceiling, rising back towards 1 slowly.
+    for (size_t f = 0; f < frames; ++f) {
+        gain_ = std::min(frameGain_[f], gain_ + releaseStep_);
+        const int32_t* in = accumulator + f * width;
+        int16_t* to = out + f * width;
+        if (gain_ >= 1.0f) {
+            gain_ = 1.0f;
+            saturate(in, to, width);
+            continue;
+        }
+        for (size_t c = 0; c < width; ++c) {
+            const long scaled = std::lround(double(in[c]) * double(gain_));
+            to[c] = int16_t(std::clamp<long>(scaled, INT16_MIN, INT16_MAX));
+        }
+    }
 }
 
 }  // namespace platform

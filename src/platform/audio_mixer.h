@@ -1,10 +1,11 @@
 // The arithmetic of the SDL backend's audio callback, apart from any device
 // so that it can be tested: voices are added into a 32-bit accumulator, which
-// is then saturated into signed 16-bit output.
+// the Limiter then brings into signed 16-bit output.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -25,5 +26,28 @@ void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels
 
 // out[i] = accumulator[i] clamped to -32768..32767.
 void saturate(const int32_t* accumulator, int16_t* out, size_t count);
+
+// Turns the mixed sum into 16-bit output without the hard clipping that makes
+// overlapping loud voices (eight UZI shots) crackle. While the sum fits, the
+// gain is 1 and every value comes out exactly as mixed, so one voice alone is
+// never altered. When overlapping voices add up past full scale, the gain
+// falls along a short ramp that ends at the loudest frame (looking ahead
+// within the block) and recovers slowly once the sum fits again. The state
+// carries over from one block to the next; a peak right at the start of a
+// block, after a quiet one, is met by an immediate drop.
+class Limiter {
+public:
+    explicit Limiter(int sampleRate = 22050);
+
+    // Processes `frames` frames of `channels` interleaved values.
+    void process(const int32_t* accumulator, int16_t* out, size_t frames, int channels);
+    float gain() const { return gain_; }
+
+private:
+    float gain_ = 1.0f;
+    float attackStep_;   // largest fall of the gain per frame on a ramp
+    float releaseStep_;  // rise of the gain per frame on the way back to 1
+    std::vector<float> frameGain_;  // the block's gains, reused between blocks
+};
 
 }  // namespace platform

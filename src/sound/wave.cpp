@@ -71,16 +71,21 @@ bool parseWave(const uint8_t* bytes, size_t size, WaveData& out) {
         const uint64_t body = at + kChunkHeaderBytes;
         if (body + chunkSize > size) break;
 
+        // An empty "data" chunk counts as no data until the format is known:
+        // a later "data" chunk may still take its place.
+        bool found = false;
         if (hasTag(chunk, "fmt ") && !wave.format) {
             if (chunkSize < kMinFormatBytes) return false;
             wave.format = bytes + body;
             wave.formatSize = chunkSize;
             decodeFormat(wave);
-        } else if (hasTag(chunk, "data") && !wave.samples) {
+            found = wave.samples && wave.sampleBytes > 0;
+        } else if (hasTag(chunk, "data") && (!wave.samples || wave.sampleBytes == 0)) {
             wave.samples = bytes + body;
             wave.sampleBytes = chunkSize;
+            found = wave.format != nullptr;
         }
-        if (wave.format && wave.samples) {
+        if (found) {
             if (!isPlayable(wave)) return false;
             out = wave;
             return true;

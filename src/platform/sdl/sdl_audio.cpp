@@ -42,6 +42,7 @@ struct State {
     std::vector<std::unique_ptr<Sample>> samples;
     std::vector<Voice> voices;
     std::vector<int32_t> mixBuffer;  // the callback's own
+    platform::Limiter limiter{kAudioRate};  // the callback's own; set up for the device's rate
 };
 
 State& state() {
@@ -77,7 +78,7 @@ void mixAudio(void*, Uint8* stream, int length) {
         v.position = mixed.position;
         v.playing = mixed.playing;
     }
-    platform::saturate(mix.data(), reinterpret_cast<int16_t*>(stream), mix.size());
+    s.limiter.process(mix.data(), reinterpret_cast<int16_t*>(stream), frames, s.audioChannels);
 }
 
 class AudioLock {
@@ -123,6 +124,7 @@ bool open() {
     }
     s.audioRate = have.freq;
     s.audioChannels = have.channels;
+    s.limiter = platform::Limiter(have.freq);
     SDL_PauseAudioDevice(s.audioDevice, 0);
     return true;
 }

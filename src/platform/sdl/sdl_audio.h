@@ -1,5 +1,5 @@
 // The SDL backend's audio device: samples converted once into the device's
-// format at creation, voices mixed with saturation in SDL's audio callback.
+// format at creation, voices mixed and limited in SDL's audio callback.
 // Every change of a voice happens under the device lock. Without a device
 // every call fails (false or -1).
 #pragma once

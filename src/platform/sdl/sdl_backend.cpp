@@ -392,9 +392,14 @@ void pumpEvents() {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handleEvent(e);
     }
+    // The quit message goes ahead of whatever input is still waiting: the
+    // loop takes one message per pass, and a backlog of keys must not keep
+    // the program running for seconds after it was asked to end.
     if (g_signalled && !s.quitQueued) {
         s.quitQueued = true;
-        queue(MessageKind::Quit);
+        Message quit;
+        quit.kind = MessageKind::Quit;
+        s.messages.push_front(quit);
     }
 }
 
