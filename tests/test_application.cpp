@@ -253,6 +253,20 @@ TEST_F(ApplicationTest, AMapThatDoesNotLoadLeavesNoGame) {
     runPass();
 }
 
+TEST_F(ApplicationTest, AMapSavedDuringAGameIsListedWhenTheStartScreenReturns) {
+    TempDir dir;
+    makeMapFolder(dir, {"ARENA.MAP"});
+    WorkingFolder inside(dir.path());
+    theApp().buildMapList();
+    console().execute("EDIT 800 600");
+    console().execute("SAVE FRESH.MAP");
+    runPass();
+    EXPECT_EQ(indexOf(theApp().mapList()->items(), "FRESH"), -1) << "not read while the game runs";
+    console().execute("END");
+    runPass();
+    EXPECT_EQ(theApp().mapList()->items(), (std::vector<std::string>{"ARENA", "FRESH"}));
+}
+
 TEST_F(ApplicationTest, ClickOutsideTheListGoesToTheButtons) {
     headless::setCursor(kListX + 40, rowY(0) + 10);  // the gap under the first row
     theApp().click();

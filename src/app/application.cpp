@@ -142,6 +142,10 @@ void Application::frame() {
         // The Game may end itself inside its frame; game_ is then none.
         game_->frame();
     } else if (display_) {
+        if (mapListStale_) {
+            mapListStale_ = false;
+            buildMapList();
+        }
         display_->draw(background_, 0, 0, false);
         if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
         for (const Button& button : buttons_) button.draw(display_);
@@ -230,6 +234,7 @@ void Application::loadMap(const std::string& path, bool twoPlayers) {
 void Application::endGame() {
     Game* ending = game_;
     game_ = nullptr;
+    if (ending) mapListStale_ = true;
     delete ending;
 }
 

@@ -52,6 +52,9 @@ private:
     Game* game_ = nullptr;
     int colourDepth_ = 16;
     ListBox* mapList_ = nullptr;
+    // Set when a game ends: the list is read again before the start screen is
+    // next drawn, so that a map saved during the game is offered at once.
+    bool mapListStale_ = false;
     std::vector<Button> buttons_;
 };
 
