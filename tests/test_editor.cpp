@@ -87,13 +87,21 @@ void expectOnCanvas(const Sprite* canvas, const Sprite* picture, int x, int y) {
     EXPECT_GT(seen, 0);
 }
 
-void expectOnScreen(const Sprite* picture, int x, int y) {
+// As expectOnCanvas, on the presented frame; screen pixels inside the
+// `covered` rectangles (where something is drawn over the picture) are not
+// compared.
+void expectOnScreen(const Sprite* picture, int x, int y, const std::vector<Rect>& covered = {}) {
     ASSERT_TRUE(picture && !picture->empty());
+    auto isCovered = [&](int sx, int sy) {
+        for (const Rect& r : covered)
+            if (sx >= r.left && sx < r.right && sy >= r.top && sy < r.bottom) return true;
+        return false;
+    };
     int seen = 0;
     for (int j = 0; j < picture->height(); ++j)
         for (int i = 0; i < picture->width(); ++i) {
             const ColourRef c = picture->getPixel(i, j);
-            if (c == kColourKey) continue;
+            if (c == kColourKey || isCovered(x + i, y + j)) continue;
             ++seen;
             ASSERT_EQ(headless::presentedPixel(x + i, y + j), toScreenRgb(c))
                 << "at " << i << "," << j;
@@ -160,6 +168,20 @@ TEST_F(Editor, CtrlSnapsTheDragToSixteen) {
     game->dragging = false;
 }
 
+// The canvas around (x, y) is exactly the text drawn there with the
+// console's font on white, a few pixels of margin included.
+void expectLabel(const Sprite* canvas, const std::string& text, int x, int y) {
+    constexpr int kMargin = 4;
+    Sprite expected(theApp().display(), canvas->width(), canvas->height());
+    expected.fill(kWhite);
+    theApp().console()->font().drawText(text.c_str(), &expected, x, y);
+    ASSERT_TRUE(anyNonWhite(&expected, x, y, x + 8 * int(text.size()), y + 9));
+    for (int j = y - kMargin; j < y + 9 + kMargin; ++j)
+        for (int i = x - kMargin; i < x + 8 * int(text.size()) + kMargin; ++i)
+            ASSERT_EQ(canvas->getPixel(i, j), expected.getPixel(i, j))
+                << text << " at " << i << "," << j;
+}
+
 TEST_F(Editor, DragRectangleShowsCornersAndSizes) {
     mouse(MessageKind::LeftDown, 100, 100);
     headless::setCursor(300, 250);
@@ -169,9 +191,10 @@ TEST_F(Editor, DragRectangleShowsCornersAndSizes) {
     expectOnCanvas(canvas, assets::drag[1], 284, 100);
     expectOnCanvas(canvas, assets::drag[2], 100, 234);
     expectOnCanvas(canvas, assets::drag[3], 284, 234);
-    // "150" at (70, 171) and "200" centred at (188, 85), 8 pixels a glyph.
-    EXPECT_TRUE(anyNonWhite(canvas, 70, 171, 94, 180));
-    EXPECT_TRUE(anyNonWhite(canvas, 188, 85, 212, 94));
+    // The height at (100 - 30, 100 + 150 / 2 - 4); the width centred by its
+    // three glyphs of 8 pixels, 15 pixels above the start.
+    expectLabel(canvas, "150", 70, 171);
+    expectLabel(canvas, "200", 188, 85);
     EXPECT_FALSE(anyNonWhite(canvas, 40, 120, 66, 160));
 }
 
@@ -250,8 +273,24 @@ TEST_F(Editor, EditBarOverlayRaisesTheCurrentTool) {
     expectOnScreen(assets::spawn, 155 + 18 * 8, 577);
 }
 
+// The guide lines cross at the pointer, or at the pointer snapped to 16
+// while CTRL is held. The vertical line lies over the horizontal one, and
+// the edit bar and the mouse cursor over both.
+TEST_F(Editor, GuideLinesCrossAtThePointer) {
+    const Rect cursor{437, 253, 437 + 16, 253 + 16};
+    const Rect bar{150, 570, 650, 600};
+    headless::setCursor(437, 253);
+    runPass();
+    expectOnScreen(assets::hBar, 0, 253, {cursor});
+    expectOnScreen(assets::vBar, 437, 0, {cursor, bar});
+    headless::holdKey(platform::VK_CONTROL);
+    runPass();
+    expectOnScreen(assets::hBar, 0, 240, {Rect{432, 240, 433, 241}});
+    expectOnScreen(assets::vBar, 432, 0, {bar});
+}
+
 TEST_F(Editor, RightClickDeletesWhatLiesUnderThePointer) {
-    game->spawnPoints = {{200, 300}, {208, 300}, {240, 300}, {100, 100}};
+    game->spawnPoints = {{200, 300}, {208, 300}, {204, 310}, {240, 300}, {100, 100}};
     game->itemSpawners.push_back(ItemSpawner{205, 296, 1, 12000, 0, false});
     game->itemSpawners.push_back(ItemSpawner{500, 500, 2, 12000, 0, false});
     ItemSpawner* doomed = &game->itemSpawners.front();
@@ -264,9 +303,10 @@ TEST_F(Editor, RightClickDeletesWhatLiesUnderThePointer) {
 
     mouse(MessageKind::RightDown, 204, 300);
     mouse(MessageKind::RightUp, 204, 300);
-    ASSERT_EQ(game->spawnPoints.size(), 2u);
-    EXPECT_FLOAT_EQ(game->spawnPoints[0].x, 240);
-    EXPECT_FLOAT_EQ(game->spawnPoints[1].x, 100);
+    ASSERT_EQ(game->spawnPoints.size(), 3u);
+    EXPECT_FLOAT_EQ(game->spawnPoints[0].y, 310) << "10 pixels away is out of reach";
+    EXPECT_FLOAT_EQ(game->spawnPoints[1].x, 240);
+    EXPECT_FLOAT_EQ(game->spawnPoints[2].x, 100);
     ASSERT_EQ(game->itemSpawners.size(), 1u);
     EXPECT_FLOAT_EQ(game->itemSpawners.front().x, 500);
     EXPECT_EQ(game->projectiles[0].spawner, nullptr);
@@ -305,6 +345,24 @@ TEST_F(Editor, ArrowKeysScrollOnePixelPerFrameWithinTheMap) {
     EXPECT_EQ(game->view.top, 0);
 }
 
+// A drag survives a spell of play: the release in play does nothing, and
+// the next release while editing forms the platform.
+TEST_F(Editor, DragLeftOpenAcrossF12EndsAtTheNextReleaseWhileEditing) {
+    mouse(MessageKind::LeftDown, 100, 100);
+    headless::setCursor(300, 200);
+    runPass();
+    game->onKeyDown(platform::VK_F12);
+    mouse(MessageKind::LeftUp, 300, 200);
+    EXPECT_TRUE(game->dragging);
+    EXPECT_TRUE(game->platforms.empty());
+    game->onKeyDown(platform::VK_F12);
+    headless::setCursor(250, 180);
+    runPass();
+    mouse(MessageKind::LeftUp, 250, 180);
+    EXPECT_FALSE(game->dragging);
+    EXPECT_TRUE(logged("FORMED NEW PLATFORM 100,100 251,181"));
+}
+
 TEST_F(Editor, F12SwitchesBetweenEditingAndPlaying) {
     headless::queueKeyDown(platform::VK_F12);
     runPass();
@@ -325,6 +383,10 @@ TEST_F(Editor, SaveAndLoadThroughTheConsole) {
 
     drag(100, 400, 300, 430);
     drag(280, 380, 500, 430);
+    // The second platform's left border inside the first one is hidden.
+    const Sprite* second = game->platforms.back()->picture();
+    EXPECT_EQ(second->getPixel(0, 30), kWhite);
+    EXPECT_EQ(second->getPixel(0, 10), kBlack);
     mouse(MessageKind::LeftDown, 155 + 18 * 8, 580);
     mouse(MessageKind::LeftDown, 150, 350);
     headless::setCursor(420, 330);

@@ -169,6 +169,7 @@ TEST_F(BareGame, RemovalSparesTheRoundWinnerAndForgetsTheDead) {
     Soldier& loser = addSoldier(200, 650);
     loser.frags = 3;
     loser.team = 2;
+    game->player2 = &loser;
     winner.killer = &loser;
     winner.botTarget = &loser;
     game->flagCarrier = &loser;
@@ -181,6 +182,7 @@ TEST_F(BareGame, RemovalSparesTheRoundWinnerAndForgetsTheDead) {
     ASSERT_EQ(game->soldiers.size(), 1u);
     EXPECT_EQ(&game->soldiers.front(), &winner);
     EXPECT_EQ(game->player1, nullptr);
+    EXPECT_EQ(game->player2, nullptr);
     EXPECT_EQ(winner.killer, nullptr);
     EXPECT_EQ(winner.botTarget, nullptr);
     ASSERT_EQ(game->projectiles.size(), 1u);
@@ -191,6 +193,19 @@ TEST_F(BareGame, RemovalSparesTheRoundWinnerAndForgetsTheDead) {
     ASSERT_EQ(game->respawnQueue.size(), 1u);
     EXPECT_EQ(game->respawnQueue.front().frags, 3);
     EXPECT_EQ(game->respawnQueue.front().team, 2);
+}
+
+// A carrier that dies inside the map leaves the flag where it died.
+TEST_F(BareGame, FlagStaysWhereItsCarrierDiedInsideTheMap) {
+    Soldier& carrier = addSoldier(300, 592);  // standing height over the bottom edge
+    carrier.dead = true;
+    game->flagCarrier = &carrier;
+    game->flagHome = FloatPoint{11, 22};
+    frameAfter(16);
+    ASSERT_TRUE(game->soldiers.empty());
+    EXPECT_EQ(game->flagCarrier, nullptr);
+    EXPECT_FLOAT_EQ(game->flagPos.x, 300);
+    EXPECT_GT(game->flagPos.y, 590);
 }
 
 TEST_F(BareGame, LooseFlagNearTheTopGoesHomeEvenWhileEditing) {
@@ -229,10 +244,18 @@ TEST_F(BareGame, GameKeys) {
     game->onKeyDown(platform::VK_RETURN);
     EXPECT_FALSE(s.hasJetpack);
 
+    s.slots[2].owned = true;
+    s.slots[2].ammo = 5;
+    game->onKeyDown(platform::VK_END);
+    EXPECT_EQ(s.currentWeapon, 2) << "END picks the best weapon with ammunition";
+    s.currentWeapon = 0;
+
     game->onKeyDown(platform::VK_F12);
     ASSERT_TRUE(game->isEditing());
     game->onKeyDown(platform::VK_TAB);
     EXPECT_EQ(g_showRank, 1) << "TAB is a play key";
+    game->onKeyDown(platform::VK_END);
+    EXPECT_EQ(s.currentWeapon, 0) << "END is a play key";
 }
 
 TEST_F(BareGame, SpaceCentresTheViewOnThePointerWhileEditing) {
@@ -317,6 +340,35 @@ TEST_F(GameInProgram, OnlyTheViewIsClearedAndShown) {
     EXPECT_EQ(headless::presentedPixel(100, 100), 0u) << "the platform's corner";
     EXPECT_EQ(headless::presentedPixel(150, 130), 0xFFFFFFu);
     EXPECT_EQ(headless::presentedPixel(400, 300), 0xFFFFFFu);
+}
+
+// The holder marks the capture point while CTF is on, in edit mode as in
+// play: its picture's every pixel but the key lands at (x - 4, y - 5).
+TEST_F(GameInProgram, HolderMarksTheCapturePointWhileCtfIsOn) {
+    const Sprite* holder = assets::holder;
+    ASSERT_TRUE(holder && !holder->empty());
+    game->capturePoint = FloatPoint{200, 300};
+    auto holderDrawn = [&] {
+        const Sprite* canvas = game->canvas();
+        int drawn = 0;
+        for (int j = 0; j < holder->height(); ++j)
+            for (int i = 0; i < holder->width(); ++i) {
+                const ColourRef c = holder->getPixel(i, j);
+                if (c == kColourKey) continue;
+                if (canvas->getPixel(196 + i, 295 + j) != c) return false;
+                ++drawn;
+            }
+        return drawn > 0;
+    };
+    g_ctf = 1;
+    runPass();
+    EXPECT_TRUE(holderDrawn()) << "editing";
+    game->onKeyDown(platform::VK_F12);
+    runPass();
+    EXPECT_TRUE(holderDrawn()) << "playing";
+    g_ctf = 0;
+    runPass();
+    EXPECT_FALSE(holderDrawn()) << "without CTF";
 }
 
 TEST_F(GameInProgram, JetpackSoundLoopsWhileAnySoldierFiresIt) {

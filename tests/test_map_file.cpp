@@ -195,7 +195,16 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
         }
         ASSERT_TRUE(g.saveMap(path));
     }
-    EXPECT_EQ(readFile(path).size(), 68u + 8 * 3 + 24 * 2 + 24 * 3);
+    const std::vector<uint8_t> saved = readFile(path);
+    EXPECT_EQ(saved.size(), 68u + 8 * 3 + 24 * 2 + 24 * 3);
+    // The spawners' records carry the writer's last time and active byte.
+    const size_t firstSpawner = 52 + 8 * 3;
+    ASSERT_GE(saved.size(), firstSpawner + 48);
+    const auto lastTimeAndActive = saved.begin() + firstSpawner + 16;
+    EXPECT_EQ(std::vector<uint8_t>(lastTimeAndActive, lastTimeAndActive + 5),
+              (std::vector<uint8_t>{0x09, 0x03, 0, 0, 0}))
+        << "last time 777, not active";
+    EXPECT_EQ(saved[firstSpawner + 24 + 20], 1);
 
     g_ctf = 0;
     Game g(0, false);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/paths.h"
@@ -34,15 +35,50 @@ std::vector<ShippedMap> shippedMaps() {
     return maps;
 }
 
+// The first platform whose top lies below (x, y), or none.
+const Platform* groundBelow(const Game& game, float x, float y) {
+    const Platform* best = nullptr;
+    for (const Platform* p : game.platforms) {
+        if (x >= p->left && x <= p->right && p->top >= y && (!best || p->top < best->top))
+            best = p;
+    }
+    return best;
+}
+
 // The height of free fall from (x, y) to the first platform top below it, or
 // -1 when nothing is below.
 float dropBelow(const Game& game, float x, float y) {
-    float best = -1;
-    for (const Platform* p : game.platforms) {
-        if (x >= p->left && x <= p->right && p->top >= y && (best < 0 || p->top - y < best))
-            best = p->top - y;
+    const Platform* ground = groundBelow(game, x, y);
+    return ground ? ground->top - y : -1;
+}
+
+// The platforms a soldier reaches from `start` by running and jumping, with
+// the figures the maps are laid out by: a jump climbs up to 70 pixels across
+// a gap of up to 50, and a soldier running off an edge steers up to 50 pixels
+// sideways on the way down.
+std::set<const Platform*> reachableOnFoot(const Game& game, const Platform* start) {
+    constexpr float kClimb = 70, kGap = 50;
+    auto reaches = [&](const Platform* from, const Platform* to) {
+        if (to->top < from->top) {
+            const float gap = std::max(to->left - from->right, from->left - to->right);
+            return from->top - to->top <= kClimb && gap <= kGap;
+        }
+        const bool offLeft = to->left <= from->left && to->right >= from->left - kGap;
+        const bool offRight = to->right >= from->right && to->left <= from->right + kGap;
+        return offLeft || offRight;
+    };
+    std::set<const Platform*> seen{start};
+    std::vector<const Platform*> todo{start};
+    while (!todo.empty()) {
+        const Platform* from = todo.back();
+        todo.pop_back();
+        for (const Platform* to : game.platforms)
+            if (!seen.count(to) && reaches(from, to)) {
+                seen.insert(to);
+                todo.push_back(to);
+            }
     }
-    return best;
+    return seen;
 }
 
 class ShippedMaps : public ::testing::Test {
@@ -91,6 +127,31 @@ TEST_F(ShippedMaps, EveryMapLoadsAndIsPlayable) {
             const float captureDrop = dropBelow(game, game.capturePoint.x, game.capturePoint.y);
             EXPECT_GE(captureDrop, 0);
             EXPECT_LT(captureDrop, 10 + 7);
+        }
+    }
+}
+
+// What lies out of a jump's reach needs the jetpack, so from every spawn
+// point either every item or a jetpack can be reached on foot.
+TEST_F(ShippedMaps, FromEverySpawnPointTheItemsCanBeReached) {
+    for (const ShippedMap& m : shippedMaps()) {
+        SCOPED_TRACE(m.name);
+        Game game(0, false);
+        ASSERT_EQ(game.loadMap(m.path), MapLoadResult::Loaded) << game.loadError;
+        for (const SpawnPoint& s : game.spawnPoints) {
+            const Platform* start = groundBelow(game, s.x, s.y);
+            ASSERT_NE(start, nullptr);
+            const std::set<const Platform*> reach = reachableOnFoot(game, start);
+            auto onFoot = [&](const ItemSpawner& i) {
+                return reach.count(groundBelow(game, i.x, i.y)) > 0;
+            };
+            bool jetpack = false;
+            for (const ItemSpawner& i : game.itemSpawners)
+                jetpack = jetpack || (i.itemType == kItemJetpack && onFoot(i));
+            for (const ItemSpawner& i : game.itemSpawners)
+                EXPECT_TRUE(jetpack || onFoot(i))
+                    << "from the spawn point at " << s.x << "," << s.y << " neither the item "
+                    << i.itemType << " at " << i.x << "," << i.y << " nor a jetpack is in reach";
         }
     }
 }

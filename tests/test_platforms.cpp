@@ -13,6 +13,7 @@
 #include "game/platform.h"
 #include "gfx/sprite.h"
 #include "soldier/soldier.h"
+#include "weapons/projectile.h"
 #include "test_support.h"
 
 namespace {
@@ -198,6 +199,10 @@ const SegmentCase kSegmentCases[] = {
     {"both ends left", -30, 10, -10, 90, false, 0, 0},
     {"passing the corner", 90, -30, 130, 10, false, 0, 0},
     {"ending short of the box", -50, 50, -1, 50, false, 0, 0},
+    {"up, ending on the bottom face", 50, 110, 50, 100, true, 50, 100},
+    {"right, ending on the left face", -50, 50, 0, 50, true, 0, 50},
+    {"up through the top-left corner", -50, 50, 50, -50, true, 0, 0},
+    {"leaving the top line upwards reports the face behind", 50, 0, 60, -10, true, 0, 50},
 };
 
 TEST_F(Platforms, IntersectSegmentCases) {
@@ -284,6 +289,8 @@ const SideCase kSideCases[] = {
     {"equal shares go sideways", 250, 115, kSideRight},
     {"touching the left face only", 95, 110, kSideNone},
     {"touching the top only", 200, 92, kSideNone},
+    {"touching the bottom only", 200, 128, kSideNone},
+    {"touching the right face only", 305, 110, kSideNone},
     {"clear below", 200, 129, kSideNone},
 };
 
@@ -301,6 +308,27 @@ TEST_F(Platforms, SoldierSideTestUsesItsBox) {
         s.x = c.px;
         s.y = c.py;
         EXPECT_EQ(p->sideHitBySoldier(s), c.side) << c.name;
+    }
+}
+
+// A projectile's box is its position +- half its picture, halved by integer
+// division: a 16 by 16 picture reaches 8 pixels to each side.
+TEST_F(Platforms, ProjectileSideTestUsesHalfItsPicture) {
+    Platform* p = add(100, 100, 300, 120);
+    Sprite picture(theApp().display(), 16, 16);
+    Projectile shot;
+    shot.sprite = &picture;
+    struct Case {
+        float x, y;
+        int side;
+    } cases[] = {
+        {92, 110, kSideNone}, {93, 110, kSideLeft}, {308, 110, kSideNone}, {307, 110, kSideRight},
+        {200, 92, kSideNone}, {200, 93, kSideTop},  {200, 128, kSideNone}, {200, 127, kSideBottom},
+    };
+    for (const Case& c : cases) {
+        shot.x = c.x;
+        shot.y = c.y;
+        EXPECT_EQ(p->sideHitByProjectile(shot), c.side) << c.x << "," << c.y;
     }
 }
 

@@ -232,12 +232,18 @@ MapSpec bunker() {
     mirrorSince(m, p, s, it);
     spawnAt(m, 600, floorTop);
     spawnAt(m, 600, 560);
-    itemAt(m, 600, floorTop, kItemArmour);
+    // The roof and the perches are out of a jump's reach: the jetpack lies
+    // inside the bunker, where everyone can walk to it.
+    itemAt(m, 600, floorTop, kItemJetpack);
     itemAt(m, 520, 560, kItemGLaunch);
-    itemAt(m, 680, 560, kItemJetpack);
+    itemAt(m, 680, 560, kItemArmour);
     itemAt(m, 600, 560, kItemHelmet);
     return m;
 }
+
+// The start screen's entry for the editor: the file is never read, only its
+// name is listed; it holds an empty map all the same.
+MapSpec newMapEntry() { return MapSpec{"NEW MAP (800X600)", 800, 600, 1, 0, 2, 12, {}, {}, {}}; }
 
 bool writeMap(const MapSpec& m, const std::string& folder) {
     Game game(1, false);
@@ -269,7 +275,8 @@ bool writeMap(const MapSpec& m, const std::string& folder) {
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "Data/Maps";
-    const MapSpec maps[] = {arena(), twinTowers(), longHaul(), theShaft(), captureCanyon(), bunker()};
+    const MapSpec maps[] = {newMapEntry(), arena(),        twinTowers(), longHaul(),
+                            theShaft(),    captureCanyon(), bunker()};
     bool ok = true;
     for (const MapSpec& m : maps) ok = writeMap(m, folder) && ok;
     return ok ? 0 : 1;
