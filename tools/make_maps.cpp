@@ -156,21 +156,23 @@ MapSpec longHaul() {
 }
 
 MapSpec theShaft() {
-    MapSpec m{"THE SHAFT", 1000, 2400, 6, 0, 2, 12, {}, {}, {}};
+    MapSpec m{"THE SHAFT", 1000, 1600, 8, 0, 2, 12, {}, {}, {}};
     addFloor(m);
-    const int floorTop = 2360;
+    const int floorTop = 1560;
     spawnAt(m, 500, floorTop);
     // Zig-zag up the shaft: left ledge, middle step, right ledge, middle step...
+    // The 40-pixel gaps between them let the soldiers see up and down the
+    // shaft, so that fights start across levels.
     int top = floorTop - 70;
     for (int i = 0; top > 160; ++i, top -= 70) {
         switch (i % 4) {
-            case 0: ledge(m, 40, top, 420); break;
-            case 1: ledge(m, 440, top, 560); break;
-            case 2: ledge(m, 580, top, 960); break;
-            case 3: ledge(m, 440, top, 560); break;
+            case 0: ledge(m, 40, top, 340); break;
+            case 1: ledge(m, 380, top, 620); break;
+            case 2: ledge(m, 660, top, 960); break;
+            case 3: ledge(m, 380, top, 620); break;
         }
-        if (i % 4 == 0 && i % 8 == 0) spawnAt(m, 230, top);
-        if (i % 4 == 2 && i % 8 == 6) spawnAt(m, 770, top);
+        if (i % 8 == 0) spawnAt(m, 190, top);
+        if (i % 8 == 6) spawnAt(m, 810, top);
     }
     const int types[] = {kItemHelmet, kItemUzi, kItemJetpack, kItemARifle, kItemArmour,
                          kItemGLaunch, kItemRifle, kItemBarrage};
