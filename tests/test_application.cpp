@@ -250,6 +250,7 @@ TEST_F(ApplicationTest, AMapThatDoesNotLoadLeavesNoGame) {
     ASSERT_EQ(console().log().size(), before + 1);
     EXPECT_NE(console().log().back().find("BROKEN"), std::string::npos) << console().log().back();
     EXPECT_EQ(console().findVariable("FRAGLIMIT"), nullptr) << "the half-made Game is gone";
+    EXPECT_EQ(console().state(), Opening) << "the console comes down to show why";
     runPass();
 }
 

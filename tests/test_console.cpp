@@ -591,7 +591,10 @@ TEST_F(BuiltinsTest, SetConvertsLikeTheCLibrary) {
         int32_t ai;
     };
     const Case cases[] = {{"SET AI 12ABC", 12}, {"SET AI ABC", 0}, {"SET AI -1", -1},
-                          {"SET AI \"  42\"", 42}, {"SET AI +7", 7}};
+                          {"SET AI \"  42\"", 42}, {"SET AI +7", 7},
+                          // Beyond the int range the value stops at its end.
+                          {"SET AI 4294967296", INT32_MAX}, {"SET AI 99999999999999999999", INT32_MAX},
+                          {"SET AI -99999999999", INT32_MIN}};
     for (const Case& c : cases) {
         ai = 99;
         EXPECT_EQ(run(c.line), std::vector<std::string>{"DONE."}) << c.line;

@@ -1082,7 +1082,19 @@ def make_edit_bar():
         for q in range(1, 17):
             img.set(x + q, 2, (150, 154, 164))
             img.set(x + 1, 1 + q, (150, 154, 164))
-    draw_text(img, 175, 6, "F FLAG  H CAPTURE  CTRL SNAP  F12 PLAY", (220, 224, 230))
+    # The slot after the nine tools is the platform tool: any click right of
+    # the spawn point's slot draws platforms again, and this slot shows it.
+    x = 4 + 18 * 9
+    img.fill(x, 1, 18, 18, (206, 210, 218))
+    img.frame(x, 1, 18, 18, (18, 20, 24))
+    img.fill(x + 3, 7, 12, 6, (255, 255, 255))
+    img.frame(x + 3, 7, 12, 6, (0, 0, 0))
+    for q in range(3):
+        img.set(x + 2 + q, 5, (40, 90, 200))
+        img.set(x + 2, 5 + q, (40, 90, 200))
+        img.set(x + 15 - q, 14, (40, 90, 200))
+        img.set(x + 15, 14 - q, (40, 90, 200))
+    draw_text(img, 193, 6, "F FLAG  H CAPTURE  CTRL SNAP  F12 PLAY", (220, 224, 230))
     write_bmp("Data/Game/EditBar.bmp", img)
 
 

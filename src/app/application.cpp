@@ -224,11 +224,14 @@ void Application::loadMap(const std::string& path, bool twoPlayers) {
     game_ = new Game(0, twoPlayers);
     if (game_->loadMap(path) == MapLoadResult::Loaded) return;
     // A Game with half a map is no game: say why and return to the start screen.
+    // The console comes down, so that a click on a damaged map is not met with
+    // silence: the reason is there to read.
     if (game_->loadError.empty())
         appReport("COULDN'T LOAD %s", path.c_str());
     else
         appReport("%s", game_->loadError.c_str());
     endGame();
+    if (console_) console_->open();
 }
 
 void Application::endGame() {

@@ -1,5 +1,8 @@
 // The console's own commands: GET, SET, CMDLIST and VARLIST.
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "console/console.h"
 
@@ -31,6 +34,15 @@ bool handleGet(std::vector<std::string>& words, Console* console) {
     return true;
 }
 
+// The value as atoi reads it (leading white space, a sign, the digits up to
+// the first other character; none gives 0), but a value beyond the int range
+// stops at its end instead of wrapping: SET FRAGLIMIT 4294967296 must not
+// become 0.
+int32_t integerValue(const std::string& value) {
+    const long long v = std::strtoll(value.c_str(), nullptr, 10);
+    return int32_t(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
 // A value that does not convert is no error: the variable gets 0.
 bool handleSet(std::vector<std::string>& words, Console* console) {
     ConsoleVariable* variable = console->findVariable(words[1]);
@@ -41,7 +53,7 @@ bool handleSet(std::vector<std::string>& words, Console* console) {
     const std::string& value = words[2];
     switch (variable->type()) {
         case Integer:
-            variable->setInt(int32_t(std::atoi(value.c_str())));
+            variable->setInt(integerValue(value));
             break;
         case Float:
             variable->setFloat(float(std::atof(value.c_str())));
