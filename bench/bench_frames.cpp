@@ -38,7 +38,6 @@
 #include "app/main_loop.h"
 #include "app/paths.h"
 #include "app/random.h"
-#include "console/console.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -86,7 +85,6 @@ bool ensureProgram(int bits) {
     if (savedStdout >= 0) close(savedStdout);
     if (devNull >= 0) close(devNull);
     if (!started) return false;
-    if (theApp().console()) theApp().console()->setOutputEnabled(false);
     runningBits = bits;
     return true;
 }

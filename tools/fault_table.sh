@@ -201,6 +201,7 @@ d=$(make_tree missing_map)
 xvfb_game "$d"
 rm "$d/tree/Data/Maps/ARENA.MAP"
 click_entry 1
+console_open=1  # a map that does not load brings the console down
 shot "$d" after_click
 console_line 'load data\maps\nothere.map'
 shot "$d" console
@@ -232,9 +233,8 @@ d=$(make_tree truncated_map)
 write_map truncated "$d/tree/Data/Maps/ARENA.MAP"
 xvfb_game "$d"
 click_entry 1
+console_open=1
 shot "$d" after_click
-console_line ''
-shot "$d" console
 xvfb_quit "$d"
 report "$d" "ARENA.MAP cut to 70 bytes, clicked on the start screen"
 
@@ -247,23 +247,31 @@ for kind in huge_spawn_count huge_platform_count largest_accepted many_platforms
     console_open=
     sleep 5
     shot "$d" match
-    ps -o rss=,etimes= -p "$game_pid" | awk '{print "resident " $1 " KB after " $2 " s"}' >>"$d/err.txt"
+    ps -o rss=,etimes= --ppid "$game_pid" | awk '{print "resident " $1 " KB after " $2 " s"}' >>"$d/err.txt"
     console_line end
     xvfb_quit "$d"
     report "$d" "map with $kind, LOAD then 5 s"
 done
 
-# 6. Huge start-up scripts.
-d=$(make_tree cfg_100000_lines)
-python3 -c 'import sys; sys.stdout.write("SET AI 1\n" * 99999 + "GET AI\n")' >"$d/tree/Data/GAME.CFG"
-printf 'GET AI\nQUIT\n' >"$d/quit.cfg"
-run_dummy "$d" 60 /exec "$d/quit.cfg"
-report "$d" "GAME.CFG of 100000 lines, /exec QUIT"
-
-d=$(make_tree cfg_10000_chars)
-python3 -c 'import sys; sys.stdout.write("SET AI " + "7" * 9993 + "\n")' >"$d/tree/Data/GAME.CFG"
-run_dummy "$d" 20 /exec "$d/quit.cfg"
-report "$d" "GAME.CFG of one 10000-character line (SET AI 777...), /exec GET AI, QUIT"
+# 6. Huge start-up scripts: the time of a start that quits at once, then
+#    what GET AI says afterwards (script lines run with the output off).
+cfg_case() {  # NAME LABEL PYTHON-THAT-WRITES-THE-SCRIPT
+    local d
+    d=$(make_tree "$1")
+    python3 -c "$3" >"$d/tree/Data/GAME.CFG"
+    printf 'QUIT\n' >"$d/quit.cfg"
+    run_dummy "$d" 60 /exec "$d/quit.cfg"
+    report "$d" "$2, /exec QUIT"
+    xvfb_game "$d"
+    console_line 'get ai'
+    shot "$d" console
+    xvfb_quit "$d"
+    report "$d" "$2, GET AI typed under Xvfb"
+}
+cfg_case cfg_100000_lines "GAME.CFG of 100000 lines (SET AI 0 ... SET AI 1)" \
+    'import sys; sys.stdout.write("SET AI 0\n" * 99999 + "SET AI 1\n")'
+cfg_case cfg_10000_chars "GAME.CFG of one 10000-character line (SET AI 777...)" \
+    'import sys; sys.stdout.write("SET AI " + "7" * 9993 + "\n")'
 
 # 7. No sound device.
 for driver in none nosuchdriver; do
@@ -295,10 +303,10 @@ if [ "$(id -u)" -eq 0 ]; then
     mkdir -p "$d/keep"
     cp "$maps"/* "$d/keep/"
     mount -t tmpfs -o size=4k tmpfs "$maps" && mounts+=("$maps")
-    cp "$d/keep/ARENA.MAP" "$d/keep/NEW MAP (800X600).MAP" "$maps/"
+    cp "$d/keep/ARENA.MAP" "$maps/"
     df -k "$maps" | tail -n1 | awk '{print "  tmpfs: " $2 " KB, " $3 " KB used"}'
     xvfb_game "$d"
-    click_entry 0
+    console_line 'edit 800 600'
     console_line 'save arena.map'
     console_line 'save brandnew.map'
     shot "$d" console

@@ -18,7 +18,6 @@
 #include "app/main_loop.h"
 #include "app/paths.h"
 #include "app/random.h"
-#include "console/console.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -59,7 +58,6 @@ int main(int argc, char** argv) {
     options.fullscreen = false;
     options.colourDepthOption = bits == 32 ? 1 : 0;
     if (!startProgram(options)) return 1;
-    if (theApp().console()) theApp().console()->setOutputEnabled(false);
     seedRandom(kRandomSeed);
     std::printf("%s at %d bits: resident %ld KB after start-up\n", map.c_str(), bits, residentKb());
 
