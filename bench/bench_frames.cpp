@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/bot_match.h"
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
@@ -50,7 +51,6 @@ constexpr int kTimedFrames = 2000;
 constexpr int kFloorWidth = 800;
 constexpr int kFloorHeight = 600;
 constexpr uint32_t kRandomSeed = 2026;
-const char* const kNewMapName = "NEW MAP (800X600)";
 const char* const kFloorName = "(empty 800x600)";
 
 // The median of the floor per colour depth, for the ratio of later runs.
@@ -89,12 +89,6 @@ bool ensureProgram(int bits) {
     return true;
 }
 
-// Every soldier becomes a bot, as in the soak tool.
-void releasePlayers(Game& game) {
-    for (Soldier& s : game.soldiers) s.isPlayer1 = s.isPlayer2 = false;
-    game.player1 = game.player2 = nullptr;
-}
-
 // Starts the match; false when the map does not load.
 bool startMatch(const std::string& mapName) {
     theApp().endGame();
@@ -115,7 +109,7 @@ double passOnce(const std::string& mapName, bool& ok) {
         ok = false;
         return 0;
     }
-    releasePlayers(*theApp().game());
+    handPlayersToBots(*theApp().game());
     headless::advanceClock(kFrameMs);
     const auto start = std::chrono::steady_clock::now();
     runPass();
@@ -169,26 +163,13 @@ void BM_Frame(benchmark::State& state, const std::string& mapName) {
     theApp().endGame();
 }
 
-// The shipped maps, by their list names, the editor's entry left out.
-std::vector<std::string> shippedMaps() {
-    std::vector<std::string> names;
-    for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
-        std::string name = file.substr(0, file.size() - 4);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return char(std::toupper(c)); });
-        if (name != kNewMapName) names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Registers the floor first, then one benchmark per map, so each map's ratio
 // can use the floor of the same run.
 bool registerFrameBenchmarks() {
     char self[PATH_MAX] = {0};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0 || !enterGameFolder(self)) return false;
-    std::vector<std::string> maps = shippedMaps();
+    std::vector<std::string> maps = shippedMapNames();
     maps.insert(maps.begin(), kFloorName);
     for (const std::string& name : maps) {
         benchmark::RegisterBenchmark(("BM_Frame/" + name).c_str(), BM_Frame, name)

@@ -272,11 +272,13 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
     s.selectWeapon(kFlakCannon);
     g_frameDelta = 1;
     uint32_t earliest = UINT32_MAX, latest = 0;
-    for (int shot = 0; shot < 40; ++shot) {
+    // Enough shots that the earliest and latest bursts come near both ends.
+    for (int shot = 0; shot < 200; ++shot) {
         game->projectiles.clear();
         const uint32_t firedAt = kStart + uint32_t(shot) * 2000;
         headless::setClock(firedAt);
         s.currentSlot().nextFireTime = 0;
+        s.currentSlot().ammo = 1;
         s.fire();
         const Sprite* rocket = game->weapon(kFlakCannon)->projectileSprite;
         const int bursts = timesPlayed(kSoundFlak);

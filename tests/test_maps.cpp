@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/paths.h"
 #include "game/game.h"
@@ -25,13 +26,8 @@ struct ShippedMap {
 
 std::vector<ShippedMap> shippedMaps() {
     std::vector<ShippedMap> maps;
-    for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
-        std::string name = file.substr(0, file.size() - 4);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return char(std::toupper(c)); });
-        if (name == "NEW MAP (800X600)") continue;
-        maps.push_back({name, "Data\\Maps\\" + file});
-    }
+    for (const std::string& name : shippedMapNames())
+        maps.push_back({name, "Data\\Maps\\" + name + ".MAP"});
     return maps;
 }
 

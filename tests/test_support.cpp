@@ -28,6 +28,9 @@ void startHeadlessProgram() {
     StartupOptions options;
     options.fullscreen = false;
     startProgram(options);
+    // Start-up seeds the generator from the calendar time; tests draw the same
+    // numbers on every run.
+    seedRandom(1);
 }
 
 TempDir::TempDir() {

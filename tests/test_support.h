@@ -13,8 +13,8 @@ void freshProgram();
 
 // freshProgram, then the program's whole start-up on the headless backend
 // (window, sounds, display, console with GAME.CFG, EXIT button, pictures),
-// from the repository's Data/ folder. The tests run with the repository root
-// as working folder.
+// from the repository's Data/ folder, then the random seed 1 again. The tests
+// run with the repository root as working folder.
 void startHeadlessProgram();
 
 // A temporary folder, removed with its contents when the object goes.

@@ -7,14 +7,13 @@
 // size is printed every simulated minute with the peak at the end, so growth
 // once the match is under way shows. Exit code 0, or 1 when the program or
 // the map does not start.
-#include <sys/resource.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/application.h"
+#include "app/bot_match.h"
 #include "app/main_loop.h"
 #include "app/paths.h"
 #include "app/random.h"
@@ -27,21 +26,6 @@ namespace {
 constexpr uint32_t kFrameMs = 16;
 constexpr long kFramesPerMinute = 60 * 1000 / kFrameMs;
 constexpr uint32_t kRandomSeed = 2026;
-
-long residentKb() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    long pages = 0, resident = 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * 4;
-}
-
-long peakKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 }  // namespace
 
@@ -68,8 +52,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s does not load\n", path.c_str());
             return 1;
         }
-        for (Soldier& s : game->soldiers) s.isPlayer1 = s.isPlayer2 = false;
-        game->player1 = game->player2 = nullptr;
+        handPlayersToBots(*game);
         headless::advanceClock(kFrameMs);
         runPass();
         if ((i + 1) % kFramesPerMinute == 0) {
@@ -80,7 +63,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
     }
-    std::printf("peak resident size %ld KB\n", peakKb());
+    std::printf("peak resident size %ld KB\n", peakResidentKb());
     shutdownProgram();
     return 0;
 }

@@ -7,8 +7,6 @@
 // ended, the largest projectile count, when the first frag came, and the
 // resident memory at the start, the middle and the end of the run, so that
 // growth once the match is under way shows.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/paths.h"
@@ -30,21 +29,6 @@ namespace {
 
 constexpr uint32_t kFrameMs = 16;
 
-long residentKb() {
-    FILE* f = std::fopen("/proc/self/statm", "r");
-    if (!f) return 0;
-    long pages = 0, resident = 0;
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-    return resident * 4;
-}
-
-long peakKb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 struct SoakReport {
     std::string map;
     long frags = 0;
@@ -55,13 +39,6 @@ struct SoakReport {
     double firstFragSeconds = -1;
     long rssStartKb = 0, rssMiddleKb = 0, rssEndKb = 0;
 };
-
-// Every soldier becomes a bot: the player's soldier is handed back to the AI
-// each frame.
-void releasePlayers(Game& game) {
-    for (Soldier& s : game.soldiers) s.isPlayer1 = s.isPlayer2 = false;
-    game.player1 = game.player2 = nullptr;
-}
 
 SoakReport soak(const std::string& name, int minutes) {
     SoakReport r;
@@ -83,7 +60,7 @@ SoakReport soak(const std::string& name, int minutes) {
                 return r;
             }
         }
-        releasePlayers(*game);
+        handPlayersToBots(*game);
         std::set<const Soldier*> before;
         for (const Soldier& s : game->soldiers) before.insert(&s);
         headless::advanceClock(kFrameMs);
@@ -115,25 +92,13 @@ SoakReport soak(const std::string& name, int minutes) {
     return r;
 }
 
-std::vector<std::string> shippedMaps() {
-    std::vector<std::string> names;
-    for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
-        std::string name = file.substr(0, file.size() - 4);
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return char(std::toupper(c)); });
-        if (name != "NEW MAP (800X600)") names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     std::vector<std::string> maps;
     for (int i = 2; i < argc; ++i) maps.push_back(argv[i]);
-    if (maps.empty()) maps = shippedMaps();
+    if (maps.empty()) maps = shippedMapNames();
 
     enterGameFolder(argv[0]);
     headless::reset();
@@ -154,7 +119,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         if (r.firstFragSeconds < 0 || r.firstFragSeconds > 120) allScored = false;
     }
-    std::printf("peak resident size %ld KB\n", peakKb());
+    std::printf("peak resident size %ld KB\n", peakResidentKb());
     shutdownProgram();
     return allScored ? 0 : 2;
 }

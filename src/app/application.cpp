@@ -31,7 +31,6 @@ constexpr int kMinMapHeight = 600;
 constexpr int kNewMapWidth = 800;
 constexpr int kNewMapHeight = 600;
 
-const char* const kNewMapEntry = "NEW MAP (800X600)";
 const char* const kDisplayErrorText =
     "Error initializing display!  Please restart the game and select 16-bit colour mode.  If "
     "this doesn't work, nothing will :-)";
@@ -57,6 +56,20 @@ bool mapEntryBefore(const std::string& a, const std::string& b) {
 }
 
 }  // namespace
+
+const char* const kNewMapEntry = "NEW MAP (800X600)";
+
+std::vector<std::string> readMapEntries() {
+    std::vector<std::string> entries;
+    for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
+        std::string name = file.substr(0, file.size() - 4);
+        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (name.size() > kMaxMapNameLength) continue;
+        entries.push_back(name);
+    }
+    std::stable_sort(entries.begin(), entries.end(), mapEntryBefore);
+    return entries;
+}
 
 Application::~Application() {
     delete mapList_;
@@ -112,15 +125,7 @@ void Application::buildMapList() {
     delete mapList_;
     mapList_ = new ListBox;
 
-    std::vector<std::string> entries;
-    for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
-        std::string name = file.substr(0, file.size() - 4);
-        for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
-        if (name.size() > kMaxMapNameLength) continue;
-        entries.push_back(name);
-    }
-    std::stable_sort(entries.begin(), entries.end(), mapEntryBefore);
-    for (const std::string& entry : entries) mapList_->addItem(entry);
+    for (const std::string& entry : readMapEntries()) mapList_->addItem(entry);
 
     mapList_->setListSprite(display_, "Data\\Base\\MapList.bmp", kMapListWidth, kMapListHeight);
     mapList_->setSelectionSprite(display_, "Data\\Base\\MapSel.bmp", kMapListWidth,

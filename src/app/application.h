@@ -58,6 +58,15 @@ private:
     std::vector<Button> buttons_;
 };
 
+// The start screen's entry that opens the editor on a new 800x600 map.
+extern const char* const kNewMapEntry;
+
+// The entries of the start screen's map list: the names of the files
+// "Data\Maps\*.MAP" (matched without regard to case), upper-cased, without
+// their extension, those over 26 characters left out; the NEW MAP entry first,
+// then the others in alphabetical order.
+std::vector<std::string> readMapEntries();
+
 // Console::report on the Application's console; nothing when there is none
 // (tests that run a Game without the start-up).
 void appReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
