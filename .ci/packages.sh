@@ -18,7 +18,8 @@ ensure_packages() {
     local sudo=()
     if [ "$(id -u)" -ne 0 ]; then
         command -v sudo >/dev/null || { echo "Not root and no sudo: install ${missing[*]} by hand" >&2; return 1; }
-        sudo=(sudo -n)
+        # A player at a terminal may type a password; scripts never wait for one.
+        if [ -t 0 ]; then sudo=(sudo); else sudo=(sudo -n); fi
     fi
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
         "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
