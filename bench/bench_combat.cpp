@@ -35,23 +35,10 @@ const PlatformBox kPlatforms[10] = {
     {1150, 550, 1550, 570}, {780, 300, 820, 500},
 };
 
-// The whole start-up on the headless backend, so that the frame draws into a
-// real canvas and display with the shared pictures.
-void startHeadless() {
-    resetApplication();
-    assets::releasePictures();
-    assets::releaseSounds();
-    headless::reset();
-    platform::setBackend(headless::backend());
-    resetProgramGlobals();
-    seedRandom(1);
-    StartupOptions options;
-    options.fullscreen = false;
-    startProgram(options);
-}
-
 std::unique_ptr<Game> buildMap() {
-    startHeadless();
+    // The whole start-up on the headless backend, so that the frame draws into
+    // a real canvas and display with the shared pictures.
+    startHeadless(2, 1);
     headless::setClock(1000000);
     auto game = std::make_unique<Game>(0, false);
     game->setMapSize(kMapWidth, kMapHeight);

@@ -66,11 +66,7 @@ bool ensureProgram(int bits) {
     if (runningBits == bits) return true;
     if (runningBits != 0) shutdownProgram();
     runningBits = 0;
-    assets::releasePictures();
-    assets::releaseSounds();
-    headless::reset();
-    platform::setBackend(headless::backend());
-    resetProgramGlobals();
+    resetToHeadless();
     StartupOptions options;
     options.fullscreen = false;
     options.colourDepthOption = bits == 32 ? 1 : 0;

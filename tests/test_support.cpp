@@ -5,32 +5,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/application.h"
-#include "app/assets.h"
-#include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/random.h"
-#include "platform/headless/headless.h"
-#include "platform/platform.h"
 
 void freshProgram() {
-    resetApplication();
-    assets::releasePictures();
-    assets::releaseSounds();
-    headless::reset();
-    platform::setBackend(headless::backend());
-    resetProgramGlobals();
+    resetToHeadless();
     seedRandom(1);
 }
 
 void startHeadlessProgram() {
-    freshProgram();
-    StartupOptions options;
-    options.fullscreen = false;
-    startProgram(options);
     // Start-up seeds the generator from the calendar time; tests draw the same
     // numbers on every run.
-    seedRandom(1);
+    startHeadless(2, 1);
 }
 
 TempDir::TempDir() {

@@ -36,13 +36,7 @@ int main(int argc, char** argv) {
     const std::string path = "Data\\Maps\\" + map + ".MAP";
 
     enterGameFolder(argv[0]);
-    headless::reset();
-    platform::setBackend(headless::backend());
-    StartupOptions options;
-    options.fullscreen = false;
-    options.colourDepthOption = bits == 32 ? 1 : 0;
-    if (!startProgram(options)) return 1;
-    seedRandom(kRandomSeed);
+    if (!startHeadless(bits == 32 ? 1 : 0, kRandomSeed)) return 1;
     std::printf("%s at %d bits: resident %ld KB after start-up\n", map.c_str(), bits, residentKb());
 
     for (long i = 0; i < minutes * kFramesPerMinute; ++i) {

@@ -101,12 +101,7 @@ int main(int argc, char** argv) {
     if (maps.empty()) maps = shippedMapNames();
 
     enterGameFolder(argv[0]);
-    headless::reset();
-    platform::setBackend(headless::backend());
-    StartupOptions options;
-    options.fullscreen = false;
-    if (!startProgram(options)) return 1;
-    seedRandom(2026);
+    if (!startHeadless(2, 2026)) return 1;
 
     std::printf("%-20s %7s %6s %6s %6s %11s %10s %9s %9s %9s\n", "map", "frags", "deaths", "falls",
                 "rounds", "projectiles", "first frag", "rss 10%", "rss 50%", "rss end");

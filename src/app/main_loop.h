@@ -2,6 +2,7 @@
 // installed (the SDL one in the program, the headless one in tests).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ void runPass();
 void runMainLoop();
 // Shutdown steps 1 to 5: the Application is reset too.
 void shutdownProgram();
+
+// The program on the headless backend, for tests, benchmarks and tools.
+// resetToHeadless brings everything back to its start state (the Application,
+// the shared assets, the headless backend's state, the program globals) and
+// installs the headless backend. startHeadless then runs the whole start-up
+// in a window at the given colour-depth option and seeds the random generator
+// with `seed` (start-up seeds it from the calendar); false when start-up fails.
+void resetToHeadless();
+bool startHeadless(int colourDepthOption, uint32_t seed);
 
 // What the window procedure does with one message.
 void dispatchMessage(const platform::Message& message);

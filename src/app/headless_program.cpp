@@ -1,0 +1,26 @@
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/globals.h"
+#include "app/main_loop.h"
+#include "app/random.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+void resetToHeadless() {
+    resetApplication();
+    assets::releasePictures();
+    assets::releaseSounds();
+    headless::reset();
+    platform::setBackend(headless::backend());
+    resetProgramGlobals();
+}
+
+bool startHeadless(int colourDepthOption, uint32_t seed) {
+    resetToHeadless();
+    StartupOptions options;
+    options.fullscreen = false;
+    options.colourDepthOption = colourDepthOption;
+    const bool started = startProgram(options);
+    seedRandom(seed);
+    return started;
+}
