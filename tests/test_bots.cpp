@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "ai/bot.h"
 #include "app/globals.h"
@@ -344,7 +345,7 @@ TEST_F(BotTest, AimAtStepsTowardTheTargetAndTestsTheOldAimPoint) {
         {"just inside above", 600, 276.1f, true, false},
         {"far, the step overshoots", 2400, 297, true, true},
     };
-    g_frameDelta = 10;  // 0.008 x 10 x 10 = 0.8 degrees
+    g_frameDelta = 10;  // 0.008 x 16.67 x 10 = 1.33 degrees
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->soldiers.clear();
@@ -354,8 +355,34 @@ TEST_F(BotTest, AimAtStepsTowardTheTargetAndTestsTheOldAimPoint) {
         self.aimAngle[1] = 90;
         Soldier& target = addSoldier(*game, c.tx, c.ty, 2);
         EXPECT_EQ(Bot::aimAt(self, target), c.onTarget);
-        EXPECT_FLOAT_EQ(self.aimAngle[1], c.aimsDown ? 89.2f : 90.8f);
-        EXPECT_FLOAT_EQ(self.aimAngle[0], c.aimsDown ? 270.8f : 269.2f);
+        const float step = 4.0f / 3;
+        EXPECT_NEAR(self.aimAngle[1], c.aimsDown ? 90 - step : 90 + step, 1e-4);
+        EXPECT_NEAR(self.aimAngle[0], c.aimsDown ? 270 + step : 270 - step, 1e-4);
+    }
+}
+
+// A bot turning toward a target far above turns as far in 400 ms at 10, 16.7
+// and 40 ms frames, at the players' rate.
+TEST_F(BotTest, AimTurnPerSecondDoesNotDependOnTheFrameRate) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> cycle;
+    } cases[] = {{"10 ms", {10}}, {"16.7 ms", {17, 17, 16}}, {"40 ms", {40}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game->soldiers.clear();
+        Soldier& self = addSoldier(*game, 400, 300, 1);
+        self.facing = 1;
+        self.aimAngle[0] = 300;
+        self.aimAngle[1] = 60;
+        Soldier& target = addSoldier(*game, 420, 10, 2);  // steeply above: aim up all along
+        uint32_t elapsed = 0;
+        for (size_t i = 0; elapsed < 400; ++i) {
+            g_frameDelta = c.cycle[i % c.cycle.size()];
+            elapsed += g_frameDelta;
+            Bot::aimAt(self, target);
+        }
+        EXPECT_NEAR(self.aimAngle[1] - 60, 0.008f * 1000 / 60 * 400, 1e-3);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/application.h"
 #include "app/globals.h"
@@ -87,12 +88,12 @@ TEST_F(ControlsTest, OnePlayerArrowKeysAimJumpAndThrust) {
     s.hasJetpack = true;
     headless::holdKey(VK_DOWN);
     game->controlsStep();
-    EXPECT_NEAR(s.aimAngle[0], 270.8f, 1e-4);
+    EXPECT_NEAR(s.aimAngle[0], 270 + 4.0f / 3, 1e-4);
     headless::releaseKey(VK_DOWN);
     headless::holdKey(VK_UP);
     game->controlsStep();
     game->controlsStep();
-    EXPECT_NEAR(s.aimAngle[0], 269.2f, 1e-4);
+    EXPECT_NEAR(s.aimAngle[0], 270 - 4.0f / 3, 1e-4);
     headless::releaseKey(VK_UP);
 
     headless::holdKey(VK_MENU);
@@ -188,6 +189,35 @@ TEST_F(ControlsTest, OnePlayerTellsPlayerTwoToStop) {
     EXPECT_FLOAT_EQ(p1.x, 299.15f);
 }
 
+// A held Up turns player 1 (arrow keys) and player 2 (I) as far in 400 ms at
+// 10, 16.7 and 40 ms frames: 0.008 x (1000 / 60) degrees per ms.
+TEST_F(ControlsTest, HeldAimKeyTurnsTheSameAngleAtEveryFrameRate) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> cycle;
+    } cases[] = {{"10 ms", {10}}, {"16.7 ms", {17, 17, 16}}, {"40 ms", {40}}};
+    const float expected = 0.008f * 1000 / 60 * 400;
+    for (const Case& c : cases) {
+        for (bool twoPlayer : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (twoPlayer ? ", player 2" : ", player 1"));
+            makeGame(twoPlayer);
+            Soldier& s = addPlayer(twoPlayer ? 2 : 1);
+            s.aimAngle[0] = 300;
+            s.aimAngle[1] = 60;
+            headless::holdKey(twoPlayer ? uint32_t('I') : uint32_t(VK_UP));
+            uint32_t elapsed = 0;
+            for (size_t i = 0; elapsed < 400; ++i) {
+                g_frameDelta = c.cycle[i % c.cycle.size()];
+                elapsed += g_frameDelta;
+                game->controlsStep();
+            }
+            headless::releaseAllKeys();
+            EXPECT_NEAR(s.aimAngle[1] - 60, expected, 1e-3);
+            EXPECT_NEAR(300 - s.aimAngle[0], expected, 1e-3);
+        }
+    }
+}
+
 TEST_F(ControlsTest, TwoPlayerKeysWorkWhilePlayerOneWaits) {
     makeGame(true);
     Soldier& p2 = addPlayer(2, 500);
@@ -196,7 +226,7 @@ TEST_F(ControlsTest, TwoPlayerKeysWorkWhilePlayerOneWaits) {
         headless::holdKey(key);
     game->controlsStep();
     EXPECT_FLOAT_EQ(p2.x, 499.15f);
-    EXPECT_NEAR(p2.aimAngle[0], 270.8f, 1e-4);
+    EXPECT_NEAR(p2.aimAngle[0], 270 + 4.0f / 3, 1e-4);
     EXPECT_FLOAT_EQ(p2.vy, -0.3f);
     EXPECT_TRUE(game->projectiles.empty());  // A is player 1's trigger
     headless::holdKey('H');

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/globals.h"
 #include "game/game.h"
@@ -183,18 +184,19 @@ TEST_F(SoldierTest, HeadHitsTheUnderside) {
     EXPECT_FLOAT_EQ(s.y, 220 + 8 + 1);
 }
 
-// The step is rate x delta x delta; the sniper rifle forces its own rate.
-TEST_F(SoldierTest, AimStepGrowsWithTheSquareOfTheFrameDelta) {
+// The step is rate x (1000 / 60) x delta: what rate x delta x delta gives at
+// 60 frames per second; the sniper rifle forces its own rate.
+TEST_F(SoldierTest, AimStepIsTheSixtyFramesTurnScaledByTheFrameDelta) {
     struct Case {
         uint32_t delta;
         int weapon;
         float rate;
         float step;
     } cases[] = {
-        {10, kLuger, 0.008f, 0.8f},
-        {20, kLuger, 0.008f, 3.2f},
-        {10, kSniperRifle, 0.008f, 0.3f},
-        {20, kSniperRifle, 5.0f, 1.2f},
+        {10, kLuger, 0.008f, 0.008f * 1000 / 60 * 10},
+        {20, kLuger, 0.008f, 0.008f * 1000 / 60 * 20},
+        {10, kSniperRifle, 0.008f, 0.003f * 1000 / 60 * 10},
+        {20, kSniperRifle, 5.0f, 0.003f * 1000 / 60 * 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delta << " ms, weapon " << c.weapon);
@@ -211,10 +213,39 @@ TEST_F(SoldierTest, AimStepGrowsWithTheSquareOfTheFrameDelta) {
     }
 }
 
+// A held key turns the same angle in 400 ms whether the frames take 10 ms,
+// 16.7 ms (17, 17, 16) or 40 ms: 0.008 x (1000 / 60) degrees per ms, as the
+// squared step gave at 60 frames per second; the sniper rifle at 0.003.
+TEST_F(SoldierTest, AimTurnPerSecondDoesNotDependOnTheFrameRate) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> cycle;  // frame deltas repeated until 400 ms
+    } cases[] = {{"10 ms", {10}}, {"16.7 ms", {17, 17, 16}}, {"40 ms", {40}}};
+    for (int weapon : {kLuger, kSniperRifle}) {
+        const float perMs = (weapon == kSniperRifle ? 0.003f : 0.008f) * 1000 / 60;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", weapon " << weapon);
+            Soldier s(game.get());
+            s.currentWeapon = weapon;
+            s.aimAngle[0] = 300;  // fully down: 60 degrees of room upwards
+            s.aimAngle[1] = 60;
+            uint32_t elapsed = 0;
+            for (size_t i = 0; elapsed < 400; ++i) {
+                g_frameDelta = c.cycle[i % c.cycle.size()];
+                elapsed += g_frameDelta;
+                s.aimUp(0.008f);
+            }
+            ASSERT_EQ(elapsed, 400u);
+            EXPECT_NEAR(s.aimAngle[1] - 60, perMs * 400, 1e-3);
+            EXPECT_NEAR(300 - s.aimAngle[0], perMs * 400, 1e-3);
+        }
+    }
+}
+
 TEST_F(SoldierTest, AimStopsAtItsLimitsAndKeepsTheElevationWhenTurning) {
     Soldier s(game.get());
-    g_frameDelta = 100;
-    s.aimDown(0.008f);  // 80 degrees in one step
+    g_frameDelta = 500;
+    s.aimDown(0.008f);  // 66.7 degrees in one step
     EXPECT_FLOAT_EQ(s.aimAngle[0], 300);
     EXPECT_FLOAT_EQ(s.aimAngle[1], 60);
     s.aimUp(0.008f);

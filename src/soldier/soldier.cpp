@@ -182,10 +182,14 @@ bool Soldier::jump() {
 }
 
 namespace {
+// The aim rates were tuned as rate x delta x delta per frame at 60 frames per
+// second; the step is that turn per millisecond at 60 frames per second times
+// this frame's delta, so a held key turns as far per second at any frame rate.
+constexpr float kAimReferenceFrameMs = 1000.0f / 60.0f;
+
 float aimStep(const Soldier& s, float rate) {
     if (s.currentWeapon == kSniperRifle) rate = kSniperAimRate;
-    const float fd = frameDelta();
-    return rate * fd * fd;
+    return rate * kAimReferenceFrameMs * frameDelta();
 }
 }  // namespace
 

@@ -27,6 +27,8 @@ public:
     void draw();
     bool jump();
     void move(int direction);  // 0 left, 1 right, 2 stop
+    // rate: degrees per ms squared as turned at 60 frames per second; the
+    // turn per second of a held key is the same at every frame rate.
     void aimUp(float rate);
     void aimDown(float rate);
     void fire();
