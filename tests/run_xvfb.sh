@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real executable on an X server (Xvfb) driven by xdotool: the window
-# shows a picture, the console takes typed keys, the close box is ignored and
-# SIGTERM ends the game with exit code 0. The screenshots are kept beside the
+# shows a picture, the console takes typed keys, the close box (the window
+# manager's WM_DELETE_WINDOW request) ends the game with exit code 0 as EXIT
+# does, and so does SIGTERM in a second run. The screenshots are kept beside the
 # executable (xvfb_start.png, xvfb_console.png) for a person to look at.
 # $1: the path of the quillfray executable.
 set -u
@@ -66,8 +67,10 @@ done
 import -window root "$work/console.png"
 cp "$work/console.png" "$exe_dir/xvfb_console.png"
 
-# The close box asks the window to close (WM_DELETE_WINDOW); the game ignores it.
-python3 - "$wid" <<'PY' || fail "could not send the close request"
+# The close box asks the window to close: the window manager sends the
+# WM_PROTOCOLS client message WM_DELETE_WINDOW. The game ends with exit code 0.
+send_close_request() {
+python3 - "$1" <<'PY'
 import ctypes, sys
 
 class ClientMessage(ctypes.Structure):
@@ -99,24 +102,37 @@ x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
 x.XFlush(d)
 x.XCloseDisplay(d)
 PY
-sleep 1
-kill -0 "$game_pid" 2>/dev/null || fail "the game ended on a close request"
-
-# SIGTERM is the window system's quit message: the game ends with exit code 0.
-if kill -0 "$game_pid" 2>/dev/null; then
-    kill -TERM "$game_pid"
+}
+wait_for_exit() {  # $1: what ended it; sets rc, clears game_pid
     for _ in $(seq 100); do
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.1
     done
     if kill -0 "$game_pid" 2>/dev/null; then
-        fail "the game did not end after SIGTERM"
+        fail "the game did not end after $1"
+        kill -KILL "$game_pid" 2>/dev/null
+        wait "$game_pid" 2>/dev/null
     else
         wait "$game_pid"
         rc=$?
-        game_pid=
-        [ "$rc" -eq 0 ] || fail "after SIGTERM the exit code was $rc"
+        [ "$rc" -eq 0 ] || fail "after $1 the exit code was $rc"
     fi
+    game_pid=
+}
+send_close_request "$wid" || fail "could not send the close request"
+wait_for_exit "the close request"
+
+# A second run, ended by SIGTERM.
+"$exe" /window >"$work/out2.txt" 2>"$work/err2.txt" &
+game_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillfray - by Ombrelux$' | head -n1)
+[ -n "$wid" ] || fail "no window in the second run"
+sleep 0.5
+
+# SIGTERM is the window system's quit message: the game ends with exit code 0.
+if [ -n "$game_pid" ]; then
+    kill -TERM "$game_pid"
+    wait_for_exit "SIGTERM"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -164,21 +164,38 @@ TEST_F(SdlBackendTest, KeyStateIsDownOrPressedSinceTheLastQuery) {
     EXPECT_FALSE(b.keyState(4096));
 }
 
-TEST_F(SdlBackendTest, CloseRequestsAndMouseMotionAreNotMessages) {
+TEST_F(SdlBackendTest, MouseMotionIsNotAMessage) {
     SDL_Event e;
-    SDL_zero(e);
-    e.type = SDL_QUIT;
-    SDL_PushEvent(&e);
-    SDL_zero(e);
-    e.type = SDL_WINDOWEVENT;
-    e.window.event = SDL_WINDOWEVENT_CLOSE;
-    SDL_PushEvent(&e);
     SDL_zero(e);
     e.type = SDL_MOUSEMOTION;
     e.motion.x = 10;
     e.motion.y = 10;
     SDL_PushEvent(&e);
-    expectMessages(drain(), {}, "close and motion");
+    expectMessages(drain(), {}, "motion");
+}
+
+// The close box (the window event) and SDL's own quit request each give one
+// quit message, ahead of input still waiting, as a termination signal does.
+TEST_F(SdlBackendTest, CloseBoxBecomesOneQuitMessageAheadOfWaitingInput) {
+    struct Case {
+        const char* name;
+        bool windowEvent;
+    } cases[] = {{"close box", true}, {"SDL quit", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        b.closeWindow();
+        platform::WindowOptions options;
+        options.fullscreen = false;
+        ASSERT_TRUE(b.openWindow(options));
+        pushKey(true, SDLK_a, SDL_SCANCODE_A);
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = c.windowEvent ? SDL_WINDOWEVENT : SDL_QUIT;
+        if (c.windowEvent) e.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&e);
+        SDL_PushEvent(&e);
+        expectMessages(drain(), {{MessageKind::Quit, 0}, {MessageKind::KeyDown, 'A'}}, c.name);
+    }
 }
 
 TEST_F(SdlBackendTest, MouseButtonsArriveInOrder) {

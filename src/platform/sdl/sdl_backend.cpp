@@ -89,6 +89,9 @@ struct State {
 
     std::deque<Message> messages;
     bool quitQueued = false;
+    // The window's close box (or SDL's own quit request, as at the session's
+    // end) was used: it quits as the EXIT button does.
+    bool closeRequested = false;
 
     std::bitset<kKeyCount> keyboardHeld;
     std::bitset<kKeyCount> padHeld;
@@ -380,8 +383,11 @@ void handleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERAXISMOTION:
             updatePadKeys();
             break;
-        // The close box and SDL's own quit request are ignored, as the game
-        // always has; mouse motion is read on request, never queued.
+        case SDL_QUIT: state().closeRequested = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) state().closeRequested = true;
+            break;
+        // Mouse motion is read on request, never queued.
         default: break;
     }
 }
@@ -395,7 +401,7 @@ void pumpEvents() {
     // The quit message goes ahead of whatever input is still waiting: the
     // loop takes one message per pass, and a backlog of keys must not keep
     // the program running for seconds after it was asked to end.
-    if (g_signalled && !s.quitQueued) {
+    if ((g_signalled || s.closeRequested) && !s.quitQueued) {
         s.quitQueued = true;
         Message quit;
         quit.kind = MessageKind::Quit;
@@ -535,6 +541,8 @@ void closeWindow() {
     s.videoReady = false;
     // The window's messages and keys go with it.
     s.messages.clear();
+    s.closeRequested = false;
+    if (!g_signalled) s.quitQueued = false;
     s.keyboardHeld.reset();
     s.pressed.reset();
 }

@@ -3,8 +3,8 @@
 //
 // The 800x600 back buffer is shown scaled with its aspect kept (nearest
 // pixel, black bars). F11 toggles full screen and window inside the backend;
-// the game never sees it. SIGINT and SIGTERM arrive as the Quit message; the
-// window's close box is ignored. Under SDL's dummy video driver the window
+// the game never sees it. SIGINT, SIGTERM and the window's close box arrive as
+// the Quit message, ahead of any input still waiting. Under SDL's dummy video driver the window
 // opens and present does nothing, so scripted runs need no display.
 #pragma once
 
