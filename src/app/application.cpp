@@ -144,6 +144,7 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
 
 void Application::frame() {
     if (game_) {
+        game_->watchEscape();
         // The Game may end itself inside its frame; game_ is then none.
         game_->frame();
     } else if (display_) {
@@ -172,6 +173,8 @@ void Application::frame() {
 }
 
 void Application::keyDown(uint32_t key) {
+    // Any key but Esc takes back the editor's "not saved" warning.
+    if (game_ && key != platform::VK_ESCAPE) game_->cancelLeave();
     if (console_ && console_->onKeyDown(key)) return;
     const bool consoleClosed = !console_ || console_->state() == Closed;
     if (!game_) {
@@ -183,7 +186,8 @@ void Application::keyDown(uint32_t key) {
         return;
     }
     if (key == platform::VK_ESCAPE) {
-        endGame();
+        // An edited map not yet saved asks for a second Esc first.
+        if (game_->escapeMayLeave()) endGame();
         return;
     }
     if (consoleClosed) game_->onKeyDown(int32_t(key));

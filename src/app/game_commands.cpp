@@ -60,6 +60,7 @@ bool handleSave(std::vector<std::string>& words, Console* console) {
         return false;
     }
     console->report("GAME SAVED.");
+    if (game->isEditing()) game->announceSaved();
     return true;
 }
 

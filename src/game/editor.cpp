@@ -1,5 +1,6 @@
 // The map editor: the mouse builds platforms, spawn points and item spawners,
 // the arrow keys scroll the view, and the edit bar chooses the tool.
+#include <iterator>
 #include <string>
 
 #include "app/application.h"
@@ -7,6 +8,7 @@
 #include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
+#include "game/edit_history.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/display.h"
@@ -63,9 +65,9 @@ void Game::onLeftButtonDown() {
         spawner.period = kItemPeriodMs;
         spawner.lastTime = platform::clockMs();
         spawner.active = true;
-        itemSpawners.push_back(spawner);
+        edits->addItemSpawner(spawner);
     } else if (editorTool == kSpawnPointTool) {
-        spawnPoints.push_back(SpawnPoint{float(mx), float(my)});
+        edits->addSpawnPoint(SpawnPoint{float(mx), float(my)});
     } else {
         beginDrag(mx, my);
     }
@@ -74,32 +76,28 @@ void Game::onLeftButtonDown() {
 void Game::onLeftButtonUp() { endDrag(); }
 
 // Deletes what lies under the pointer: every mark within reach, and the first
-// platform. Pointers the world holds to them are cleared first.
+// platform, as one step of the history (which lets go of the pointers the
+// world holds to them).
 void Game::onRightButtonDown() {
     if (editMode == 0) return;
     const IntPoint s = pointerOnScreen();
     const float mx = float(s.x + view.left), my = float(s.y + view.top);
     auto within = [&](float x, float y) { return distance(mx, my, x, y) < kDeleteRadius; };
 
-    for (auto it = spawnPoints.begin(); it != spawnPoints.end();)
-        it = within(it->x, it->y) ? spawnPoints.erase(it) : it + 1;
-
+    edits->begin("DELETION");
+    for (size_t i = 0; i < spawnPoints.size();) {
+        if (within(spawnPoints[i].x, spawnPoints[i].y))
+            edits->removeSpawnPoint(i);
+        else
+            ++i;
+    }
     for (auto it = itemSpawners.begin(); it != itemSpawners.end();) {
-        if (!within(it->x, it->y)) {
-            ++it;
-            continue;
-        }
-        for (Projectile& p : projectiles)
-            if (p.spawner == &*it) p.spawner = nullptr;
-        it = itemSpawners.erase(it);
+        auto next = std::next(it);
+        if (within(it->x, it->y)) edits->removeItemSpawner(it);
+        it = next;
     }
-
-    if (Platform* p = platformAt(int(mx), int(my))) {
-        for (Soldier& soldier : soldiers)
-            if (soldier.standingOn == p) soldier.standingOn = nullptr;
-        platforms.remove(p);
-        delete p;
-    }
+    if (Platform* p = platformAt(int(mx), int(my))) edits->removePlatform(p);
+    edits->commit();
 }
 
 void Game::onRightButtonUp() {}
@@ -139,8 +137,7 @@ void Game::endDrag() {
     dragging = false;
     const int32_t x2 = dragEnd.x + 1, y2 = dragEnd.y + 1;
     if (x2 - dragStart.x < kMinPlatformSide || y2 - dragStart.y < kMinPlatformSide) return;
-    Platform* p = addPlatform(dragStart.x, dragStart.y, x2, y2, 1);
-    p->eraseCoveredEdges();
+    edits->addPlatform(dragStart.x, dragStart.y, x2, y2);
     appReport("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
 }
 

@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
+#include "game/edit_history.h"
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
@@ -64,6 +65,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
 
     createWeapons(this, weapons);
     player1 = player2 = nullptr;
+    edits = std::make_unique<EditHistory>(*this);
 
     if (Console* console = theApp().console()) {
         console->registerIntVariable("EDIT", &editMode);
@@ -224,6 +226,8 @@ void Game::onKeyDown(int32_t vk) {
     switch (vk) {
     case platform::VK_F12:
         editMode = editMode != 0 ? 0 : 1;
+        // Going to play what was built: say now what will not work.
+        if (editMode == 0) showMapWarnings();
         break;
     case platform::VK_F5:
         showFps = !showFps;
@@ -245,6 +249,7 @@ void Game::onKeyDown(int32_t vk) {
         if (playing && player1) player1->selectBestWeapon();
         break;
     default:
+        if (!playing) editorKey(vk);
         break;
     }
 }
@@ -258,11 +263,9 @@ void Game::onChar(int32_t ch) {
     platform::cursorPosition(sx, sy);
     const FloatPoint pointer{float(sx + view.left), float(sy + view.top)};
     if (ch == 'F' || ch == 'f') {
-        flagCarrier = nullptr;
-        flagPos = pointer;
-        flagHome = flagPos;
+        edits->placeFlag(pointer);
     } else if (ch == 'H' || ch == 'h') {
-        capturePoint = pointer;
+        edits->placeCapturePoint(pointer);
     }
 }
 

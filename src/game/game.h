@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 
+class EditHistory;
 class Platform;
 class Sprite;
 
@@ -140,6 +142,24 @@ public:
     void drawDragRectangle();
     void drawEditBar();
 
+    // Undo, redo and saving by name in the editor (Ctrl+Z, Ctrl+Y, Ctrl+S),
+    // the warnings about a map that will not play, and the guard that keeps
+    // Esc from throwing away an unsaved map.
+    void editorKey(int32_t vk);  // Ctrl+Z, Ctrl+Y, Ctrl+S
+    void undoEdit();
+    void redoEdit();
+    bool saveByName();
+    bool hasUnsavedEdits() const;
+    std::vector<std::string> mapWarnings() const;
+    void showMapWarnings();
+    void announceSaved();
+    // Esc in edit mode: true when the game may end now; otherwise the warning
+    // stands and a second Esc (after the first was let go) ends it.
+    bool escapeMayLeave();
+    void cancelLeave();
+    // Once per frame: notes that Esc has been let go since the warning.
+    void watchEscape();
+
     // The controls step of the frame (players' keys, or the editor's view keys).
     void controlsStep();
 
@@ -195,4 +215,10 @@ public:
     uint32_t lastSpawnTime = 0;
     Weapon* weapons[kMaxWeapons] = {};
     int mouseX = 0, mouseY = 0;          // read in frame step 14
+    // Every editor edit goes through it; see edit_history.h.
+    std::unique_ptr<EditHistory> edits;
+    // The map file this map was loaded from or last saved as; empty for a new map.
+    std::string mapName;
+    bool leaveArmed = false;
+    bool escapeReleased = false;
 };

@@ -14,6 +14,7 @@
 
 #include "app/globals.h"
 #include "app/paths.h"
+#include "game/edit_history.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "game/platform.h"
@@ -278,6 +279,8 @@ MapLoadResult loadImage(Game& game, const uint8_t* bytes, size_t size, const std
     }
     game.loadError.clear();
     applyMap(game, map);
+    game.mapName = name;
+    if (game.edits) game.edits->clear();
     return MapLoadResult::Loaded;
 }
 
@@ -364,6 +367,8 @@ bool Game::saveMap(const std::string& path) {
         std::remove(temporary.c_str());
         return false;
     }
+    mapName = path;
+    if (edits) edits->markSaved();
     return true;
 }
 
