@@ -376,13 +376,10 @@ TEST_F(EditorHistory, WarningsAboutAMapThatWillNotPlay) {
         game->capturePoint = FloatPoint{c.cx, c.cy};
         EXPECT_EQ(game->mapWarnings(), c.expected);
 
-        // Going to play shows them all in the message place, and each in the console.
+        // Going to play shows them all in the message place.
         key(platform::VK_F12);
         std::string line;
-        for (const std::string& w : c.expected) {
-            line += (line.empty() ? "" : " / ") + w;
-            EXPECT_TRUE(logged("WARNING: " + w));
-        }
+        for (const std::string& w : c.expected) line += (line.empty() ? "" : " / ") + w;
         if (!line.empty()) {
             EXPECT_TRUE(messageShown(line));
         }

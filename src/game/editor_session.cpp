@@ -110,15 +110,13 @@ std::vector<std::string> Game::mapWarnings() const {
     return warnings;
 }
 
-// All of them on one line of the message place, and each in the console.
+// All of them on one line of the message place; the console's lines stay
+// those of the commands.
 void Game::showMapWarnings() {
     const std::vector<std::string> warnings = mapWarnings();
     if (warnings.empty()) return;
     std::string line;
-    for (const std::string& w : warnings) {
-        appReport("WARNING: %s", w.c_str());
-        line += (line.empty() ? "" : " / ") + w;
-    }
+    for (const std::string& w : warnings) line += (line.empty() ? "" : " / ") + w;
     showMessage(line, kWarningMs);
 }
 
