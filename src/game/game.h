@@ -70,6 +70,18 @@ constexpr int32_t kItemPeriodMs = 12000;
 constexpr int32_t kMaxMapSide = 8192;
 constexpr int64_t kMaxMapPixels = 40000000;
 
+// One line of the kill feed: who killed whom with what, and when.
+struct KillNote {
+    std::string killer;  // empty for a soldier that died by itself
+    int32_t killerTeam = 0;
+    std::string weapon;
+    std::string victim;
+    int32_t victimTeam = 0;
+    bool teamKill = false;
+    bool selfKill = false;
+    uint32_t time = 0;
+};
+
 // What loading a map file can end in.
 enum class MapLoadResult { Loaded, CannotOpen, Refused };
 
@@ -128,6 +140,17 @@ public:
     void showMessage(const std::string& text, int32_t durationMs);
     void drawHud();
     void drawMessage();
+
+    // Scoreboard (F2 held, and at the end of a won round) and kill feed: only
+    // drawing over the HUD. noteDeath counts the victim's death and adds the
+    // kill to the feed; killer none or the victim itself is a self-kill.
+    void noteDeath(Soldier& victim, const Soldier* killer, bool fell = false);
+    std::string soldierName(const Soldier& s) const;
+    // Every soldier, on the map or waiting to respawn, by team, then frags
+    // (most first), deaths (fewest first) and number.
+    std::vector<const Soldier*> scoreboardOrder() const;
+    void drawKillFeed();
+    void drawScoreboard();
 
     // Editor.
     void onLeftButtonDown();
@@ -221,4 +244,7 @@ public:
     std::string mapName;
     bool leaveArmed = false;
     bool escapeReleased = false;
+    int32_t nextSoldierNumber = 1;
+    std::deque<KillNote> killFeed;       // the newest last, at most four
+    std::unique_ptr<Sprite> scoreboardPanel;
 };

@@ -45,6 +45,8 @@ void Game::spawnStep() {
     if (!respawnQueue.empty()) {
         const Soldier& returning = respawnQueue.front();
         fresh.frags = returning.frags;
+        fresh.number = returning.number;
+        fresh.deaths = returning.deaths;
         fresh.isPlayer1 = returning.isPlayer1;
         if (twoPlayer_) fresh.isPlayer2 = returning.isPlayer2;
         fresh.team = returning.team;
@@ -56,6 +58,7 @@ void Game::spawnStep() {
         return;
     }
 
+    fresh.number = nextSoldierNumber++;
     soldiers.push_front(fresh);
     Soldier* s = &soldiers.front();
     if (!twoPlayer_) {

@@ -97,6 +97,13 @@ void Game::drawHud() {
         }
     }
 
+    // Overlays that only add to the picture: the kill feed after kills, the
+    // scoreboard while F2 is held and through the end of a won round.
+    if (!isEditing()) {
+        drawKillFeed();
+        if (roundWinner || platform::keyState(platform::VK_F2)) drawScoreboard();
+    }
+
     if (isEditing()) drawEditBar();
 }
 

@@ -35,7 +35,9 @@ enum VirtualKey : uint32_t {
     VK_RIGHT = 39,
     VK_DOWN = 40,
     VK_F1 = 112,
+    VK_F2 = 113,
     VK_F5 = 116,
+    VK_F9 = 120,
     VK_F11 = 122,
     VK_F12 = 123,
 };

@@ -174,6 +174,7 @@ void Soldier::takeHit(const Projectile& p) {
 
     burstByHit(*this);
     dead = true;
+    game->noteDeath(*this, p.owner);
     creditKill(*this, p.owner);
     if (hasJetpack) {
         jetpackDeathExplosion(game, x, y);
@@ -195,6 +196,7 @@ void Soldier::dieBeheaded() {
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
     SoundEffect::play(assets::sound[kSoundDie]);
+    game->noteDeath(*this, killer);
     creditKill(*this, killer);
 }
 

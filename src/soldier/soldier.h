@@ -109,4 +109,8 @@ public:
     uint32_t spawnTime = 0;
     int currentWeapon = 0;
     WeaponSlot slots[6];
+    // For the scoreboard and the kill feed only: the soldier's number in its
+    // match (kept across respawns, as frags are) and its deaths so far.
+    int number = 0;
+    int deaths = 0;
 };

@@ -1,0 +1,154 @@
+// The scoreboard (held F2, and standing through the end of a won round) and
+// the kill feed at the top right. Both only draw over the HUD: they read the
+// world and change nothing in it, and draw no random numbers.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "game/game.h"
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+#include "platform/platform.h"
+#include "soldier/soldier.h"
+#include "weapons/weapon.h"
+
+namespace {
+
+constexpr size_t kKillFeedLines = 4;
+constexpr uint32_t kKillFeedMs = 4000;
+constexpr int kKillFeedRight = 795;
+constexpr int kKillFeedTop = 30;  // below the frames-per-second read-out
+constexpr int kLineHeight = 11;
+constexpr int kGlyphAdvance = 8;
+
+constexpr int kPanelLeft = 170, kPanelTop = 318, kPanelWidth = 460, kPanelMaxHeight = 232;
+constexpr int kPanelPadding = 6;
+constexpr int kNameX = kPanelLeft + 10, kTeamX = kPanelLeft + 98, kRankX = kPanelLeft + 150;
+constexpr int kFragsX = kPanelLeft + 326, kDeathsX = kPanelLeft + 390;
+constexpr int kPanelRows = (kPanelMaxHeight - 2 * kPanelPadding) / kLineHeight - 1;
+
+int teamIndex(int32_t team) { return team == 1 || team == 2 ? team : 0; }
+const char* teamName(int32_t team) { return team == 1 ? "BLUE" : team == 2 ? "RED" : "-"; }
+
+}  // namespace
+
+std::string Game::soldierName(const Soldier& s) const {
+    if (s.isPlayer1) return "PLAYER 1";
+    if (s.isPlayer2) return "PLAYER 2";
+    return "BOT " + std::to_string(s.number);
+}
+
+void Game::noteDeath(Soldier& victim, const Soldier* killer, bool fell) {
+    if (victim.deaths < INT32_MAX) ++victim.deaths;
+    KillNote note;
+    note.victim = soldierName(victim);
+    note.victimTeam = victim.team;
+    note.selfKill = !killer || killer == &victim;
+    // The weapon in the killer's hand at the death: the one that fired the
+    // shot, but for a grenade or shrapnel whose thrower has switched since.
+    if (fell)
+        note.weapon = "FALL";
+    else if (!killer)
+        note.weapon = "?";
+    else if (killer->currentWeapon >= 0 && killer->currentWeapon < kMaxWeapons)
+        note.weapon = kWeaponNames[killer->currentWeapon];
+    if (killer && !note.selfKill) {
+        note.killer = soldierName(*killer);
+        note.killerTeam = killer->team;
+        note.teamKill = victim.team != 0 && killer->team == victim.team;
+    }
+    note.time = platform::clockMs();
+    killFeed.push_back(note);
+    while (killFeed.size() > kKillFeedLines) killFeed.pop_front();
+}
+
+std::vector<const Soldier*> Game::scoreboardOrder() const {
+    std::vector<const Soldier*> all;
+    for (const Soldier& s : soldiers) all.push_back(&s);
+    for (const Soldier& s : respawnQueue) all.push_back(&s);
+    auto teamRank = [](const Soldier* s) { return s->team == 1 ? 0 : s->team == 2 ? 1 : 2; };
+    std::stable_sort(all.begin(), all.end(), [&](const Soldier* a, const Soldier* b) {
+        if (teamRank(a) != teamRank(b)) return teamRank(a) < teamRank(b);
+        if (a->frags != b->frags) return a->frags > b->frags;
+        if (a->deaths != b->deaths) return a->deaths < b->deaths;
+        return a->number < b->number;
+    });
+    return all;
+}
+
+// Each line right-aligned at the top right, the newest at the top: killer in
+// its team's colour, the weapon, the victim in its team's colour, and a mark
+// for a team kill or a self-kill. A line stands 4 s from the kill.
+void Game::drawKillFeed() {
+    Display* display = theApp().display();
+    if (!display) return;
+    const uint32_t now = platform::clockMs();
+    int y = kKillFeedTop;
+    for (auto it = killFeed.rbegin(); it != killFeed.rend(); ++it) {
+        const KillNote& k = *it;
+        if (now - k.time >= kKillFeedMs) continue;
+        struct Piece {
+            std::string text;
+            int font;
+        };
+        std::vector<Piece> pieces;
+        if (!k.killer.empty()) pieces.push_back({k.killer + " ", teamIndex(k.killerTeam)});
+        pieces.push_back({"[" + k.weapon + "] ", 0});
+        pieces.push_back({k.victim, teamIndex(k.victimTeam)});
+        if (k.teamKill) pieces.push_back({" (TEAM KILL)", 0});
+        if (k.selfKill) pieces.push_back({" (SELF-KILL)", 0});
+        size_t length = 0;
+        for (const Piece& p : pieces) length += p.text.size();
+        int x = kKillFeedRight - int(length) * kGlyphAdvance;
+        for (const Piece& p : pieces) {
+            teamFonts[p.font].drawTextOnDisplay(p.text.c_str(), display, x, y);
+            x += int(p.text.size()) * kGlyphAdvance;
+        }
+        y += kLineHeight;
+    }
+}
+
+// A bordered panel below the centre, so that the round's message stays
+// readable above it: a heading, then one row per soldier in the team's colour.
+void Game::drawScoreboard() {
+    Display* display = theApp().display();
+    if (!display) return;
+    const std::vector<const Soldier*> order = scoreboardOrder();
+    const int rows = std::min(int(order.size()), kPanelRows);
+    const int height = 2 * kPanelPadding + (rows + 1) * kLineHeight;
+    if (!scoreboardPanel || scoreboardPanel->height() != height) {
+        scoreboardPanel = std::make_unique<Sprite>(display, kPanelWidth, height);
+        scoreboardPanel->drawBorderedBox(1);
+    }
+    display->draw(scoreboardPanel.get(), kPanelLeft, kPanelTop, false);
+
+    const BitmapFont& plain = teamFonts[0];
+    int y = kPanelTop + kPanelPadding;
+    plain.drawTextOnDisplay("SOLDIER", display, kNameX, y);
+    plain.drawTextOnDisplay("TEAM", display, kTeamX, y);
+    plain.drawTextOnDisplay("RANK", display, kRankX, y);
+    plain.drawTextOnDisplay("FRAGS", display, kFragsX, y);
+    plain.drawTextOnDisplay("DEATHS", display, kDeathsX, y);
+
+    int row = 0;
+    for (const Soldier* s : order) {
+        y += kLineHeight;
+        if (++row == kPanelRows && order.size() > size_t(kPanelRows)) {
+            const std::string more = "AND " + std::to_string(order.size() - size_t(row) + 1) + " MORE";
+            plain.drawTextOnDisplay(more.c_str(), display, kNameX, y);
+            break;
+        }
+        const BitmapFont& font = teamFonts[teamIndex(s->team)];
+        char number[16];
+        font.drawTextOnDisplay(soldierName(*s).c_str(), display, kNameX, y);
+        font.drawTextOnDisplay(teamName(s->team), display, kTeamX, y);
+        font.drawTextOnDisplay(s->rankLabel().c_str(), display, kRankX, y);
+        std::snprintf(number, sizeof number, "%d", s->frags);
+        font.drawTextOnDisplay(number, display, kFragsX, y);
+        std::snprintf(number, sizeof number, "%d", s->deaths);
+        font.drawTextOnDisplay(number, display, kDeathsX, y);
+    }
+}

@@ -1,0 +1,287 @@
+// The scoreboard (held F2, the end of a won round) and the kill feed: what
+// they record, their order and timing, the pixels they add, and that they
+// change nothing in the world.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/globals.h"
+#include "app/main_loop.h"
+#include "app/random.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "gfx/display.h"
+#include "platform/headless/headless.h"
+#include "soldier/soldier.h"
+#include "test_support.h"
+#include "weapons/projectile.h"
+#include "weapons/weapon.h"
+
+namespace {
+
+class ScoreboardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startHeadlessProgram();
+        headless::setClock(50000);
+        display = theApp().display();
+        ASSERT_NE(display, nullptr);
+        game = std::make_unique<Game>(0, false);
+        game->setMapSize(800, 600);
+        g_frameDelta = 0;
+    }
+    void TearDown() override {
+        game.reset();
+        freshProgram();
+    }
+
+    Soldier& addSoldier(int team, int number, bool player1 = false) {
+        game->soldiers.emplace_back(game.get());
+        Soldier& s = game->soldiers.back();
+        s.team = team;
+        s.number = number;
+        s.x = 100.0f + 50 * number;
+        s.y = 300;
+        if (player1) {
+            s.isPlayer1 = true;
+            game->player1 = &s;
+        }
+        return s;
+    }
+
+    // A killing body shot from `owner` (none: a shot nobody owns).
+    void kill(Soldier& victim, Soldier* owner) {
+        Projectile p;
+        p.x = victim.x;
+        p.y = victim.y;
+        p.healthDamage = 100;
+        p.owner = owner;
+        victim.takeHit(p);
+        ASSERT_TRUE(victim.dead);
+    }
+
+    std::vector<uint32_t> frame(const std::function<void()>& draw, int x, int y, int w, int h) {
+        display->draw(game->blankView, 0, 0, false);
+        draw();
+        display->present();
+        std::vector<uint32_t> pixels;
+        for (int j = y; j < y + h; ++j)
+            for (int i = x; i < x + w; ++i) pixels.push_back(headless::presentedPixel(i, j));
+        return pixels;
+    }
+    std::vector<uint32_t> hud(int x, int y, int w, int h) {
+        return frame([&] { game->drawHud(); }, x, y, w, h);
+    }
+    uint32_t white() { return frame([] {}, 0, 0, 1, 1)[0]; }
+    // The presented value of a font's letters.
+    uint32_t colourOf(const BitmapFont& font) {
+        for (uint32_t p : frame([&] { font.drawTextOnDisplay("W", display, 0, 0); }, 0, 0, 8, 9))
+            if (p != white()) return p;
+        return white();
+    }
+    static int count(const std::vector<uint32_t>& pixels, uint32_t value) {
+        int n = 0;
+        for (uint32_t p : pixels) n += p == value;
+        return n;
+    }
+
+    Display* display = nullptr;
+    std::unique_ptr<Game> game;
+};
+
+// Each death is one line: killer, weapon, victim, and the marks; the victim's
+// deaths count. The feed keeps the last four.
+TEST_F(ScoreboardTest, KillFeedRecordsKillsWithTheirMarks) {
+    Soldier& you = addSoldier(1, 1, true);
+    Soldier& red2 = addSoldier(2, 2);
+    Soldier& red3 = addSoldier(2, 3);
+    Soldier& blue4 = addSoldier(1, 4);
+    you.giveWeapon(kAk47);
+    you.selectWeapon(kAk47);
+    red3.giveWeapon(kGrenadeLauncher);
+    red3.selectWeapon(kGrenadeLauncher);
+
+    kill(red2, &you);
+    kill(red3, &red3);
+    Soldier& red5 = addSoldier(2, 5);
+    red5.giveWeapon(kUzi);
+    red5.selectWeapon(kUzi);
+    Soldier& red6 = addSoldier(2, 6);
+    kill(red6, &red5);
+    kill(blue4, nullptr);
+    game->noteDeath(you, nullptr, true);
+
+    struct Expected {
+        const char* killer;
+        const char* weapon;
+        const char* victim;
+        bool teamKill, selfKill;
+    } expected[] = {
+        {"BOT 3", "GRENADE LAUNCHER", "BOT 3", false, true},
+        {"BOT 5", "UZI", "BOT 6", true, false},
+        {"", "?", "BOT 4", false, true},
+        {"", "FALL", "PLAYER 1", false, true},
+    };
+    ASSERT_EQ(game->killFeed.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const KillNote& k = game->killFeed[i];
+        const bool self = expected[i].selfKill;
+        EXPECT_EQ(k.killer, self ? "" : expected[i].killer);
+        EXPECT_EQ(k.weapon, expected[i].weapon);
+        EXPECT_EQ(k.victim, expected[i].victim);
+        EXPECT_EQ(k.teamKill, expected[i].teamKill);
+        EXPECT_EQ(k.selfKill, self);
+    }
+    EXPECT_EQ(red2.deaths, 1);
+    EXPECT_EQ(you.deaths, 1);
+    EXPECT_EQ(you.frags, 1);  // the feed credits nothing: frags are the world's
+    EXPECT_EQ(red5.frags, 0);
+}
+
+// The newest line at the top, right-aligned at x = 795 from y = 30, killer
+// and victim in their team's colours; each line goes 4 s after its kill.
+TEST_F(ScoreboardTest, KillFeedLinesStandFourSecondsNewestFirst) {
+    Soldier& you = addSoldier(1, 1, true);
+    Soldier& red2 = addSoldier(2, 2);
+    Soldier& red3 = addSoldier(2, 3);
+    const uint32_t blue = colourOf(game->teamFont(1));
+    const uint32_t red = colourOf(game->teamFont(2));
+    ASSERT_NE(blue, red);
+
+    EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);  // nothing yet
+    kill(red2, &you);                // "PLAYER 1 [LUGER] BOT 2": 22 characters
+    headless::advanceClock(1000);
+    kill(red3, &you);                // the same length, one line above
+    // Top line (the newest): killer in blue from x = 795 - 176, victim in red.
+    EXPECT_GT(count(hud(619, 28, 72, 12), blue), 0);
+    EXPECT_EQ(count(hud(619, 28, 72, 12), red), 0);
+    EXPECT_GT(count(hud(755, 28, 40, 12), red), 0);
+    EXPECT_GT(count(hud(755, 39, 40, 12), red), 0);  // the older line below
+    EXPECT_EQ(count(hud(400, 28, 219, 24), blue) + count(hud(400, 28, 219, 24), red), 0);
+
+    headless::advanceClock(2999);  // 3999 ms after the first kill
+    EXPECT_GT(count(hud(755, 39, 40, 12), red), 0);
+    headless::advanceClock(1);     // the first line is gone; the second moves up
+    EXPECT_EQ(count(hud(755, 39, 40, 12), red), 0);
+    EXPECT_GT(count(hud(755, 28, 40, 12), red), 0);
+    headless::advanceClock(1000);
+    EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);
+}
+
+TEST_F(ScoreboardTest, OrderIsTeamThenFragsThenDeaths) {
+    struct Row {
+        int team, number, frags, deaths;
+        bool waiting;  // dead, in the respawn queue
+    } rows[] = {
+        {2, 1, 5, 0, false}, {1, 2, 1, 4, false}, {1, 3, 3, 1, true},
+        {2, 4, 5, 2, true},  {1, 5, 1, 2, false}, {2, 6, 0, 0, false},
+    };
+    for (const Row& r : rows) {
+        Soldier s(game.get());
+        s.team = r.team;
+        s.number = r.number;
+        s.frags = r.frags;
+        s.deaths = r.deaths;
+        if (r.waiting)
+            game->respawnQueue.push_back(s);
+        else
+            game->soldiers.push_back(s);
+    }
+    std::vector<int> order;
+    for (const Soldier* s : game->scoreboardOrder()) order.push_back(s->number);
+    EXPECT_EQ(order, (std::vector<int>{3, 5, 2, 1, 4, 6}));
+}
+
+// A soldier keeps its number and deaths when it respawns; new ones are
+// numbered on.
+TEST_F(ScoreboardTest, NumberAndDeathsSurviveTheRespawn) {
+    game->spawnPoints.push_back(SpawnPoint{400, 300});
+    game->maxClients = 4;
+    game->lastSpawnTime = 0;
+    game->spawnStep();
+    ASSERT_EQ(game->soldiers.size(), 1u);
+    EXPECT_EQ(game->soldiers.front().number, 1);
+    Soldier gone(game.get());
+    gone.number = 7;
+    gone.deaths = 3;
+    gone.team = 2;
+    game->respawnQueue.push_back(gone);
+    headless::advanceClock(2000);
+    game->spawnStep();
+    ASSERT_EQ(game->soldiers.size(), 2u);
+    EXPECT_EQ(game->soldiers.front().number, 7);
+    EXPECT_EQ(game->soldiers.front().deaths, 3);
+    headless::advanceClock(2000);
+    game->spawnStep();
+    EXPECT_EQ(game->soldiers.front().number, 2);
+}
+
+// The panel stands only while F2 is held or a won round ends; its rows show
+// each soldier in the team's colour.
+TEST_F(ScoreboardTest, PanelWhileF2IsHeldAndAtTheRoundsEnd) {
+    Soldier& you = addSoldier(1, 1, true);
+    addSoldier(2, 2).frags = 2;
+    const auto panel = [&] { return hud(170, 318, 460, 40); };
+    const int area = 460 * 40;
+    EXPECT_EQ(count(panel(), white()), area);
+
+    headless::holdKey(platform::VK_F2);
+    const std::vector<uint32_t> shown = panel();
+    EXPECT_LT(count(shown, white()), area);
+    EXPECT_GT(count(hud(180, 335, 64, 9), colourOf(game->teamFont(1))), 0);  // PLAYER 1
+    EXPECT_GT(count(hud(180, 346, 40, 9), colourOf(game->teamFont(2))), 0);  // BOT 2
+    headless::releaseKey(platform::VK_F2);
+    EXPECT_EQ(count(panel(), white()), area);
+
+    game->endRound(&you);
+    EXPECT_EQ(panel(), shown);
+}
+
+// A stretch of a bot match played twice from the same seed, once with F2
+// held throughout: the same world and the same next random number.
+TEST(ScoreboardWorld, HoldingF2ChangesNothingInTheWorld) {
+    struct Result {
+        std::vector<float> positions;
+        int scores = 0;
+        int nextRandom = 0;
+        size_t feed = 0;
+    };
+    auto play = [](bool holdF2) {
+        startHeadlessProgram();
+        theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+        theApp().console()->execute("SET MAXCLIENTS 8");
+        theApp().console()->execute("SET FRAGLIMIT 999");
+        seedRandom(99);
+        if (holdF2) headless::holdKey(platform::VK_F2);
+        for (int i = 0; i < 3000 && theApp().game(); ++i) {
+            headless::advanceClock(16);
+            runPass();
+        }
+        Result r;
+        const Game* game = theApp().game();
+        if (game) {
+            for (const Soldier& s : game->soldiers) r.positions.insert(r.positions.end(), {s.x, s.y});
+            r.scores = game->teamScores[1] + game->teamScores[2];
+            r.feed = game->killFeed.size();
+        }
+        r.nextRandom = gameRand();
+        shutdownProgram();
+        return r;
+    };
+    const Result plain = play(false);
+    const Result held = play(true);
+    ASSERT_FALSE(plain.positions.empty());
+    EXPECT_GT(plain.feed, 0u) << "no kill in the stretch: the feed was not exercised";
+    EXPECT_EQ(plain.positions, held.positions);
+    EXPECT_EQ(plain.scores, held.scores);
+    EXPECT_EQ(plain.nextRandom, held.nextRandom);
+    freshProgram();
+}
+
+}  // namespace
