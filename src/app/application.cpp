@@ -8,6 +8,7 @@
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/paths.h"
+#include "app/screenshots.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -173,6 +174,11 @@ void Application::frame() {
 }
 
 void Application::keyDown(uint32_t key) {
+    // F9 is the screenshot key everywhere; it leaves every other state alone.
+    if (key == platform::VK_F9) {
+        takeScreenshot();
+        return;
+    }
     // Any key but Esc takes back the editor's "not saved" warning.
     if (game_ && key != platform::VK_ESCAPE) game_->cancelLeave();
     if (console_ && console_->onKeyDown(key)) return;

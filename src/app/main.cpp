@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
     const std::string execFile = scriptFromHere(line.execFile);
     if (!enterGameFolder(argc > 0 ? argv[0] : nullptr))
         std::fprintf(stderr, "quillfray: no Data folder found; the game will have no pictures\n");
+    else if (chooseUserFolder())
+        std::fprintf(stderr, "quillfray: Data cannot be written; maps, screenshots and settings go to %s\n",
+                     userFolder().c_str());
 
     platform::setBackend(sdl::backend());
     StartupOptions options = parseCommandLine(line.options);

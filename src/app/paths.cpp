@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -42,15 +44,15 @@ bool isFolder(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-}  // namespace
-
-std::string resolvePath(const std::string& gamePath) {
+// The game path matched component by component below `base` (empty: the
+// working folder). `found` tells whether every component exists.
+std::string resolveUnder(const std::string& base, const std::string& gamePath, bool& found) {
     std::string path = gamePath;
     for (char& c : path) {
         if (c == '\\') c = '/';
     }
 
-    std::string result;
+    std::string result = base.empty() ? std::string() : base + "/";
     size_t start = 0;
     if (!path.empty() && path[0] == '/') {
         result = "/";
@@ -65,30 +67,106 @@ std::string resolvePath(const std::string& gamePath) {
         std::string component = path.substr(start, slash - start);
         if (!component.empty() && component != "." && component != ".." && matching) {
             const fs::path folder = result.empty() ? fs::path(".") : fs::path(result);
-            const std::string found = findEntry(folder, component);
-            if (found.empty()) {
+            const std::string entry = findEntry(folder, component);
+            if (entry.empty()) {
                 matching = false;
             } else {
-                component = found;
+                component = entry;
             }
         }
         result += component;
         if (slash < path.size()) result += '/';
         start = slash + 1;
     }
+    found = matching;
     return result;
+}
+
+bool isAbsolute(const std::string& gamePath) {
+    return !gamePath.empty() && (gamePath[0] == '/' || gamePath[0] == '\\');
+}
+
+std::string g_userFolder;
+
+}  // namespace
+
+// Folders the user folder does not have yet take the case of the game's.
+static std::string resolveInUserFolder(const std::string& gamePath, bool& found) {
+    const std::string shipped = resolveUnder("", gamePath, found);
+    return resolveUnder(g_userFolder, shipped, found);
+}
+
+std::string resolvePath(const std::string& gamePath) {
+    bool found = false;
+    if (g_userFolder.empty() || isAbsolute(gamePath)) return resolveUnder("", gamePath, found);
+    const std::string mine = resolveInUserFolder(gamePath, found);
+    if (found) return mine;
+    const std::string shipped = resolveUnder("", gamePath, found);
+    return found ? shipped : mine;
+}
+
+std::string resolveWritePath(const std::string& gamePath) {
+    bool found = false;
+    if (g_userFolder.empty() || isAbsolute(gamePath)) return resolvePath(gamePath);
+    const std::string mine = resolveInUserFolder(gamePath, found);
+    ensureParentFolder(mine);
+    return mine;
+}
+
+bool ensureParentFolder(const std::string& filePath) {
+    const fs::path parent = fs::path(filePath).parent_path();
+    if (parent.empty()) return true;
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    return isFolder(parent.string());
+}
+
+void setUserFolder(const std::string& folder) { g_userFolder = folder; }
+
+const std::string& userFolder() { return g_userFolder; }
+
+std::string defaultUserFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/') return std::string(data) + "/quillfray";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.local/share/quillfray";
+    return std::string();
+}
+
+bool chooseUserFolder() {
+    setUserFolder("");
+    const std::string data = resolvePath("Data");
+    if (!isFolder(data) || access(data.c_str(), W_OK) == 0) return false;
+    const std::string folder = defaultUserFolder();
+    if (folder.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(fs::path(folder) / "Data" / "Maps", ec);
+    if (ec || access(folder.c_str(), W_OK) != 0) return false;
+    setUserFolder(folder);
+    return true;
 }
 
 std::vector<std::string> listFiles(const std::string& gameFolder, const std::string& extension) {
     std::vector<std::string> names;
-    std::error_code ec;
-    const std::string folder = resolvePath(gameFolder);
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!it->is_regular_file(typeError)) continue;
-        const std::string name = it->path().filename().string();
-        if (endsWithNoCase(name, extension)) names.push_back(name);
+    auto listIn = [&](const std::string& folder) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            std::error_code typeError;
+            if (!it->is_regular_file(typeError)) continue;
+            const std::string name = it->path().filename().string();
+            if (!endsWithNoCase(name, extension)) continue;
+            const bool known = std::any_of(names.begin(), names.end(),
+                                           [&](const std::string& n) { return equalNoCase(n, name); });
+            if (!known) names.push_back(name);
+        }
+    };
+    bool found = false;
+    if (!g_userFolder.empty() && !isAbsolute(gameFolder)) {
+        const std::string mine = resolveInUserFolder(gameFolder, found);
+        if (found) listIn(mine);
     }
+    listIn(resolveUnder("", gameFolder, found));
     return names;
 }
 
@@ -102,9 +180,13 @@ bool enterGameFolder(const char* argv0) {
         exe = fs::absolute(argv0, ec);
         if (ec) return false;
     }
+    // An installed game keeps its Data in share/quillfray beside bin/.
     for (fs::path folder = exe.parent_path(); !folder.empty(); folder = folder.parent_path()) {
-        const std::string data = findEntry(folder, "Data");
-        if (!data.empty() && isFolder((folder / data).string()) && chdir(folder.c_str()) == 0) return true;
+        for (const fs::path& candidate : {folder, folder / "share" / "quillfray"}) {
+            const std::string data = findEntry(candidate, "Data");
+            if (!data.empty() && isFolder((candidate / data).string()) && chdir(candidate.c_str()) == 0)
+                return true;
+        }
         if (folder == folder.root_path()) break;
     }
     return false;

@@ -360,7 +360,7 @@ bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, bool& tooLa
 }  // namespace
 
 bool Game::saveMap(const std::string& path) {
-    const std::string target = resolvePath(path);
+    const std::string target = resolveWritePath(path);
     const std::string temporary = target + ".tmp";
     if (!writeWhole(temporary, serialise(*this)) ||
         std::rename(temporary.c_str(), target.c_str()) != 0) {
