@@ -18,11 +18,11 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 
 namespace {
 

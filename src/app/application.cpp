@@ -7,11 +7,11 @@
 
 #include "app/game_commands.h"
 #include "app/globals.h"
-#include "app/paths.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "ui/list_box.h"
 
@@ -139,6 +139,7 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
     button.setLabel(label);
     button.setPosition(x, y);
     button.setCallback(action);
+    button.setFont(console_ ? &console_->font() : nullptr);
     buttons_.push_back(button);
 }
 

@@ -12,9 +12,9 @@
 
 #include "app/application.h"
 #include "app/globals.h"
-#include "app/paths.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "platform/paths.h"
 
 namespace {
 

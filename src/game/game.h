@@ -16,6 +16,8 @@
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 
+class Console;
+class Display;
 class Platform;
 class Sprite;
 
@@ -83,6 +85,14 @@ public:
     void onKeyDown(int32_t vk);
     void onChar(int32_t ch);
     bool isEditing() const { return editMode != 0; }
+
+    // The world's one door to the program around it: the display it draws on
+    // and the console it reports to, taken from the Application when the Game
+    // is made. Either is none in a world built without the start-up (tests).
+    Display* display() const { return display_; }
+    Console* console() const { return console_; }
+    // Console::report on the Game's console; nothing when there is none.
+    void report(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
     // Map files. saveMap writes beside the old file and renames it over, so a
     // failed save leaves the old map as it was; false when nothing was saved.
@@ -195,4 +205,8 @@ public:
     uint32_t lastSpawnTime = 0;
     Weapon* weapons[kMaxWeapons] = {};
     int mouseX = 0, mouseY = 0;          // read in frame step 14
+
+private:
+    Display* display_ = nullptr;
+    Console* console_ = nullptr;
 };

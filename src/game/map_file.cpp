@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "app/paths.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "game/platform.h"
+#include "platform/paths.h"
 
 namespace {
 

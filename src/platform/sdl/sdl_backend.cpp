@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace sdl {

@@ -1,4 +1,6 @@
-// File names as the game writes them, mapped onto the file system.
+// The platform's file service: file names as the game writes them, mapped
+// onto the file system, folder listings and the game's folder.
+//
 //
 // The game names files as it always has: "Data\Game\Spark.bmp",
 // "DATA\GAME.CFG", "DATA\MAPS\FOO.MAP". resolvePath turns backslashes into
