@@ -63,6 +63,9 @@ std::vector<std::string> readMapEntries() {
     std::vector<std::string> entries;
     for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
         std::string name = file.substr(0, file.size() - 4);
+        // The game's paths take a backslash for a folder separator: such a
+        // name could be listed but never loaded.
+        if (name.find('\\') != std::string::npos) continue;
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         if (name.size() > kMaxMapNameLength) continue;
         entries.push_back(name);

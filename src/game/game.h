@@ -94,8 +94,9 @@ public:
     // Console::report on the Game's console; nothing when there is none.
     void report(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
-    // Map files. saveMap writes beside the old file and renames it over, so a
-    // failed save leaves the old map as it was; false when nothing was saved.
+    // Map files. saveMap writes a fresh file beside the old one and renames it
+    // over (writeFileAtomically), so a failed save leaves the old map as it
+    // was; false when nothing was saved.
     bool saveMap(const std::string& path);
     // Checks the whole file before using any of it. On Refused or CannotOpen
     // the Game is left as constructed and `loadError` says why.
