@@ -208,16 +208,13 @@ TEST_F(CommandsTest, LoadOfAFolderOrAPipeFindsNoMap) {
     std::filesystem::create_directories(dir.path() + "/FOLDER.MAP");
     const std::string pipe = dir.path() + "/PIPE.MAP";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    // Should LOAD open the pipe after all, this writer lets it go again, so
-    // that the test fails instead of hanging.
+    // Should LOAD open the pipe after all, this writer lets every open go
+    // again, so that the test fails instead of hanging.
     std::atomic<bool> done{false};
     std::thread unblocker([&] {
-        for (int i = 0; i < 200 && !done; ++i) {
+        for (int i = 0; i < 500 && !done; ++i) {
             const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                close(fd);
-                return;
-            }
+            if (fd >= 0) close(fd);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
