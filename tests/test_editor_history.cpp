@@ -14,7 +14,7 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/game.h"
@@ -63,6 +63,21 @@ struct SavedMap {
     std::string path = "DATA\\MAPS\\" + name;
     ~SavedMap() { std::remove(resolvePath(path).c_str()); }
 };
+
+// The platform index answers as the plain walk over the list does, at every
+// platform's corners and centre.
+bool indexAgreesWithTheList(const Game& g) {
+    for (const Platform* p : g.platforms) {
+        for (float x : {p->left, p->left + 1, p->centreX(), p->right - 1, p->right}) {
+            for (float y : {p->top, p->top + 1, p->centreY(), p->bottom - 1, p->bottom}) {
+                if (g.platformAt(int(x), int(y)) != g.walkPlatformAt(int(x), int(y))) return false;
+                if (g.isSolidAt(int(x), int(y), nullptr) != g.walkIsSolidAt(int(x), int(y), nullptr))
+                    return false;
+            }
+        }
+    }
+    return g.platformIndex().platformCount() == g.platforms.size();
+}
 
 class EditorHistory : public ::testing::Test {
 public:
@@ -185,12 +200,15 @@ TEST_F(EditorHistory, CtrlZAndCtrlYUndoAndRedoEveryKindOfEdit) {
 
         ctrl('Z');
         EXPECT_TRUE(MapState(*game) == before);
+        EXPECT_TRUE(indexAgreesWithTheList(*game));
         EXPECT_TRUE(messageShown(std::string("UNDO: ") + c.label));
         ctrl('Y');
         EXPECT_TRUE(MapState(*game) == after);
+        EXPECT_TRUE(indexAgreesWithTheList(*game));
         EXPECT_TRUE(messageShown(std::string("REDO: ") + c.label));
         ctrl('Z');
         EXPECT_TRUE(MapState(*game) == before);
+        EXPECT_TRUE(indexAgreesWithTheList(*game));
         TearDown();
     }
 }

@@ -16,7 +16,7 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "app/screenshots.h"
 #include "console/console.h"
 #include "gfx/display.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/application.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "gfx/screenshot.h"
 
 namespace {

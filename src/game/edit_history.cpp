@@ -171,11 +171,11 @@ void EditHistory::apply(Change& c, bool forward) {
     switch (c.target) {
     case Target::Platform:
         if (putIn) {
-            game_.platforms.insert(at(game_.platforms, c.index), c.platform);
+            game_.insertPlatform(c.platform, c.index);
         } else {
             for (Soldier& s : game_.soldiers)
                 if (s.standingOn == c.platform) s.standingOn = nullptr;
-            game_.platforms.remove(c.platform);
+            game_.detachPlatform(c.platform);
         }
         break;
     case Target::SpawnPoint:

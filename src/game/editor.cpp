@@ -3,7 +3,6 @@
 #include <iterator>
 #include <string>
 
-#include "app/application.h"
 #include "app/assets.h"
 #include "app/random.h"
 #include "console/console.h"
@@ -138,7 +137,7 @@ void Game::endDrag() {
     const int32_t x2 = dragEnd.x + 1, y2 = dragEnd.y + 1;
     if (x2 - dragStart.x < kMinPlatformSide || y2 - dragStart.y < kMinPlatformSide) return;
     edits->addPlatform(dragStart.x, dragStart.y, x2, y2);
-    appReport("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
+    report("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
 }
 
 void Game::drawSpawnPoints() {
@@ -168,7 +167,7 @@ void Game::drawDragRectangle() {
     drawOnto(mapCanvas, assets::drag[2], a.x, b.y - kCornerSize, true);
     drawOnto(mapCanvas, assets::drag[3], b.x - kCornerSize, b.y - kCornerSize, true);
 
-    Console* console = theApp().console();
+    Console* console = this->console();
     if (!console || !mapCanvas) return;
     const BitmapFont& font = console->font();
     const std::string heightLabel = std::to_string(b.y - a.y);
@@ -183,7 +182,7 @@ void Game::drawDragRectangle() {
 // On the screen, over the copied view: the guide lines through the pointer,
 // the bar, and the tool icons with the current one raised.
 void Game::drawEditBar() {
-    Display* display = theApp().display();
+    Display* display = this->display();
     if (!display) return;
     int sx = mouseX, sy = mouseY;
     if (ctrlHeld()) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
 #include "app/globals.h"
 #include "console/console.h"
 #include "game/edit_history.h"
@@ -72,13 +71,13 @@ bool Game::saveByName() {
         return false;
     }
     const std::string name = mapName;
-    appReport("SAVING TO %s...", name.c_str());
+    report("SAVING TO %s...", name.c_str());
     if (!saveMap(name)) {
-        appReport("COULDN'T SAVE %s", name.c_str());
+        report("COULDN'T SAVE %s", name.c_str());
         showMessage("COULDN'T SAVE " + name, kWarningMs);
         return false;
     }
-    appReport("GAME SAVED.");
+    report("GAME SAVED.");
     announceSaved();
     return true;
 }

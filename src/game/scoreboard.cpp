@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/application.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
@@ -83,7 +82,7 @@ std::vector<const Soldier*> Game::scoreboardOrder() const {
 // its team's colour, the weapon, the victim in its team's colour, and a mark
 // for a team kill or a self-kill. A line stands 4 s from the kill.
 void Game::drawKillFeed() {
-    Display* display = theApp().display();
+    Display* display = this->display();
     if (!display) return;
     const uint32_t now = platform::clockMs();
     int y = kKillFeedTop;
@@ -114,7 +113,7 @@ void Game::drawKillFeed() {
 // A bordered panel below the centre, so that the round's message stays
 // readable above it: a heading, then one row per soldier in the team's colour.
 void Game::drawScoreboard() {
-    Display* display = theApp().display();
+    Display* display = this->display();
     if (!display) return;
     const std::vector<const Soldier*> order = scoreboardOrder();
     const int rows = std::min(int(order.size()), kPanelRows);
