@@ -38,6 +38,7 @@ constexpr const char* kHelp =
     "  End          best weapon       1-6       choose a weapon\n"
     "  Tab          ranks             F5        frames per second\n"
     "  F12          map editor        Esc       end the game\n"
+    "  F2 (hold)    scoreboard        F9        screenshot\n"
     "  ` or ~       console           F11       full screen or window\n"
     "  A game controller plays too: stick or d-pad run and aim, A jump,\n"
     "  X or right trigger fire, B or left trigger jetpack, Y best weapon.\n"
@@ -48,7 +49,9 @@ constexpr const char* kHelp =
     "               right: remove what is under the pointer\n"
     "  Ctrl         snap to the grid  arrows    scroll\n"
     "  Space        centre the view   F         place the flag\n"
-    "  H            place the capture point\n";
+    "  H            place the capture point\n"
+    "  Ctrl+Z, Ctrl+Y  undo, redo     Ctrl+S    save under the map's name\n"
+    "  Esc          leave (asks twice when the map is not saved)\n";
 
 struct CommandLine {
     std::vector<std::string> options;  // what parseCommandLine reads
