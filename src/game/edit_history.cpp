@@ -1,5 +1,6 @@
 #include "game/edit_history.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 

@@ -89,24 +89,25 @@ void Game::announceSaved() {
         showMapWarnings();
 }
 
-// "Can be reached" is kept simple: the capture point lies on the map, not
-// inside a platform, and over a platform close enough below that a soldier
-// standing there gets within capture reach by jumping, without a jetpack.
 std::vector<std::string> Game::mapWarnings() const {
     std::vector<std::string> warnings;
     if (spawnPoints.empty()) warnings.push_back("NO SPAWN POINT");
     if (maxClients <= 1)
         warnings.push_back("MAXCLIENTS " + std::to_string(maxClients) + ": NO BOTS WILL JOIN");
-    if (g_ctf != 0) {
-        const float x = capturePoint.x, y = capturePoint.y;
-        bool reachable = x >= 0 && x <= float(mapWidth_) && y >= 0 && y <= float(mapHeight_) &&
-                         !isSolidAt(int32_t(x), int32_t(y), nullptr);
-        const float ground = reachable ? groundBelow(*this, x, y) : -1;
-        const float jumpRise = kJumpSpeed * kJumpSpeed / (2 * kGravity);
-        reachable = ground >= 0 && ground - y < kStandingCentreAbove + jumpRise + kCaptureReach;
-        if (!reachable) warnings.push_back("CTF: NO CAPTURE POINT CAN BE REACHED");
-    }
+    if (g_ctf != 0 && !captureReachable()) warnings.push_back("CTF: NO CAPTURE POINT CAN BE REACHED");
     return warnings;
+}
+
+// "Can be reached" is kept simple: the capture point lies on the map, not
+// inside a platform, and over a platform close enough below that a soldier
+// standing there gets within capture reach by jumping, without a jetpack.
+bool Game::captureReachable() const {
+    const float x = capturePoint.x, y = capturePoint.y;
+    const bool onMap = x >= 0 && x <= float(mapWidth_) && y >= 0 && y <= float(mapHeight_);
+    if (!onMap || isSolidAt(int32_t(x), int32_t(y), nullptr)) return false;
+    const float ground = groundBelow(*this, x, y);
+    const float jumpRise = kJumpSpeed * kJumpSpeed / (2 * kGravity);
+    return ground >= 0 && ground - y < kStandingCentreAbove + jumpRise + kCaptureReach;
 }
 
 // All of them on one line of the message place; the console's lines stay

@@ -221,6 +221,7 @@ public:
     bool saveByName();
     bool hasUnsavedEdits() const;
     std::vector<std::string> mapWarnings() const;
+    bool captureReachable() const;
     void showMapWarnings();
     void announceSaved();
     // Esc in edit mode: true when the game may end now; otherwise the warning
