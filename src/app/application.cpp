@@ -7,6 +7,7 @@
 
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/paths.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -43,7 +44,7 @@ void selectMap(std::string text) {
     if (text == kNewMapEntry)
         theApp().newMap(kNewMapWidth, kNewMapHeight);
     else
-        theApp().loadMap("Data\\Maps\\" + text + ".MAP", false);
+        theApp().loadMap("Data\\Maps\\" + text + ".MAP", twoPlayersChosen());
 }
 
 // NEW MAP first, then the others in alphabetical order, so that the list does
@@ -117,7 +118,9 @@ void Application::initConsole() {
     console_->registerIntVariable("AUTOSWITCH_AMMO", &g_autoswitchAmmo);
     console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
     registerGameCommands(console_);
+    registerOptions(console_);
     console_->execute("EXEC DATA\\GAME.CFG");
+    runOptionsFile(console_);
     buildMapList();
 }
 
@@ -143,6 +146,7 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
 }
 
 void Application::frame() {
+    applyOptions(game_);
     if (game_) {
         // The Game may end itself inside its frame; game_ is then none.
         game_->frame();
@@ -220,7 +224,7 @@ void Application::newMap(int width, int height) {
                   int(kMaxMapSide), (long long)kMaxMapPixels);
         return;
     }
-    game_ = new Game(1, false);
+    game_ = new Game(1, twoPlayersChosen());
     game_->setMapSize(width, height);
 }
 

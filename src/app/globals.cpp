@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include "app/options.h"
+
 uint32_t g_frameDelta = 0;
 uint32_t g_previousFrameTime = 0;
 bool g_quit = false;
@@ -25,4 +27,5 @@ void resetProgramGlobals() {
     g_showRank = 1;
     g_autoswitchAmmo = 0;
     g_autoswitchPickup = 1;
+    resetOptions();
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/main_loop.h"
+#include "app/options.h"
 #include "app/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -118,6 +120,7 @@ int main(int argc, char** argv) {
         return windowFailed ? kNoWindowExitCode : 0;
     }
     runMainLoop();
+    saveOptionsIfChanged(theApp().console());
     shutdownProgram();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -73,6 +74,7 @@ bool startProgram(const StartupOptions& options) {
     Application& app = theApp();
     if (!app.initDisplay()) return false;
     app.initConsole();
+    settleStartupOptions(options.fullscreen);
     app.addButton("EXIT", kExitButtonX, kExitButtonY, exitButtonAction);
     assets::loadPictures(app.display());
     if (!options.execFile.empty() && app.console()) app.console()->execute(execLine(options.execFile));

@@ -21,6 +21,7 @@ namespace platform {
 
 // Windows virtual-key codes the game reads.
 enum VirtualKey : uint32_t {
+    VK_LBUTTON = 1,  // the left mouse button, as a key the game can poll
     VK_BACK = 8,
     VK_TAB = 9,
     VK_RETURN = 13,
@@ -115,6 +116,10 @@ struct Backend {
     bool (*playVoice)(VoiceId voice, bool looping);  // from its current position
     bool (*isVoicePlaying)(VoiceId voice);
     void (*stopVoice)(VoiceId voice);                // stops and rewinds to the start
+
+    // Full screen or an 800x600 window, as F11 switches inside the backend.
+    void (*setFullscreen)(bool fullscreen);
+    bool (*isFullscreen)();
 };
 
 // The backend in use. Starts as the headless backend.

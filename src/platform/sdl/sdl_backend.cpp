@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/paths.h"
+#include "platform/key_map.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace sdl {
@@ -454,9 +455,12 @@ bool takeMessage(Message& out) {
 
 bool keyState(uint32_t vk) {
     if (vk >= uint32_t(kKeyCount)) return false;
+    // The keyboard answers through the key map; the controller drives the
+    // polled keys themselves, whatever the keyboard's bindings.
+    const uint32_t key = platform::physicalKey(vk);
     State& s = state();
-    const bool result = s.keyboardHeld[vk] || s.padHeld[vk] || s.pressed[vk];
-    s.pressed[vk] = false;
+    const bool result = s.keyboardHeld[key] || s.pressed[key] || s.padHeld[vk];
+    s.pressed[key] = false;
     return result;
 }
 
@@ -570,6 +574,12 @@ void messageBox(const char* text, const char* caption) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, state().window);
 }
 
+void setFullscreen(bool fullscreen) {
+    if (state().fullscreen != fullscreen) toggleFullscreen();
+}
+
+bool isFullscreen() { return state().fullscreen; }
+
 const platform::Backend kBackend = {
     "sdl",
     clockMs,
@@ -590,6 +600,8 @@ const platform::Backend kBackend = {
     audio::playVoice,
     audio::isVoicePlaying,
     audio::stopVoice,
+    setFullscreen,
+    isFullscreen,
 };
 
 }  // namespace
