@@ -134,8 +134,9 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
                                                "MUTE", "FULLSCREEN", "PLAYERS", "MOUSEAIM",
                                                "TEAMCOLOURS"}));
     EXPECT_EQ(theApp().colourDepth(), 16);
-    ASSERT_EQ(theApp().buttons().size(), 1u);
+    ASSERT_EQ(theApp().buttons().size(), 2u);
     EXPECT_EQ(theApp().buttons()[0].label(), "EXIT");
+    EXPECT_EQ(theApp().buttons()[1].label(), "OPTIONS");
     EXPECT_EQ(theApp().mapList()->items().front(), "NEW MAP (800X600)");
 }
 

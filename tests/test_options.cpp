@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/controls_help.h"
 #include "app/globals.h"
 #include "app/key_bindings.h"
 #include "app/main_loop.h"
@@ -27,6 +28,7 @@
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "ui/list_box.h"
+#include "ui/plate.h"
 
 namespace {
 
@@ -402,6 +404,188 @@ TEST_F(OptionsTest, AnOptionsFileIsRunWithTheConsolesOwnChecks) {
     EXPECT_EQ(g_mute, 0);
     EXPECT_EQ(boundKey(findBindAction("FIRE")), uint32_t(platform::VK_SPACE));
     EXPECT_EQ(boundKey(findBindAction("AIMUP")), uint32_t('W'));
+}
+
+}  // namespace
+
+namespace {
+
+class OptionsScreenTest : public OptionsTest {
+protected:
+    OptionsScreen& screen() { return theApp().optionsScreen(); }
+
+    void clickAt(int x, int y) {
+        headless::setCursor(x, y);
+        theApp().click();
+    }
+    void clickValue(int row, int column = 0, int dx = 0) {
+        int x = 0, y = 0;
+        screen().valuePosition(row, column, x, y);
+        clickAt(x + dx, y + 4);
+    }
+    // A key held for one frame, then let go for one.
+    void tap(uint32_t key) {
+        headless::holdKey(key);
+        theApp().frame();
+        headless::releaseKey(key);
+        theApp().frame();
+    }
+};
+
+TEST_F(OptionsScreenTest, TheButtonSitsInTheSkyClearOfEverythingElse) {
+    const Button& options = theApp().buttons()[1];
+    const Rect plate = buttonPlate(options.x(), options.y(), int(options.label().size()));
+    const Rect others[] = {
+        {150, 40, 650, 150},                                   // the title and BY OMBRELUX
+        {287, 239, 287 + 227, 239 + 317},                      // the map list
+        buttonPlate(20, 571, 4),                               // EXIT's plate in the picture
+        {0, 540, 800, 600},                                    // the bottom row, for more buttons
+    };
+    for (const Rect& r : others) {
+        const bool apart = plate.right <= r.left || r.right <= plate.left || plate.bottom <= r.top ||
+                           r.bottom <= plate.top;
+        EXPECT_TRUE(apart) << r.left << "," << r.top;
+    }
+    EXPECT_LE(plate.right, 800);
+    EXPECT_GE(plate.top, 0);
+    // Drawn: the plate's face colour inside, the picture everywhere else.
+    theApp().frame();
+    EXPECT_EQ(headless::presentedPixel(plate.left + 2, plate.bottom - 3) & 0xF8FCF8, 0xDED6C0u & 0xF8FCF8);
+}
+
+TEST_F(OptionsScreenTest, TheButtonOpensTheScreenAndEscOrBackLeaveIt) {
+    const Button& options = theApp().buttons()[1];
+    clickAt(options.x() + 2, options.y() + 2);
+    EXPECT_TRUE(screen().isOpen());
+    theApp().frame();
+    // The map list is not offered while the screen is open.
+    clickAt(300, 250);
+    EXPECT_EQ(theApp().game(), nullptr);
+    theApp().keyDown(platform::VK_ESCAPE);
+    EXPECT_FALSE(screen().isOpen());
+    screen().open();
+    const Button& back = screen().backButton();
+    clickAt(back.x() + 1, back.y() + 1);
+    EXPECT_FALSE(screen().isOpen());
+}
+
+TEST_F(OptionsScreenTest, ClicksAndKeysChangeTheSettings) {
+    screen().open();
+    clickValue(0, 0, 1);  // "<"
+    EXPECT_EQ(g_volume, 90);
+    clickValue(0, 0, 8 * 5);  // ">"
+    clickValue(0, 0, 8 * 5);
+    EXPECT_EQ(g_volume, 100);  // never past the full level
+    const struct {
+        int row;
+        int32_t* value;
+    } toggles[] = {{1, &g_mute}, {2, &g_fullscreen}, {4, &g_mouseAim}, {5, &g_teamColours}};
+    for (const auto& t : toggles) {
+        SCOPED_TRACE(t.row);
+        const int32_t before = *t.value;
+        clickValue(t.row);
+        EXPECT_EQ(*t.value, before ? 0 : 1);
+        clickValue(t.row);
+        EXPECT_EQ(*t.value, before);
+    }
+    clickValue(3);
+    EXPECT_EQ(g_players, 2);
+    clickValue(3);
+    EXPECT_EQ(g_players, 1);
+    // The keyboard: Down to MUTE, Right toggles; Up past the top wraps to the last key row.
+    screen().open();
+    theApp().keyDown(platform::VK_DOWN);
+    theApp().keyDown(platform::VK_RIGHT);
+    EXPECT_EQ(g_mute, 1);
+    theApp().keyDown(platform::VK_UP);
+    theApp().keyDown(platform::VK_LEFT);
+    EXPECT_EQ(g_volume, 90);
+    theApp().keyDown(platform::VK_UP);
+    EXPECT_EQ(screen().selectedRow(), screen().rowCount() - 1);
+}
+
+TEST_F(OptionsScreenTest, AKeyRowWaitsForTheNextKeyPressed) {
+    screen().open();
+    clickValue(6 + 5);  // FIRE
+    ASSERT_EQ(screen().bindingAction(), findBindAction("FIRE"));
+    EXPECT_EQ(screen().note(), "PRESS THE KEY FOR FIRE (ESC: KEEP SPACE)");
+    // A key of the game's own is refused and the wait goes on.
+    tap(platform::VK_TAB);
+    EXPECT_EQ(screen().note(), "TAB BELONGS TO THE GAME: PRESS ANOTHER KEY");
+    EXPECT_EQ(screen().bindingAction(), findBindAction("FIRE"));
+    // Alt sends no key message, and is taken all the same.
+    tap(platform::VK_MENU);
+    EXPECT_EQ(screen().bindingAction(), -1);
+    EXPECT_EQ(boundKey(findBindAction("FIRE")), uint32_t(platform::VK_MENU));
+    EXPECT_EQ(boundKey(findBindAction("JUMP")), uint32_t(platform::VK_SPACE));  // swapped
+    EXPECT_EQ(screen().note(), "FIRE IS ON ALT");
+
+    // Enter on a key row waits too; the Enter still held is not taken; Esc keeps the key.
+    for (int i = 0; i < 4; ++i) theApp().keyDown(platform::VK_UP);
+    ASSERT_EQ(screen().selectedRow(), 6 + 1);  // RUN RIGHT
+    headless::holdKey(platform::VK_RETURN);
+    theApp().keyDown(platform::VK_RETURN);
+    theApp().frame();
+    EXPECT_EQ(screen().bindingAction(), findBindAction("RIGHT"));
+    headless::releaseKey(platform::VK_RETURN);
+    theApp().keyDown(platform::VK_ESCAPE);  // used by the wait, the screen stays
+    tap(platform::VK_ESCAPE);
+    EXPECT_TRUE(screen().isOpen());
+    EXPECT_EQ(screen().bindingAction(), -1);
+    EXPECT_EQ(boundKey(findBindAction("RIGHT")), uint32_t(platform::VK_RIGHT));
+}
+
+TEST_F(OptionsScreenTest, TwoPlayersShowBothPlayersKeys) {
+    g_players = 2;
+    screen().open();
+    clickValue(6 + 2, 1);  // player 2's AIM UP
+    EXPECT_EQ(screen().bindingAction(), findBindAction("P2_AIMUP"));
+    tap('U');
+    EXPECT_EQ(boundKey(findBindAction("P2_AIMUP")), uint32_t('U'));
+    clickValue(6 + 2, 0);
+    EXPECT_EQ(screen().bindingAction(), findBindAction("P1_AIMUP"));
+}
+
+TEST_F(OptionsScreenTest, LeavingTheScreenSavesTheOptionsFile) {
+    g_optionsFile = dir.path() + "/OPTIONS.CFG";
+    screen().open();
+    clickValue(1);
+    screen().close();
+    EXPECT_EQ(readFile(g_optionsFile), optionsText());
+    EXPECT_NE(optionsText().find("SET MUTE 1\n"), std::string::npos);
+}
+
+TEST_F(OptionsTest, F1ShowsTheKeysInForceOverTheStartScreenAndAMatch) {
+    theApp().frame();
+    const uint32_t before = headless::presentedPixel(140, 300);
+    theApp().keyDown(platform::VK_F1);
+    EXPECT_TRUE(theApp().controlsHelpShown());
+    theApp().frame();
+    EXPECT_NE(headless::presentedPixel(140, 300), before);
+    // The panel's face, as the 16-bit back buffer keeps it.
+    EXPECT_EQ(headless::presentedPixel(140, 300) & 0xF8FCF8, 0x140A1Au & 0xF8FCF8);
+    theApp().keyDown(platform::VK_F1);
+    EXPECT_FALSE(theApp().controlsHelpShown());
+
+    run("BIND X FIRE");
+    std::vector<HelpLine> lines = controlsHelpLines(nullptr);
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[5].action, "FIRE");
+    EXPECT_EQ(lines[5].keys, "X");
+
+    // A two-player match lists both players' keys; mouse aim adds its lines.
+    run("SET MOUSEAIM 1");
+    run("SET PLAYERS 2");
+    ASSERT_EQ(run("LOAD DATA\\MAPS\\ARENA.MAP").back(), "GAME LOADED.");
+    lines = controlsHelpLines(theApp().game());
+    EXPECT_EQ(lines[0].keys, "PLAYER 1 / PLAYER 2");
+    EXPECT_EQ(lines[1].action, "RUN LEFT");
+    EXPECT_EQ(lines[1].keys, "S / J");
+    EXPECT_EQ(lines[8].action, "AIM (PLAYER 1)");
+    theApp().keyDown(platform::VK_F1);  // not passed to the Game
+    theApp().frame();
+    EXPECT_TRUE(theApp().controlsHelpShown());
+    EXPECT_EQ(headless::presentedPixel(140, 300) & 0xF8FCF8, 0x140A1Au & 0xF8FCF8);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/controls_help.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/options.h"
@@ -31,6 +32,9 @@ constexpr int kMinMapWidth = 800;
 constexpr int kMinMapHeight = 600;
 constexpr int kNewMapWidth = 800;
 constexpr int kNewMapHeight = 600;
+// The light and highlight colours of the boxes' text (0x00BBGGRR).
+constexpr ColourRef kLightText = 0xE8F6FA;
+constexpr ColourRef kHighlightText = 0x1E96FF;
 
 const char* const kDisplayErrorText =
     "Error initializing display!  Please restart the game and select 16-bit colour mode.  If "
@@ -56,8 +60,11 @@ bool mapEntryBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+bool isOptionsButton(const Button& button) { return button.label() == kOptionsButtonLabel; }
+
 }  // namespace
 
+const char* const kOptionsButtonLabel = "OPTIONS";
 const char* const kNewMapEntry = "NEW MAP (800X600)";
 
 std::vector<std::string> readMapEntries() {
@@ -107,6 +114,8 @@ void Application::initConsole() {
     console_ = new Console(display_);
     console_->font().load(display_, "Data\\Console\\Font.bmp", 7, 9, 0);
     console_->loadBackground("Data\\Console\\Bkg.bmp");
+    lightFont_.load(display_, "Data\\Console\\Font.bmp", 7, 9, kLightText);
+    highlightFont_.load(display_, "Data\\Console\\Font.bmp", 7, 9, kHighlightText);
     console_->registerBuiltins();
     console_->report(" --- QUILLFRAY CONSOLE --- ");
     console_->report("TYPE CMDLIST TO VIEW A LIST OF COMMANDS.");
@@ -137,8 +146,10 @@ void Application::buildMapList() {
     mapList_->setSelectCallback(selectMap);
 }
 
-void Application::addButton(const std::string& label, int x, int y, Button::Action action) {
+void Application::addButton(const std::string& label, int x, int y, Button::Action action,
+                            bool plated) {
     Button button;
+    button.setPlated(plated);
     button.setLabel(label);
     button.setPosition(x, y);
     button.setCallback(action);
@@ -156,9 +167,17 @@ void Application::frame() {
             buildMapList();
         }
         display_->draw(background_, 0, 0, false);
-        if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
-        for (const Button& button : buttons_) button.draw(display_);
+        if (optionsScreen_.isOpen()) {
+            // The other buttons stay where they are, below the screen's box.
+            optionsScreen_.draw(display_, lightFont_, highlightFont_);
+            for (const Button& button : buttons_)
+                if (!isOptionsButton(button)) button.draw(display_);
+        } else {
+            if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
+            for (const Button& button : buttons_) button.draw(display_);
+        }
     }
+    if (controlsHelpShown_ && display_) drawControlsHelp(display_, lightFont_, highlightFont_, game_);
 
     if (console_) console_->draw();
 
@@ -178,8 +197,14 @@ void Application::frame() {
 void Application::keyDown(uint32_t key) {
     if (console_ && console_->onKeyDown(key)) return;
     const bool consoleClosed = !console_ || console_->state() == Closed;
+    if (key == platform::VK_F1 && consoleClosed) {
+        controlsHelpShown_ = !controlsHelpShown_;
+        return;
+    }
     if (!game_) {
-        if (!consoleClosed || !mapList_) return;
+        if (!consoleClosed) return;
+        if (optionsScreen_.keyDown(key)) return;
+        if (!mapList_) return;
         if (key == platform::VK_UP)
             mapList_->scrollUp();
         else if (key == platform::VK_DOWN)
@@ -203,10 +228,16 @@ void Application::click() {
     int x = 0;
     int y = 0;
     platform::cursorPosition(x, y);
-    if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
+    const bool options = optionsScreen_.isOpen();
+    if (options) {
+        optionsScreen_.click(x, y);
+    } else if (mapList_ && mapList_->click(kMapListX, kMapListY)) {
+        return;
+    }
     // By index: an action may add buttons.
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const Button button = buttons_[i];
+        if (options && isOptionsButton(button)) continue;
         button.click(x, y);
     }
 }

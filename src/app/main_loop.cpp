@@ -15,10 +15,15 @@ namespace {
 
 constexpr int kExitButtonX = 20;
 constexpr int kExitButtonY = 571;
+// Top right, in the sky clear of the title and the pictures' soldiers; the
+// bottom row beside EXIT is left to the other buttons of the start screen.
+constexpr int kOptionsButtonX = 700;
+constexpr int kOptionsButtonY = 20;
 // Every virtual-key code the key-state query knows.
 constexpr uint32_t kKeyCodeCount = 256;
 
 void exitButtonAction() { g_quit = true; }
+void optionsButtonAction() { theApp().optionsScreen().open(); }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -76,6 +81,7 @@ bool startProgram(const StartupOptions& options) {
     app.initConsole();
     settleStartupOptions(options.fullscreen);
     app.addButton("EXIT", kExitButtonX, kExitButtonY, exitButtonAction);
+    app.addButton(kOptionsButtonLabel, kOptionsButtonX, kOptionsButtonY, optionsButtonAction, true);
     assets::loadPictures(app.display());
     if (!options.execFile.empty() && app.console()) app.console()->execute(execLine(options.execFile));
 

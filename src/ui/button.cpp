@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "gfx/display.h"
 #include "platform/platform.h"
+#include "ui/plate.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void Button::draw(Display* display) const {
     int mx = 0;
     int my = 0;
     platform::cursorPosition(mx, my);
+    if (plated_) drawPlate(display, buttonPlate(x_, y_, int(label_.size())));
     const Sprite* icon = contains(mx, my) ? assets::buttonIn : assets::buttonOut;
     if (icon) display->draw(icon, x_, y_, true);
     if (Console* console = theApp().console())

@@ -15,6 +15,10 @@ public:
         y_ = y;
     }
     void setCallback(Action action) { onClick_ = action; }
+    // A plated button draws the start screen's button plate behind itself,
+    // for buttons where the background picture has none.
+    void setPlated(bool plated) { plated_ = plated; }
+    bool plated() const { return plated_; }
     const std::string& label() const { return label_; }
     int x() const { return x_; }
     int y() const { return y_; }
@@ -29,4 +33,5 @@ private:
     int x_ = 0;
     int y_ = 0;
     Action onClick_ = nullptr;
+    bool plated_ = false;
 };
