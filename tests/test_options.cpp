@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/assets.h"
 #include "app/controls_help.h"
 #include "app/globals.h"
 #include "app/key_bindings.h"
@@ -21,6 +23,8 @@
 #include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "gfx/sprite.h"
+#include "gfx/team_colours.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
 #include "platform/key_map.h"
@@ -586,6 +590,85 @@ TEST_F(OptionsTest, F1ShowsTheKeysInForceOverTheStartScreenAndAMatch) {
     theApp().frame();
     EXPECT_TRUE(theApp().controlsHelpShown());
     EXPECT_EQ(headless::presentedPixel(140, 300) & 0xF8FCF8, 0x140A1Au & 0xF8FCF8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TeamColours, OnlyTheOliveClothTakesTheTeamsColour) {
+    const struct {
+        ColourRef in;
+        int team;
+        ColourRef out;
+    } cases[] = {
+        {makeColour(0x54, 0x60, 0x30), 1, makeColour(33, 52, 129)},   // olive, blue team
+        {makeColour(0x54, 0x60, 0x30), 2, makeColour(129, 33, 33)},   // olive, red team
+        {makeColour(0x8C, 0x9A, 0x58), 1, makeColour(53, 84, 207)},
+        {makeColour(0x1A, 0x1C, 0x14), 2, makeColour(37, 9, 9)},      // the dark outline stays dark
+        {makeColour(0xC8, 0xB0, 0x5A), 1, makeColour(0xC8, 0xB0, 0x5A)},  // skin
+        {makeColour(0x5C, 0x46, 0x2C), 2, makeColour(0x5C, 0x46, 0x2C)},  // leather
+        {makeColour(0xFF, 0x96, 0x1E), 1, makeColour(0xFF, 0x96, 0x1E)},  // jet flame
+        {kColourKey, 1, kColourKey},
+        {makeColour(0x20, 0xF0, 0x20), 2, makeColour(255, 84, 84)},   // bright green saturates
+        {makeColour(0x54, 0x60, 0x30), 0, makeColour(0x54, 0x60, 0x30)},  // not yet on a team
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(uniformColour(c.in, c.team), c.out);
+    }
+}
+
+TEST_F(OptionsTest, TeamPicturesAreTheSoldiersRecolouredAtLoad) {
+    ASSERT_NE(assets::torso, nullptr);
+    const Sprite* pictures[][3] = {{assets::torso, assets::teamTorso[0], assets::teamTorso[1]},
+                                   {assets::jetTorso[1], assets::teamJetTorso[0][1], assets::teamJetTorso[1][1]},
+                                   {assets::torsoStrip[0]->frame(2), assets::teamTorsoStrip[0][0]->frame(2),
+                                    assets::teamTorsoStrip[1][0]->frame(2)}};
+    for (const auto& row : pictures) {
+        int recoloured = 0;
+        ASSERT_FALSE(row[0]->empty());
+        for (int y = 0; y < row[0]->height(); ++y) {
+            for (int x = 0; x < row[0]->width(); ++x) {
+                const ColourRef own = row[0]->getPixel(x, y);
+                for (int team = 1; team <= 2; ++team) {
+                    const ColourRef got = row[team]->getPixel(x, y);
+                    if (uniformColour(own, team) == own) {
+                        EXPECT_EQ(got, own);
+                    } else {
+                        ++recoloured;
+                        const int r = int(got & 0xFF), b = int((got >> 16) & 0xFF);
+                        EXPECT_TRUE(team == 1 ? b > r : r > b) << x << "," << y;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(recoloured, 20);
+    }
+}
+
+TEST_F(OptionsTest, TeamColoursDressTheSoldiersOfAMatch) {
+    ASSERT_EQ(run("EDIT 800 600").size(), 0u);
+    Game* game = theApp().game();
+    game->editMode = 0;
+    game->maxClients = 0;
+    Soldier& blue = addPlayer(*game, 1, 300);
+    blue.team = 1;
+    auto bluest = [&]() {
+        // The strongest blue over red in the soldier's box, on the presented frame.
+        int best = -255;
+        for (int y = int(blue.top()); y < int(blue.top()) + 16; ++y)
+            for (int x = int(blue.left()); x < int(blue.left()) + 10; ++x) {
+                const uint32_t p = headless::presentedPixel(x - game->view.left, y - game->view.top);
+                best = std::max(best, int(p & 0xFF) - int((p >> 16) & 0xFF));
+            }
+        return best;
+    };
+    theApp().frame();
+    const int olive = bluest();
+    run("SET TEAMCOLOURS 1");
+    theApp().frame();
+    EXPECT_GT(bluest(), olive + 40);
 }
 
 }  // namespace

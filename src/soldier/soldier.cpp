@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
@@ -327,13 +328,18 @@ namespace {
 void drawFigure(const Soldier& s, Sprite* canvas) {
     const float L = s.left(), T = s.top();
     const int f = s.facing;
+    // With TEAMCOLOURS the uniform shows the soldier's team.
+    const bool teamColours = g_teamColours != 0 && (s.team == 1 || s.team == 2);
+    const int t = s.team - 1;
+    Sprite* jetTorso = teamColours ? assets::teamJetTorso[t][f] : assets::jetTorso[f];
+    const SpriteStrip* strip = teamColours ? assets::teamTorsoStrip[t][f] : assets::torsoStrip[f];
+    Sprite* torso = teamColours ? assets::teamTorso[t] : assets::torso;
     if (s.jetFiring) {
-        drawKeyed(canvas, assets::jetTorso[f], L, T);
+        drawKeyed(canvas, jetTorso, L, T);
     } else if (s.running) {
-        if (canvas && assets::torsoStrip[f])
-            assets::torsoStrip[f]->draw(canvas, int(L), int(T), true, uint32_t(s.animClock));
+        if (canvas && strip) strip->draw(canvas, int(L), int(T), true, uint32_t(s.animClock));
     } else {
-        drawKeyed(canvas, assets::torso, L, T);
+        drawKeyed(canvas, torso, L, T);
     }
     if (s.hasHead) drawKeyed(canvas, assets::head, L + 1, T - 8);
     if (s.hasHelmet) drawKeyed(canvas, assets::helmet, L, T - 9);
