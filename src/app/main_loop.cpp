@@ -97,9 +97,10 @@ void runPass() {
     g_previousFrameTime = platform::clockMs();
     // A live match's clock moves here, before the pass's message, so that a
     // key acting on the world sees the time of the frame it belongs to. A
-    // Game stepped from a record moves its clock by the record's deltas.
+    // Game stepped from a record moves its clock by the record's deltas; a
+    // paused match's clock stands, so no timer of its world runs out.
     const Game* game = theApp().game();
-    if (!game || !game->drivenByRecord) g_matchClock += g_frameDelta;
+    if (!game || (!game->drivenByRecord && !game->paused)) g_matchClock += g_frameDelta;
 
     const platform::Backend& b = platform::backend();
     if (b.peekMessage()) {

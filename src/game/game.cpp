@@ -30,6 +30,9 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 // A loose flag this near the top edge has left the map and goes home.
 constexpr float kFlagLostAboveY = 6;
+constexpr int32_t kPauseKey = 'P';
+constexpr int kPausedCentreX = 400;
+constexpr int kPausedY = 280;
 constexpr int kHolderOffsetX = 4;
 constexpr int kHolderOffsetY = 5;
 
@@ -175,6 +178,10 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 }  // namespace
 
 void Game::frame() {
+    if (paused) {
+        drawPaused();
+        return;
+    }
     FrameRecord record;
     record.delta = g_frameDelta;
     // Editing (F12, or EDIT set from the console) ends the record for good:
@@ -206,6 +213,22 @@ void Game::frame() {
     }
     pendingEvents = PlayerInput{};
     runFrame(record, true);
+}
+
+// The world as the last frame left it: the map canvas still holds that
+// picture, so the view is copied again (the console or the help may have
+// covered it since), with the HUD, the message and PAUSED over it.
+void Game::drawPaused() {
+    SoundEffect::stop(assets::sound[kSoundJetpack]);
+    Display* display = theApp().display();
+    if (!display) return;
+    const Rect shown{view.left, view.top, view.right, view.bottom};
+    drawOnto(display, mapCanvas, 0, 0, false, &shown);
+    drawHud();
+    drawMessage();
+    const char* text = "PAUSED";
+    const BitmapFont& font = theApp().highlightFont();
+    font.drawTextOnDisplay(text, display, kPausedCentreX - 3 * font.advance(), kPausedY);
 }
 
 void Game::stepFrame(const FrameRecord& record, bool draw) {
@@ -292,6 +315,13 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
 void Game::onKeyDown(int32_t vk) {
     const bool playing = editMode == 0;
+    // Only a live match pauses: a replay or an online match runs on its
+    // record. While paused, only P, F5 and Tab act; nothing reaches the world.
+    if (vk == kPauseKey && playing && !drivenByRecord) {
+        paused = !paused;
+        return;
+    }
+    if (paused && vk != platform::VK_F5 && vk != platform::VK_TAB) return;
     switch (vk) {
     case platform::VK_F12:
         // A replayed match has no editor; a recorded one ends its record here.
@@ -324,6 +354,7 @@ void Game::onKeyDown(int32_t vk) {
 }
 
 void Game::onChar(int32_t ch) {
+    if (paused) return;
     if (editMode == 0) {
         if (ch >= '1' && ch <= '6') playerEvent(uint8_t(kEventWeapon1 + (ch - '1')));
         return;

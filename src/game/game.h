@@ -273,6 +273,10 @@ public:
     PlayerInput pendingEvents;
     // The world of a Game that is not the Application's ended (round over).
     bool over = false;
+    // P in a live match: the match clock stands and the world is not
+    // stepped; the last picture stays on screen with PAUSED over it.
+    bool paused = false;
+    void drawPaused();
 
 private:
     // Frame steps 1 to 18 on the given inputs.
