@@ -190,7 +190,9 @@ void Application::frame() {
     Rect source{0, 0, kCursorSize, kCursorSize};
     if (x > kScreenWidth - kCursorSize) source.right = kScreenWidth - x;
     if (y > kScreenHeight - kCursorSize) source.bottom = kScreenHeight - y;
-    if (!game_ || game_->isEditing()) display_->draw(cursor_, x, y, true, &source);
+    // With mouse aim the pointer is the player's sight in a running match.
+    const bool aiming = game_ && g_mouseAim != 0 && !game_->paused && !game_->drivenByRecord;
+    if (!game_ || game_->isEditing() || aiming) display_->draw(cursor_, x, y, true, &source);
     display_->present();
 }
 

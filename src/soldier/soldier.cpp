@@ -2,6 +2,7 @@
 // bots call, the hit-box queries, and drawing.
 #include "soldier/soldier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -204,6 +205,23 @@ void Soldier::aimUp(float rate) {
     if (aimAngle[0] < kAimUpLimitLeft) aimAngle[0] = kAimUpLimitLeft;
     aimAngle[1] += step;
     if (aimAngle[1] > kAimUpLimitRight) aimAngle[1] = kAimUpLimitRight;
+}
+
+void Soldier::aimAt(float targetX, float targetY) {
+    const float dx = targetX - x;
+    const float dy = targetY - y;
+    if (dx == 0 && dy == 0) return;
+    facing = dx < 0 ? 0 : 1;
+    // An angle points along (sin, cos): atan2(dx, dy), with y downward.
+    float angle = float(std::atan2(double(dx), double(dy)) / kRadiansPerDegree);
+    if (angle < 0) angle += 360;
+    if (facing == 1) {
+        aimAngle[1] = std::clamp(angle, kAimDownLimitRight, kAimUpLimitRight);
+        aimAngle[0] = 360 - aimAngle[1];
+    } else {
+        aimAngle[0] = std::clamp(angle, kAimUpLimitLeft, kAimDownLimitLeft);
+        aimAngle[1] = 360 - aimAngle[0];
+    }
 }
 
 void Soldier::fire() {

@@ -365,6 +365,8 @@ void handleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: {
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             if (e.button.button == SDL_BUTTON_LEFT) {
+                // The left button is also a key the game can poll (mouse aim's fire).
+                setKeyboardHeld(platform::VK_LBUTTON, down);
                 queue(down ? MessageKind::LeftDown : MessageKind::LeftUp);
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 queue(down ? MessageKind::RightDown : MessageKind::RightUp);
