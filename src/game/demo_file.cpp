@@ -152,7 +152,7 @@ DemoParse parseDemo(const uint8_t* bytes, size_t size, Demo& out, std::string& w
     }
     std::string mapWhy;
     if (!checkMapBytes(map, mapSize, mapWhy)) {
-        why = "ITS MAP " + mapWhy;
+        why = "ITS MAP: " + mapWhy;
         return DemoParse::Damaged;
     }
     s.mapBytes.assign(map, map + mapSize);
