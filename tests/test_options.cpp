@@ -370,7 +370,7 @@ TEST_F(OptionsTest, ASaveThatCannotBeWrittenLeavesTheOldFileAndSaysWhy) {
     g_optionsFile = dir.path() + "/NO FOLDER/OPTIONS.CFG";
     EXPECT_FALSE(saveOptions(&console()));
     EXPECT_EQ(console().log().back(),
-              "COULDN'T SAVE THE OPTIONS TO " + g_optionsFile + ": No such file or directory");
+              "COULDN'T SAVE THE OPTIONS TO " + g_optionsFile + ": IT CAN'T BE CREATED");
 }
 
 TEST_F(OptionsTest, AnOversizedOrStrangeOptionsFileIsRefusedUnread) {

@@ -8,6 +8,7 @@
 
 #include "app/options_screen.h"
 #include "gfx/bitmap_font.h"
+#include "app/demo_session.h"
 #include "ui/button.h"
 
 class Console;
@@ -38,6 +39,13 @@ public:
     void newMap(int width, int height);
     void loadMap(const std::string& path, bool twoPlayers);
     void endGame();
+    // Makes a Game built elsewhere (a demo's playback) the current one; it is
+    // destroyed when there is a Game already.
+    void adoptGame(Game* game);
+    // The start screen's list shows the demos instead of the maps.
+    void showDemoList(bool demos);
+    bool listingDemos() const { return listingDemos_; }
+    DemoSession& demos() { return demos_; }
 
     Display* display() const { return display_; }
     Console* console() const { return console_; }
@@ -54,6 +62,8 @@ public:
     const BitmapFont& highlightFont() const { return highlightFont_; }
 
 private:
+    void drawDemoTitle();
+
     Console* console_ = nullptr;
     Display* display_ = nullptr;
     Sprite* background_ = nullptr;
@@ -64,11 +74,14 @@ private:
     // Set when a game ends: the list is read again before the start screen is
     // next drawn, so that a map saved during the game is offered at once.
     bool mapListStale_ = false;
+    bool listingDemos_ = false;
+    Sprite* demoTitle_ = nullptr;  // the list's title while it lists demos
     std::vector<Button> buttons_;
     OptionsScreen optionsScreen_;
     bool controlsHelpShown_ = false;
     BitmapFont lightFont_;
     BitmapFont highlightFont_;
+    DemoSession demos_;
 };
 
 // The label of the start screen's button that opens the options screen.

@@ -1,14 +1,10 @@
 #include "app/options.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <vector>
 
+#include "app/atomic_file.h"
 #include "app/key_bindings.h"
 #include "app/paths.h"
 #include "console/console.h"
@@ -46,46 +42,6 @@ const OptionVariable kVariables[] = {
 
 std::string quotedPath(const std::string& path) {
     return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
-}
-
-bool writeAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
-// The directory entry of the rename reaches the disk too.
-void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Writes the text to a new file made with mkstemp (O_CREAT | O_EXCL, never
-// through a link) in the target's folder, then renames it over the target.
-// Returns 0, or the errno of the step that failed; no temporary is left.
-int writeAtomically(const std::string& target, const std::string& text) {
-    std::string pattern = target + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return errno;
-    int error = 0;
-    if (::fchmod(fd, 0644) != 0 || !writeAll(fd, text) || ::fsync(fd) != 0) error = errno ? errno : EIO;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(pattern.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(pattern.c_str());
-        return error;
-    }
-    syncFolder(std::filesystem::path(target).parent_path().string());
-    return 0;
 }
 
 }  // namespace
@@ -128,10 +84,9 @@ std::string optionsText() {
 bool saveOptions(Console* console) {
     if (g_optionsFile.empty()) return false;
     const std::string text = optionsText();
-    const int error = writeAtomically(resolvePath(g_optionsFile), text);
-    if (error != 0) {
-        if (console)
-            console->report("COULDN'T SAVE THE OPTIONS TO %s: %s", g_optionsFile.c_str(), std::strerror(error));
+    std::string why;
+    if (!writeFileAtomically(resolvePath(g_optionsFile), std::vector<uint8_t>(text.begin(), text.end()), why)) {
+        if (console) console->report("COULDN'T SAVE THE OPTIONS TO %s: %s", g_optionsFile.c_str(), why.c_str());
         return false;
     }
     g_savedText = text;

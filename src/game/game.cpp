@@ -295,11 +295,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         }
 
         platform::cursorPosition(mouseX, mouseY);
-
-        const Rect shown{view.left, view.top, view.right, view.bottom};
-        drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
-        drawHud();
-        drawMessage();
+        drawView();
     }
 
     if (roundWinner && matchNow() >= roundEndTime) {
@@ -311,6 +307,13 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         theApp().endGame();
         return;
     }
+}
+
+void Game::drawView() {
+    const Rect shown{view.left, view.top, view.right, view.bottom};
+    drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
+    drawHud();
+    drawMessage();
 }
 
 void Game::onKeyDown(int32_t vk) {

@@ -135,6 +135,9 @@ bool openWindow(const platform::WindowOptions& options) {
 
 void closeWindow() { state().windowOpen = false; }
 
+// Nothing waits for a retrace here.
+void setPresentWait(bool) {}
+
 void present(SDL_Surface* backBuffer) {
     State& s = state();
     ++s.frames;
@@ -247,6 +250,7 @@ const platform::Backend kBackend = {
     openWindow,
     closeWindow,
     present,
+    setPresentWait,
     messageBox,
     openAudio,
     closeAudio,
