@@ -18,6 +18,7 @@
 #include "gfx/sprite.h"
 #include "platform/platform.h"
 #include "sound/sound_effect.h"
+#include "ui/plate.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr float kFlagLostAboveY = 6;
 constexpr int32_t kPauseKey = 'P';
 constexpr int kPausedCentreX = 400;
 constexpr int kPausedY = 280;
+constexpr int kPausedMargin = 8;
 constexpr int kHolderOffsetX = 4;
 constexpr int kHolderOffsetY = 5;
 
@@ -228,7 +230,10 @@ void Game::drawPaused() {
     drawMessage();
     const char* text = "PAUSED";
     const BitmapFont& font = theApp().highlightFont();
-    font.drawTextOnDisplay(text, display, kPausedCentreX - 3 * font.advance(), kPausedY);
+    const int left = kPausedCentreX - 3 * font.advance();
+    drawPanel(display, Rect{left - kPausedMargin, kPausedY - kPausedMargin,
+                            left + 6 * font.advance() + kPausedMargin, kPausedY + font.glyphHeight() + kPausedMargin});
+    font.drawTextOnDisplay(text, display, left, kPausedY);
 }
 
 void Game::stepFrame(const FrameRecord& record, bool draw) {
