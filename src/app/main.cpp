@@ -11,7 +11,7 @@
 #include "app/demo_session.h"
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 

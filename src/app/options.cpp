@@ -6,7 +6,7 @@
 
 #include "app/atomic_file.h"
 #include "app/key_bindings.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "platform/audio_mixer.h"

@@ -233,7 +233,8 @@ void OptionsScreen::click(int x, int y) {
     }
 }
 
-void OptionsScreen::draw(Display* display, const BitmapFont& text, const BitmapFont& highlight) {
+void OptionsScreen::draw(Display* display, const BitmapFont& text, const BitmapFont& highlight,
+                         const BitmapFont* buttons) {
     pollBinding();
     if (!display) return;
     drawPanel(display, kPanel);
@@ -274,5 +275,6 @@ void OptionsScreen::draw(Display* display, const BitmapFont& text, const BitmapF
         const int width = int(note_.size()) * kCharWidth;
         highlight.drawTextOnDisplay(note_.c_str(), display, (kPanel.left + kPanel.right - width) / 2, kNoteY);
     }
+    back_.setFont(buttons);
     back_.draw(display);
 }

@@ -29,7 +29,9 @@ public:
 
     // Draws the screen over the start screen's background; waits for a key
     // to bind while one is asked for.
-    void draw(Display* display, const BitmapFont& text, const BitmapFont& highlight);
+    // `buttons`: the font of the BACK button's label, on its plate.
+    void draw(Display* display, const BitmapFont& text, const BitmapFont& highlight,
+              const BitmapFont* buttons);
     // True when the screen used the key.
     bool keyDown(uint32_t key);
     void click(int x, int y);

@@ -4,7 +4,6 @@
 // record; nothing here asks the keyboard about the players.
 #include <algorithm>
 
-#include "app/application.h"
 #include "app/globals.h"
 #include "app/options.h"
 #include "console/console.h"
@@ -52,8 +51,8 @@ void captureMouseAim(const Game& game, PlayerInput& in) {
     if (platform::keyState(platform::VK_LBUTTON)) in.buttons |= kButtonFire;
 }
 
-bool consoleDown() {
-    Console* console = theApp().console();
+bool consoleDown(const Game& game) {
+    Console* console = game.console();
     return console && console->state() != Closed;
 }
 
@@ -93,7 +92,7 @@ bool actOnInput(Soldier* s, const PlayerInput& in, bool deferShot) {
 void Game::captureLocalInput(FrameRecord& frame) const {
     // While the console is down no key is read at all, so that the keys'
     // pressed-since bits wait for the console to close, as they always have.
-    if (consoleDown()) {
+    if (consoleDown(*this)) {
         frame.input[0].buttons = kButtonConsoleStop;
         if (twoPlayer_) frame.input[1].buttons = kButtonConsoleStop;
         return;
@@ -109,7 +108,7 @@ void Game::captureLocalInput(FrameRecord& frame) const {
 
 void Game::controlsStep(const FrameRecord& frame) {
     if (isEditing()) {
-        if (!consoleDown()) scrollView();
+        if (!consoleDown(*this)) scrollView();
         return;
     }
 
