@@ -590,6 +590,13 @@ TEST_F(OptionsTest, F1ShowsTheKeysInForceOverTheStartScreenAndAMatch) {
     theApp().frame();
     EXPECT_TRUE(theApp().controlsHelpShown());
     EXPECT_EQ(headless::presentedPixel(140, 300) & 0xF8FCF8, 0x140A1Au & 0xF8FCF8);
+
+    // The editor has keys of its own.
+    theApp().game()->editMode = 1;
+    lines = controlsHelpLines(theApp().game());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].action, "DRAW A PLATFORM");
+    EXPECT_EQ(lines.back().keys, "F1");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/controls_help.h"
 
+#include <iterator>
+
 #include "app/key_bindings.h"
 #include "app/options.h"
 #include "game/game.h"
@@ -26,9 +28,21 @@ const HelpLine kGameKeys[] = {
     {"FULL SCREEN", "F11"},        {"THIS HELP", "F1"},
 };
 
+// The editor's mouse and keys.
+const HelpLine kEditorKeys[] = {
+    {"DRAW A PLATFORM", "LEFT DRAG"},      {"CHOOSE A TOOL", "CLICK THE BAR"},
+    {"PLACE THE TOOL", "LEFT CLICK"},      {"REMOVE", "RIGHT CLICK"},
+    {"SNAP TO THE GRID", "CTRL"},          {"SCROLL", "ARROWS"},
+    {"CENTRE THE VIEW", "SPACE"},          {"PLACE THE FLAG", "F"},
+    {"CAPTURE POINT", "H"},{"TRY THE MAP", "F12"},
+    {"LEAVE", "ESC"},                      {"CONSOLE (SAVE, LOAD)", "~"},
+    {"THIS HELP", "F1"},
+};
+
 }  // namespace
 
 std::vector<HelpLine> controlsHelpLines(const Game* game) {
+    if (game && game->isEditing()) return std::vector<HelpLine>(std::begin(kEditorKeys), std::end(kEditorKeys));
     const bool two = game ? game->twoPlayer() : twoPlayersChosen();
     const ControlScheme scheme = two ? ControlScheme::TwoPlayers : ControlScheme::OnePlayer;
     const auto& actions = bindActions();

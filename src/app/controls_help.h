@@ -1,4 +1,5 @@
-// The controls help that F1 shows over the start screen or a match: the
+// The controls help that F1 shows over the start screen, a match or the
+// editor: the
 // players' keys in force (the bindings included; with mouse aim, the pointer
 // and the left button), then the game's own keys. F1 again hides it.
 #pragma once
@@ -16,7 +17,8 @@ struct HelpLine {
 };
 
 // The lines of the help for the Game in progress (none: the start screen,
-// which shows the keys of the match PLAYERS would start).
+// which shows the keys of the match PLAYERS would start; the editor shows
+// its own mouse and keys).
 std::vector<HelpLine> controlsHelpLines(const Game* game);
 
 void drawControlsHelp(Display* display, const BitmapFont& text, const BitmapFont& highlight,
