@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # `cmake --install` into a temporary prefix, then the installed game run from
 # elsewhere with its Data read-only (dummy drivers): it finds share/quillfray,
-# a map saved from a script lands in $XDG_DATA_HOME/quillfray, and a second
+# a map saved from a script and the changed options land in
+# $XDG_DATA_HOME/quillfray, and a second
 # run loads it by its game name (and saves it again as a copy, which proves
-# the load: scripts run without console output); nothing is written into the
-# installed Data.
+# the load: scripts run without console output) and records its demo there;
+# nothing is written into the installed Data.
 # A root user writes through read-only modes, so as root the game runs as
 # the user nobody. $1: the path of the quillfray executable in its build folder.
 set -u
@@ -49,14 +50,14 @@ if [ "$(id -u)" -eq 0 ]; then
     chown nobody "$work/xdg" "$work/home" "$work/elsewhere"
     run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
-run_game() {  # $1: script file; $2: name of the output files
+run_game() {  # $1: script file; $2: name of the output files; $3: seconds before SIGTERM
     (cd "$work/elsewhere" &&
         env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$work/xdg" HOME="$work/home" \
-            timeout 30 "${run_as[@]}" "$prefix/bin/quillfray" /window /exec "$1" \
-            >"$work/$2.out" 2>"$work/$2.err")
+            timeout --preserve-status -s TERM "${3:-30}" "${run_as[@]}" "$prefix/bin/quillfray" \
+            /window /exec "$1" >"$work/$2.out" 2>"$work/$2.err")
 }
 
-printf 'EDIT 800 600\nSAVE INSTALLTEST.MAP\nEND\nQUIT\n' >"$work/save.cfg"
+printf 'SET VOLUME 40\nEDIT 800 600\nSAVE INSTALLTEST.MAP\nEND\nQUIT\n' >"$work/save.cfg"
 chmod 644 "$work/save.cfg"
 run_game "$work/save.cfg" save
 rc=$?
@@ -66,13 +67,19 @@ grep -qF "$work/xdg/quillfray" "$work/save.err" || fail "stderr does not say whe
 saved="$work/xdg/quillfray/Data/Maps/INSTALLTEST.MAP"
 [ -f "$saved" ] || fail "the map is not in \$XDG_DATA_HOME/quillfray/Data/Maps"
 find "$prefix/share/quillfray" -iname 'INSTALLTEST*' | grep -q . && fail "the map was written into the installed Data"
+grep -qx 'SET VOLUME 40' "$work/xdg/quillfray/Data/OPTIONS.CFG" 2>/dev/null ||
+    fail "the changed options are not in \$XDG_DATA_HOME/quillfray/Data/OPTIONS.CFG"
 
-printf 'LOAD DATA\\MAPS\\INSTALLTEST.MAP\nSAVE COPY.MAP\nQUIT\n' >"$work/load.cfg"
+# This run plays for a moment and ends by SIGTERM, so that the match has
+# frames and its demo is written at the end.
+printf 'LOAD DATA\\MAPS\\INSTALLTEST.MAP\nSAVE COPY.MAP\n' >"$work/load.cfg"
 chmod 644 "$work/load.cfg"
-run_game "$work/load.cfg" load
+run_game "$work/load.cfg" load 2
 rc=$?
 [ "$rc" -eq 0 ] || fail "the second run exited with $rc"
 cmp -s "$saved" "$work/xdg/quillfray/Data/Maps/COPY.MAP" || fail "the saved map was not loaded by its game name"
+[ -s "$work/xdg/quillfray/Data/Demos/LAST.DEM" ] || fail "the match's demo is not in \$XDG_DATA_HOME/quillfray/Data/Demos"
+[ -z "$(find "$prefix/share/quillfray" -newer "$work/save.cfg" -type f)" ] || fail "a file in the installed Data changed"
 
 if [ "$failures" -ne 0 ]; then
     for f in save load; do

@@ -40,6 +40,13 @@ protected:
         freshProgram();
     }
 
+    // The match clock, which the world's and the HUD's timers read, moves as
+    // a pass of the main loop moves it.
+    static void advance(uint32_t ms) {
+        headless::advanceClock(ms);
+        g_matchClock += ms;
+    }
+
     Soldier& addSoldier(int team, int number, bool player1 = false) {
         game->soldiers.emplace_back(game.get());
         Soldier& s = game->soldiers.back();
@@ -156,7 +163,7 @@ TEST_F(ScoreboardTest, KillFeedLinesStandFourSecondsNewestFirst) {
 
     EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);  // nothing yet
     kill(red2, &you);                // "PLAYER 1 [LUGER] BOT 2": 22 characters
-    headless::advanceClock(1000);
+    advance(1000);
     kill(red3, &you);                // the same length, one line above
     // Top line (the newest): killer in blue from x = 795 - 176, victim in red.
     EXPECT_GT(count(hud(619, 28, 72, 12), blue), 0);
@@ -165,12 +172,12 @@ TEST_F(ScoreboardTest, KillFeedLinesStandFourSecondsNewestFirst) {
     EXPECT_GT(count(hud(755, 39, 40, 12), red), 0);  // the older line below
     EXPECT_EQ(count(hud(400, 28, 219, 24), blue) + count(hud(400, 28, 219, 24), red), 0);
 
-    headless::advanceClock(2999);  // 3999 ms after the first kill
+    advance(2999);  // 3999 ms after the first kill
     EXPECT_GT(count(hud(755, 39, 40, 12), red), 0);
-    headless::advanceClock(1);     // the first line is gone; the second moves up
+    advance(1);     // the first line is gone; the second moves up
     EXPECT_EQ(count(hud(755, 39, 40, 12), red), 0);
     EXPECT_GT(count(hud(755, 28, 40, 12), red), 0);
-    headless::advanceClock(1000);
+    advance(1000);
     EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);
 }
 
@@ -212,12 +219,12 @@ TEST_F(ScoreboardTest, NumberAndDeathsSurviveTheRespawn) {
     gone.deaths = 3;
     gone.team = 2;
     game->respawnQueue.push_back(gone);
-    headless::advanceClock(2000);
+    advance(2000);
     game->spawnStep();
     ASSERT_EQ(game->soldiers.size(), 2u);
     EXPECT_EQ(game->soldiers.front().number, 7);
     EXPECT_EQ(game->soldiers.front().deaths, 3);
-    headless::advanceClock(2000);
+    advance(2000);
     game->spawnStep();
     EXPECT_EQ(game->soldiers.front().number, 2);
 }

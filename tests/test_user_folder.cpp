@@ -246,7 +246,11 @@ TEST_F(ScreenshotTest, InTheGameFolderTheGameNameIsShown) {
     const std::string file = resolvePath(name);
     struct Cleanup {
         std::string file;
-        ~Cleanup() { std::remove(file.c_str()); }
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove(file, ec);
+            fs::remove(fs::path(file).parent_path(), ec);  // only when empty
+        }
     } cleanup{file};
     headless::queueKeyDown(platform::VK_F9);
     runPass();

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "app/globals.h"
 #include "game/platform.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ void EditHistory::apply(Change& c, bool forward) {
             ItemSpawner s = c.spawner;
             if (!s.active) {
                 s.active = true;
-                s.lastTime = platform::clockMs();
+                s.lastTime = matchNow();
             }
             game_.itemSpawners.insert(at(game_.itemSpawners, c.index), s);
         } else if (c.index < game_.itemSpawners.size()) {

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "app/globals.h"
 #include "app/assets.h"
 #include "app/random.h"
 #include "console/console.h"
@@ -62,7 +63,7 @@ void Game::onLeftButtonDown() {
         spawner.y = float(my);
         spawner.itemType = editorTool;
         spawner.period = kItemPeriodMs;
-        spawner.lastTime = platform::clockMs();
+        spawner.lastTime = matchNow();
         spawner.active = true;
         edits->addItemSpawner(spawner);
     } else if (editorTool == kSpawnPointTool) {

@@ -124,7 +124,7 @@ void Game::showMapWarnings() {
 bool Game::escapeMayLeave() {
     if (!isEditing() || !hasUnsavedEdits()) return true;
     const bool standing =
-        leaveArmed && messageText == kNotSavedMessage && platform::clockMs() < messageEndTime;
+        leaveArmed && messageText == kNotSavedMessage && matchNow() < messageEndTime;
     if (standing && escapeReleased) return true;
     if (!standing) {
         leaveArmed = true;
@@ -137,7 +137,7 @@ bool Game::escapeMayLeave() {
 void Game::cancelLeave() {
     if (!leaveArmed) return;
     leaveArmed = false;
-    if (messageText == kNotSavedMessage) messageEndTime = platform::clockMs();
+    if (messageText == kNotSavedMessage) messageEndTime = matchNow();
 }
 
 // A held Esc repeats its key message: only a press after letting go counts

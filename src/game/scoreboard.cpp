@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 
@@ -59,7 +59,7 @@ void Game::noteDeath(Soldier& victim, const Soldier* killer, bool fell) {
         note.killerTeam = killer->team;
         note.teamKill = victim.team != 0 && killer->team == victim.team;
     }
-    note.time = platform::clockMs();
+    note.time = matchNow();
     killFeed.push_back(note);
     while (killFeed.size() > kKillFeedLines) killFeed.pop_front();
 }
@@ -80,11 +80,12 @@ std::vector<const Soldier*> Game::scoreboardOrder() const {
 
 // Each line right-aligned at the top right, the newest at the top: killer in
 // its team's colour, the weapon, the victim in its team's colour, and a mark
-// for a team kill or a self-kill. A line stands 4 s from the kill.
+// for a team kill or a self-kill. A line stands 4 s of match time from the
+// kill (the message's clock: it stands still while the match is paused).
 void Game::drawKillFeed() {
     Display* display = this->display();
     if (!display) return;
-    const uint32_t now = platform::clockMs();
+    const uint32_t now = matchNow();
     int y = kKillFeedTop;
     for (auto it = killFeed.rbegin(); it != killFeed.rend(); ++it) {
         const KillNote& k = *it;
