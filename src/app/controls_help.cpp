@@ -25,7 +25,8 @@ const HelpLine kGameKeys[] = {
     {"DROP JETPACK", "ENTER"},     {"BEST WEAPON", "END"},        {"CHOOSE A WEAPON", "1 TO 6"},
     {"SHOW THE RANKS", "TAB"},     {"PAUSE", "P"},                {"FRAMES PER SECOND", "F5"},
     {"MAP EDITOR", "F12"},         {"END THE GAME", "ESC"},       {"CONSOLE", "~"},
-    {"FULL SCREEN", "F11"},        {"THIS HELP", "F1"},
+    {"FULL SCREEN", "F11"},        {"THIS HELP", "F1"},           {"SCOREBOARD", "HOLD F2"},
+    {"SCREENSHOT", "F9"},
 };
 
 // The editor's mouse and keys.
@@ -36,7 +37,8 @@ const HelpLine kEditorKeys[] = {
     {"CENTRE THE VIEW", "SPACE"},          {"PLACE THE FLAG", "F"},
     {"CAPTURE POINT", "H"},{"TRY THE MAP", "F12"},
     {"LEAVE", "ESC"},                      {"CONSOLE (SAVE, LOAD)", "~"},
-    {"THIS HELP", "F1"},
+    {"UNDO, REDO", "CTRL+Z, CTRL+Y"},      {"SAVE UNDER ITS NAME", "CTRL+S"},
+    {"SCREENSHOT", "F9"},                  {"THIS HELP", "F1"},
 };
 
 }  // namespace
