@@ -27,7 +27,6 @@ namespace {
 using platform::MessageKind;
 
 const char* const kNotSaved = "MAP NOT SAVED: ESC AGAIN TO LEAVE";
-constexpr int kSpawnSlotX = 155 + 18 * 8;
 constexpr int kBarY = 580;
 
 // What the editor edits, with the platforms as the very objects in the list.
