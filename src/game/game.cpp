@@ -171,7 +171,8 @@ void Game::frame() {
     const bool playing = editMode == 0;
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
-    drawOnto(mapCanvas, blankView, view.left, view.top, false);
+    const ViewRect cleared = usableView();
+    drawOnto(mapCanvas, blankView, cleared.left, cleared.top, false);
     for (Platform* p : platforms) p->draw();
 
     if (playing) {
@@ -210,7 +211,8 @@ void Game::frame() {
 
     platform::cursorPosition(mouseX, mouseY);
 
-    const Rect shown{view.left, view.top, view.right, view.bottom};
+    const ViewRect v = usableView();
+    const Rect shown{v.left, v.top, v.right, v.bottom};
     drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();
     drawMessage();
@@ -235,7 +237,8 @@ void Game::onKeyDown(int32_t vk) {
         if (!playing) {
             int sx = 0, sy = 0;
             platform::cursorPosition(sx, sy);
-            centreView(sx + view.left, sy + view.top);
+            const ViewRect v = usableView();
+            centreView(sx + v.left, sy + v.top);
         }
         break;
     case platform::VK_TAB:
@@ -259,7 +262,8 @@ void Game::onChar(int32_t ch) {
     }
     int sx = 0, sy = 0;
     platform::cursorPosition(sx, sy);
-    const FloatPoint pointer{float(sx + view.left), float(sy + view.top)};
+    const ViewRect v = usableView();
+    const FloatPoint pointer{float(sx + v.left), float(sy + v.top)};
     if (ch == 'F' || ch == 'f') {
         flagCarrier = nullptr;
         flagPos = pointer;

@@ -134,6 +134,12 @@ public:
 
     // View, HUD and message.
     void centreView(int32_t x, int32_t y);
+    // The view as it can be shown: `view` itself when it is an 800x600
+    // rectangle inside the map (always, once something has centred it),
+    // otherwise that rectangle moved inside the map. A loaded map keeps its
+    // stored view, whatever it holds, until the first centring; every use of
+    // the view goes through this.
+    ViewRect usableView() const;
     void showMessage(const std::string& text, int32_t durationMs);
     void drawHud();
     void drawMessage();
