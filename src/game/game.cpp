@@ -111,24 +111,6 @@ void Game::setMapSize(int32_t width, int32_t height) {
 
 namespace {
 
-// Frame step 7: every projectile moves and draws; the ones that ended are
-// removed after the pass, in order, each after its onRemoved. The index loop
-// reaches the records that callbacks append during the pass.
-void projectilePass(std::deque<Projectile>& projectiles) {
-    for (size_t i = 0; i < projectiles.size(); ++i) {
-        Projectile& p = projectiles[i];
-        if (p.update())
-            p.removed = true;
-        else
-            p.draw();
-    }
-    for (size_t i = 0; i < projectiles.size(); ++i)
-        if (projectiles[i].removed) projectiles[i].onRemoved();
-    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
-                                     [](const Projectile& p) { return p.removed; }),
-                      projectiles.end());
-}
-
 using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 
 // Frame step 9: bots think, every soldier moves and draws. A soldier whose
@@ -167,6 +149,22 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 
 }  // namespace
 
+// The index loop reaches the records that callbacks append during the pass.
+void Game::projectilePass() {
+    for (size_t i = 0; i < projectiles.size(); ++i) {
+        Projectile& p = projectiles[i];
+        if (p.update())
+            p.removed = true;
+        else
+            p.draw();
+    }
+    for (size_t i = 0; i < projectiles.size(); ++i)
+        if (projectiles[i].removed) projectiles[i].onRemoved();
+    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
+                                     [](const Projectile& p) { return p.removed; }),
+                      projectiles.end());
+}
+
 void Game::frame() {
     const bool playing = editMode == 0;
 
@@ -179,7 +177,7 @@ void Game::frame() {
         if (player1) player1->centreView();
         spawnStep();
         updateItemSpawners();
-        projectilePass(projectiles);
+        projectilePass();
     }
 
     controlsStep();

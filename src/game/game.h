@@ -112,6 +112,11 @@ public:
     bool castSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
                      bool includeSoldiers) const;
 
+    // Frame step 7: every projectile moves, and draws unless it ended; the
+    // ended ones are removed after the pass, in order, each after its
+    // onRemoved. Projectiles that callbacks append are reached by the same pass.
+    void projectilePass();
+
     // Projectiles (the 19 parameters; most callers give the first seven).
     void spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,
                          const Sprite* sprite, bool hitsSoldiers = false, float knockback = 0,
