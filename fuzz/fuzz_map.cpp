@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -39,7 +40,9 @@ void checkLoaded(const Game& game) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Without a display every picture is an empty Sprite that draws nothing.
+    // The clock and the keys are the test's. Without a display every picture
+    // is an empty Sprite that draws nothing.
+    platform::setBackend(headless::backend());
     assets::loadPictures(nullptr);
     return 0;
 }

@@ -1,0 +1,60 @@
+#include "platform/input_state.h"
+
+namespace platform {
+
+void InputState::queue(MessageKind kind, uint32_t code) {
+    Message m;
+    m.kind = kind;
+    m.code = code;
+    messages_.push_back(m);
+}
+
+void InputState::queueFirst(MessageKind kind, uint32_t code) {
+    Message m;
+    m.kind = kind;
+    m.code = code;
+    messages_.push_front(m);
+}
+
+bool InputState::take(Message& out) {
+    if (messages_.empty()) return false;
+    out = messages_.front();
+    messages_.pop_front();
+    return true;
+}
+
+void InputState::setHeld(KeySource source, uint32_t vk, bool down) {
+    if (!valid(vk)) return;
+    if (down && !isHeld(source, vk)) pressed_[vk] = true;
+    setHeldQuietly(source, vk, down);
+}
+
+void InputState::setHeldQuietly(KeySource source, uint32_t vk, bool down) {
+    if (!valid(vk)) return;
+    held_[size_t(source)][vk] = down;
+}
+
+void InputState::markPressed(uint32_t vk) {
+    if (valid(vk)) pressed_[vk] = true;
+}
+
+bool InputState::isHeld(KeySource source, uint32_t vk) const {
+    return valid(vk) && held_[size_t(source)][vk];
+}
+
+bool InputState::query(uint32_t vk) {
+    if (!valid(vk)) return false;
+    bool result = pressed_[vk];
+    for (const auto& held : held_) result = result || held[vk];
+    pressed_[vk] = false;
+    return result;
+}
+
+void InputState::releaseSource(KeySource source) { held_[size_t(source)].reset(); }
+
+void InputState::releaseAll() {
+    for (auto& held : held_) held.reset();
+    pressed_.reset();
+}
+
+}  // namespace platform
