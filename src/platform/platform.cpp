@@ -26,10 +26,10 @@ bool noVoicePlayed(VoiceId, bool) { return false; }
 bool noVoicePlaying(VoiceId) { return false; }
 
 const Backend kNoBackend = {
-    "none",           noClock,  noMessage,    noMessageTaken,    noKey,
-    noCursor,         noWindow, nothing,      noPresent,         noMessageBox,
-    noAudio,          nothing,  noSample,     noSampleToDestroy, noVoice,
-    noVoiceToChange,  noVoicePlayed, noVoicePlaying, noVoiceToChange,
+    "none",          noClock,       noMessage,      noMessageTaken,    noKey,
+    noCursor,        noWindow,      nothing,        noPresent,         noMessageBox,
+    noAudio,         nothing,       noSample,       noSampleToDestroy, noVoice,
+    noVoiceToChange, noVoicePlayed, noVoicePlaying, noVoiceToChange,
 };
 
 // Held by pointer so that installing a backend is a single store.

@@ -187,7 +187,9 @@ uint32_t sidedVirtualKey(SDL_Keycode k) {
 
 void queue(MessageKind kind, uint32_t code = 0) { state().input.queue(kind, code); }
 
-void setKeyboardHeld(uint32_t vk, bool down) { state().input.setHeld(KeySource::Keyboard, vk, down); }
+void setKeyboardHeld(uint32_t vk, bool down) {
+    state().input.setHeld(KeySource::Keyboard, vk, down);
+}
 
 // Windows sends keys typed with Alt (and without Ctrl, which would make it
 // AltGr) as system keys, which the game's window procedure ignores; the key
