@@ -418,7 +418,8 @@ TEST_F(Editor, SaveAndLoadThroughTheConsole) {
 TEST_F(Editor, AWildStoredViewIsShownInsideTheMapUntilCentred) {
     edit(1600, 1200);
     game->addPlatform(900, 100, 1000, 150, 1)->eraseCoveredEdges();
-    const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    const int32_t lo = std::numeric_limits<int32_t>::min();
+    const int32_t hi = std::numeric_limits<int32_t>::max();
     game->view = ViewRect{hi - 10, lo + 5, lo, hi};
     TempDir dir;
     const std::string path = dir.path() + "/WILD.MAP";

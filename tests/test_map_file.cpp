@@ -386,7 +386,8 @@ TEST_F(MapFile, AnyStoredViewIsTakenAsStored) {
         ViewRect stored;
         ViewRect usable;
     };
-    const int32_t lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    const int32_t lo = std::numeric_limits<int32_t>::min();
+    const int32_t hi = std::numeric_limits<int32_t>::max();
     const Case cases[] = {
         {{10, 20, 810, 620}, {10, 20, 810, 620}},        // a proper view is used as it is
         {{10, 0, 810, 700}, {10, 0, 810, 600}},          // the wrong height
