@@ -85,8 +85,7 @@ Game::Game(int32_t edit, bool twoPlayers)
 
 Game::~Game() {
     SoundEffect::stop(assets::sound[kSoundJetpack]);
-    for (Platform* p : platforms) delete p;
-    platforms.clear();
+    clearPlatforms();
     // Re-arms the spawners of the items still lying on the map.
     for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
     delete mapCanvas;
@@ -107,6 +106,7 @@ void Game::setMapSize(int32_t width, int32_t height) {
     delete mapCanvas;
     mapCanvas = new Sprite(display_, width, height);
     mapCanvas->fill(kWhite);
+    rebuildPlatformIndex();
 }
 
 namespace {

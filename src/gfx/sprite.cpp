@@ -162,6 +162,12 @@ void Sprite::fill(ColourRef colour) {
     if (surface_) SDL_FillRect(surface_, nullptr, pixels::mapColour(surface_, colour));
 }
 
+void Sprite::fillRect(int x, int y, int width, int height, ColourRef colour) {
+    if (!surface_ || width <= 0 || height <= 0) return;
+    SDL_Rect r{x, y, width, height};
+    SDL_FillRect(surface_, &r, pixels::mapColour(surface_, colour));
+}
+
 void Sprite::drawBorderedBox(int penWidth) {
     if (!surface_) return;
     // GDI draws a pen of width 0 one pixel wide.
