@@ -91,6 +91,37 @@ TEST_F(PathsTest, ListFilesTakesRegularFilesWithTheExtensionInAnyCase) {
     EXPECT_TRUE(listFiles(root() + "\\DATA\\NOWHERE", ".MAP").empty());
 }
 
+// A whole-file write replaces the target or leaves it, never follows a link
+// (at the target or at any temporary name) and leaves no temporary file.
+TEST_F(PathsTest, WriteFileAtomicallyReplacesWithoutFollowingLinks) {
+    const std::string outside = dir.write("outside.txt", "keep");
+    const std::string target = root() + "/Data/Maps/LINKED.MAP";
+    std::filesystem::create_symlink(outside, target);
+    ASSERT_TRUE(writeFileAtomically(target, "new", 3));
+    EXPECT_FALSE(std::filesystem::is_symlink(target)) << "the link itself is replaced";
+    EXPECT_EQ(std::filesystem::file_size(target), 3u);
+    EXPECT_EQ(std::filesystem::file_size(outside), 4u);
+
+    ASSERT_TRUE(writeFileAtomically(target, "", 0));
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
+    EXPECT_FALSE(writeFileAtomically(root() + "/NO SUCH FOLDER/X", "x", 1));
+    EXPECT_FALSE(writeFileAtomically(root() + "/Data/Maps/folder.map", "x", 1))
+        << "a folder is not replaced";
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root() + "/Data/Maps")) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 5u);
+}
+
+TEST_F(PathsTest, OnlyRegularFilesAreRegularFiles) {
+    EXPECT_TRUE(isRegularFile(root() + "\\DATA\\MAPS\\ARENA.MAP"));
+    EXPECT_FALSE(isRegularFile(root() + "\\DATA\\MAPS\\FOLDER.MAP"));
+    EXPECT_FALSE(isRegularFile(root() + "\\DATA\\MAPS\\MISSING.MAP"));
+    EXPECT_FALSE(isRegularFile("/dev/null"));
+}
+
 TEST(GameFolder, StaysWhenTheWorkingFolderHoldsData) {
     const std::string saved = currentFolder();
     ASSERT_TRUE(std::filesystem::is_directory("Data"));
