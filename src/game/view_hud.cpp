@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/globals.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -69,7 +70,7 @@ ViewRect Game::usableView() const {
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {
     messageText = text;
-    messageEndTime = platform::clockMs() + uint32_t(durationMs);
+    messageEndTime = matchNow() + uint32_t(durationMs);
 }
 
 void Game::drawHud() {
@@ -115,7 +116,7 @@ void Game::drawHud() {
 }
 
 void Game::drawMessage() {
-    if (platform::clockMs() >= messageEndTime) return;
+    if (matchNow() >= messageEndTime) return;
     Display* display = this->display();
     if (!display) return;
     const int length = int(messageText.size());

@@ -1,5 +1,7 @@
 #include "platform/input_state.h"
 
+#include "platform/key_map.h"
+
 namespace platform {
 
 void InputState::queue(MessageKind kind, uint32_t code) {
@@ -25,7 +27,7 @@ bool InputState::take(Message& out) {
 
 void InputState::setHeld(KeySource source, uint32_t vk, bool down) {
     if (!valid(vk)) return;
-    if (down && !isHeld(source, vk)) pressed_[vk] = true;
+    if (down && !isHeld(source, vk)) pressed_[size_t(source)][vk] = true;
     setHeldQuietly(source, vk, down);
 }
 
@@ -35,7 +37,7 @@ void InputState::setHeldQuietly(KeySource source, uint32_t vk, bool down) {
 }
 
 void InputState::markPressed(uint32_t vk) {
-    if (valid(vk)) pressed_[vk] = true;
+    if (valid(vk)) pressed_[size_t(KeySource::Keyboard)][vk] = true;
 }
 
 bool InputState::isHeld(KeySource source, uint32_t vk) const {
@@ -44,9 +46,15 @@ bool InputState::isHeld(KeySource source, uint32_t vk) const {
 
 bool InputState::query(uint32_t vk) {
     if (!valid(vk)) return false;
-    bool result = pressed_[vk];
-    for (const auto& held : held_) result = result || held[vk];
-    pressed_[vk] = false;
+    // The keyboard answers through the key map; a controller drives the
+    // polled keys themselves, whatever the keyboard's bindings.
+    const size_t keyboard = size_t(KeySource::Keyboard);
+    const size_t controller = size_t(KeySource::Controller);
+    const uint32_t key = physicalKey(vk);
+    const bool result = held_[keyboard][key] || pressed_[keyboard][key] ||
+                        held_[controller][vk] || pressed_[controller][vk];
+    pressed_[keyboard][key] = false;
+    pressed_[controller][vk] = false;
     return result;
 }
 
@@ -54,7 +62,7 @@ void InputState::releaseSource(KeySource source) { held_[size_t(source)].reset()
 
 void InputState::releaseAll() {
     for (auto& held : held_) held.reset();
-    pressed_.reset();
+    for (auto& pressed : pressed_) pressed.reset();
 }
 
 }  // namespace platform

@@ -2,10 +2,12 @@
 //
 // Messages: a first-in first-out queue the main loop peeks at and takes one
 // message from per pass; the quit message may go ahead of the rest. Keys: per
-// virtual-key code, the query reads true when the key is held now by any of
-// its sources (the keyboard, a game controller) or was pressed since the
-// previous query of that key, and the query clears the pressed bit. A backend
-// feeds this from its device events; the headless backend from the test.
+// polled virtual-key code, the query reads true when the key is held now or
+// was pressed since the previous query of that key, and the query clears the
+// pressed bit. The keyboard answers through the key map (key_map.h: the
+// physical key bound to the polled one); a game controller holds the polled
+// keys themselves. A backend feeds this from its device events; the headless
+// backend from the test.
 #pragma once
 
 #include <bitset>
@@ -39,7 +41,7 @@ public:
     void setHeld(KeySource source, uint32_t vk, bool down);
     // Holds or releases without marking the key pressed.
     void setHeldQuietly(KeySource source, uint32_t vk, bool down);
-    // Marks the key pressed since the last query, without holding it.
+    // Marks the keyboard key pressed since the last query, without holding it.
     void markPressed(uint32_t vk);
     bool isHeld(KeySource source, uint32_t vk) const;
     // The key-state query: held by a source, or pressed since the previous
@@ -54,7 +56,7 @@ private:
 
     std::deque<Message> messages_;
     std::bitset<kKeyCount> held_[kSourceCount];
-    std::bitset<kKeyCount> pressed_;
+    std::bitset<kKeyCount> pressed_[kSourceCount];
 };
 
 }  // namespace platform

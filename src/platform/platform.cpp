@@ -16,6 +16,8 @@ void noCursor(int& x, int& y) { x = y = 0; }
 bool noWindow(const WindowOptions&) { return false; }
 void nothing() {}
 void noPresent(SDL_Surface*) {}
+void noSetting(bool) {}
+bool noAnswer() { return false; }
 void noMessageBox(const char*, const char*) {}
 bool noAudio() { return false; }
 SampleId noSample(const uint8_t*, uint32_t, const SampleFormat&) { return -1; }
@@ -26,10 +28,28 @@ bool noVoicePlayed(VoiceId, bool) { return false; }
 bool noVoicePlaying(VoiceId) { return false; }
 
 const Backend kNoBackend = {
-    "none",          noClock,       noMessage,      noMessageTaken,    noKey,
-    noCursor,        noWindow,      nothing,        noPresent,         noMessageBox,
-    noAudio,         nothing,       noSample,       noSampleToDestroy, noVoice,
-    noVoiceToChange, noVoicePlayed, noVoicePlaying, noVoiceToChange,
+    "none",
+    noClock,
+    noMessage,
+    noMessageTaken,
+    noKey,
+    noCursor,
+    noWindow,
+    nothing,
+    noPresent,
+    noSetting,
+    noMessageBox,
+    noAudio,
+    nothing,
+    noSample,
+    noSampleToDestroy,
+    noVoice,
+    noVoiceToChange,
+    noVoicePlayed,
+    noVoicePlaying,
+    noVoiceToChange,
+    noSetting,
+    noAnswer,
 };
 
 // Held by pointer so that installing a backend is a single store.

@@ -1,4 +1,6 @@
 #include "platform/headless/headless.h"
+#include "platform/audio_mixer.h"
+#include "platform/key_map.h"
 
 #include <SDL.h>
 
@@ -48,6 +50,7 @@ struct State {
     bool windowOpen = false;
     bool failNextWindow = false;
     platform::WindowOptions windowOptions;
+    bool fullscreen = false;
     int messageBoxes = 0;
     std::string messageBoxText;
     bool audioAvailable = true;
@@ -108,10 +111,14 @@ bool openWindow(const platform::WindowOptions& options) {
     }
     s.windowOpen = true;
     s.windowOptions = options;
+    s.fullscreen = options.fullscreen;
     return true;
 }
 
 void closeWindow() { state().windowOpen = false; }
+
+// Nothing waits for a retrace here.
+void setPresentWait(bool) {}
 
 void present(SDL_Surface* backBuffer) {
     State& s = state();
@@ -211,6 +218,10 @@ void stopVoice(platform::VoiceId id) {
     }
 }
 
+void setFullscreen(bool fullscreen) { state().fullscreen = fullscreen; }
+
+bool isFullscreen() { return state().fullscreen; }
+
 const platform::Backend kBackend = {
     "headless",
     clockMs,
@@ -221,6 +232,7 @@ const platform::Backend kBackend = {
     openWindow,
     closeWindow,
     present,
+    setPresentWait,
     messageBox,
     openAudio,
     closeAudio,
@@ -231,6 +243,8 @@ const platform::Backend kBackend = {
     playVoice,
     voicePlaying,
     stopVoice,
+    setFullscreen,
+    isFullscreen,
 };
 
 }  // namespace
@@ -238,6 +252,8 @@ const platform::Backend kBackend = {
 const platform::Backend& backend() { return kBackend; }
 
 void reset() {
+    platform::clearKeyMap();
+    platform::setMasterVolume(platform::kFullVolume);
     State& s = state();
     freeFrame(s.lastFrame);
     s = State();

@@ -348,6 +348,8 @@ void handleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: {
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             if (e.button.button == SDL_BUTTON_LEFT) {
+                // The left button is also a key the game can poll (mouse aim's fire).
+                setKeyboardHeld(platform::VK_LBUTTON, down);
                 queue(down ? MessageKind::LeftDown : MessageKind::LeftUp);
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 queue(down ? MessageKind::RightDown : MessageKind::RightUp);
@@ -556,12 +558,23 @@ void present(SDL_Surface* backBuffer) {
     SDL_RenderPresent(s.renderer);
 }
 
+void setPresentWait(bool wait) {
+    State& s = state();
+    if (s.renderer) SDL_RenderSetVSync(s.renderer, wait ? 1 : 0);
+}
+
 void messageBox(const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     // With the dummy driver nobody could see or close the box.
     if (state().dummyVideo) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, state().window);
 }
+
+void setFullscreen(bool fullscreen) {
+    if (state().fullscreen != fullscreen) toggleFullscreen();
+}
+
+bool isFullscreen() { return state().fullscreen; }
 
 const platform::Backend kBackend = {
     "sdl",
@@ -573,6 +586,7 @@ const platform::Backend kBackend = {
     openWindow,
     closeWindow,
     present,
+    setPresentWait,
     messageBox,
     audio::open,
     audio::close,
@@ -583,6 +597,8 @@ const platform::Backend kBackend = {
     audio::playVoice,
     audio::isVoicePlaying,
     audio::stopVoice,
+    setFullscreen,
+    isFullscreen,
 };
 
 }  // namespace
