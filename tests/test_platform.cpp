@@ -15,6 +15,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
 #include "platform/input_state.h"
+#include "platform/key_map.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -248,6 +249,28 @@ TEST(InputState, KeysFromEverySourceAndThePressedBit) {
     input.releaseAll();
     EXPECT_FALSE(input.query('F'));
     EXPECT_FALSE(input.query('G'));
+}
+
+// The keyboard answers a polled key through the key map; a controller holds
+// the polled key itself.
+TEST(InputState, KeyboardThroughTheKeyMapControllerAsPolled) {
+    using platform::KeySource;
+    platform::KeyMap map = platform::identityKeyMap();
+    map['A'] = 'B';
+    platform::setKeyMap(map);
+    platform::InputState input;
+    input.setHeldQuietly(KeySource::Keyboard, 'B', true);
+    EXPECT_TRUE(input.query('A'));
+    input.setHeldQuietly(KeySource::Keyboard, 'B', false);
+    input.setHeldQuietly(KeySource::Keyboard, 'A', true);
+    EXPECT_FALSE(input.query('A')) << "the keyboard's A stands for nothing polled";
+    input.setHeld(KeySource::Controller, 'A', true);
+    EXPECT_TRUE(input.query('A'));
+    input.releaseSource(KeySource::Controller);
+    input.markPressed('B');
+    EXPECT_TRUE(input.query('A'));
+    EXPECT_FALSE(input.query('A'));
+    platform::clearKeyMap();
 }
 
 TEST(InputState, MessagesInOrderAndTheQuitAheadOfThem) {
