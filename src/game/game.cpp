@@ -126,24 +126,6 @@ void Game::setMapSize(int32_t width, int32_t height) {
 
 namespace {
 
-// Frame step 7: every projectile moves and draws; the ones that ended are
-// removed after the pass, in order, each after its onRemoved. The index loop
-// reaches the records that callbacks append during the pass.
-void projectilePass(std::deque<Projectile>& projectiles, bool draw) {
-    for (size_t i = 0; i < projectiles.size(); ++i) {
-        Projectile& p = projectiles[i];
-        if (p.update())
-            p.removed = true;
-        else if (draw)
-            p.draw();
-    }
-    for (size_t i = 0; i < projectiles.size(); ++i)
-        if (projectiles[i].removed) projectiles[i].onRemoved();
-    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
-                                     [](const Projectile& p) { return p.removed; }),
-                      projectiles.end());
-}
-
 using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 
 // Frame step 9: bots think, every soldier moves and draws. A soldier whose
@@ -184,6 +166,22 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 }
 
 }  // namespace
+
+// The index loop reaches the records that callbacks append during the pass.
+void Game::projectilePass(bool draw) {
+    for (size_t i = 0; i < projectiles.size(); ++i) {
+        Projectile& p = projectiles[i];
+        if (p.update())
+            p.removed = true;
+        else if (draw)
+            p.draw();
+    }
+    for (size_t i = 0; i < projectiles.size(); ++i)
+        if (projectiles[i].removed) projectiles[i].onRemoved();
+    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
+                                     [](const Projectile& p) { return p.removed; }),
+                      projectiles.end());
+}
 
 void Game::frame() {
     if (paused) {
@@ -262,7 +260,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (draw) {
-        drawOnto(mapCanvas, blankView, view.left, view.top, false);
+        const ViewRect cleared = usableView();
+        drawOnto(mapCanvas, blankView, cleared.left, cleared.top, false);
         for (Platform* p : platforms) p->draw();
     }
 
@@ -270,7 +269,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         if (player1) player1->centreView();
         spawnStep();
         updateItemSpawners();
-        projectilePass(projectiles, draw);
+        projectilePass(draw);
     }
 
     controlsStep(record);
@@ -318,7 +317,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 }
 
 void Game::drawView() {
-    const Rect shown{view.left, view.top, view.right, view.bottom};
+    const ViewRect v = usableView();
+    const Rect shown{v.left, v.top, v.right, v.bottom};
     drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();
     drawMessage();
@@ -349,7 +349,8 @@ void Game::onKeyDown(int32_t vk) {
         if (!playing) {
             int sx = 0, sy = 0;
             platform::cursorPosition(sx, sy);
-            centreView(sx + view.left, sy + view.top);
+            const ViewRect v = usableView();
+            centreView(sx + v.left, sy + v.top);
         }
         break;
     case platform::VK_TAB:
@@ -375,7 +376,8 @@ void Game::onChar(int32_t ch) {
     }
     int sx = 0, sy = 0;
     platform::cursorPosition(sx, sy);
-    const FloatPoint pointer{float(sx + view.left), float(sy + view.top)};
+    const ViewRect v = usableView();
+    const FloatPoint pointer{float(sx + v.left), float(sy + v.top)};
     if (ch == 'F' || ch == 'f') {
         edits->placeFlag(pointer);
     } else if (ch == 'H' || ch == 'h') {
