@@ -321,6 +321,27 @@ uint32_t presentedPixel(int x, int y) {
     return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
 }
 
+uint64_t presentedFrameHash() {
+    const Frame& f = state().lastFrame;
+    if (!f.format) return 0;
+    const uint32_t colourBits = f.format->Rmask | f.format->Gmask | f.format->Bmask;
+    const int bytesPerPixel = f.format->BytesPerPixel;
+    uint64_t hash = 14695981039346656037ull;
+    for (int y = 0; y < f.height; ++y) {
+        const uint8_t* row = f.bytes.data() + size_t(y) * size_t(f.pitch);
+        for (int x = 0; x < f.width; ++x) {
+            uint32_t value = 0;
+            std::memcpy(&value, row + size_t(x) * size_t(bytesPerPixel), size_t(bytesPerPixel));
+            value &= colourBits;
+            for (int i = 0; i < bytesPerPixel; ++i) {
+                hash ^= (value >> (8 * i)) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    return hash;
+}
+
 bool windowOpen() { return state().windowOpen; }
 const platform::WindowOptions& lastWindowOptions() { return state().windowOptions; }
 void failWindow(bool fail) { state().failNextWindow = fail; }

@@ -48,6 +48,10 @@ void setCursor(int x, int y);
 int presentedFrames();
 // Pixel of the last presented frame as 0x00RRGGBB; 0 before any frame.
 uint32_t presentedPixel(int x, int y);
+// FNV-1a over the stored values of the last presented frame, row by row,
+// with the bits outside the format's red, green and blue masks cleared; 0
+// before any frame. Equal pictures of one pixel format give equal hashes.
+uint64_t presentedFrameHash();
 
 // Window and message box.
 bool windowOpen();
