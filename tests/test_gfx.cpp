@@ -132,6 +132,63 @@ TEST_P(GfxTest, KeyedDrawSkipsKeyPixelsUnkeyedCopiesThem) {
 
 // The key is the stored value of magenta: in RGB565 colours that store the
 // same value are transparent too; in 32 bits only magenta itself is.
+// Two surfaces stand behind the back buffer, yet it behaves as one: what a
+// frame does not draw over stays from the frames before, and drawing the next
+// frame never changes the one already presented.
+TEST_P(GfxTest, BackBufferKeepsItsPictureAcrossPresents) {
+    auto screen = load("screen.bmp", 800, 600, solidWhite);
+    auto quad = load("quad.bmp", 32, 32, quadrants);
+    display->draw(screen.get(), 0, 0, false);
+    display->draw(quad.get(), 10, 10, false);
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+
+    // A partial frame: the earlier picture is still under it.
+    display->draw(quad.get(), 100, 10, false);
+    EXPECT_EQ(headless::presentedPixel(100, 10), kRgbWhite) << "drawing changed the presented frame";
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(headless::presentedPixel(100, 10), 0xFF0000u);
+
+    // A present with nothing drawn shows the same picture again.
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(headless::presentedPixel(100, 10), 0xFF0000u);
+
+    // Direct writes see the picture so far too.
+    SDL_Surface* buffer = display->backBuffer();
+    SDL_Rect spot{300, 300, 1, 1};
+    SDL_FillRect(buffer, &spot, SDL_MapRGB(buffer->format, 0, 0, 255));
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(300, 300), kRgbBlue);
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+
+    // A whole-screen copy replaces everything, whichever surface is behind.
+    display->draw(screen.get(), 0, 0, false);
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), kRgbWhite);
+    EXPECT_EQ(headless::presentedPixel(300, 300), kRgbWhite);
+}
+
+// fillRect paints exactly the rectangle, and nothing when it does not fit.
+TEST_P(GfxTest, FillRectFollowsTheFitRule) {
+    Sprite canvas(display.get(), 40, 30);
+    canvas.fill(kBlack);
+    canvas.fillRect(Rect{10, 5, 20, 15}, kWhite);
+    EXPECT_EQ(canvas.getPixel(10, 5), kWhite);
+    EXPECT_EQ(canvas.getPixel(19, 14), kWhite);
+    EXPECT_EQ(canvas.getPixel(20, 14), kBlack);
+    EXPECT_EQ(canvas.getPixel(19, 15), kBlack);
+    EXPECT_EQ(canvas.getPixel(9, 5), kBlack);
+    for (const Rect& outside : {Rect{30, 0, 41, 10}, Rect{-1, 0, 5, 5}, Rect{0, 25, 5, 31}, Rect{5, 5, 5, 9}}) {
+        canvas.fillRect(outside, kWhite);
+        EXPECT_EQ(canvas.getPixel(35, 5), kBlack);
+        EXPECT_EQ(canvas.getPixel(0, 0), kBlack);
+        EXPECT_EQ(canvas.getPixel(2, 27), kBlack);
+        EXPECT_EQ(canvas.getPixel(5, 6), kBlack);
+    }
+}
+
 TEST_P(GfxTest, NearMagentaIsTransparentOnlyWhereItStoresAsMagenta) {
     auto background = load("white.bmp", 16, 16, solidWhite);
     auto sprite = load("near.bmp", 16, 16, [](int, int) -> uint32_t { return 0xFA00FA; });

@@ -164,11 +164,19 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 
 }  // namespace
 
+// The visible part of the canvas turns white, exactly as a copy of the blank
+// view there would make it, without reading a picture to do so. Like that
+// copy, it does nothing unless the whole view lies inside the canvas.
+void Game::clearView() {
+    if (!mapCanvas || !blankView || blankView->empty()) return;
+    mapCanvas->fillRect(Rect{view.left, view.top, view.left + kViewWidth, view.top + kViewHeight}, kWhite);
+}
+
 void Game::frame() {
     const bool playing = editMode == 0;
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
-    drawOnto(mapCanvas, blankView, view.left, view.top, false);
+    clearView();
     for (Platform* p : platforms) p->draw();
 
     if (playing) {

@@ -124,6 +124,7 @@ public:
     // View, HUD and message.
     void centreView(int32_t x, int32_t y);
     void showMessage(const std::string& text, int32_t durationMs);
+    void clearView();
     void drawHud();
     void drawMessage();
 

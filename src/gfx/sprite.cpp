@@ -162,6 +162,12 @@ void Sprite::fill(ColourRef colour) {
     if (surface_) SDL_FillRect(surface_, nullptr, pixels::mapColour(surface_, colour));
 }
 
+void Sprite::fillRect(const Rect& rect, ColourRef colour) {
+    if (!surface_ || !pixels::rectInside(rect, surface_->w, surface_->h)) return;
+    SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    SDL_FillRect(surface_, &area, pixels::mapColour(surface_, colour));
+}
+
 void Sprite::drawBorderedBox(int penWidth) {
     if (!surface_) return;
     // GDI draws a pen of width 0 one pixel wide.

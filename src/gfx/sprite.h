@@ -51,6 +51,9 @@ public:
     ColourRef getPixel(int x, int y) const;
     void setPixel(int x, int y, ColourRef colour);
     void fill(ColourRef colour);
+    // Fills the rectangle when it lies wholly inside the picture, as a copy of
+    // a picture of that colour would; otherwise nothing, as that copy would.
+    void fillRect(const Rect& rect, ColourRef colour);
     // The GDI rectangle: the whole picture filled white with a black pen of
     // the given width along its outer rows and columns.
     void drawBorderedBox(int penWidth);

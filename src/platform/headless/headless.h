@@ -2,7 +2,7 @@
 //
 // The clock stands still until the test moves it; messages are queued by the
 // test; keys are held and released by the test; the cursor is placed by the
-// test; every presented frame is copied so the test can read its pixels; audio
+// test; the last presented frame is kept so the test can read its pixels; audio
 // voices advance their play positions with the clock, so "is this voice still
 // playing" follows the time the test sets.
 #pragma once
