@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace pixels {
@@ -81,6 +82,31 @@ void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x,
         SDL_LowerBlit(source, &from, target, &to);
     else
         convertingCopy(source, from, target, to);
+}
+
+void fillRect(SDL_Surface* surface, const Rect& rect, uint32_t value) {
+    SurfaceLock lock(surface);
+    if (!lock.ok()) return;
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    const size_t count = size_t(rect.right - rect.left);
+    uint8_t* row = pixelAddress(surface, rect.left, rect.top);
+    for (int y = rect.top; y < rect.bottom; ++y, row += surface->pitch) {
+        if (bytesPerPixel == 2) {
+            const uint16_t v = uint16_t(value);
+            if ((v & 0xFF) == (v >> 8)) {
+                std::memset(row, v & 0xFF, count * 2);
+            } else {
+                uint16_t* p = reinterpret_cast<uint16_t*>(row);
+                std::fill(p, p + count, v);
+            }
+        } else if (bytesPerPixel == 4) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(row);
+            std::fill(p, p + count, value);
+        } else {
+            SDL_Rect area{rect.left, y, int(count), 1};
+            SDL_FillRect(surface, &area, value);
+        }
+    }
 }
 
 uint32_t mapColour(const SDL_Surface* surface, ColourRef colour) {

@@ -164,8 +164,7 @@ void Sprite::fill(ColourRef colour) {
 
 void Sprite::fillRect(const Rect& rect, ColourRef colour) {
     if (!surface_ || !pixels::rectInside(rect, surface_->w, surface_->h)) return;
-    SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-    SDL_FillRect(surface_, &area, pixels::mapColour(surface_, colour));
+    pixels::fillRect(surface_, rect, pixels::mapColour(surface_, colour));
 }
 
 void Sprite::drawBorderedBox(int penWidth) {
