@@ -177,7 +177,11 @@ void Game::frame() {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     clearView();
-    for (Platform* p : platforms) p->draw();
+    // The view may still move in this frame (player 1 is centred on below,
+    // the editor scrolls), and nothing else is drawn before it does: the
+    // platforms are drawn for wherever it will be.
+    const ViewRect reach = reachableView();
+    for (Platform* p : platforms) p->draw(reach);
 
     if (playing) {
         if (player1) player1->centreView();

@@ -123,6 +123,12 @@ public:
 
     // View, HUD and message.
     void centreView(int32_t x, int32_t y);
+    // The view centreView(x, y) sets.
+    ViewRect viewCentredOn(int32_t x, int32_t y) const;
+    // A rectangle holding every view this frame can end with, as it stands
+    // before the frame's platform step: centred on player 1 in play, scrolled
+    // by at most one pixel each way in the editor.
+    ViewRect reachableView() const;
     void showMessage(const std::string& text, int32_t durationMs);
     void clearView();
     void drawHud();

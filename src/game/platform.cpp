@@ -46,18 +46,22 @@ void Platform::setPosition(float x, float y) {
     bottom = float(height) + y;
 }
 
-// Only the part inside the view is copied: the rest of the canvas is cleared
-// before it is ever shown, so the screen is the same as after a whole copy.
+// Only the part inside the area is copied. The frame passes the view it will
+// show (see Game::reachableView): whatever lies outside is drawn again before
+// it is ever shown, so the screen is the same as after a whole copy.
 // A picture that does not lie wholly inside the canvas draws nothing, as every
 // copy of the program does. The picture holds only black and white, never the
 // key colour, so the copy skips the key test and the pixels are the same as
 // with it.
 void Platform::draw() {
+    if (owner) draw(owner->view);
+}
+
+void Platform::draw(const ViewRect& v) {
     Sprite* canvas = owner ? owner->canvas() : nullptr;
     if (!canvas || !picture_ || picture_->empty()) return;
     const int x = int(left);
     const int y = int(top);
-    const ViewRect& v = owner->view;
     if (x >= v.right || y >= v.bottom || x + width <= v.left || y + height <= v.top) return;
     if (x < 0 || y < 0 || x + width > canvas->width() || y + height > canvas->height()) return;
     Rect part;

@@ -30,27 +30,40 @@ void hudText(Display* display, const BitmapFont* font, int x, int y, const char*
 
 }  // namespace
 
-void Game::centreView(int32_t x, int32_t y) {
-    view.left = x - kViewWidth / 2;
-    view.top = y - kViewHeight / 2;
-    view.right = x + kViewWidth / 2;
-    view.bottom = y + kViewHeight / 2;
+void Game::centreView(int32_t x, int32_t y) { view = viewCentredOn(x, y); }
+
+ViewRect Game::viewCentredOn(int32_t x, int32_t y) const {
+    ViewRect v;
+    v.left = x - kViewWidth / 2;
+    v.top = y - kViewHeight / 2;
+    v.right = x + kViewWidth / 2;
+    v.bottom = y + kViewHeight / 2;
     if (x - kViewWidth / 2 < 0) {
-        view.left = 0;
-        view.right = kViewWidth;
+        v.left = 0;
+        v.right = kViewWidth;
     }
-    if (view.right > mapWidth_) {
-        view.right = mapWidth_;
-        view.left = mapWidth_ - kViewWidth;
+    if (v.right > mapWidth_) {
+        v.right = mapWidth_;
+        v.left = mapWidth_ - kViewWidth;
     }
-    if (view.top < 0) {
-        view.top = 0;
-        view.bottom = kViewHeight;
+    if (v.top < 0) {
+        v.top = 0;
+        v.bottom = kViewHeight;
     }
-    if (view.bottom > mapHeight_) {
-        view.bottom = mapHeight_;
-        view.top = mapHeight_ - kViewHeight;
+    if (v.bottom > mapHeight_) {
+        v.bottom = mapHeight_;
+        v.top = mapHeight_ - kViewHeight;
     }
+    return v;
+}
+
+ViewRect Game::reachableView() const {
+    if (editMode != 0) {
+        // Game::scrollView moves the view by one pixel per held arrow key.
+        return ViewRect{view.left - 1, view.top - 1, view.right + 1, view.bottom + 1};
+    }
+    if (player1) return viewCentredOn(int32_t(player1->x), int32_t(player1->y));
+    return view;
 }
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {
