@@ -218,9 +218,8 @@ bool registerFrameBenchmarks() {
     // given as a multiple of it.
     char folder[] = "/tmp/qf_bench_maps_XXXXXX";
     if (!mkdtemp(folder)) return true;
-    const bool unbounded = std::getenv("QF_BENCH_SLOW") != nullptr;
     int index = 0;
-    for (const bench_maps::Case& c : bench_maps::hostileCases(unbounded)) {
+    for (const bench_maps::Case& c : bench_maps::hostileCases()) {
         const std::string file = std::string(folder) + "/CASE" + std::to_string(index++) + ".MAP";
         const std::vector<uint8_t> bytes = bench_maps::encode(c.spec);
         FILE* f = std::fopen(file.c_str(), "wb");

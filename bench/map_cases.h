@@ -140,8 +140,10 @@ struct Case {
     MapSpec spec;
 };
 
-// The layouts the issue names, smallest first.
-inline std::vector<Case> hostileCases(bool withUnbounded) {
+// The hostile layouts, smallest first. (Before the platform index, the
+// stacked ones took time growing with the square of their count: 20000 of
+// 8000x1 would have loaded for hours.)
+inline std::vector<Case> hostileCases() {
     std::vector<Case> cases;
     cases.push_back({"huge canvas, empty", [] {
                          MapSpec m;
@@ -152,8 +154,7 @@ inline std::vector<Case> hostileCases(bool withUnbounded) {
                      }()});
     cases.push_back({"1000 stacked 8000x1", stacked(1000, 8000, 1, kHugeWidth, kHugeHeight)});
     cases.push_back({"4000 stacked 800x1", stacked(4000, 800, 1, 800, 600)});
-    if (withUnbounded)
-        cases.push_back({"20000 stacked 8000x1", stacked(20000, 8000, 1, kHugeWidth, kHugeHeight)});
+    cases.push_back({"20000 stacked 8000x1", stacked(20000, 8000, 1, kHugeWidth, kHugeHeight)});
     cases.push_back({"20000 random", scattered(20000, kHugeWidth, kHugeHeight, 14)});
     cases.push_back({"20000 of 16x16", smallBlocks(20000, kHugeWidth, kHugeHeight, 15)});
     {

@@ -169,7 +169,7 @@ void Game::frame() {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     drawOnto(mapCanvas, blankView, view.left, view.top, false);
-    for (Platform* p : platforms) p->draw();
+    drawPlatforms();
 
     if (playing) {
         if (player1) player1->centreView();

@@ -122,6 +122,11 @@ public:
     template <typename BoxNow, typename Apply>
     void resolveContacts(BoxNow box, Apply apply);
 
+    // Frame step: every platform's picture into the canvas, in list order.
+    // Only the last of identical platforms is drawn: it covers the others
+    // wholly, so the pixels are those of drawing them all.
+    void drawPlatforms();
+
     // The same queries by the plain walk over the list.
     bool walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
     Platform* walkPlatformAt(int32_t x, int32_t y) const;
@@ -229,6 +234,7 @@ public:
 private:
     void rebuildPlatformIndex();
     PlatformIndex platformIndex_;
+    std::vector<Platform*> platformsToDraw_;
 };
 
 template <typename BoxNow, typename Apply>

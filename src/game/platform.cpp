@@ -304,6 +304,23 @@ bool strictlyInsideBox(const Box& p, float x, float y) {
 
 }  // namespace
 
+// The pictures of the platforms that may show in the view; the others would
+// draw nothing (Platform::draw copies only what lies inside the view).
+void Game::drawPlatforms() {
+    if (platformSearch == PlatformSearch::PlainWalk) {
+        for (Platform* p : platforms) p->draw();
+        return;
+    }
+    platformsToDraw_.clear();
+    platformIndex_.visitDrawn(view.left, view.top, view.right, view.bottom, [&](const PlatformShape& s) {
+        platformsToDraw_.push_back(s.members.back().platform);
+        return false;
+    });
+    std::sort(platformsToDraw_.begin(), platformsToDraw_.end(),
+              [](const Platform* a, const Platform* b) { return a->serial < b->serial; });
+    for (Platform* p : platformsToDraw_) p->draw();
+}
+
 bool Game::walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
     if (x < 0 || x > mapWidth_ || y < 0 || y > mapHeight_) return false;
     for (const Platform* p : platforms)
