@@ -170,18 +170,18 @@ TEST_P(GfxTest, BackBufferKeepsItsPictureAcrossPresents) {
     EXPECT_EQ(headless::presentedPixel(300, 300), kRgbWhite);
 }
 
-// fillRect paints exactly the rectangle, and nothing when it does not fit.
-TEST_P(GfxTest, FillRectFollowsTheFitRule) {
+// fillWholly paints exactly the rectangle, and nothing when it does not fit.
+TEST_P(GfxTest, FillWhollyFollowsTheFitRule) {
     Sprite canvas(display.get(), 40, 30);
     canvas.fill(kBlack);
-    canvas.fillRect(Rect{10, 5, 20, 15}, kWhite);
+    canvas.fillWholly(Rect{10, 5, 20, 15}, kWhite);
     EXPECT_EQ(canvas.getPixel(10, 5), kWhite);
     EXPECT_EQ(canvas.getPixel(19, 14), kWhite);
     EXPECT_EQ(canvas.getPixel(20, 14), kBlack);
     EXPECT_EQ(canvas.getPixel(19, 15), kBlack);
     EXPECT_EQ(canvas.getPixel(9, 5), kBlack);
     for (const Rect& outside : {Rect{30, 0, 41, 10}, Rect{-1, 0, 5, 5}, Rect{0, 25, 5, 31}, Rect{5, 5, 5, 9}}) {
-        canvas.fillRect(outside, kWhite);
+        canvas.fillWholly(outside, kWhite);
         EXPECT_EQ(canvas.getPixel(35, 5), kBlack);
         EXPECT_EQ(canvas.getPixel(0, 0), kBlack);
         EXPECT_EQ(canvas.getPixel(2, 27), kBlack);

@@ -97,8 +97,7 @@ void Game::onRightButtonDown() {
     if (Platform* p = platformAt(int(mx), int(my))) {
         for (Soldier& soldier : soldiers)
             if (soldier.standingOn == p) soldier.standingOn = nullptr;
-        platforms.remove(p);
-        delete p;
+        removePlatform(p);
     }
 }
 

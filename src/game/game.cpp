@@ -82,8 +82,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
 
 Game::~Game() {
     SoundEffect::stop(assets::sound[kSoundJetpack]);
-    for (Platform* p : platforms) delete p;
-    platforms.clear();
+    clearPlatforms();
     // Re-arms the spawners of the items still lying on the map.
     for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
     delete mapCanvas;
@@ -104,6 +103,7 @@ void Game::setMapSize(int32_t width, int32_t height) {
     delete mapCanvas;
     mapCanvas = new Sprite(theApp().display(), width, height);
     mapCanvas->fill(kWhite);
+    rebuildPlatformIndex();
 }
 
 namespace {
@@ -169,7 +169,7 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 // copy, it does nothing unless the whole view lies inside the canvas.
 void Game::clearView() {
     if (!mapCanvas || !blankView || blankView->empty()) return;
-    mapCanvas->fillRect(Rect{view.left, view.top, view.left + kViewWidth, view.top + kViewHeight}, kWhite);
+    mapCanvas->fillWholly(Rect{view.left, view.top, view.left + kViewWidth, view.top + kViewHeight}, kWhite);
 }
 
 void Game::frame() {
@@ -180,8 +180,7 @@ void Game::frame() {
     // The view may still move in this frame (player 1 is centred on below,
     // the editor scrolls), and nothing else is drawn before it does: the
     // platforms are drawn for wherever it will be.
-    const ViewRect reach = reachableView();
-    for (Platform* p : platforms) p->draw(reach);
+    drawPlatforms(reachableView());
 
     if (playing) {
         if (player1) player1->centreView();

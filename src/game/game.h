@@ -10,14 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "game/platform.h"
+#include "game/platform_index.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/rect.h"
 #include "soldier/soldier.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 
-class Platform;
 class Sprite;
+
+// How the platform queries find their platforms: through the index (the
+// game's way), or by the plain walk over the whole list in list order, the
+// definition the index is tested against.
+enum class PlatformSearch { Index, PlainWalk };
 
 struct SpawnPoint {
     float x = 0;
@@ -93,13 +99,43 @@ public:
     MapLoadResult loadMapFromMemory(const uint8_t* bytes, size_t size);
     std::string loadError;
 
-    // Platforms and geometric queries.
+    // Platforms and geometric queries. The list changes only through these,
+    // so that the index always holds what the list holds.
     Platform* addPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t penWidth);
+    // Appends a platform made elsewhere (the loader); the Game owns it.
+    void appendPlatform(Platform* platform);
+    // Erases the platform from the list and destroys it.
+    void removePlatform(Platform* platform);
+    void clearPlatforms();
     bool isSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
     Platform* platformAt(int32_t x, int32_t y) const;
     bool isPathClear(float x1, float y1, float x2, float y2) const;
     bool castSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
                      bool includeSoldiers) const;
+    // The contact walk of the box tests: for each platform in list order
+    // whose side test against the moving box is not 0 when the walk reaches
+    // it, apply(platform, side). box() gives the box as it is now (apply may
+    // move it). apply returns true when it changed nothing that box(), the
+    // side tests or apply itself read, and did nothing else (no callback):
+    // the platforms of the same shape that follow would then do the same
+    // nothing, and are skipped until something changes.
+    template <typename BoxNow, typename Apply>
+    void resolveContacts(BoxNow box, Apply apply);
+
+    // Frame step: every platform's picture into the canvas, in list order,
+    // as far as it lies inside the area (the frame gives reachableView()).
+    // Only the last of identical platforms is drawn: it covers the others
+    // wholly, so the pixels are those of drawing them all.
+    void drawPlatforms(const ViewRect& area);
+
+    // The same queries by the plain walk over the list.
+    bool walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
+    Platform* walkPlatformAt(int32_t x, int32_t y) const;
+    bool walkIsPathClear(float x1, float y1, float x2, float y2) const;
+    bool walkCastSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
+                         bool includeSoldiers) const;
+    const PlatformIndex& platformIndex() const { return platformIndex_; }
+    PlatformSearch platformSearch = PlatformSearch::Index;
 
     // Projectiles (the 19 parameters; most callers give the first seven).
     void spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,
@@ -202,4 +238,49 @@ public:
     uint32_t lastSpawnTime = 0;
     Weapon* weapons[kMaxWeapons] = {};
     int mouseX = 0, mouseY = 0;          // read in frame step 14
+
+private:
+    void rebuildPlatformIndex();
+    PlatformIndex platformIndex_;
+    std::vector<Platform*> platformsToDraw_;
 };
+
+template <typename BoxNow, typename Apply>
+void Game::resolveContacts(BoxNow box, Apply apply) {
+    if (platformSearch == PlatformSearch::PlainWalk) {
+        for (Platform* p : platforms) {
+            const int side = boxSideHit(*p, box());
+            if (side != kSideNone) apply(p, side);
+        }
+        return;
+    }
+    // The walk's next step from here is the earliest platform after the last
+    // one acted on whose side test is not 0 now: the ones between would see
+    // this same box and do nothing.
+    uint64_t after = 0;
+    uint32_t token = platformIndex_.newToken();
+    for (;;) {
+        const MovingBox m = box();
+        const PlatformShape* bestShape = nullptr;
+        const PlatformShape::Member* best = nullptr;
+        int bestSide = kSideNone;
+        platformIndex_.visitBox(m.bl, m.bt, m.br, m.bb, [&](const PlatformShape& s) {
+            if (s.idleMark == token) return false;
+            const int side = boxSideHit(s, m);
+            if (side == kSideNone) return false;
+            const PlatformShape::Member* next = s.firstAfter(after);
+            if (next && (!best || next->serial < best->serial)) {
+                best = next;
+                bestShape = &s;
+                bestSide = side;
+            }
+            return false;
+        });
+        if (!best) return;
+        after = best->serial;
+        if (apply(best->platform, bestSide))
+            bestShape->idleMark = token;
+        else
+            token = platformIndex_.newToken();
+    }
+}

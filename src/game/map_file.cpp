@@ -261,7 +261,7 @@ void applyMap(Game& game, const MapImage& map) {
         Platform* p = new Platform(&game);
         p->read(record);
         p->eraseCoveredEdges();
-        game.platforms.push_back(p);
+        game.appendPlatform(p);
     }
     g_ctf = map.ctf;
     game.fragsPerCapture = map.fragsPerCapture;

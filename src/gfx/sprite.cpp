@@ -162,9 +162,15 @@ void Sprite::fill(ColourRef colour) {
     if (surface_) SDL_FillRect(surface_, nullptr, pixels::mapColour(surface_, colour));
 }
 
-void Sprite::fillRect(const Rect& rect, ColourRef colour) {
+void Sprite::fillWholly(const Rect& rect, ColourRef colour) {
     if (!surface_ || !pixels::rectInside(rect, surface_->w, surface_->h)) return;
     pixels::fillRect(surface_, rect, pixels::mapColour(surface_, colour));
+}
+
+void Sprite::fillRect(int x, int y, int width, int height, ColourRef colour) {
+    if (!surface_ || width <= 0 || height <= 0) return;
+    SDL_Rect r{x, y, width, height};
+    SDL_FillRect(surface_, &r, pixels::mapColour(surface_, colour));
 }
 
 void Sprite::drawBorderedBox(int penWidth) {

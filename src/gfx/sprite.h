@@ -53,7 +53,9 @@ public:
     void fill(ColourRef colour);
     // Fills the rectangle when it lies wholly inside the picture, as a copy of
     // a picture of that colour would; otherwise nothing, as that copy would.
-    void fillRect(const Rect& rect, ColourRef colour);
+    void fillWholly(const Rect& rect, ColourRef colour);
+    // The rectangle cut to the picture, filled with one colour.
+    void fillRect(int x, int y, int width, int height, ColourRef colour);
     // The GDI rectangle: the whole picture filled white with a black pen of
     // the given width along its outer rows and columns.
     void drawBorderedBox(int penWidth);

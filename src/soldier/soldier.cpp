@@ -115,8 +115,11 @@ bool Soldier::update() {
     if (g_ctf != 0) takeFlag();
 
     bool landed = false;
-    for (Platform* plat : game->platforms) {
-        switch (plat->sideHitBySoldier(*this)) {
+    // The box of Platform::sideHitBySoldier, as the soldier is now.
+    auto box = [this] { return MovingBox{left(), top(), right(), bottom(), x, y}; };
+    game->resolveContacts(box, [&](Platform* plat, int side) {
+        const float xBefore = x, yBefore = y, vyBefore = vy;
+        switch (side) {
         case kSideLeft:
             blocked = true;
             x = plat->left - kHalfWidth;
@@ -143,7 +146,8 @@ bool Soldier::update() {
         default:
             break;
         }
-    }
+        return x == xBefore && y == yBefore && vy == vyBefore;
+    });
 
     // A soldier that is already dead (a round winner stays in the world) must
     // not die again every frame.
