@@ -49,6 +49,30 @@ void copyRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x,
     }
 }
 
+// Keyed copy between surfaces of one pixel format, 2 or 4 bytes a pixel:
+// every source pixel but those equal to the key, whole values compared and
+// copied, as SDL's keyed blits of one format do. Done here because most keyed
+// copies are small sprites, for which SDL's per-call blit set-up costs more
+// than the copy. The rectangles have been checked to fit.
+template <typename Pixel>
+void copyKeyedRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x, int y, uint32_t key) {
+    SurfaceLock sourceLock(source);
+    SurfaceLock targetLock(target);
+    if (!sourceLock.ok() || !targetLock.ok()) return;
+    const Pixel k = Pixel(key);
+    const int width = rect.right - rect.left;
+    const uint8_t* fromRow = pixelAddress(source, rect.left, rect.top);
+    uint8_t* toRow = pixelAddress(target, x, y);
+    for (int row = rect.top; row < rect.bottom; ++row) {
+        const Pixel* from = reinterpret_cast<const Pixel*>(fromRow);
+        Pixel* to = reinterpret_cast<Pixel*>(toRow);
+        for (int i = 0; i < width; ++i)
+            if (from[i] != k) to[i] = from[i];
+        fromRow += source->pitch;
+        toRow += target->pitch;
+    }
+}
+
 // Unkeyed copy between different pixel formats: SDL converts, with the
 // source's key switched off for the one copy.
 void convertingCopy(SDL_Surface* source, SDL_Rect& from, SDL_Surface* target, SDL_Rect& to) {
@@ -71,8 +95,23 @@ void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x,
     // Written as subtractions so that no sum can overflow.
     if (x < 0 || y < 0 || x > target->w - width || y > target->h - height) return;
 
-    if (!keyed && source->format->format == target->format->format) {
+    const bool sameFormat = source->format->format == target->format->format;
+    if (!keyed && sameFormat) {
         copyRows(source, r, target, x, y);
+        return;
+    }
+    Uint32 key = 0;
+    const int bytesPerPixel = source->format->BytesPerPixel;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    SDL_GetSurfaceBlendMode(source, &blend);
+    if (keyed && sameFormat && source != target && blend == SDL_BLENDMODE_NONE &&
+        (bytesPerPixel == 2 || bytesPerPixel == 4)) {
+        if (SDL_GetColorKey(source, &key) != 0)
+            copyRows(source, r, target, x, y);
+        else if (bytesPerPixel == 2)
+            copyKeyedRows<uint16_t>(source, r, target, x, y, key);
+        else
+            copyKeyedRows<uint32_t>(source, r, target, x, y, key);
         return;
     }
     SDL_Rect from{r.left, r.top, width, height};
