@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/display.h"
+#include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
@@ -168,6 +169,44 @@ TEST_P(GfxTest, BackBufferKeepsItsPictureAcrossPresents) {
     display->present();
     EXPECT_EQ(headless::presentedPixel(10, 10), kRgbWhite);
     EXPECT_EQ(headless::presentedPixel(300, 300), kRgbWhite);
+}
+
+// A keyed copy gives the pixels SDL's own keyed blit gives, for pictures of
+// every small width (the copy works several pixels at a time) and any values.
+TEST_P(GfxTest, KeyedCopyMatchesSdlsKeyedBlit) {
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int w = 1; w <= 21; w += 2) {
+        for (int h : {1, 5}) {
+            SCOPED_TRACE(::testing::Message() << w << "x" << h);
+            Sprite source(display.get(), w, h);
+            Sprite target(display.get(), 40, 12);
+            Sprite expected(display.get(), 40, 12);
+            SDL_Surface* s = source.surface();
+            const uint32_t key = pixels::mapColour(s, kColourKey);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = next() % 3 == 0 ? key : pixels::mapColour(s, next() & 0xFFFFFF);
+                    pixels::writeValue(s, x, y, v);
+                }
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 40; ++x) target.setPixel(x, y, next() & 0xFFFFFF);
+            expected.draw(&target, 0, 0, false);
+            const Rect part{0, 0, w, h};
+            target.draw(&source, 3, 4, true, &part);
+            SDL_Rect from{0, 0, w, h};
+            SDL_Rect to{3, 4, w, h};
+            ASSERT_EQ(SDL_BlitSurface(s, &from, expected.surface(), &to), 0);
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_EQ(pixels::readValue(target.surface(), x, y),
+                              pixels::readValue(expected.surface(), x, y))
+                        << "at " << x << "," << y;
+        }
+    }
 }
 
 // fillWholly paints exactly the rectangle, and nothing when it does not fit.

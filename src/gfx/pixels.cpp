@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 namespace pixels {
@@ -54,20 +57,36 @@ void copyRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x,
 // copied, as SDL's keyed blits of one format do. Done here because most keyed
 // copies are small sprites, for which SDL's per-call blit set-up costs more
 // than the copy. The rectangles have been checked to fit.
+// One row of a keyed copy: the source pixel where it is not the key, the
+// target's own elsewhere. Eight or four pixels at a time where SSE2 is there.
+template <typename Pixel>
+void keyedRow(const Pixel* from, Pixel* to, int width, Pixel key) {
+    int i = 0;
+#ifdef __SSE2__
+    constexpr int kLanes = int(16 / sizeof(Pixel));
+    const __m128i k = sizeof(Pixel) == 2 ? _mm_set1_epi16(int16_t(key)) : _mm_set1_epi32(int32_t(key));
+    for (; i + kLanes <= width; i += kLanes) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i isKey = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
+        const __m128i out = _mm_or_si128(_mm_and_si128(isKey, d), _mm_andnot_si128(isKey, s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), out);
+    }
+#endif
+    for (; i < width; ++i)
+        if (from[i] != key) to[i] = from[i];
+}
+
 template <typename Pixel>
 void copyKeyedRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x, int y, uint32_t key) {
     SurfaceLock sourceLock(source);
     SurfaceLock targetLock(target);
     if (!sourceLock.ok() || !targetLock.ok()) return;
-    const Pixel k = Pixel(key);
     const int width = rect.right - rect.left;
     const uint8_t* fromRow = pixelAddress(source, rect.left, rect.top);
     uint8_t* toRow = pixelAddress(target, x, y);
     for (int row = rect.top; row < rect.bottom; ++row) {
-        const Pixel* from = reinterpret_cast<const Pixel*>(fromRow);
-        Pixel* to = reinterpret_cast<Pixel*>(toRow);
-        for (int i = 0; i < width; ++i)
-            if (from[i] != k) to[i] = from[i];
+        keyedRow(reinterpret_cast<const Pixel*>(fromRow), reinterpret_cast<Pixel*>(toRow), width, Pixel(key));
         fromRow += source->pitch;
         toRow += target->pitch;
     }
@@ -102,9 +121,9 @@ void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x,
     }
     Uint32 key = 0;
     const int bytesPerPixel = source->format->BytesPerPixel;
-    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
-    SDL_GetSurfaceBlendMode(source, &blend);
-    if (keyed && sameFormat && source != target && blend == SDL_BLENDMODE_NONE &&
+    // The display's formats have no alpha channel, so SDL would not blend
+    // either: its keyed blit of one format is exactly this copy.
+    if (keyed && sameFormat && source != target && !SDL_ISPIXELFORMAT_ALPHA(source->format->format) &&
         (bytesPerPixel == 2 || bytesPerPixel == 4)) {
         if (SDL_GetColorKey(source, &key) != 0)
             copyRows(source, r, target, x, y);
