@@ -39,17 +39,17 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/bot_match.h"
 #include "app/assets.h"
+#include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "map_cases.h"
 
