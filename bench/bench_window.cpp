@@ -37,7 +37,7 @@
 #include "app/application.h"
 #include "app/bot_match.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "platform/platform.h"
