@@ -59,7 +59,7 @@ SDL_Surface* loadBmp(const std::string& path) {
 // Pictures from this size on (a large map's canvas) get their pixels from a
 // mapping of their own that asks the kernel for huge pages: filling tens of
 // megabytes then costs a few hundred page faults instead of many thousands.
-constexpr size_t kHugePictureBytes = size_t(8) << 20;
+constexpr size_t kHugePictureBytes = size_t(2) << 20;
 
 // Pixels of a huge picture; SDL does not free pixels it was given.
 SDL_Surface* createHugeSurface(int width, int height, int bitsPerPixel, uint32_t format) {
