@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/random.h"
+#include "game/game.h"
 
 namespace bench_maps {
 
@@ -157,11 +158,25 @@ inline std::vector<Case> hostileCases() {
     cases.push_back({"20000 stacked 8000x1", stacked(20000, 8000, 1, kHugeWidth, kHugeHeight)});
     cases.push_back({"20000 random", scattered(20000, kHugeWidth, kHugeHeight, 14)});
     cases.push_back({"20000 of 16x16", smallBlocks(20000, kHugeWidth, kHugeHeight, 15)});
+    // The most item spawners and spawn points a map may hold, on the dense
+    // map, on the thin one and on a plain floor.
     {
+        const int items = int(kMaxItemSpawners);
         MapSpec m = scattered(20000, kHugeWidth, kHugeHeight, 16);
-        addItems(m, 4096);
-        addSpawns(m, 4096 - 8);
-        cases.push_back({"20000 random, 4096 items, 4096 spawns", m});
+        addItems(m, items);
+        addSpawns(m, int(kMaxSpawnPoints) - 8);
+        cases.push_back({"20000 random, " + std::to_string(items) + " items, " +
+                             std::to_string(kMaxSpawnPoints) + " spawns",
+                         m});
+        MapSpec b = smallBlocks(20000, kHugeWidth, kHugeHeight, 17);
+        addItems(b, items);
+        cases.push_back({"20000 of 16x16, " + std::to_string(items) + " items", b});
+        MapSpec l;
+        l.width = 3200;
+        l.height = 1200;
+        addFloorAndSpawns(l, 8);
+        addItems(l, items);
+        cases.push_back({"3200x1200 floor, " + std::to_string(items) + " items", l});
     }
     return cases;
 }
