@@ -34,14 +34,14 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/bot_match.h"
 #include "app/assets.h"
+#include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "map_cases.h"
 

@@ -24,11 +24,11 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "app/assets.h"
 #include "app/bot_match.h"
 #include "app/globals.h"

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -104,10 +105,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     if (!hasTimeout(*argc, *argv)) {
         static char flag[32];
         std::snprintf(flag, sizeof flag, "-timeout=%d", kInputSeconds);
-        char** grown = static_cast<char**>(std::calloc(size_t(*argc) + 2, sizeof(char*)));
-        for (int i = 0; i < *argc; ++i) grown[i] = (*argv)[i];
-        grown[(*argc)++] = flag;
-        *argv = grown;
+        static std::vector<char*> grown;
+        grown.assign(*argv, *argv + *argc);
+        grown.push_back(flag);
+        grown.push_back(nullptr);
+        ++*argc;
+        *argv = grown.data();
     }
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 

@@ -2,7 +2,6 @@
 // the arrow keys scroll the view, and the edit bar chooses the tool.
 #include <string>
 
-#include "app/application.h"
 #include "app/assets.h"
 #include "app/random.h"
 #include "console/console.h"
@@ -72,7 +71,7 @@ void Game::onLeftButtonDown() {
     const int mx = s.x + view.left, my = s.y + view.top;
     if (editorTool >= 0 && editorTool < kItemTypeCount) {
         if (itemSpawners.size() >= kMaxItemSpawners) {
-            appReport("ITEM SPAWNER NOT PLACED: TOO MANY ITEM SPAWNERS");
+            report("ITEM SPAWNER NOT PLACED: TOO MANY ITEM SPAWNERS");
             return;
         }
         ItemSpawner spawner;
@@ -85,7 +84,7 @@ void Game::onLeftButtonDown() {
         itemSpawners.push_back(spawner);
     } else if (editorTool == kSpawnPointTool) {
         if (spawnPoints.size() >= kMaxSpawnPoints) {
-            appReport("SPAWN POINT NOT PLACED: TOO MANY SPAWN POINTS");
+            report("SPAWN POINT NOT PLACED: TOO MANY SPAWN POINTS");
             return;
         }
         spawnPoints.push_back(SpawnPoint{float(mx), float(my)});
@@ -162,12 +161,12 @@ void Game::endDrag() {
     const int32_t x2 = dragEnd.x + 1, y2 = dragEnd.y + 1;
     if (x2 - dragStart.x < kMinPlatformSide || y2 - dragStart.y < kMinPlatformSide) return;
     if (const char* why = platformRefusal(*this, dragStart.x, dragStart.y, x2, y2)) {
-        appReport("PLATFORM NOT FORMED: %s", why);
+        report("PLATFORM NOT FORMED: %s", why);
         return;
     }
     Platform* p = addPlatform(dragStart.x, dragStart.y, x2, y2, 1);
     p->eraseCoveredEdges();
-    appReport("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
+    report("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
 }
 
 void Game::drawSpawnPoints() {
@@ -197,7 +196,7 @@ void Game::drawDragRectangle() {
     drawOnto(mapCanvas, assets::drag[2], a.x, b.y - kCornerSize, true);
     drawOnto(mapCanvas, assets::drag[3], b.x - kCornerSize, b.y - kCornerSize, true);
 
-    Console* console = theApp().console();
+    Console* console = this->console();
     if (!console || !mapCanvas) return;
     const BitmapFont& font = console->font();
     const std::string heightLabel = std::to_string(b.y - a.y);
@@ -212,7 +211,7 @@ void Game::drawDragRectangle() {
 // On the screen, over the copied view: the guide lines through the pointer,
 // the bar, and the tool icons with the current one raised.
 void Game::drawEditBar() {
-    Display* display = theApp().display();
+    Display* display = this->display();
     if (!display) return;
     int sx = mouseX, sy = mouseY;
     if (ctrlHeld()) {

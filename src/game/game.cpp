@@ -3,6 +3,8 @@
 #include "game/game.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 #include "ai/bot.h"
@@ -35,8 +37,9 @@ const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
 
 }  // namespace
 
-Game::Game(int32_t edit, bool twoPlayers) {
-    Display* display = theApp().display();
+Game::Game(int32_t edit, bool twoPlayers)
+    : display_(theApp().display()), console_(theApp().console()) {
+    Display* display = display_;
     roundEndTime = 0;
     editorTool = -1;
     mapCanvas = nullptr;
@@ -65,7 +68,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
     createWeapons(this, weapons);
     player1 = player2 = nullptr;
 
-    if (Console* console = theApp().console()) {
+    if (Console* console = console_) {
         console->registerIntVariable("EDIT", &editMode);
         console->registerIntVariable("MAXCLIENTS", &maxClients);
         console->registerIntVariable("FRAGLIMIT", &fragLimit_);
@@ -89,7 +92,7 @@ Game::~Game() {
     mapCanvas = nullptr;
     delete blankView;
     blankView = nullptr;
-    if (Console* console = theApp().console())
+    if (Console* console = console_)
         for (const char* name : kGameVariables) console->unregisterVariable(name);
     for (Weapon*& w : weapons) {
         delete w;
@@ -101,7 +104,7 @@ void Game::setMapSize(int32_t width, int32_t height) {
     mapWidth_ = width;
     mapHeight_ = height;
     delete mapCanvas;
-    mapCanvas = new Sprite(theApp().display(), width, height);
+    mapCanvas = new Sprite(display_, width, height);
     mapCanvas->fill(kWhite);
     rebuildPlatformIndex();
 }
@@ -208,7 +211,7 @@ void Game::frame() {
     platform::cursorPosition(mouseX, mouseY);
 
     const Rect shown{view.left, view.top, view.right, view.bottom};
-    drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
+    drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();
     drawMessage();
 
@@ -264,6 +267,16 @@ void Game::onChar(int32_t ch) {
     } else if (ch == 'H' || ch == 'h') {
         capturePoint = pointer;
     }
+}
+
+void Game::report(const char* format, ...) const {
+    if (!console_) return;
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    console_->report("%s", buffer);
 }
 
 void Game::forgetSoldier(const Soldier* soldier) {

@@ -18,6 +18,9 @@
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 
+class Console;
+class Display;
+class Platform;
 class Sprite;
 
 // How the platform queries find their platforms: through the index (the
@@ -99,8 +102,17 @@ public:
     void onChar(int32_t ch);
     bool isEditing() const { return editMode != 0; }
 
-    // Map files. saveMap writes beside the old file and renames it over, so a
-    // failed save leaves the old map as it was; false when nothing was saved.
+    // The world's one door to the program around it: the display it draws on
+    // and the console it reports to, taken from the Application when the Game
+    // is made. Either is none in a world built without the start-up (tests).
+    Display* display() const { return display_; }
+    Console* console() const { return console_; }
+    // Console::report on the Game's console; nothing when there is none.
+    void report(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+    // Map files. saveMap writes a fresh file beside the old one and renames it
+    // over (writeFileAtomically), so a failed save leaves the old map as it
+    // was; false when nothing was saved.
     bool saveMap(const std::string& path);
     // Checks the whole file before using any of it. On Refused or CannotOpen
     // the Game is left as constructed and `loadError` says why.
@@ -246,6 +258,8 @@ public:
     int mouseX = 0, mouseY = 0;          // read in frame step 14
 
 private:
+    Display* display_ = nullptr;
+    Console* console_ = nullptr;
     void rebuildPlatformIndex();
     PlatformIndex platformIndex_;
     std::vector<Platform*> platformsToDraw_;

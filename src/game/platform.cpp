@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/application.h"
 #include "app/random.h"
 #include "game/canvas_draw.h"
 #include "game/game.h"
@@ -36,7 +35,7 @@ void Platform::setSize(int32_t w, int32_t h, int32_t penWidth) {
     width = w;
     height = h;
     delete picture_;
-    picture_ = new Sprite(theApp().display(), w, h);
+    picture_ = new Sprite(owner ? owner->display() : nullptr, w, h);
     picture_->drawBorderedBox(penWidth);
 }
 

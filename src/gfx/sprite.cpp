@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <sys/mman.h>
 
-#include "app/paths.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // The controls step of the frame: the players' polled keys in play, the
 // editor's view keys while editing. A held key acts in every frame.
-#include "app/application.h"
 #include "app/globals.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -41,7 +40,7 @@ int readLetterKeys(Soldier* s, const LetterKeys& keys) {
 }  // namespace
 
 void Game::controlsStep() {
-    Console* console = theApp().console();
+    Console* console = this->console();
     if (console && console->state() != Closed) {
         if (!isEditing()) {
             if (player1) player1->move(kStop);

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/random.h"
@@ -363,7 +362,7 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
     const float T = s.top();
     const uint32_t now = platform::clockMs();
 
-    Console* console = theApp().console();
+    Console* console = s.game ? s.game->console() : nullptr;
     const int countdown = s.headlessCountdown();
     if (countdown != 0 && console) {
         char text[4];
@@ -430,8 +429,8 @@ void Soldier::drawLaser() {
 }
 
 void Soldier::drawFragIcons() const {
-    Display* display = theApp().display();
-    if (!display || !game) return;
+    Display* display = game ? game->display() : nullptr;
+    if (!display) return;
     const int rowY =
         (game->twoPlayer() && game->player2 == this) ? kFragRowPlayer2 : kFragRowPlayer1;
     for (int i = 0; i < game->fragLimit(); ++i) {
