@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -216,8 +217,12 @@ bool registerFrameBenchmarks() {
     }
     // The generated layouts, at 16 bits, after LONG HAUL so that each can be
     // given as a multiple of it.
-    char folder[] = "/tmp/qf_bench_maps_XXXXXX";
+    static char folder[] = "/tmp/qf_bench_maps_XXXXXX";
     if (!mkdtemp(folder)) return true;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     int index = 0;
     for (const bench_maps::Case& c : bench_maps::hostileCases()) {
         const std::string file = std::string(folder) + "/CASE" + std::to_string(index++) + ".MAP";
