@@ -226,7 +226,7 @@ bool registerFrameBenchmarks() {
     int index = 0;
     for (const bench_maps::Case& c : bench_maps::hostileCases()) {
         const std::string file = std::string(folder) + "/CASE" + std::to_string(index++) + ".MAP";
-        const std::vector<uint8_t> bytes = bench_maps::encode(c.spec);
+        const std::vector<uint8_t> bytes = bench_maps::encode(c.layout);
         FILE* f = std::fopen(file.c_str(), "wb");
         if (!f) continue;
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
