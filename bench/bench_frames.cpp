@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -262,12 +263,16 @@ bool registerFrameBenchmarks() {
     }
     // The generated layouts, at 16 bits, after LONG HAUL so that each can be
     // given as a multiple of it.
-    char folder[] = "/tmp/qf_bench_maps_XXXXXX";
+    static char folder[] = "/tmp/qf_bench_maps_XXXXXX";
     if (!mkdtemp(folder)) return true;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
     int index = 0;
     for (const bench_maps::Case& c : bench_maps::hostileCases()) {
         const std::string file = std::string(folder) + "/CASE" + std::to_string(index++) + ".MAP";
-        const std::vector<uint8_t> bytes = bench_maps::encode(c.spec);
+        const std::vector<uint8_t> bytes = bench_maps::encode(c.layout);
         FILE* f = std::fopen(file.c_str(), "wb");
         if (!f) continue;
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

@@ -204,11 +204,11 @@ bool registerLoadCases() {
             ->Unit(benchmark::kMillisecond);
     }
     for (const bench_maps::Case& c : bench_maps::hostileCases()) {
-        images.push_back(bench_maps::encode(c.spec));
+        images.push_back(bench_maps::encode(c.layout));
         auto* b = benchmark::RegisterBenchmark(("BM_LoadCase/" + c.name).c_str(), BM_LoadCase,
                                                images.back());
         b->UseManualTime()->Unit(benchmark::kMillisecond);
-        if (c.spec.platforms.size() > 500) b->Iterations(3);
+        if (c.layout.platforms.size() > 500) b->Iterations(3);
     }
     return true;
 }

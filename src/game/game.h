@@ -76,9 +76,18 @@ constexpr int32_t kItemPeriodMs = 12000;
 // The largest map the canvas may hold, for new maps and loaded ones alike.
 constexpr int32_t kMaxMapSide = 8192;
 constexpr int64_t kMaxMapPixels = 40000000;
+// What one map may hold, for loaded maps and the editor alike (the README
+// says how they were chosen). Every platform holds a picture of its size, so
+// the sum of their areas is the memory a map asks for.
+constexpr int32_t kMaxPlatforms = 20000;
+constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
+constexpr uint32_t kMaxSpawnPoints = 4096;
+constexpr uint32_t kMaxItemSpawners = 128;
 
-// What loading a map file can end in.
-enum class MapLoadResult { Loaded, CannotOpen, Refused };
+// What loading a map file can end in. Stopped: `Game::stopLoading` asked to
+// stop half-way; the Game holds part of the map and is only fit to be
+// destroyed.
+enum class MapLoadResult { Loaded, CannotOpen, Refused, Stopped };
 
 class Game {
 public:
@@ -110,6 +119,11 @@ public:
     MapLoadResult loadMap(const std::string& path);
     MapLoadResult loadMapFromMemory(const uint8_t* bytes, size_t size);
     std::string loadError;
+    // Asked now and then while a map is built (every few hundred platforms
+    // or few million picture pixels), so that the program can answer its
+    // quit request and Esc during a long load; true stops the load. None:
+    // the load runs to its end.
+    bool (*stopLoading)() = nullptr;
 
     // Platforms and geometric queries. The list changes only through these,
     // so that the index always holds what the list holds.

@@ -43,7 +43,7 @@ public:
     static constexpr int32_t kCellSize = 64;
     // The most different shapes one cell may hold: every query near that place
     // pays for each of them. A map that asks for more is refused.
-    static constexpr size_t kMaxShapesPerCell = 128;
+    static constexpr size_t kMaxShapesPerCell = 64;
 
     PlatformIndex() = default;
     ~PlatformIndex();
@@ -118,6 +118,12 @@ private:
         bool meets(float qL, float qT, float qR, float qB) const {
             return left <= qR && right >= qL && top <= qB && bottom >= qT;
         }
+        // The same for the box between its edges, whichever way round they
+        // are stored: a crossing is reported on an edge, so it lies in there.
+        bool spansInto(double qL, double qT, double qR, double qB) const {
+            return std::fmin(left, right) <= qR && std::fmax(left, right) >= qL &&
+                   std::fmin(top, bottom) <= qB && std::fmax(top, bottom) >= qT;
+        }
     };
     std::vector<Entry>& cell(int32_t col, int32_t row) {
         return cells_[size_t(row) * size_t(cols_) + size_t(col)];
@@ -187,7 +193,8 @@ void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t
 
 // A test rejects every box that does not meet the segment's own bounding
 // box, so only those are visited; the cells walked are those within a margin
-// of the segment.
+// of the segment, and in each row of cells only the boxes that meet the part
+// of that margin inside the row.
 template <typename F>
 void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) const {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
@@ -217,10 +224,13 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
             if (t0 > t1) continue;
         }
         const double xa = ax + t0 * dx, xb = ax + t1 * dx;
-        for (int32_t c = colOf(std::fmin(xa, xb) - margin), c1 = colOf(std::fmax(xa, xb) + margin);
-             c <= c1; ++c)
+        const double sL = std::fmin(xa, xb) - margin, sR = std::fmax(xa, xb) + margin;
+        const double sT = std::fmax(ya, minY), sB = std::fmin(yb, maxY);
+        for (int32_t c = colOf(sL), c1 = colOf(sR); c <= c1; ++c)
             for (const Entry& e : cell(c, r)) {
-                if (!e.meets(qL, qT, qR, qB) || e.shape->visitMark == mark) continue;
+                if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||
+                    e.shape->visitMark == mark)
+                    continue;
                 e.shape->visitMark = mark;
                 if (f(static_cast<const PlatformShape&>(*e.shape))) return;
             }
