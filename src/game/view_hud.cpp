@@ -1,6 +1,7 @@
 // The view onto the map, the heads-up display and the centred message.
 #include <cstdio>
 
+#include "app/globals.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -67,7 +68,7 @@ ViewRect Game::reachableView() const {
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {
     messageText = text;
-    messageEndTime = platform::clockMs() + uint32_t(durationMs);
+    messageEndTime = matchNow() + uint32_t(durationMs);
 }
 
 void Game::drawHud() {
@@ -113,7 +114,7 @@ void Game::drawHud() {
 }
 
 void Game::drawMessage() {
-    if (platform::clockMs() >= messageEndTime) return;
+    if (matchNow() >= messageEndTime) return;
     Display* display = this->display();
     if (!display) return;
     const int length = int(messageText.size());

@@ -21,6 +21,7 @@ namespace platform {
 
 // Windows virtual-key codes the game reads.
 enum VirtualKey : uint32_t {
+    VK_LBUTTON = 1,  // the left mouse button, as a key the game can poll
     VK_BACK = 8,
     VK_TAB = 9,
     VK_RETURN = 13,
@@ -100,6 +101,9 @@ struct Backend {
     // surface (by a reference of its own) and show it until the next present;
     // the caller draws into it again only after presenting another one.
     void (*present)(SDL_Surface* backBuffer);
+    // Whether present waits for the vertical retrace (the default); a timed
+    // demo plays as fast as the machine can.
+    void (*setPresentWait)(bool wait);
 
     // Modal error box. The caller ends the program afterwards.
     void (*messageBox)(const char* text, const char* caption);
@@ -117,6 +121,10 @@ struct Backend {
     bool (*playVoice)(VoiceId voice, bool looping);  // from its current position
     bool (*isVoicePlaying)(VoiceId voice);
     void (*stopVoice)(VoiceId voice);                // stops and rewinds to the start
+
+    // Full screen or an 800x600 window, as F11 switches inside the backend.
+    void (*setFullscreen)(bool fullscreen);
+    bool (*isFullscreen)();
 };
 
 // The backend in use. Starts as the headless backend.

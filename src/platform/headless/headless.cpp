@@ -1,4 +1,6 @@
 #include "platform/headless/headless.h"
+#include "platform/audio_mixer.h"
+#include "platform/key_map.h"
 
 #include <SDL.h>
 
@@ -49,6 +51,7 @@ struct State {
     bool windowOpen = false;
     bool failNextWindow = false;
     platform::WindowOptions windowOptions;
+    bool fullscreen = false;
     int messageBoxes = 0;
     std::string messageBoxText;
     bool audioAvailable = true;
@@ -104,9 +107,10 @@ bool takeMessage(platform::Message& out) {
 
 bool keyState(uint32_t vk) {
     if (vk >= uint32_t(kKeyCount)) return false;
+    const uint32_t key = platform::physicalKey(vk);
     State& s = state();
-    const bool result = s.held[vk] || s.pressed[vk];
-    s.pressed[vk] = false;
+    const bool result = s.held[key] || s.pressed[key];
+    s.pressed[key] = false;
     return result;
 }
 
@@ -123,10 +127,14 @@ bool openWindow(const platform::WindowOptions& options) {
     }
     s.windowOpen = true;
     s.windowOptions = options;
+    s.fullscreen = options.fullscreen;
     return true;
 }
 
 void closeWindow() { state().windowOpen = false; }
+
+// Nothing waits for a retrace here.
+void setPresentWait(bool) {}
 
 void present(SDL_Surface* backBuffer) {
     State& s = state();
@@ -215,6 +223,10 @@ void stopVoice(platform::VoiceId id) {
     }
 }
 
+void setFullscreen(bool fullscreen) { state().fullscreen = fullscreen; }
+
+bool isFullscreen() { return state().fullscreen; }
+
 const platform::Backend kBackend = {
     "headless",
     clockMs,
@@ -225,6 +237,7 @@ const platform::Backend kBackend = {
     openWindow,
     closeWindow,
     present,
+    setPresentWait,
     messageBox,
     openAudio,
     closeAudio,
@@ -235,6 +248,8 @@ const platform::Backend kBackend = {
     playVoice,
     voicePlaying,
     stopVoice,
+    setFullscreen,
+    isFullscreen,
 };
 
 }  // namespace
@@ -242,6 +257,8 @@ const platform::Backend kBackend = {
 const platform::Backend& backend() { return kBackend; }
 
 void reset() {
+    platform::clearKeyMap();
+    platform::setMasterVolume(platform::kFullVolume);
     State& s = state();
     freeFrame(s.lastFrame);
     s = State();

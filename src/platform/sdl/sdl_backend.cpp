@@ -13,6 +13,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/key_map.h"
 #include "platform/paths.h"
 #include "platform/sdl/sdl_audio.h"
 
@@ -365,6 +366,8 @@ void handleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: {
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             if (e.button.button == SDL_BUTTON_LEFT) {
+                // The left button is also a key the game can poll (mouse aim's fire).
+                setKeyboardHeld(platform::VK_LBUTTON, down);
                 queue(down ? MessageKind::LeftDown : MessageKind::LeftUp);
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 queue(down ? MessageKind::RightDown : MessageKind::RightUp);
@@ -467,9 +470,12 @@ bool takeMessage(Message& out) {
 
 bool keyState(uint32_t vk) {
     if (vk >= uint32_t(kKeyCount)) return false;
+    // The keyboard answers through the key map; the controller drives the
+    // polled keys themselves, whatever the keyboard's bindings.
+    const uint32_t key = platform::physicalKey(vk);
     State& s = state();
-    const bool result = s.keyboardHeld[vk] || s.padHeld[vk] || s.pressed[vk];
-    s.pressed[vk] = false;
+    const bool result = s.keyboardHeld[key] || s.pressed[key] || s.padHeld[vk];
+    s.pressed[key] = false;
     return result;
 }
 
@@ -591,12 +597,23 @@ void present(SDL_Surface* backBuffer) {
     SDL_RenderPresent(s.renderer);
 }
 
+void setPresentWait(bool wait) {
+    State& s = state();
+    if (s.renderer) SDL_RenderSetVSync(s.renderer, wait ? 1 : 0);
+}
+
 void messageBox(const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     // With the dummy driver nobody could see or close the box.
     if (state().dummyVideo) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, state().window);
 }
+
+void setFullscreen(bool fullscreen) {
+    if (state().fullscreen != fullscreen) toggleFullscreen();
+}
+
+bool isFullscreen() { return state().fullscreen; }
 
 const platform::Backend kBackend = {
     "sdl",
@@ -608,6 +625,7 @@ const platform::Backend kBackend = {
     openWindow,
     closeWindow,
     present,
+    setPresentWait,
     messageBox,
     audio::open,
     audio::close,
@@ -618,6 +636,8 @@ const platform::Backend kBackend = {
     audio::playVoice,
     audio::isVoicePlaying,
     audio::stopVoice,
+    setFullscreen,
+    isFullscreen,
 };
 
 }  // namespace
