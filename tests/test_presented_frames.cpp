@@ -10,10 +10,12 @@
 // where it was when the frame began.
 //
 // Each line of a fixture is "<scene> <frame> <hash>", the hash being
-// headless::presentedFrameHash of the frame presented by that pass. To record
-// the fixtures again, run this test with QF_RECORD_FRAMES set to a folder; it
-// writes presented_frames_16.txt and presented_frames_32.txt there and skips
-// the comparison.
+// headless::presentedFrameHash of the frame presented by that pass. Run with
+// QF_RECORD_FRAMES set to a folder, this test writes presented_frames_16.txt
+// and presented_frames_32.txt there and skips the comparison. The recording
+// is made from the code whose pictures are to be kept, not from the change
+// under test: tools/record_reference_frames.sh REVISION builds that revision
+// with this test and records it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
