@@ -449,6 +449,9 @@ TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
          mapWithCounts(0, 0, crowd(int(PlatformIndex::kMaxShapesPerCell))), ""},
         {"one more there", mapWithCounts(0, 0, crowd(int(PlatformIndex::kMaxShapesPerCell) + 1)),
          crowdedWhy.c_str()},
+        {"the most soldiers", Bytes().header(800, 600, kMaxSoldiers).u32(0).u32(0).i32(0).b, ""},
+        {"one soldier more", Bytes().header(800, 600, kMaxSoldiers + 1).u32(0).u32(0).i32(0).b,
+         ": TOO MANY SOLDIERS"},
         {"the most platforms, all identical",
          mapWithCounts(0, 0, std::vector<std::vector<float>>(size_t(kMaxPlatforms), {0, 300, 8000, 301})),
          ""},
@@ -467,6 +470,26 @@ TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
             << c.name << ": " << g.loadError;
         expectUntouched(g);
     }
+}
+
+// A map the game saves always loads again: a MAXCLIENTS above what loading
+// takes is not saved, and the old file stays as it was.
+TEST_F(MapFile, SavingRefusesMoreSoldiersThanLoadingTakes) {
+    startHeadlessProgram();
+    Game g(1, false);
+    g.setMapSize(800, 600);
+    const std::string path = dir.path() + "/CROWD.MAP";
+    g.maxClients = kMaxSoldiers;
+    ASSERT_TRUE(g.saveMap(path));
+    const std::vector<uint8_t> saved = readFile(path);
+    g.maxClients = kMaxSoldiers + 1;
+    EXPECT_FALSE(g.saveMap(path));
+    EXPECT_EQ(theApp().console()->log().back(),
+              "MAXCLIENTS IS AT MOST " + std::to_string(kMaxSoldiers) + " IN A MAP.");
+    EXPECT_EQ(readFile(path), saved);
+    Game again(0, false);
+    EXPECT_EQ(again.loadMap(path), MapLoadResult::Loaded) << again.loadError;
+    EXPECT_EQ(again.maxClients, kMaxSoldiers);
 }
 
 // A quit request or Esc that arrives while a big map loads is answered

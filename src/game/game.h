@@ -83,6 +83,7 @@ constexpr int32_t kMaxPlatforms = 20000;
 constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
 constexpr uint32_t kMaxSpawnPoints = 4096;
 constexpr uint32_t kMaxItemSpawners = 128;
+constexpr int32_t kMaxSoldiers = 64;  // MAXCLIENTS in a map file
 
 // What loading a map file can end in. Stopped: `Game::stopLoading` asked to
 // stop half-way; the Game holds part of the map and is only fit to be
@@ -112,7 +113,8 @@ public:
 
     // Map files. saveMap writes a fresh file beside the old one and renames it
     // over (writeFileAtomically), so a failed save leaves the old map as it
-    // was; false when nothing was saved.
+    // was; false when nothing was saved (also for a MAXCLIENTS above
+    // kMaxSoldiers, which loading would refuse).
     bool saveMap(const std::string& path);
     // Checks the whole file before using any of it. On Refused or CannotOpen
     // the Game is left as constructed and `loadError` says why.

@@ -110,6 +110,10 @@ bool checkHeader(const uint8_t* h, MapImage& map, std::string& why) {
         return false;
     }
     map.maxClients = le::getI32(h + 40);
+    if (map.maxClients > kMaxSoldiers) {
+        why = "TOO MANY SOLDIERS";
+        return false;
+    }
     return true;
 }
 
@@ -380,7 +384,13 @@ bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, bool& tooLa
 
 }  // namespace
 
+// A map the game writes must load again: MAXCLIENTS travels in it and is
+// limited there.
 bool Game::saveMap(const std::string& path) {
+    if (maxClients > kMaxSoldiers) {
+        report("MAXCLIENTS IS AT MOST %d IN A MAP.", int(kMaxSoldiers));
+        return false;
+    }
     const std::vector<uint8_t> bytes = serialise(*this);
     return writeFileAtomically(resolvePath(path), bytes.data(), bytes.size());
 }
