@@ -50,7 +50,7 @@ protected:
         return s;
     }
     void frameAfter(uint32_t ms) {
-        headless::advanceClock(ms);
+        advanceWorldClock(ms);  // the main loop's step of the match clock
         g_frameDelta = ms;
         game->frame();
     }
@@ -96,6 +96,28 @@ TEST(GameConstruction, BindsItsVariablesWhileItExists) {
     }
     for (const char* name : {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"})
         EXPECT_EQ(theApp().console()->findVariable(name), nullptr) << name;
+    freshProgram();
+}
+
+// The Game is the world's door to the program: the Application's display and
+// console, and report on that console; none of them without a start-up.
+TEST(GameConstruction, DisplayConsoleAndReportComeFromTheProgram) {
+    freshProgram();
+    {
+        Game bare(0, false);
+        EXPECT_EQ(bare.display(), nullptr);
+        EXPECT_EQ(bare.console(), nullptr);
+        bare.report("NOBODY HEARS %d", 1);
+    }
+    startHeadlessProgram();
+    {
+        Game game(1, false);
+        ASSERT_NE(game.console(), nullptr);
+        EXPECT_EQ(game.display(), theApp().display());
+        EXPECT_EQ(game.console(), theApp().console());
+        game.report("FORMED %d,%d", 3, 4);
+        EXPECT_EQ(theApp().console()->log().back(), "FORMED 3,4");
+    }
     freshProgram();
 }
 

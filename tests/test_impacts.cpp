@@ -18,7 +18,6 @@
 using combat_test::addSoldier;
 using combat_test::countWithSprite;
 using combat_test::makeGame;
-using combat_test::runProjectilePass;
 using combat_test::timesPlayed;
 
 namespace {
@@ -31,7 +30,7 @@ class ImpactTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         game = makeGame(1600, 1200);
         g_frameDelta = 10;
     }
@@ -236,8 +235,8 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     grenade.y = 597;
     grenade.vx = grenade.vy = 0;
     for (uint32_t t = 10; t < 1790; t += 10) {
-        headless::setClock(kStart + t);
-        runProjectilePass(*game);
+        setWorldClock(kStart + t);
+        game->projectilePass();
         ASSERT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 1u);
     }
     EXPECT_NEAR(grenade.y, 597, 1);
@@ -248,11 +247,11 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     Soldier& enemy = addSoldier(*game, grenade.x, 593, 2);
     enemy.health = 1;
     const int explosions = timesPlayed(kSoundExplode);
-    headless::setClock(kStart + 1790);
-    runProjectilePass(*game);
+    setWorldClock(kStart + 1790);
+    game->projectilePass();
     EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
-    headless::setClock(kStart + 1800);
-    runProjectilePass(*game);
+    setWorldClock(kStart + 1800);
+    game->projectilePass();
     EXPECT_EQ(timesPlayed(kSoundExplode), explosions + 1);
     EXPECT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 0u);
     EXPECT_TRUE(thrower.dead);
@@ -276,7 +275,7 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
     for (int shot = 0; shot < 200; ++shot) {
         game->projectiles.clear();
         const uint32_t firedAt = kStart + uint32_t(shot) * 2000;
-        headless::setClock(firedAt);
+        setWorldClock(firedAt);
         s.currentSlot().nextFireTime = 0;
         s.currentSlot().ammo = 1;
         s.fire();
@@ -284,8 +283,8 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
         const int bursts = timesPlayed(kSoundFlak);
         uint32_t t = 0;
         while (countWithSprite(*game, rocket) == 1 && t < 1100) {
-            headless::setClock(firedAt + ++t);
-            runProjectilePass(*game);
+            setWorldClock(firedAt + ++t);
+            game->projectilePass();
         }
         EXPECT_EQ(timesPlayed(kSoundFlak), bursts + 1);
         earliest = std::min(earliest, t);
@@ -302,7 +301,7 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
 TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
     for (int height : {1200, 8000}) {
         SCOPED_TRACE(height);
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         game = makeGame(800, height);
         g_frameDelta = 10;
         Soldier& s = addSoldier(*game, 400, 100);
@@ -313,8 +312,8 @@ TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
         uint32_t t = 0;
         while (!game->projectiles.empty() && t < 7000) {
             t += 10;
-            headless::setClock(kStart + t);
-            runProjectilePass(*game);
+            setWorldClock(kStart + t);
+            game->projectilePass();
         }
         EXPECT_TRUE(game->projectiles.empty());
         EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
@@ -331,7 +330,7 @@ TEST_F(ImpactTest, JetpackLandingInACornerExplodesOnce) {
     game->addPlatform(402, 300, 450, 600, 1);
     const Sprite jetpack(nullptr, 8, 8);  // the size of the picture, without its pixels
     game->spawnProjectile(400, 594, 0, 0.5f, 0.0002f, 6500, &jetpack, false, 0, jetpackExplosion);
-    runProjectilePass(*game);
+    game->projectilePass();
     size_t pictures = 0;
     for (const Sprite* picture : assets::explosion) pictures += countWithSprite(*game, picture);
     EXPECT_EQ(pictures, 1u);
@@ -494,7 +493,7 @@ TEST_F(ItemPickupTest, TwoSoldiersOnTheSameItemBothGetIt) {
                           nullptr, itemPickup, nullptr, 0, 0, kItemArmour, 0, false,
                           &game->itemSpawners.back());
     game->itemSpawners.back().active = false;
-    runProjectilePass(*game);
+    game->projectilePass();
     EXPECT_TRUE(a.hasArmour);
     EXPECT_TRUE(b.hasArmour);
     EXPECT_TRUE(game->projectiles.empty());

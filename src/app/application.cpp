@@ -5,8 +5,10 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/controls_help.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -30,6 +32,21 @@ constexpr int kMinMapWidth = 800;
 constexpr int kMinMapHeight = 600;
 constexpr int kNewMapWidth = 800;
 constexpr int kNewMapHeight = 600;
+// The light and highlight colours of the boxes' text (0x00BBGGRR).
+constexpr ColourRef kLightText = 0xE8F6FA;
+constexpr ColourRef kHighlightText = 0x1E96FF;
+// The list's name plate in the background picture ("CHOOSE A MAP"): a click
+// on it switches the list between the maps and the demos. While the demos are
+// listed, its face is painted over with their title; the screen as the
+// program first shows it is untouched.
+constexpr Rect kListPlate{313, 213, 488, 233};
+constexpr Rect kListPlateFace{315, 215, 486, 231};
+constexpr ColourRef kListPlateColour = 0x004696D2;  // the plate's face, (210, 150, 70)
+const char* const kDemoListTitle = "CHOOSE A DEMO";
+constexpr int kGlyphAdvance = 8;
+constexpr int kPlateTextY = 3;
+
+bool inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 const char* const kDisplayErrorText =
     "Error initializing display!  Please restart the game and select 16-bit colour mode.  If "
@@ -40,10 +57,18 @@ Application* g_application = nullptr;
 // The map list's action: the NEW MAP entry starts the editor, any other entry
 // loads the file it was made from.
 void selectMap(std::string text) {
+    if (theApp().listingDemos()) {
+        std::string path, shown, why;
+        if (demoFileForName(text, path, shown, why))
+            theApp().demos().play(path, shown, false);
+        else
+            appReport("%s", why.c_str());
+        return;
+    }
     if (text == kNewMapEntry)
         theApp().newMap(kNewMapWidth, kNewMapHeight);
     else
-        theApp().loadMap("Data\\Maps\\" + text + ".MAP", false);
+        theApp().loadMap("Data\\Maps\\" + text + ".MAP", twoPlayersChosen());
 }
 
 // NEW MAP first, then the others in alphabetical order, so that the list does
@@ -55,8 +80,11 @@ bool mapEntryBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+bool isOptionsButton(const Button& button) { return button.label() == kOptionsButtonLabel; }
+
 }  // namespace
 
+const char* const kOptionsButtonLabel = "OPTIONS";
 const char* const kNewMapEntry = "NEW MAP (800X600)";
 
 std::vector<std::string> readMapEntries() {
@@ -77,6 +105,8 @@ std::vector<std::string> readMapEntries() {
 Application::~Application() {
     delete mapList_;
     mapList_ = nullptr;
+    delete demoTitle_;
+    demoTitle_ = nullptr;
     delete cursor_;
     cursor_ = nullptr;
     delete background_;
@@ -109,6 +139,8 @@ void Application::initConsole() {
     console_ = new Console(display_);
     console_->font().load(display_, "Data\\Console\\Font.bmp", 7, 9, 0);
     console_->loadBackground("Data\\Console\\Bkg.bmp");
+    lightFont_.load(display_, "Data\\Console\\Font.bmp", 7, 9, kLightText);
+    highlightFont_.load(display_, "Data\\Console\\Font.bmp", 7, 9, kHighlightText);
     console_->registerBuiltins();
     console_->report(" --- QUILLFRAY CONSOLE --- ");
     console_->report("TYPE CMDLIST TO VIEW A LIST OF COMMANDS.");
@@ -120,7 +152,10 @@ void Application::initConsole() {
     console_->registerIntVariable("AUTOSWITCH_AMMO", &g_autoswitchAmmo);
     console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
     registerGameCommands(console_);
+    registerDemoCommands(console_);
+    registerOptions(console_);
     console_->execute("EXEC DATA\\GAME.CFG");
+    runOptionsFile(console_);
     buildMapList();
 }
 
@@ -128,7 +163,8 @@ void Application::buildMapList() {
     delete mapList_;
     mapList_ = new ListBox;
 
-    for (const std::string& entry : readMapEntries()) mapList_->addItem(entry);
+    for (const std::string& entry : listingDemos_ ? readDemoEntries() : readMapEntries())
+        mapList_->addItem(entry);
 
     mapList_->setListSprite(display_, "Data\\Base\\MapList.bmp", kMapListWidth, kMapListHeight);
     mapList_->setSelectionSprite(display_, "Data\\Base\\MapSel.bmp", kMapListWidth,
@@ -137,8 +173,10 @@ void Application::buildMapList() {
     mapList_->setSelectCallback(selectMap);
 }
 
-void Application::addButton(const std::string& label, int x, int y, Button::Action action) {
+void Application::addButton(const std::string& label, int x, int y, Button::Action action,
+                            bool plated) {
     Button button;
+    button.setPlated(plated);
     button.setLabel(label);
     button.setPosition(x, y);
     button.setCallback(action);
@@ -147,18 +185,31 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
 }
 
 void Application::frame() {
+    applyOptions(game_);
     if (game_) {
         // The Game may end itself inside its frame; game_ is then none.
-        game_->frame();
+        if (demos_.playing())
+            demos_.playbackFrame();
+        else
+            game_->frame();
     } else if (display_) {
         if (mapListStale_) {
             mapListStale_ = false;
             buildMapList();
         }
         display_->draw(background_, 0, 0, false);
-        if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
-        for (const Button& button : buttons_) button.draw(display_);
+        if (optionsScreen_.isOpen()) {
+            // The other buttons stay where they are, below the screen's box.
+            optionsScreen_.draw(display_, lightFont_, highlightFont_, console_ ? &console_->font() : nullptr);
+            for (const Button& button : buttons_)
+                if (!isOptionsButton(button)) button.draw(display_);
+        } else {
+            if (listingDemos_) drawDemoTitle();
+            if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
+            for (const Button& button : buttons_) button.draw(display_);
+        }
     }
+    if (controlsHelpShown_ && display_) drawControlsHelp(display_, lightFont_, highlightFont_, game_);
 
     if (console_) console_->draw();
 
@@ -171,16 +222,26 @@ void Application::frame() {
     Rect source{0, 0, kCursorSize, kCursorSize};
     if (x > kScreenWidth - kCursorSize) source.right = kScreenWidth - x;
     if (y > kScreenHeight - kCursorSize) source.bottom = kScreenHeight - y;
-    if (!game_ || game_->isEditing()) display_->draw(cursor_, x, y, true, &source);
+    // With mouse aim the pointer is the player's sight in a running match.
+    const bool aiming = game_ && g_mouseAim != 0 && !game_->paused && !game_->drivenByRecord;
+    if (!game_ || game_->isEditing() || aiming) display_->draw(cursor_, x, y, true, &source);
     display_->present();
 }
 
 void Application::keyDown(uint32_t key) {
     if (console_ && console_->onKeyDown(key)) return;
     const bool consoleClosed = !console_ || console_->state() == Closed;
+    if (key == platform::VK_F1 && consoleClosed) {
+        controlsHelpShown_ = !controlsHelpShown_;
+        return;
+    }
     if (!game_) {
-        if (!consoleClosed || !mapList_) return;
-        if (key == platform::VK_UP)
+        if (!consoleClosed) return;
+        if (optionsScreen_.keyDown(key)) return;
+        if (!mapList_) return;
+        if (key == platform::VK_TAB)
+            showDemoList(!listingDemos_);
+        else if (key == platform::VK_UP)
             mapList_->scrollUp();
         else if (key == platform::VK_DOWN)
             mapList_->scrollDown();
@@ -203,10 +264,19 @@ void Application::click() {
     int x = 0;
     int y = 0;
     platform::cursorPosition(x, y);
-    if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
+    const bool options = optionsScreen_.isOpen();
+    if (options) {
+        optionsScreen_.click(x, y);
+    } else if (inside(kListPlate, x, y)) {
+        showDemoList(!listingDemos_);
+        return;
+    } else if (mapList_ && mapList_->click(kMapListX, kMapListY)) {
+        return;
+    }
     // By index: an action may add buttons.
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const Button button = buttons_[i];
+        if (options && isOptionsButton(button)) continue;
         button.click(x, y);
     }
 }
@@ -224,7 +294,7 @@ void Application::newMap(int width, int height) {
                   int(kMaxMapSide), (long long)kMaxMapPixels);
         return;
     }
-    game_ = new Game(1, false);
+    game_ = new Game(1, twoPlayersChosen());
     game_->setMapSize(width, height);
 }
 
@@ -255,7 +325,11 @@ void Application::loadMap(const std::string& path, bool twoPlayers) {
     game_->stopLoading = loadInterrupted;
     const MapLoadResult result = game_->loadMap(path);
     game_->stopLoading = nullptr;
-    if (result == MapLoadResult::Loaded) return;
+    if (result == MapLoadResult::Loaded) {
+        game_->beginRecording();
+        demos_.matchStarted(*game_);
+        return;
+    }
     // A Game with half a map is no game: say why and return to the start screen.
     // The console comes down, so that a click on a damaged map is not met with
     // silence: the reason is there to read.
@@ -270,8 +344,37 @@ void Application::loadMap(const std::string& path, bool twoPlayers) {
 void Application::endGame() {
     Game* ending = game_;
     game_ = nullptr;
-    if (ending) mapListStale_ = true;
+    if (ending) {
+        mapListStale_ = true;
+        // The world as it stood after the last frame goes into the demo.
+        demos_.matchEnding(*ending);
+    }
     delete ending;
+}
+
+void Application::showDemoList(bool demos) {
+    listingDemos_ = demos;
+    buildMapList();
+}
+
+void Application::drawDemoTitle() {
+    if (!demoTitle_) {
+        const int w = kListPlateFace.right - kListPlateFace.left;
+        const int h = kListPlateFace.bottom - kListPlateFace.top;
+        demoTitle_ = new Sprite(display_, w, h);
+        demoTitle_->fill(kListPlateColour);
+        const int textWidth = int(std::string(kDemoListTitle).size()) * kGlyphAdvance - 1;
+        if (console_) console_->font().drawText(kDemoListTitle, demoTitle_, (w - textWidth) / 2, kPlateTextY);
+    }
+    display_->draw(demoTitle_, kListPlateFace.left, kListPlateFace.top, false);
+}
+
+void Application::adoptGame(Game* game) {
+    if (game_) {
+        delete game;
+        return;
+    }
+    game_ = game;
 }
 
 void appReport(const char* format, ...) {

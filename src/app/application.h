@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/options_screen.h"
+#include "gfx/bitmap_font.h"
+#include "app/demo_session.h"
 #include "ui/button.h"
 
 class Console;
@@ -26,7 +29,7 @@ public:
     // with exit code 0.
     bool initDisplay();
     void initConsole();
-    void addButton(const std::string& label, int x, int y, Button::Action action);
+    void addButton(const std::string& label, int x, int y, Button::Action action, bool plated = false);
     void buildMapList();
 
     void frame();
@@ -36,6 +39,13 @@ public:
     void newMap(int width, int height);
     void loadMap(const std::string& path, bool twoPlayers);
     void endGame();
+    // Makes a Game built elsewhere (a demo's playback) the current one; it is
+    // destroyed when there is a Game already.
+    void adoptGame(Game* game);
+    // The start screen's list shows the demos instead of the maps.
+    void showDemoList(bool demos);
+    bool listingDemos() const { return listingDemos_; }
+    DemoSession& demos() { return demos_; }
 
     Display* display() const { return display_; }
     Console* console() const { return console_; }
@@ -43,8 +53,17 @@ public:
     ListBox* mapList() const { return mapList_; }
     const std::vector<Button>& buttons() const { return buttons_; }
     int colourDepth() const { return colourDepth_; }
+    OptionsScreen& optionsScreen() { return optionsScreen_; }
+    // F1's controls help, over the start screen or a match.
+    bool controlsHelpShown() const { return controlsHelpShown_; }
+    // The console's font in the light and highlight colours of the boxes
+    // drawn over the pictures (the options screen, the controls help).
+    const BitmapFont& lightFont() const { return lightFont_; }
+    const BitmapFont& highlightFont() const { return highlightFont_; }
 
 private:
+    void drawDemoTitle();
+
     Console* console_ = nullptr;
     Display* display_ = nullptr;
     Sprite* background_ = nullptr;
@@ -55,8 +74,18 @@ private:
     // Set when a game ends: the list is read again before the start screen is
     // next drawn, so that a map saved during the game is offered at once.
     bool mapListStale_ = false;
+    bool listingDemos_ = false;
+    Sprite* demoTitle_ = nullptr;  // the list's title while it lists demos
     std::vector<Button> buttons_;
+    OptionsScreen optionsScreen_;
+    bool controlsHelpShown_ = false;
+    BitmapFont lightFont_;
+    BitmapFont highlightFont_;
+    DemoSession demos_;
 };
+
+// The label of the start screen's button that opens the options screen.
+extern const char* const kOptionsButtonLabel;
 
 // The start screen's entry that opens the editor on a new 800x600 map.
 extern const char* const kNewMapEntry;

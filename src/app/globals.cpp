@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include "app/options.h"
+
 // Every program global with its start value, written once: the definitions
 // and resetProgramGlobals are both made from this table, so a global cannot
 // be defined without being reset. One declared in globals.h but missing here
@@ -7,6 +9,7 @@
 #define QF_PROGRAM_GLOBALS(X)           \
     X(uint32_t, g_frameDelta, 0)        \
     X(uint32_t, g_previousFrameTime, 0) \
+    X(uint32_t, g_matchClock, 0)        \
     X(bool, g_quit, false)              \
     X(int, g_colourDepthOption, 2)      \
     X(int32_t, g_ai, 1)                 \
@@ -15,7 +18,8 @@
     X(int32_t, g_arrow, 1)              \
     X(int32_t, g_showRank, 1)           \
     X(int32_t, g_autoswitchAmmo, 0)     \
-    X(int32_t, g_autoswitchPickup, 1)
+    X(int32_t, g_autoswitchPickup, 1)   \
+    X(std::string, g_demosFolder, "Data\\Demos")
 
 #define QF_DEFINE_GLOBAL(type, name, start) type name = start;
 QF_PROGRAM_GLOBALS(QF_DEFINE_GLOBAL)
@@ -25,4 +29,5 @@ void resetProgramGlobals() {
 #define QF_RESET_GLOBAL(type, name, start) name = start;
     QF_PROGRAM_GLOBALS(QF_RESET_GLOBAL)
 #undef QF_RESET_GLOBAL
+    resetOptions();
 }

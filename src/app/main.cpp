@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
+#include "app/demo_session.h"
 #include "app/main_loop.h"
+#include "app/options.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -18,17 +21,22 @@ constexpr int kNoWindowExitCode = 1;
 constexpr int kUsageExitCode = 2;
 
 constexpr const char* kHelp =
-    "Usage: quillfray [/16 | /32] [/window] [/exec FILE]\n"
+    "Usage: quillfray [/16 | /32] [/window] [/exec FILE] [/playdemo FILE | /timedemo FILE]\n"
     "\n"
     "Options:\n"
     "  /16          16-bit colour (the default; wins when /32 is given too)\n"
     "  /32          32-bit colour\n"
     "  /window      an 800x600 window instead of full screen\n"
     "  /exec FILE   run the console script FILE right after start-up\n"
+    "  /playdemo FILE  play the demo FILE back (Esc ends it)\n"
+    "  /timedemo FILE  play the demo FILE as fast as possible, print the\n"
+    "               frames, the time and the checksum, and exit (1 when\n"
+    "               the file is missing or damaged)\n"
     "  --help       this text\n"
     "\n"
     "Start screen:\n"
     "  click a map to play it (NEW MAP (800X600) opens the editor);\n"
+    "  OPTIONS: sound, full screen, two players, keys, mouse aim, team colours\n"
     "  Up, Down scroll the list when it holds more than 25 maps\n"
     "\n"
     "Playing:\n"
@@ -38,6 +46,7 @@ constexpr const char* kHelp =
     "  End          best weapon       1-6       choose a weapon\n"
     "  Tab          ranks             F5        frames per second\n"
     "  F12          map editor        Esc       end the game\n"
+    "  P            pause             F1        the keys in force\n"
     "  ` or ~       console           F11       full screen or window\n"
     "  A game controller plays too: stick or d-pad run and aim, A jump,\n"
     "  X or right trigger fire, B or left trigger jetpack, Y best weapon.\n"
@@ -53,6 +62,8 @@ constexpr const char* kHelp =
 struct CommandLine {
     std::vector<std::string> options;  // what parseCommandLine reads
     std::string execFile;
+    std::string playDemo;
+    std::string timeDemo;
     bool help = false;
     bool valid = true;
 };
@@ -65,12 +76,16 @@ CommandLine readArguments(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             line.help = true;
-        } else if (arg == "/exec") {
+        } else if (arg == "/exec" || arg == "/playdemo" || arg == "/timedemo") {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "quillfray: /exec needs a file\n");
+                std::fprintf(stderr, "quillfray: %s needs a file\n", arg.c_str());
                 line.valid = false;
-            } else {
+            } else if (arg == "/exec") {
                 line.execFile = argv[++i];
+            } else if (arg == "/playdemo") {
+                line.playDemo = argv[++i];
+            } else {
+                line.timeDemo = argv[++i];
             }
         } else {
             line.options.push_back(arg);
@@ -103,6 +118,8 @@ int main(int argc, char** argv) {
 
     sdl::installSignalHandlers();
     const std::string execFile = scriptFromHere(line.execFile);
+    const std::string playDemo = scriptFromHere(line.playDemo);
+    const std::string timeDemo = scriptFromHere(line.timeDemo);
     if (!enterGameFolder(argc > 0 ? argv[0] : nullptr))
         std::fprintf(stderr, "quillfray: no Data folder found; the game will have no pictures\n");
 
@@ -117,7 +134,14 @@ int main(int argc, char** argv) {
         platform::backend().closeWindow();
         return windowFailed ? kNoWindowExitCode : 0;
     }
+    if (!line.timeDemo.empty()) {
+        const int code = runTimedemo(timeDemo, line.timeDemo);
+        shutdownProgram();
+        return code;
+    }
+    if (!line.playDemo.empty()) theApp().demos().play(playDemo, line.playDemo, false);
     runMainLoop();
+    saveOptionsIfChanged(theApp().console());
     shutdownProgram();
     return 0;
 }

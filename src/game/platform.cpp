@@ -59,7 +59,7 @@ void Platform::draw() {
     if (!canvas || !picture_ || picture_->empty()) return;
     const int x = int(left);
     const int y = int(top);
-    const ViewRect& v = owner->view;
+    const ViewRect v = owner->usableView();
     if (x >= v.right || y >= v.bottom || x + width <= v.left || y + height <= v.top) return;
     if (x < 0 || y < 0 || x + width > canvas->width() || y + height > canvas->height()) return;
     Rect part;
@@ -304,7 +304,8 @@ void Game::drawPlatforms() {
         return;
     }
     platformsToDraw_.clear();
-    platformIndex_.visitDrawn(view.left, view.top, view.right, view.bottom, [&](const PlatformShape& s) {
+    const ViewRect v = usableView();
+    platformIndex_.visitDrawn(v.left, v.top, v.right, v.bottom, [&](const PlatformShape& s) {
         platformsToDraw_.push_back(s.members.back().platform);
         return false;
     });

@@ -1,6 +1,8 @@
 // The view onto the map, the heads-up display and the centred message.
+#include <algorithm>
 #include <cstdio>
 
+#include "app/globals.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -52,9 +54,23 @@ void Game::centreView(int32_t x, int32_t y) {
     }
 }
 
+ViewRect Game::usableView() const {
+    const int64_t width = int64_t(view.right) - view.left;
+    const int64_t height = int64_t(view.bottom) - view.top;
+    if (view.left >= 0 && view.top >= 0 && view.right <= mapWidth_ && view.bottom <= mapHeight_ &&
+        width == kViewWidth && height == kViewHeight)
+        return view;
+    ViewRect shown;
+    shown.left = std::clamp(view.left, 0, std::max(mapWidth_ - kViewWidth, 0));
+    shown.top = std::clamp(view.top, 0, std::max(mapHeight_ - kViewHeight, 0));
+    shown.right = shown.left + kViewWidth;
+    shown.bottom = shown.top + kViewHeight;
+    return shown;
+}
+
 void Game::showMessage(const std::string& text, int32_t durationMs) {
     messageText = text;
-    messageEndTime = platform::clockMs() + uint32_t(durationMs);
+    messageEndTime = matchNow() + uint32_t(durationMs);
 }
 
 void Game::drawHud() {
@@ -100,7 +116,7 @@ void Game::drawHud() {
 }
 
 void Game::drawMessage() {
-    if (platform::clockMs() >= messageEndTime) return;
+    if (matchNow() >= messageEndTime) return;
     Display* display = this->display();
     if (!display) return;
     const int length = int(messageText.size());

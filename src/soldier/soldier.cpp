@@ -2,12 +2,14 @@
 // bots call, the hit-box queries, and drawing.
 #include "soldier/soldier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "app/assets.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
@@ -71,7 +73,7 @@ void drawKeyed(Sprite* canvas, const Sprite* sprite, float x, float y) {
 }  // namespace
 
 Soldier::Soldier(Game* owner) : game(owner) {
-    uint32_t now = platform::clockMs();
+    uint32_t now = matchNow();
     for (int i = 0; i < kMaxWeapons; ++i) {
         slots[i].nextFireTime = now;
         Weapon* w = game ? game->weapon(i) : nullptr;
@@ -150,7 +152,7 @@ bool Soldier::update() {
 
     // A soldier that is already dead (a round winner stays in the world) must
     // not die again every frame.
-    if (!hasHead && !dead && platform::clockMs() > headLostTime + kHeadlessLifeMs) dieBeheaded();
+    if (!hasHead && !dead && matchNow() > headLostTime + kHeadlessLifeMs) dieBeheaded();
 
     airborne = !landed;
     return dead;
@@ -208,6 +210,23 @@ void Soldier::aimUp(float rate) {
     if (aimAngle[1] > kAimUpLimitRight) aimAngle[1] = kAimUpLimitRight;
 }
 
+void Soldier::aimAt(float targetX, float targetY) {
+    const float dx = targetX - x;
+    const float dy = targetY - y;
+    if (dx == 0 && dy == 0) return;
+    facing = dx < 0 ? 0 : 1;
+    // An angle points along (sin, cos): atan2(dx, dy), with y downward.
+    float angle = float(std::atan2(double(dx), double(dy)) / kRadiansPerDegree);
+    if (angle < 0) angle += 360;
+    if (facing == 1) {
+        aimAngle[1] = std::clamp(angle, kAimDownLimitRight, kAimUpLimitRight);
+        aimAngle[0] = 360 - aimAngle[1];
+    } else {
+        aimAngle[0] = std::clamp(angle, kAimUpLimitLeft, kAimDownLimitLeft);
+        aimAngle[1] = 360 - aimAngle[0];
+    }
+}
+
 void Soldier::fire() {
     if (dead) return;
     if (Weapon* w = weapon()) w->fire(*this, currentSlot());
@@ -252,7 +271,7 @@ void Soldier::dropJetpack() {
 
 void Soldier::scheduleJetBurn(uint32_t minMs, uint32_t maxMs) {
     if (!hasJetpack || jetBurnUntil != 0) return;
-    jetBurnUntil = platform::clockMs() + minMs + uint32_t(gameRand()) % (maxMs - minMs + 1);
+    jetBurnUntil = matchNow() + minMs + uint32_t(gameRand()) % (maxMs - minMs + 1);
 }
 
 void Soldier::selectWeapon(int i) {
@@ -264,7 +283,7 @@ void Soldier::giveWeapon(int i) {
     if (i < 0 || i >= kMaxWeapons) return;
     WeaponSlot& slot = slots[i];
     slot.owned = true;
-    slot.nextFireTime = platform::clockMs();
+    slot.nextFireTime = matchNow();
     Weapon* w = game ? game->weapon(i) : nullptr;
     slot.ammo = w ? w->ammoPerPickupCount() : 0;
 }
@@ -330,13 +349,18 @@ namespace {
 void drawFigure(const Soldier& s, Sprite* canvas) {
     const float L = s.left(), T = s.top();
     const int f = s.facing;
+    // With TEAMCOLOURS the uniform shows the soldier's team.
+    const bool teamColours = g_teamColours != 0 && (s.team == 1 || s.team == 2);
+    const int t = s.team - 1;
+    Sprite* jetTorso = teamColours ? assets::teamJetTorso[t][f] : assets::jetTorso[f];
+    const SpriteStrip* strip = teamColours ? assets::teamTorsoStrip[t][f] : assets::torsoStrip[f];
+    Sprite* torso = teamColours ? assets::teamTorso[t] : assets::torso;
     if (s.jetFiring) {
-        drawKeyed(canvas, assets::jetTorso[f], L, T);
+        drawKeyed(canvas, jetTorso, L, T);
     } else if (s.running) {
-        if (canvas && assets::torsoStrip[f])
-            assets::torsoStrip[f]->draw(canvas, int(L), int(T), true, uint32_t(s.animClock));
+        if (canvas && strip) strip->draw(canvas, int(L), int(T), true, uint32_t(s.animClock));
     } else {
-        drawKeyed(canvas, assets::torso, L, T);
+        drawKeyed(canvas, torso, L, T);
     }
     if (s.hasHead) drawKeyed(canvas, assets::head, L + 1, T - 8);
     if (s.hasHelmet) drawKeyed(canvas, assets::helmet, L, T - 9);
@@ -360,7 +384,7 @@ void drawAimer(const Soldier& s, Sprite* canvas) {
 void drawLabels(const Soldier& s, Sprite* canvas) {
     if (!canvas) return;
     const float T = s.top();
-    const uint32_t now = platform::clockMs();
+    const uint32_t now = matchNow();
 
     Console* console = s.game ? s.game->console() : nullptr;
     const int countdown = s.headlessCountdown();
@@ -385,6 +409,11 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
 
 }  // namespace
 
+void Soldier::finishFrame() {
+    animClock += int(g_frameDelta);
+    jetFiring = false;
+}
+
 void Soldier::draw() {
     animClock += int(g_frameDelta);
     Sprite* canvas = game ? game->canvas() : nullptr;
@@ -401,7 +430,7 @@ void Soldier::draw() {
 
 int Soldier::headlessCountdown() const {
     if (hasHead) return 0;
-    const uint32_t n = (kHeadlessLifeMs - (platform::clockMs() - headLostTime)) / 1000;
+    const uint32_t n = (kHeadlessLifeMs - (matchNow() - headLostTime)) / 1000;
     return n >= 1 && n <= 5 ? int(n) : 0;
 }
 

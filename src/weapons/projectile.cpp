@@ -76,7 +76,7 @@ bool Projectile::update() {
         return !callback && x == xBefore && y == yBefore && vx == vxBefore && vy == vyBefore;
     });
 
-    if (platform::clockMs() >= expiryTime) {
+    if (matchNow() >= expiryTime) {
         if (onExpire && expiryCallbackEnabled) onExpire(this, game);
         return true;
     }
@@ -104,7 +104,7 @@ void Projectile::draw() const {
 
 void Projectile::onRemoved() {
     if (spawner == nullptr) return;
-    spawner->lastTime = platform::clockMs();
+    spawner->lastTime = matchNow();
     spawner->active = true;
 }
 
@@ -120,7 +120,7 @@ void Game::spawnProjectile(float x, float y, float vx, float vy, float gravity, 
     p.vx = vx;
     p.vy = vy;
     p.gravity = gravity;
-    p.expiryTime = platform::clockMs() + lifetime;
+    p.expiryTime = matchNow() + lifetime;
     p.sprite = sprite;
     p.hitsSoldiers = hitsSoldiers;
     p.knockback = knockback;
