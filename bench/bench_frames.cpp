@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -75,6 +77,12 @@ constexpr double kCaseBudgetSeconds = 40;
 std::map<std::string, std::string>& caseFiles() {
     static std::map<std::string, std::string> files;
     return files;
+}
+
+// Warm-ups longer than kCaseWarmUpMs, by map name.
+std::map<std::string, uint32_t>& caseWarmUps() {
+    static std::map<std::string, uint32_t> warmUps;
+    return warmUps;
 }
 
 std::map<int, double>& referenceMedians() {
@@ -186,7 +194,9 @@ double measureLimit() {
 void BM_Frame(benchmark::State& state, const std::string& mapName) {
     const int bits = int(state.range(0));
     const bool generated = caseFiles().count(mapName) != 0;
-    const uint32_t warmUpMs = generated ? kCaseWarmUpMs : kWarmUpMs;
+    const uint32_t warmUpMs = caseWarmUps().count(mapName) ? caseWarmUps()[mapName]
+                              : generated                 ? kCaseWarmUpMs
+                                                          : kWarmUpMs;
     const int timedFrames = generated ? kCaseTimedFrames : kTimedFrames;
     const double budget = generated ? kCaseBudgetSeconds : 1e9;
     if (!ensureProgram(bits)) {
@@ -269,17 +279,47 @@ bool registerFrameBenchmarks() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     });
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> images;
+    for (const bench_maps::Case& c : bench_maps::hostileCases())
+        images.emplace_back(c.name, bench_maps::encode(c.layout));
+    // LONG HAUL crowded: the map's MAXCLIENTS raised; soldiers come in one
+    // per 1.5 s, so the warm-up waits for all of them (and the round goes on).
+    {
+        std::ifstream in(resolvePath("Data\\Maps\\LONG HAUL.MAP"), std::ios::binary);
+        const std::vector<uint8_t> longHaul((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+        for (int32_t soldiers : {32, kMaxSoldiers}) {
+            if (longHaul.size() < 44) break;
+            std::vector<uint8_t> crowded = longHaul;
+            auto put = [&crowded](size_t at, uint32_t v) {
+                for (int i = 0; i < 4; ++i) crowded[at + size_t(i)] = uint8_t(v >> (8 * i));
+            };
+            put(40, uint32_t(soldiers));
+            // The frag limit (the last field) as high as it goes, so the
+            // round does not end before the crowd is in.
+            put(crowded.size() - 4, uint32_t(kMaxFragLimit));
+            const std::string name = "LONG HAUL, " + std::to_string(soldiers) + " soldiers";
+            caseWarmUps()[name] = uint32_t(soldiers) * kSpawnIntervalMs + kCaseWarmUpMs;
+            images.emplace_back(name, crowded);
+        }
+    }
+    for (int32_t soldiers : {32, kMaxSoldiers}) {
+        const std::string name = std::to_string(soldiers) + " soldiers in sealed boxes";
+        caseWarmUps()[name] = uint32_t(soldiers) * kSpawnIntervalMs + kCaseWarmUpMs;
+        images.emplace_back(name, bench_maps::encode(bench_maps::sealedBoxes(soldiers)));
+    }
     int index = 0;
-    for (const bench_maps::Case& c : bench_maps::hostileCases()) {
+    for (const auto& image : images) {
         const std::string file = std::string(folder) + "/CASE" + std::to_string(index++) + ".MAP";
-        const std::vector<uint8_t> bytes = bench_maps::encode(c.layout);
+        const std::vector<uint8_t>& bytes = image.second;
+        const std::string& name = image.first;
         FILE* f = std::fopen(file.c_str(), "wb");
         if (!f) continue;
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
         std::fclose(f);
         if (!written) continue;
-        caseFiles()[c.name] = file;
-        benchmark::RegisterBenchmark(("BM_Frame/" + c.name).c_str(), BM_Frame, c.name)
+        caseFiles()[name] = file;
+        benchmark::RegisterBenchmark(("BM_Frame/" + name).c_str(), BM_Frame, name)
             ->ArgName("bits")
             ->Arg(16)
             ->Iterations(1)

@@ -136,6 +136,25 @@ inline void addSpawns(MapLayout& m, int count) {
         m.spawns.push_back({float(20 + (i * 53) % (m.width - 40)), float(m.height - 100 - (i % 5) * 60)});
 }
 
+// Soldiers shut in boxes, one box per spawn point, so that nobody kills
+// anybody and the crowd grows to MAXCLIENTS; the bots look for each other
+// every frame.
+inline MapLayout sealedBoxes(int soldiers) {
+    MapLayout m;
+    m.width = kHugeWidth;
+    m.height = kHugeHeight;
+    m.maxClients = soldiers;
+    for (int i = 0; i < 64; ++i) {
+        const int x = 200 + (i % 8) * 1000, y = 300 + (i / 8) * 560;
+        m.platforms.push_back({x, y, x + 240, y + 16});              // roof
+        m.platforms.push_back({x, y + 184, x + 240, y + 200});       // floor
+        m.platforms.push_back({x, y, x + 16, y + 200});              // left wall
+        m.platforms.push_back({x + 224, y, x + 240, y + 200});       // right wall
+        m.spawns.push_back({float(x + 120), float(y + 120)});
+    }
+    return m;
+}
+
 struct Case {
     std::string name;
     MapLayout layout;

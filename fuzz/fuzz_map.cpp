@@ -24,6 +24,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -46,6 +47,11 @@ void checkLoaded(const Game& game) {
         if (p->width <= 0 || p->height <= 0 || p->width > game.mapWidth() ||
             p->height > game.mapHeight())
             __builtin_trap();
+    // Whatever view the file holds, the one shown lies inside the map.
+    const ViewRect v = game.usableView();
+    if (v.left < 0 || v.top < 0 || v.right > game.mapWidth() || v.bottom > game.mapHeight() ||
+        v.right - v.left != 800 || v.bottom - v.top != 600)
+        __builtin_trap();
 }
 
 // The queries at the corners and centres of the first platforms, and the

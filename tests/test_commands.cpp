@@ -219,7 +219,8 @@ TEST_F(CommandsTest, LoadOfAFolderOrAPipeFindsNoMap) {
         }
     });
     for (const char* name : {"FOLDER.MAP", "PIPE.MAP"})
-        EXPECT_EQ(run(std::string("LOAD ") + name), Lines{std::string("MAP ") + name + " DOES NOT EXIST."});
+        EXPECT_EQ(run(std::string("LOAD ") + name),
+                  Lines{std::string("MAP ") + name + " DOES NOT EXIST."});
     done = true;
     unblocker.join();
     EXPECT_EQ(theApp().game(), nullptr);

@@ -124,24 +124,6 @@ void Game::setMapSize(int32_t width, int32_t height) {
 
 namespace {
 
-// Frame step 7: every projectile moves and draws; the ones that ended are
-// removed after the pass, in order, each after its onRemoved. The index loop
-// reaches the records that callbacks append during the pass.
-void projectilePass(std::deque<Projectile>& projectiles, bool draw) {
-    for (size_t i = 0; i < projectiles.size(); ++i) {
-        Projectile& p = projectiles[i];
-        if (p.update())
-            p.removed = true;
-        else if (draw)
-            p.draw();
-    }
-    for (size_t i = 0; i < projectiles.size(); ++i)
-        if (projectiles[i].removed) projectiles[i].onRemoved();
-    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
-                                     [](const Projectile& p) { return p.removed; }),
-                      projectiles.end());
-}
-
 using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 
 // Frame step 9: bots think, every soldier moves and draws. A soldier whose
@@ -187,7 +169,24 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 // copy, it does nothing unless the whole view lies inside the canvas.
 void Game::clearView() {
     if (!mapCanvas || !blankView || blankView->empty()) return;
-    mapCanvas->fillWholly(Rect{view.left, view.top, view.left + kViewWidth, view.top + kViewHeight}, kWhite);
+    const ViewRect v = usableView();
+    mapCanvas->fillWholly(Rect{v.left, v.top, v.left + kViewWidth, v.top + kViewHeight}, kWhite);
+}
+
+// The index loop reaches the records that callbacks append during the pass.
+void Game::projectilePass(bool draw) {
+    for (size_t i = 0; i < projectiles.size(); ++i) {
+        Projectile& p = projectiles[i];
+        if (p.update())
+            p.removed = true;
+        else if (draw)
+            p.draw();
+    }
+    for (size_t i = 0; i < projectiles.size(); ++i)
+        if (projectiles[i].removed) projectiles[i].onRemoved();
+    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
+                                     [](const Projectile& p) { return p.removed; }),
+                      projectiles.end());
 }
 
 void Game::frame() {
@@ -278,7 +277,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         if (player1) player1->centreView();
         spawnStep();
         updateItemSpawners();
-        projectilePass(projectiles, draw);
+        projectilePass(draw);
     }
 
     controlsStep(record);
@@ -326,7 +325,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 }
 
 void Game::drawView() {
-    const Rect shown{view.left, view.top, view.right, view.bottom};
+    const ViewRect v = usableView();
+    const Rect shown{v.left, v.top, v.right, v.bottom};
     drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();
     drawMessage();
@@ -355,7 +355,8 @@ void Game::onKeyDown(int32_t vk) {
         if (!playing) {
             int sx = 0, sy = 0;
             platform::cursorPosition(sx, sy);
-            centreView(sx + view.left, sy + view.top);
+            const ViewRect v = usableView();
+            centreView(sx + v.left, sy + v.top);
         }
         break;
     case platform::VK_TAB:
@@ -380,7 +381,8 @@ void Game::onChar(int32_t ch) {
     }
     int sx = 0, sy = 0;
     platform::cursorPosition(sx, sy);
-    const FloatPoint pointer{float(sx + view.left), float(sy + view.top)};
+    const ViewRect v = usableView();
+    const FloatPoint pointer{float(sx + v.left), float(sy + v.top)};
     if (ch == 'F' || ch == 'f') {
         flagCarrier = nullptr;
         flagPos = pointer;

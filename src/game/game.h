@@ -84,6 +84,7 @@ constexpr int32_t kMaxPlatforms = 20000;
 constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
 constexpr uint32_t kMaxSpawnPoints = 4096;
 constexpr uint32_t kMaxItemSpawners = 128;
+constexpr int32_t kMaxSoldiers = 64;  // MAXCLIENTS in a map file
 
 // Whether bytes make a map the loader accepts; `why` as the loader says it.
 bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why);
@@ -150,7 +151,8 @@ public:
 
     // Map files. saveMap writes a fresh file beside the old one and renames it
     // over (writeFileAtomically), so a failed save leaves the old map as it
-    // was; false when nothing was saved.
+    // was; false when nothing was saved (also for a MAXCLIENTS above
+    // kMaxSoldiers, which loading would refuse).
     bool saveMap(const std::string& path);
     // Checks the whole file before using any of it. On Refused or CannotOpen
     // the Game is left as constructed and `loadError` says why.
@@ -201,6 +203,12 @@ public:
     const PlatformIndex& platformIndex() const { return platformIndex_; }
     PlatformSearch platformSearch = PlatformSearch::Index;
 
+    // Frame step 7: every projectile moves, and draws unless it ended (or
+    // `draw` is false: a frame stepped without pictures); the ended ones are
+    // removed after the pass, in order, each after its onRemoved. Projectiles
+    // that callbacks append are reached by the same pass.
+    void projectilePass(bool draw = true);
+
     // Projectiles (the 19 parameters; most callers give the first seven).
     void spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,
                          const Sprite* sprite, bool hitsSoldiers = false, float knockback = 0,
@@ -230,6 +238,14 @@ public:
     // before the frame's platform step: centred on player 1 in play, scrolled
     // by at most one pixel each way in the editor.
     ViewRect reachableView() const;
+    // The view as it can be shown: `view` itself when it is an 800x600
+    // rectangle inside the map (always, once something has centred it),
+    // otherwise that rectangle moved inside the map. A loaded map keeps its
+    // stored view, whatever it holds, until the first centring; every use of
+    // the view goes through this.
+    ViewRect usableView() const;
+    // The same for any view rectangle.
+    ViewRect usableView(const ViewRect& v) const;
     void showMessage(const std::string& text, int32_t durationMs);
     void clearView();
     void drawHud();

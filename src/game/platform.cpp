@@ -20,8 +20,10 @@ constexpr float kPlatformBounce = 0.75f;
 constexpr float kPlatformFriction = 0.85f;
 constexpr int32_t kRecordPenWidth = 1;
 
-// The strict interior test every query shares: x and y compared as floats.
-bool strictlyInside(const Platform& p, float x, float y) {
+// The strict interior test every query shares, on a Platform or a shape of
+// the index: x and y compared as floats.
+template <typename Box>
+bool strictlyInside(const Box& p, float x, float y) {
     return p.left < x && x < p.right && p.top < y && y < p.bottom;
 }
 
@@ -54,7 +56,7 @@ void Platform::setPosition(float x, float y) {
 // key colour, so the copy skips the key test and the pixels are the same as
 // with it.
 void Platform::draw() {
-    if (owner) draw(owner->view);
+    if (owner) draw(owner->usableView());
 }
 
 void Platform::draw(const ViewRect& v) {
@@ -298,15 +300,6 @@ void Game::rebuildPlatformIndex() {
     for (Platform* p : platforms) platformIndex_.add(p);
 }
 
-namespace {
-
-template <typename Box>
-bool strictlyInsideBox(const Box& p, float x, float y) {
-    return p.left < x && x < p.right && p.top < y && y < p.bottom;
-}
-
-}  // namespace
-
 // The pictures of the platforms that may show in the area; the others would
 // draw nothing (Platform::draw copies only what lies inside the area).
 void Game::drawPlatforms(const ViewRect& area) {
@@ -370,7 +363,7 @@ bool Game::isSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
     const float fx = float(x), fy = float(y);
     bool solid = false;
     platformIndex_.visitAt(fx, fy, [&](const PlatformShape& s) {
-        if (!strictlyInsideBox(s, fx, fy)) return false;
+        if (!strictlyInside(s, fx, fy)) return false;
         solid = s.members.size() > 1 || s.members[0].platform != excluded;
         return solid;
     });
@@ -384,7 +377,7 @@ Platform* Game::platformAt(int32_t x, int32_t y) const {
     const float fx = float(x), fy = float(y);
     const PlatformShape::Member* first = nullptr;
     platformIndex_.visitAt(fx, fy, [&](const PlatformShape& s) {
-        if (strictlyInsideBox(s, fx, fy) && (!first || s.members[0].serial < first->serial))
+        if (strictlyInside(s, fx, fy) && (!first || s.members[0].serial < first->serial))
             first = &s.members[0];
         return false;
     });

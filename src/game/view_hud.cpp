@@ -1,4 +1,5 @@
 // The view onto the map, the heads-up display and the centred message.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/globals.h"
@@ -58,12 +59,29 @@ ViewRect Game::viewCentredOn(int32_t x, int32_t y) const {
 }
 
 ViewRect Game::reachableView() const {
+    const ViewRect shown = usableView();
     if (editMode != 0) {
-        // Game::scrollView moves the view by one pixel per held arrow key.
-        return ViewRect{view.left - 1, view.top - 1, view.right + 1, view.bottom + 1};
+        // Game::scrollView moves the shown view by one pixel per held arrow key.
+        return ViewRect{shown.left - 1, shown.top - 1, shown.right + 1, shown.bottom + 1};
     }
-    if (player1) return viewCentredOn(int32_t(player1->x), int32_t(player1->y));
-    return view;
+    if (player1) return usableView(viewCentredOn(int32_t(player1->x), int32_t(player1->y)));
+    return shown;
+}
+
+ViewRect Game::usableView() const { return usableView(view); }
+
+ViewRect Game::usableView(const ViewRect& v) const {
+    const int64_t width = int64_t(v.right) - v.left;
+    const int64_t height = int64_t(v.bottom) - v.top;
+    if (v.left >= 0 && v.top >= 0 && v.right <= mapWidth_ && v.bottom <= mapHeight_ &&
+        width == kViewWidth && height == kViewHeight)
+        return v;
+    ViewRect shown;
+    shown.left = std::clamp(v.left, 0, std::max(mapWidth_ - kViewWidth, 0));
+    shown.top = std::clamp(v.top, 0, std::max(mapHeight_ - kViewHeight, 0));
+    shown.right = shown.left + kViewWidth;
+    shown.bottom = shown.top + kViewHeight;
+    return shown;
 }
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {

@@ -5,8 +5,10 @@
 // exist: the SDL2 one used by the real program (src/platform/sdl/) and the
 // headless one used by tests (src/platform/headless/), in which the test sets
 // the clock, queues messages, holds keys, moves the cursor and reads the
-// presented frames. The headless backend is installed at start; the program's
-// main installs the SDL backend before anything else runs.
+// presented frames. Until one is installed the backend is "none": a machine
+// without clock, input, window or sound. The program's main installs the SDL
+// backend before anything else runs; tests, benchmarks and tools install the
+// headless one (resetToHeadless).
 //
 // Nothing above this folder includes an SDL header for windows, events, timers
 // or audio.
@@ -127,7 +129,7 @@ struct Backend {
     bool (*isFullscreen)();
 };
 
-// The backend in use. Starts as the headless backend.
+// The backend in use. Starts as the backend of no machine (see above).
 const Backend& backend();
 void setBackend(const Backend& b);
 

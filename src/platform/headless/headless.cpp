@@ -5,15 +5,14 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cstring>
-#include <deque>
+
+#include "platform/input_state.h"
 
 namespace headless {
 
 namespace {
 
-constexpr int kKeyCount = 256;
 constexpr int kDisplayWidth = 800;
 constexpr int kDisplayHeight = 600;
 
@@ -41,9 +40,7 @@ struct Frame {
 
 struct State {
     uint32_t clock = 0;
-    std::deque<platform::Message> messages;
-    std::bitset<kKeyCount> held;
-    std::bitset<kKeyCount> pressed;
+    platform::InputState input;
     int cursorX = 0;
     int cursorY = 0;
     int frames = 0;
@@ -95,24 +92,9 @@ void advanceVoice(Voice& v) {
 
 uint32_t clockMs() { return state().clock; }
 
-bool peekMessage() { return !state().messages.empty(); }
-
-bool takeMessage(platform::Message& out) {
-    State& s = state();
-    if (s.messages.empty()) return false;
-    out = s.messages.front();
-    s.messages.pop_front();
-    return true;
-}
-
-bool keyState(uint32_t vk) {
-    if (vk >= uint32_t(kKeyCount)) return false;
-    const uint32_t key = platform::physicalKey(vk);
-    State& s = state();
-    const bool result = s.held[key] || s.pressed[key];
-    s.pressed[key] = false;
-    return result;
-}
+bool peekMessage() { return state().input.peek(); }
+bool takeMessage(platform::Message& out) { return state().input.take(out); }
+bool keyState(uint32_t vk) { return state().input.query(vk); }
 
 void cursorPosition(int& x, int& y) {
     x = state().cursorX;
@@ -268,12 +250,7 @@ void setClock(uint32_t ms) { state().clock = ms; }
 void advanceClock(uint32_t ms) { state().clock += ms; }
 uint32_t clock() { return state().clock; }
 
-void queueMessage(platform::MessageKind kind, uint32_t code) {
-    platform::Message m;
-    m.kind = kind;
-    m.code = code;
-    state().messages.push_back(m);
-}
+void queueMessage(platform::MessageKind kind, uint32_t code) { state().input.queue(kind, code); }
 
 void queueKeyDown(uint32_t vk) { queueMessage(platform::MessageKind::KeyDown, vk); }
 void queueChar(uint32_t ch) { queueMessage(platform::MessageKind::Char, ch); }
@@ -283,24 +260,12 @@ void queueText(const std::string& text) {
 }
 
 void queueQuit() { queueMessage(platform::MessageKind::Quit); }
-size_t queuedMessages() { return state().messages.size(); }
+size_t queuedMessages() { return state().input.queued(); }
 
-void holdKey(uint32_t vk) {
-    if (vk < uint32_t(kKeyCount)) state().held[vk] = true;
-}
-
-void releaseKey(uint32_t vk) {
-    if (vk < uint32_t(kKeyCount)) state().held[vk] = false;
-}
-
-void pressKey(uint32_t vk) {
-    if (vk < uint32_t(kKeyCount)) state().pressed[vk] = true;
-}
-
-void releaseAllKeys() {
-    state().held.reset();
-    state().pressed.reset();
-}
+void holdKey(uint32_t vk) { state().input.setHeld(platform::KeySource::Keyboard, vk, true); }
+void releaseKey(uint32_t vk) { state().input.setHeld(platform::KeySource::Keyboard, vk, false); }
+void pressKey(uint32_t vk) { state().input.markPressed(vk); }
+void releaseAllKeys() { state().input.releaseAll(); }
 
 void setCursor(int x, int y) {
     state().cursorX = std::clamp(x, 0, kDisplayWidth - 1);

@@ -4,16 +4,14 @@
 #include <ctime>
 
 #include <algorithm>
-#include <bitset>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <vector>
 
-#include "platform/key_map.h"
+#include "platform/input_state.h"
 #include "platform/paths.h"
 #include "platform/sdl/sdl_audio.h"
 
@@ -21,12 +19,12 @@ namespace sdl {
 
 namespace {
 
+using platform::KeySource;
 using platform::Message;
 using platform::MessageKind;
 
 constexpr int kDisplayWidth = 800;
 constexpr int kDisplayHeight = 600;
-constexpr int kKeyCount = 256;
 constexpr const char* kIconPath = "Data\\Base\\Icon.bmp";
 
 // Stick and trigger travel (of 32767) beyond which a direction or a trigger
@@ -89,12 +87,8 @@ struct State {
     uint32_t textureFormat = 0;
     bool fullscreen = true;
 
-    std::deque<Message> messages;
+    platform::InputState input;
     bool quitQueued = false;
-
-    std::bitset<kKeyCount> keyboardHeld;
-    std::bitset<kKeyCount> padHeld;
-    std::bitset<kKeyCount> pressed;
     std::map<SDL_JoystickID, SDL_GameController*> controllers;
 };
 
@@ -191,28 +185,19 @@ uint32_t sidedVirtualKey(SDL_Keycode k) {
     }
 }
 
-void queue(MessageKind kind, uint32_t code = 0) {
-    Message m;
-    m.kind = kind;
-    m.code = code;
-    state().messages.push_back(m);
-}
+void queue(MessageKind kind, uint32_t code = 0) { state().input.queue(kind, code); }
 
 void setKeyboardHeld(uint32_t vk, bool down) {
-    State& s = state();
-    if (vk == 0 || vk >= uint32_t(kKeyCount)) return;
-    if (down) s.pressed[vk] = true;
-    s.keyboardHeld[vk] = down;
+    state().input.setHeld(KeySource::Keyboard, vk, down);
 }
 
 // Windows sends keys typed with Alt (and without Ctrl, which would make it
 // AltGr) as system keys, which the game's window procedure ignores; the key
 // state still follows them.
 bool altWithoutCtrl() {
-    const State& s = state();
-    const bool alt = s.keyboardHeld[platform::VK_MENU];
-    const bool ctrl = s.keyboardHeld[platform::VK_CONTROL];
-    return alt && !ctrl;
+    const platform::InputState& input = state().input;
+    return input.isHeld(KeySource::Keyboard, platform::VK_MENU) &&
+           !input.isHeld(KeySource::Keyboard, platform::VK_CONTROL);
 }
 
 // Alt and F10 themselves are system keys too.
@@ -320,10 +305,7 @@ void updatePadKeys() {
         {platform::VK_DOWN, down}, {platform::VK_MENU, jump},   {platform::VK_SPACE, fire},
         {platform::VK_CONTROL, jet},
     };
-    for (const auto& [vk, held] : keys) {
-        if (held && !s.padHeld[vk]) s.pressed[vk] = true;
-        s.padHeld[vk] = held;
-    }
+    for (const auto& [vk, held] : keys) s.input.setHeld(KeySource::Controller, vk, held);
 }
 
 void openController(int deviceIndex) {
@@ -352,7 +334,7 @@ void closeControllers() {
     State& s = state();
     for (auto& entry : s.controllers) SDL_GameControllerClose(entry.second);
     s.controllers.clear();
-    s.padHeld.reset();
+    s.input.releaseSource(KeySource::Controller);
 }
 
 // Events.
@@ -401,9 +383,7 @@ void pumpEvents() {
     // the program running for seconds after it was asked to end.
     if (g_signalled && !s.quitQueued) {
         s.quitQueued = true;
-        Message quit;
-        quit.kind = MessageKind::Quit;
-        s.messages.push_front(quit);
+        s.input.queueFirst(MessageKind::Quit);
     }
 }
 
@@ -456,28 +436,15 @@ uint32_t clockMs() {
 
 bool peekMessage() {
     pumpEvents();
-    return !state().messages.empty();
+    return state().input.peek();
 }
 
 bool takeMessage(Message& out) {
     pumpEvents();
-    State& s = state();
-    if (s.messages.empty()) return false;
-    out = s.messages.front();
-    s.messages.pop_front();
-    return true;
+    return state().input.take(out);
 }
 
-bool keyState(uint32_t vk) {
-    if (vk >= uint32_t(kKeyCount)) return false;
-    // The keyboard answers through the key map; the controller drives the
-    // polled keys themselves, whatever the keyboard's bindings.
-    const uint32_t key = platform::physicalKey(vk);
-    State& s = state();
-    const bool result = s.keyboardHeld[key] || s.pressed[key] || s.padHeld[vk];
-    s.pressed[key] = false;
-    return result;
-}
+bool keyState(uint32_t vk) { return state().input.query(vk); }
 
 void cursorPosition(int& x, int& y) {
     State& s = state();
@@ -563,9 +530,8 @@ void closeWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     s.videoReady = false;
     // The window's messages and keys go with it.
-    s.messages.clear();
-    s.keyboardHeld.reset();
-    s.pressed.reset();
+    s.input.clearMessages();
+    s.input.releaseAll();
 }
 
 // The back buffer goes to a streaming texture of its own format with
