@@ -1,7 +1,7 @@
 // Records the regression demos that ./test replays, and their checksums.
 //
-// Run from the repository root: build/record_demos [FOLDER] (default
-// tests/demos). For every shipped map it plays a scripted match on the
+// Run from the repository root: build/record_demos [FOLDER [FRAMES]]
+// (default tests/demos; FRAMES shortens every match, for fuzz corpora). For every shipped map it plays a scripted match on the
 // headless program (the player runs, jumps, aims, fires, flies the jetpack,
 // changes weapons and drops the jetpack, by a fixed key pattern; the bots
 // play as they do), and one more on a small capture-the-flag map made here,
@@ -10,7 +10,9 @@
 // lists "CHECKSUM FRAMES NAME.DEM" per demo, the world as the live match left
 // it (the name last, since names hold spaces). A change to the simulation changes the checksums: run this again and
 // commit the new demos with the change.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -157,6 +159,7 @@ std::string makeCaptureMap(const std::string& folder) {
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "tests/demos";
+    const int frames = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
     std::filesystem::create_directories(folder);
     if (!startHeadless(2, kSeed)) {
         std::fprintf(stderr, "record_demos: the headless program does not start\n");
@@ -166,13 +169,13 @@ int main(int argc, char** argv) {
 
     std::vector<Recorded> recorded;
     for (const std::string& name : shippedMapNames()) {
-        if (!record(name, "LOAD \"DATA\\MAPS\\" + name + ".MAP\"", kMatchFrames, recorded, false))
+        if (!record(name, "LOAD \"DATA\\MAPS\\" + name + ".MAP\"", frames ? frames : kMatchFrames, recorded, false))
             return 1;
     }
     const std::string scratch = std::filesystem::temp_directory_path().string() + "/quillfray-capture-map";
     std::filesystem::create_directories(scratch);
     const std::string map = makeCaptureMap(scratch);
-    if (!record("CAPTURE", "LOAD " + map, kCaptureFrames, recorded, true)) return 1;
+    if (!record("CAPTURE", "LOAD " + map, frames ? frames : kCaptureFrames, recorded, true)) return 1;
     std::filesystem::remove_all(scratch);
     std::filesystem::remove(std::filesystem::path(folder) / "LAST.DEM");
 
