@@ -441,7 +441,7 @@ TEST(DemoFile, EveryDamageHasItsReason) {
         {"map past the end", with(mapSizeAt, u32(0x7FFFFFFF)), "FILE CUT SHORT"},
         {"map damaged", with(mapAt, u32(100)), "ITS MAP: MAP TOO SMALL"},
         {"frames past the end", with(framesAt + 4, u32(1000)), "FILE CUT SHORT"},
-        {"more frames than bytes", with(framesAt, u32(1000)), "MORE FRAMES THAN BYTES"},
+        {"more frames than bytes hold", with(framesAt, u32(1000)), "MORE FRAMES THAN BYTES"},
         {"a frame", badFrame, "FRAME 0: A FRAME HAS UNKNOWN PARTS"},
         {"fewer frames", lessFrames, "BYTES AFTER THE LAST FRAME"},
         {"no checksum", std::vector<uint8_t>(good.begin(), good.end() - 2), "FILE CUT SHORT"},

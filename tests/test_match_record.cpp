@@ -83,6 +83,28 @@ TEST(FrameLog, AnUnchangedFrameTakesOneByte) {
     EXPECT_EQ(log.byteSize(), first + 1000);
 }
 
+TEST(FrameLog, QuietFramesOfAnUnmeteredLoopTakeAQuarterByte) {
+    // Thousands of frames a second: deltas of 0 and 1 ms, the keys as they
+    // were, now and then a change that ends the run.
+    std::vector<FrameRecord> frames(20001);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i].delta = uint32_t(i % 3 == 0 ? 0 : (i % 7 == 0 ? 3 : 1));
+        frames[i].input[0].buttons = (i / 5000) % 2 ? kButtonLeft : kButtonRight;
+    }
+    frames[12345].input[0].addEvent(kEventBestWeapon);
+    frames[15000].delta = 16;
+    FrameLog log;
+    for (const FrameRecord& f : frames) log.append(f);
+    EXPECT_LT(log.byteSize(), frames.size() / 4 + 64);
+    FrameReader reader(log.bytes().data(), log.byteSize());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        FrameRecord back;
+        ASSERT_TRUE(reader.next(back)) << i << ": " << reader.error;
+        ASSERT_TRUE(sameFrame(back, frames[i])) << "frame " << i;
+    }
+    EXPECT_TRUE(reader.atEnd());
+}
+
 TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
     struct Case {
         const char* name;
@@ -90,7 +112,7 @@ TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
         const char* why;
     } cases[] = {
         {"empty", {}, "A FRAME IS CUT SHORT"},
-        {"unknown flag", {0x10}, "A FRAME HAS UNKNOWN PARTS"},
+        {"unknown flag", {0x20}, "A FRAME HAS UNKNOWN PARTS"},
         {"delta cut", {0x01, 0x80}, "A FRAME IS CUT SHORT"},
         {"delta too long", {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "A NUMBER IS TOO LARGE"},
         {"delta over ten minutes", {0x01, 0xC1, 0xCF, 0x24}, "A FRAME IS LONGER THAN TEN MINUTES"},
@@ -103,6 +125,10 @@ TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
         {"event 0", {0x08, 0x01, 0x00, 1, 0}, "AN EVENT IS NOT VALID"},
         {"event 9", {0x08, 0x01, 0x00, 1, 9}, "AN EVENT IS NOT VALID"},
         {"events cut", {0x08, 0x01, 0x00, 2, 1}, "A FRAME IS CUT SHORT"},
+        {"empty run", {0x10, 0, 0, 0}, "A RUN OF FRAMES IS EMPTY"},
+        {"run count cut", {0x10, 5, 0}, "A FRAME IS CUT SHORT"},
+        {"run deltas cut", {0x10, 5, 0, 0, 0x55}, "A FRAME IS CUT SHORT"},
+        {"run with other parts", {0x11, 5}, "A FRAME HAS UNKNOWN PARTS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -162,8 +162,8 @@ DemoParse parseDemo(const uint8_t* bytes, size_t size, Demo& out, std::string& w
         why = cut;
         return DemoParse::Damaged;
     }
-    // Every frame takes at least one byte.
-    if (frameCount > frameBytes) {
+    // A byte holds at most four frames (in a run of quiet ones).
+    if (uint64_t(frameCount) > uint64_t(frameBytes) * 4) {
         why = "MORE FRAMES THAN BYTES";
         return DemoParse::Damaged;
     }

@@ -112,8 +112,11 @@ struct MatchStart {
 // slot changes follow; bit 3 inputs follow, else every slot's input is the
 // previous frame's buttons without events), then those parts. Inputs are a
 // varint mask of the slots that have any, then per such slot its buttons and
-// its events (count, codes). A 30-minute match at 60 frames per second with
-// the keys changing every few frames packs into a few hundred kilobytes.
+// its events (count, codes). A quiet frame (nothing but a delta of 0 to 3 ms,
+// the inputs as before) joins a run: flags byte 0x10, a 3-byte frame count,
+// then the deltas at 2 bits each; an unmetered loop of thousands of frames a
+// second so costs a quarter byte a frame, a display's 60 a second about one
+// byte each.
 class FrameLog {
 public:
     void append(const FrameRecord& frame);
@@ -122,15 +125,20 @@ public:
     size_t byteSize() const { return bytes_.size(); }
     void clear();
     // Adopts bytes read from a file; the reader has checked them with
-    // FrameReader (frameCount frames, nothing left over).
+    // FrameReader (frameCount frames, nothing left over). Only replayed after.
     void adopt(std::vector<uint8_t> bytes, size_t frameCount);
 
 private:
+    bool appendToRun(uint32_t delta);
     std::vector<uint8_t> bytes_;
     size_t frames_ = 0;
     // What the next frame is packed against.
     uint32_t lastDelta_ = 0;
     uint8_t lastButtons_[kMaxHumans] = {};
+    // The run of quiet frames at the end of bytes_, if one is open.
+    size_t runStart_ = 0;
+    uint32_t runCount_ = 0;
+    bool runOpen_ = false;
 };
 
 // Unpacks a FrameLog's bytes one frame at a time. Every count is checked
@@ -140,13 +148,18 @@ class FrameReader {
 public:
     FrameReader(const uint8_t* bytes, size_t size) : p_(bytes), end_(bytes + size) {}
     bool next(FrameRecord& out);
-    bool atEnd() const { return p_ == end_; }
+    bool atEnd() const { return p_ == end_ && runLeft_ == 0; }
     std::string error;
 
 private:
     bool varint(uint32_t& out);
+    bool startRun();
     const uint8_t* p_;
     const uint8_t* end_;
+    // Inside a run of quiet frames: how many are left and where their bits are.
+    uint32_t runLeft_ = 0;
+    uint32_t runIndex_ = 0;
+    const uint8_t* runBits_ = nullptr;
     uint32_t lastDelta_ = 0;
     uint8_t lastButtons_[kMaxHumans] = {};
 };
