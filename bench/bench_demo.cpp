@@ -13,7 +13,8 @@
 // BM_RecordingMemory plays a 30-minute match (112500 frames) live and reports
 // the record's size: frame_bytes (the packed frames), demo_bytes (the whole
 // file: map, settings, frames) and rss_growth_kb (the process's resident
-// memory after the match over before it, which includes the world's own).
+// memory after the match over before it, which includes the world's own);
+// BM_RecordingMemoryUnmetered the frames of 30 minutes at 5000 frames a second.
 //
 // Run from the repository root: build/bench_demo --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -167,8 +168,28 @@ void BM_RecordingMemory(benchmark::State& state) {
     }
 }
 
+// The record of 30 minutes of a loop that no display meters (5000 frames a
+// second, deltas of 0 and 1 ms), the keys changing ten times a second: what
+// the packing costs where a frame holds almost nothing.
+void BM_RecordingMemoryUnmetered(benchmark::State& state) {
+    constexpr int kFramesPerSecond = 5000;
+    constexpr int kFrames = 30 * 60 * kFramesPerSecond;
+    for (auto _ : state) {
+        FrameLog log;
+        FrameRecord f;
+        for (int i = 0; i < kFrames; ++i) {
+            f.delta = i % 5 == 4 ? 1 : 0;
+            f.input[0].buttons = uint8_t((i / (kFramesPerSecond / 10)) % 7 + 1);
+            log.append(f);
+        }
+        state.counters["frames"] = double(log.frameCount());
+        state.counters["frame_bytes"] = double(log.byteSize());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_RecordingMemoryUnmetered)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Timedemo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareSimulation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RecordingMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
