@@ -194,9 +194,12 @@ TEST(ApplicationMapList, NamesAreUpperCasedCutAndSorted) {
     const std::vector<uint8_t> map = emptyMap(800, 600);
     for (const char* name : {"a.map", "Second Arena.MAP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ.map",
                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0.MAP", "notes.txt", "NEW MAP (800X600).MAP",
-                             "Zeta.Map"})
+                             "Zeta.Map", "Sub\\Arena.MAP"})
         dir.write(std::string("Data/Maps/") + name, map);
     std::filesystem::create_directories(dir.path() + "/Data/Maps/folder.map");
+    // "Sub\Arena.MAP" is one file whose name holds a backslash: the game's
+    // paths would read it as a folder, so it could not be loaded, and is not
+    // offered.
     WorkingFolder inside(dir.path());
     freshProgram();
     theApp().buildMapList();

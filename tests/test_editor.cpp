@@ -15,12 +15,12 @@
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace {

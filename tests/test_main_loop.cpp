@@ -105,7 +105,9 @@ TEST_F(MainLoopTest, StartUpRunsTheGivenScriptAfterGameCfg) {
     TempDir dir;
     StartupOptions options;
     options.fullscreen = false;
-    options.execFile = dir.write("my script.cfg", "SET CTF 1\nSET AI 0\n");
+    // Spaces and a quote: the file named is the file run.
+    options.execFile = dir.write("my \"script.cfg", "SET CTF 1\nSET AI 0\n");
+    dir.write("my script.cfg", "SET CTF 2\nSET AI 2\n");
     freshProgram();
     ASSERT_TRUE(startProgram(options));
     EXPECT_EQ(g_ctf, 1);

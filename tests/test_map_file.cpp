@@ -2,9 +2,11 @@
 // damaged files that must be refused without touching the Game.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -252,24 +254,40 @@ TEST_F(MapFile, SavingReplacesTheOldFile) {
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
-// A write that fails (a full disk behind the temporary name) or a rename that
-// fails leaves the old map as it was and no temporary file.
+// A write that fails (here: past the file-size limit, as on a full disk) or a
+// rename that fails leaves the old map as it was and no temporary file.
 TEST_F(MapFile, FailedSaveLeavesTheOldMapByteForByte) {
     const std::vector<uint8_t> old = {1, 2, 3, 4, 5};
     const std::string path = dir.write("KEEP.MAP", old);
     Game g(1, false);
     g.setMapSize(800, 600);
-    if (std::filesystem::exists("/dev/full")) {
-        std::filesystem::create_symlink("/dev/full", path + ".tmp");
-        EXPECT_FALSE(g.saveMap(path));
+    {
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 16;  // bytes; a map is at least 68
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = g.saveMap(path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(written);
         EXPECT_EQ(readFile(path), old);
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".tmp")));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"KEEP.MAP"}) << "no temporary file is left";
     }
     const std::string folderInTheWay = dir.path() + "/FOLDER.MAP";
     std::filesystem::create_directories(folderInTheWay + "/inside");
     EXPECT_FALSE(g.saveMap(folderInTheWay));
     EXPECT_TRUE(std::filesystem::is_directory(folderInTheWay + "/inside"));
-    EXPECT_FALSE(std::filesystem::exists(folderInTheWay + ".tmp"));
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << "KEEP.MAP and FOLDER.MAP, no temporary file";
 
     EXPECT_FALSE(g.saveMap(dir.path() + "/NO SUCH FOLDER/X.MAP"));
 }

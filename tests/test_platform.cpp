@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <set>
 
-#include "app/paths.h"
 #include "app/random.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 

@@ -7,11 +7,11 @@
 
 #include "app/game_commands.h"
 #include "app/globals.h"
-#include "app/paths.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "ui/list_box.h"
 
@@ -83,6 +83,9 @@ std::vector<std::string> readMapEntries() {
     std::vector<std::string> entries;
     for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
         std::string name = file.substr(0, file.size() - 4);
+        // The game's paths take a backslash for a folder separator: such a
+        // name could be listed but never loaded.
+        if (name.find('\\') != std::string::npos) continue;
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         if (name.size() > kMaxMapNameLength) continue;
         entries.push_back(name);
@@ -163,6 +166,7 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
     button.setLabel(label);
     button.setPosition(x, y);
     button.setCallback(action);
+    button.setFont(console_ ? &console_->font() : nullptr);
     buttons_.push_back(button);
 }
 

@@ -76,8 +76,8 @@ extern const char* const kNewMapEntry;
 
 // The entries of the start screen's map list: the names of the files
 // "Data\Maps\*.MAP" (matched without regard to case), upper-cased, without
-// their extension, those over 26 characters left out; the NEW MAP entry first,
-// then the others in alphabetical order.
+// their extension, those over 26 characters or holding a backslash left out;
+// the NEW MAP entry first, then the others in alphabetical order.
 std::vector<std::string> readMapEntries();
 
 // Console::report on the Application's console; nothing when there is none

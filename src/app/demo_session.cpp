@@ -7,10 +7,9 @@
 #include <system_error>
 
 #include "app/application.h"
-#include "app/atomic_file.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"
@@ -135,9 +134,8 @@ void DemoSession::saveLast(const std::string& name) {
 
 bool DemoSession::writeDemo(const std::string& gamePath, const std::string& shown,
                             const std::vector<uint8_t>& bytes) {
-    std::string why = "THE DEMO FOLDER CAN'T BE MADE";
-    if (!makeDemosFolder() || !writeFileAtomically(resolvePath(gamePath), bytes, why)) {
-        appReport("COULDN'T SAVE DEMO %s: %s", shown.c_str(), why.c_str());
+    if (!makeDemosFolder() || !writeFileAtomically(resolvePath(gamePath), bytes.data(), bytes.size())) {
+        appReport("COULDN'T SAVE DEMO %s.", shown.c_str());
         return false;
     }
     return true;

@@ -10,7 +10,7 @@
 #include "app/application.h"
 #include "app/demo_session.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 

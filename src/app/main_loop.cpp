@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/assets.h"
+#include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/random.h"
 #include "console/console.h"
@@ -27,13 +28,6 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 void clearPressedKeys() {
     for (uint32_t vk = 0; vk < kKeyCodeCount; ++vk) platform::keyState(vk);
     platform::keyState(platform::VK_SPACE);
-}
-
-// The console line that runs a script; a name with spaces is quoted so that
-// it stays one word.
-std::string execLine(const std::string& file) {
-    if (file.find(' ') == std::string::npos) return "EXEC " + file;
-    return "EXEC \"" + file + "\"";
 }
 
 }  // namespace
@@ -75,7 +69,9 @@ bool startProgram(const StartupOptions& options) {
     app.initConsole();
     app.addButton("EXIT", kExitButtonX, kExitButtonY, exitButtonAction);
     assets::loadPictures(app.display());
-    if (!options.execFile.empty() && app.console()) app.console()->execute(execLine(options.execFile));
+    // Straight to EXEC's runner: a console line would cut the name at its
+    // spaces and drop its quotes.
+    if (!options.execFile.empty() && app.console()) runScript(app.console(), options.execFile);
 
     // The backends hide the system cursor and keep mouse messages coming
     // while a button is held outside the window; the game draws its own cursor.

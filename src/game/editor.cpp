@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/globals.h"
-#include "app/application.h"
 #include "app/assets.h"
 #include "app/random.h"
 #include "console/console.h"
@@ -98,8 +97,7 @@ void Game::onRightButtonDown() {
     if (Platform* p = platformAt(int(mx), int(my))) {
         for (Soldier& soldier : soldiers)
             if (soldier.standingOn == p) soldier.standingOn = nullptr;
-        platforms.remove(p);
-        delete p;
+        removePlatform(p);
     }
 }
 
@@ -142,7 +140,7 @@ void Game::endDrag() {
     if (x2 - dragStart.x < kMinPlatformSide || y2 - dragStart.y < kMinPlatformSide) return;
     Platform* p = addPlatform(dragStart.x, dragStart.y, x2, y2, 1);
     p->eraseCoveredEdges();
-    appReport("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
+    report("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
 }
 
 void Game::drawSpawnPoints() {
@@ -172,7 +170,7 @@ void Game::drawDragRectangle() {
     drawOnto(mapCanvas, assets::drag[2], a.x, b.y - kCornerSize, true);
     drawOnto(mapCanvas, assets::drag[3], b.x - kCornerSize, b.y - kCornerSize, true);
 
-    Console* console = theApp().console();
+    Console* console = this->console();
     if (!console || !mapCanvas) return;
     const BitmapFont& font = console->font();
     const std::string heightLabel = std::to_string(b.y - a.y);
@@ -187,7 +185,7 @@ void Game::drawDragRectangle() {
 // On the screen, over the copied view: the guide lines through the pointer,
 // the bar, and the tool icons with the current one raised.
 void Game::drawEditBar() {
-    Display* display = theApp().display();
+    Display* display = this->display();
     if (!display) return;
     int sx = mouseX, sy = mouseY;
     if (ctrlHeld()) {

@@ -3,6 +3,8 @@
 #include "game/game.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 #include "ai/bot.h"
@@ -37,8 +39,9 @@ const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
 
 }  // namespace
 
-Game::Game(int32_t edit, bool twoPlayers) {
-    Display* display = theApp().display();
+Game::Game(int32_t edit, bool twoPlayers)
+    : display_(theApp().display()), console_(theApp().console()) {
+    Display* display = display_;
     roundEndTime = 0;
     editorTool = -1;
     mapCanvas = nullptr;
@@ -69,7 +72,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
     humans[0].joined = true;
     humans[1].joined = twoPlayers;
 
-    if (Console* console = theApp().console()) {
+    if (Console* console = console_) {
         console->registerIntVariable("EDIT", &editMode);
         console->registerIntVariable("MAXCLIENTS", &maxClients);
         console->registerIntVariable("FRAGLIMIT", &fragLimit_);
@@ -90,15 +93,14 @@ Game::Game(int32_t edit, bool twoPlayers) {
 
 Game::~Game() {
     SoundEffect::stop(assets::sound[kSoundJetpack]);
-    for (Platform* p : platforms) delete p;
-    platforms.clear();
+    clearPlatforms();
     // Re-arms the spawners of the items still lying on the map.
     for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
     delete mapCanvas;
     mapCanvas = nullptr;
     delete blankView;
     blankView = nullptr;
-    if (Console* console = theApp().console())
+    if (Console* console = console_)
         for (const char* name : kGameVariables) console->unregisterVariable(name);
     for (Weapon*& w : weapons) {
         delete w;
@@ -110,8 +112,9 @@ void Game::setMapSize(int32_t width, int32_t height) {
     mapWidth_ = width;
     mapHeight_ = height;
     delete mapCanvas;
-    mapCanvas = new Sprite(theApp().display(), width, height);
+    mapCanvas = new Sprite(display_, width, height);
     mapCanvas->fill(kWhite);
+    rebuildPlatformIndex();
 }
 
 namespace {
@@ -288,7 +291,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
 void Game::drawView() {
     const Rect shown{view.left, view.top, view.right, view.bottom};
-    drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
+    drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();
     drawMessage();
 }
@@ -414,6 +417,16 @@ void Game::stopRecording() {
     recording.active = false;
     recording.stopped = true;
     recording.checksum = checksum();
+}
+
+void Game::report(const char* format, ...) const {
+    if (!console_) return;
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    console_->report("%s", buffer);
 }
 
 void Game::forgetSoldier(const Soldier* soldier) {

@@ -2,21 +2,20 @@
 // capture point, MAXCLIENTS), the counted spawn points, item spawners and
 // platforms, then three optional settings (CTF, FPC, FRAGLIMIT).
 //
-// Saving writes a temporary file beside the old one and renames it over, so a
-// failed save never damages the map that was there. Loading reads the whole
-// file and checks all of it before the Game is touched.
-#include <unistd.h>
-
+// Saving writes a fresh temporary file beside the old one and renames it over
+// (writeFileAtomically), so a failed save never damages the map that was
+// there. Loading reads the whole file and checks all of it before the Game is
+// touched.
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
-#include "app/paths.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "game/platform.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -261,7 +260,7 @@ void applyMap(Game& game, const MapImage& map) {
         Platform* p = new Platform(&game);
         p->read(record);
         p->eraseCoveredEdges();
-        game.platforms.push_back(p);
+        game.appendPlatform(p);
     }
     g_ctf = map.ctf;
     game.fragsPerCapture = map.fragsPerCapture;
@@ -324,16 +323,6 @@ std::vector<uint8_t> serialise(const Game& game) {
     return out;
 }
 
-bool writeWhole(const std::string& file, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
 // The whole file, or false when it cannot be read. tooLarge: it is longer
 // than any map the program accepts.
 bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, bool& tooLarge) {
@@ -362,14 +351,8 @@ bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why) {
 }
 
 bool Game::saveMap(const std::string& path) {
-    const std::string target = resolvePath(path);
-    const std::string temporary = target + ".tmp";
-    if (!writeWhole(temporary, serialise(*this)) ||
-        std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::vector<uint8_t> bytes = serialise(*this);
+    return writeFileAtomically(resolvePath(path), bytes.data(), bytes.size());
 }
 
 MapLoadResult Game::loadMap(const std::string& path) {

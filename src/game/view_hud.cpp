@@ -2,7 +2,6 @@
 #include <cstdio>
 
 #include "app/globals.h"
-#include "app/application.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -60,8 +59,8 @@ void Game::showMessage(const std::string& text, int32_t durationMs) {
 }
 
 void Game::drawHud() {
-    Display* display = theApp().display();
-    Console* console = theApp().console();
+    Display* display = this->display();
+    Console* console = this->console();
     const BitmapFont* consoleFont = console ? &console->font() : nullptr;
 
     if (showFps) hudText(display, consoleFont, 700, 10, "FPS: %d", display ? display->fps() : 0);
@@ -103,7 +102,7 @@ void Game::drawHud() {
 
 void Game::drawMessage() {
     if (matchNow() >= messageEndTime) return;
-    Display* display = theApp().display();
+    Display* display = this->display();
     if (!display) return;
     const int length = int(messageText.size());
     messageFont.drawTextOnDisplay(messageText.c_str(), display,

@@ -51,6 +51,8 @@ public:
     ColourRef getPixel(int x, int y) const;
     void setPixel(int x, int y, ColourRef colour);
     void fill(ColourRef colour);
+    // The rectangle cut to the picture, filled with one colour.
+    void fillRect(int x, int y, int width, int height, ColourRef colour);
     // The GDI rectangle: the whole picture filled white with a black pen of
     // the given width along its outer rows and columns.
     void drawBorderedBox(int penWidth);

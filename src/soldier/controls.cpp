@@ -2,7 +2,6 @@
 // play, the editor's view keys while editing. A held control acts in every
 // frame. The keyboard is read in one place, captureLocalInput, into the
 // record; nothing here asks the keyboard about the players.
-#include "app/application.h"
 #include "app/globals.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -39,10 +38,7 @@ uint8_t pollKeys(const PlayerKeys& keys) {
     return b;
 }
 
-bool consoleDown() {
-    Console* console = theApp().console();
-    return console && console->state() != Closed;
-}
+bool consoleDown(const Console* console) { return console && console->state() != Closed; }
 
 // The run direction of one input: left sets it, right (read after) wins.
 int runDirection(const PlayerInput& in) {
@@ -80,7 +76,7 @@ bool actOnInput(Soldier* s, const PlayerInput& in, bool deferShot) {
 void Game::captureLocalInput(FrameRecord& frame) const {
     // While the console is down no key is read at all, so that the keys'
     // pressed-since bits wait for the console to close, as they always have.
-    if (consoleDown()) {
+    if (consoleDown(console())) {
         frame.input[0].buttons = kButtonConsoleStop;
         if (twoPlayer_) frame.input[1].buttons = kButtonConsoleStop;
         return;
@@ -95,7 +91,7 @@ void Game::captureLocalInput(FrameRecord& frame) const {
 
 void Game::controlsStep(const FrameRecord& frame) {
     if (isEditing()) {
-        if (!consoleDown()) scrollView();
+        if (!consoleDown(console())) scrollView();
         return;
     }
 

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/random.h"
@@ -115,8 +114,11 @@ bool Soldier::update() {
     if (g_ctf != 0) takeFlag();
 
     bool landed = false;
-    for (Platform* plat : game->platforms) {
-        switch (plat->sideHitBySoldier(*this)) {
+    // The box of Platform::sideHitBySoldier, as the soldier is now.
+    auto box = [this] { return MovingBox{left(), top(), right(), bottom(), x, y}; };
+    game->resolveContacts(box, [&](Platform* plat, int side) {
+        const float xBefore = x, yBefore = y, vyBefore = vy;
+        switch (side) {
         case kSideLeft:
             blocked = true;
             x = plat->left - kHalfWidth;
@@ -143,7 +145,8 @@ bool Soldier::update() {
         default:
             break;
         }
-    }
+        return x == xBefore && y == yBefore && vy == vyBefore;
+    });
 
     // A soldier that is already dead (a round winner stays in the world) must
     // not die again every frame.
@@ -359,7 +362,7 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
     const float T = s.top();
     const uint32_t now = matchNow();
 
-    Console* console = theApp().console();
+    Console* console = s.game ? s.game->console() : nullptr;
     const int countdown = s.headlessCountdown();
     if (countdown != 0 && console) {
         char text[4];
@@ -431,8 +434,8 @@ void Soldier::drawLaser() {
 }
 
 void Soldier::drawFragIcons() const {
-    Display* display = theApp().display();
-    if (!display || !game) return;
+    Display* display = game ? game->display() : nullptr;
+    if (!display) return;
     const int rowY =
         (game->twoPlayer() && game->player2 == this) ? kFragRowPlayer2 : kFragRowPlayer1;
     for (int i = 0; i < game->fragLimit(); ++i) {

@@ -1,8 +1,7 @@
 #include "ui/button.h"
 
-#include "app/application.h"
 #include "app/assets.h"
-#include "console/console.h"
+#include "gfx/bitmap_font.h"
 #include "gfx/display.h"
 #include "platform/platform.h"
 
@@ -35,7 +34,6 @@ void Button::draw(Display* display) const {
     platform::cursorPosition(mx, my);
     const Sprite* icon = contains(mx, my) ? assets::buttonIn : assets::buttonOut;
     if (icon) display->draw(icon, x_, y_, true);
-    if (Console* console = theApp().console())
-        console->font().drawTextOnDisplay(label_.c_str(), display, x_ + kLabelOffsetX,
-                                          y_ + kLabelOffsetY);
+    if (font_)
+        font_->drawTextOnDisplay(label_.c_str(), display, x_ + kLabelOffsetX, y_ + kLabelOffsetY);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+class BitmapFont;
 class Display;
 
 class Button {
@@ -15,6 +16,8 @@ public:
         y_ = y;
     }
     void setCallback(Action action) { onClick_ = action; }
+    // The label's font; without one the button draws its icon only. Not owned.
+    void setFont(const BitmapFont* font) { font_ = font; }
     const std::string& label() const { return label_; }
     int x() const { return x_; }
     int y() const { return y_; }
@@ -29,4 +32,5 @@ private:
     int x_ = 0;
     int y_ = 0;
     Action onClick_ = nullptr;
+    const BitmapFont* font_ = nullptr;
 };

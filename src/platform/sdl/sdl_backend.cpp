@@ -7,12 +7,13 @@
 #include <bitset>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <vector>
 
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace sdl {
@@ -427,6 +428,18 @@ void setIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
+// SDL's video drivers that show nothing anywhere.
+bool isScreenless(const char* driver) {
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+// Whether the user chose the video driver: only then may it be one without a
+// screen.
+bool videoDriverRequested() {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested && *requested;
+}
+
 // Backend functions.
 
 // Milliseconds since the machine started, as the game's timers have always
@@ -492,6 +505,16 @@ bool openWindow(const platform::WindowOptions& options) {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
     const char* driver = SDL_GetCurrentVideoDriver();
+    if (isScreenless(driver) && !videoDriverRequested()) {
+        // SDL fell back on a driver without a screen: the game would run
+        // unseen, at full speed, for nobody.
+        std::fprintf(stderr,
+                     "Cannot open the window: no display (DISPLAY is not set); set "
+                     "SDL_VIDEODRIVER=dummy to run without a screen\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+        s.videoReady = false;
+        return false;
+    }
     s.dummyVideo = driver && std::strcmp(driver, "dummy") == 0;
     s.fullscreen = options.fullscreen;
     s.window = createWindow(options.title, options.fullscreen);
@@ -611,6 +634,9 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed standard output (the console's copy of its log) must not end
+    // the game: the failed write is seen and the copy stops.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace sdl
