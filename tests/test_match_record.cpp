@@ -149,20 +149,26 @@ struct LiveRun {
     int scores = 0;
 };
 
-LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed) {
+LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed, bool twoPlayers = false) {
     startHeadlessProgram();
-    theApp().loadMap(map, false);
+    theApp().loadMap(map, twoPlayers);
     theApp().console()->execute("SET FRAGLIMIT 999");
     seedRandom(seed);
-    const uint32_t keys[] = {platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
-                             platform::VK_DOWN, platform::VK_MENU,  platform::VK_SPACE,
-                             platform::VK_CONTROL};
+    const uint32_t arrows[] = {platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
+                               platform::VK_DOWN, platform::VK_MENU,  platform::VK_SPACE,
+                               platform::VK_CONTROL};
+    const uint32_t letters[] = {'S', 'F', 'E', 'D', 'Z', 'A', 'Q', 'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
     for (int i = 0; i < frameCount && theApp().game(); ++i) {
         // Keys change every few frames, in a pattern that covers them all.
         if (i % 7 == 0) {
             headless::releaseAllKeys();
-            for (int k = 0; k < 7; ++k)
-                if ((i / 7 + k) % 3 == 0) headless::holdKey(keys[k]);
+            if (twoPlayers) {
+                for (int k = 0; k < 14; ++k)
+                    if ((i / 7 + k) % 3 == 0) headless::holdKey(letters[k]);
+            } else {
+                for (int k = 0; k < 7; ++k)
+                    if ((i / 7 + k) % 3 == 0) headless::holdKey(arrows[k]);
+            }
         }
         if (i % 97 == 5) headless::queueChar('1' + char((i / 97) % 6));
         if (i % 211 == 9) headless::queueKeyDown(platform::VK_END);
@@ -212,6 +218,14 @@ TEST(MatchRecord, ALiveMatchReplaysToTheSameWorld) {
     EXPECT_EQ(replay(run, true), run.checksum);
     // The replay follows its inputs: running the other way is another match.
     EXPECT_NE(replay(run, false, 1500), run.checksum);
+}
+
+TEST(MatchRecord, ATwoPlayerMatchReplaysToTheSameWorld) {
+    const LiveRun run = playScripted("Data\\Maps\\BUNKER.MAP", 2000, 7, true);
+    ASSERT_EQ(run.frames.frameCount(), 2000u);
+    EXPECT_TRUE(run.start.twoPlayer);
+    EXPECT_EQ(run.start.humanSlots, 3u);
+    EXPECT_EQ(replay(run, false), run.checksum);
 }
 
 TEST(MatchRecord, TheRecordStartsAtTheFirstFrame) {
