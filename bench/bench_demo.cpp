@@ -45,7 +45,8 @@ const char* const kMap = "LOAD \"DATA\\MAPS\\TWIN TOWERS.MAP\"";
 
 std::string benchFolder() {
     static const std::string folder = [] {
-        const std::string f = std::filesystem::temp_directory_path().string() + "/quillfray-bench-demo";
+        const std::string f =
+            std::filesystem::temp_directory_path().string() + "/quillfray-bench-demo";
         std::filesystem::create_directories(f);
         return f;
     }();
@@ -60,7 +61,7 @@ void playLive(int frames) {
     Console* console = theApp().console();
     console->execute(kMap);
     console->execute("SET FRAGLIMIT 999");
-    const uint32_t keys[] = {platform::VK_LEFT, platform::VK_RIGHT, platform::VK_MENU,
+    const uint32_t keys[] = {platform::VK_LEFT,  platform::VK_RIGHT,   platform::VK_MENU,
                              platform::VK_SPACE, platform::VK_CONTROL, platform::VK_UP};
     for (int i = 0; i < frames && theApp().game(); ++i) {
         if (i % 11 == 0) {

@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 class DemoTest : public ::testing::Test {
@@ -116,13 +117,15 @@ TEST_F(DemoTest, EditorGamesAreNotRecorded) {
 }
 
 TEST_F(DemoTest, RecordNamesTheNextGameAndSaysSoWhenItEnds) {
-    EXPECT_EQ(run("RECORD DUEL"), Lines{"THE NEXT GAME WILL BE RECORDED TO DATA\\DEMOS\\DUEL.DEM."});
+    EXPECT_EQ(run("RECORD DUEL"),
+              Lines{"THE NEXT GAME WILL BE RECORDED TO DATA\\DEMOS\\DUEL.DEM."});
     run("LOAD DATA\\MAPS\\BUNKER.MAP");
     play(120);
     const uint32_t world = theApp().game()->checksum();
     const Lines ended = run("END");
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0], "DEMO SAVED: DATA\\DEMOS\\DUEL.DEM, 120 FRAMES, CHECKSUM " + checksumText(world));
+    EXPECT_EQ(ended[0],
+              "DEMO SAVED: DATA\\DEMOS\\DUEL.DEM, 120 FRAMES, CHECKSUM " + checksumText(world));
     EXPECT_EQ(readBytes(demoFile("DUEL.DEM")), readBytes(demoFile("LAST.DEM")));
 
     // Only the next game: the one after it goes to LAST.DEM alone.
@@ -138,8 +141,9 @@ TEST_F(DemoTest, SaveDemoKeepsTheLastMatchUnderAName) {
     const uint32_t world = theApp().game()->checksum();
     run("END");
     fs::remove(demoFile("LAST.DEM"));  // the copy comes from memory
-    EXPECT_EQ(run("SAVEDEMO GREAT"),
-              Lines{"DEMO SAVED: DATA\\DEMOS\\GREAT.DEM, 60 FRAMES, CHECKSUM " + checksumText(world)});
+    EXPECT_EQ(
+        run("SAVEDEMO GREAT"),
+        Lines{"DEMO SAVED: DATA\\DEMOS\\GREAT.DEM, 60 FRAMES, CHECKSUM " + checksumText(world)});
     EXPECT_TRUE(fs::exists(demoFile("GREAT.DEM")));
 }
 
@@ -184,8 +188,8 @@ TEST_F(DemoTest, PlayDemoReplaysToTheSavedChecksumAndGivesTheSettingsBack) {
         runPass();
     }
     EXPECT_EQ(theApp().game(), nullptr) << "the playback ends with its last frame";
-    EXPECT_EQ(logSince(before),
-              Lines{"DEMO DATA\\DEMOS\\REPLAY.DEM PLAYED: 400 FRAMES, CHECKSUM " + checksumText(world)});
+    EXPECT_EQ(logSince(before), Lines{"DEMO DATA\\DEMOS\\REPLAY.DEM PLAYED: 400 FRAMES, CHECKSUM " +
+                                      checksumText(world)});
     EXPECT_EQ(theApp().demos().lastPlayedChecksum(), world);
     EXPECT_EQ(g_ai, 0);
     EXPECT_EQ(g_tracers, 0);
@@ -235,7 +239,8 @@ TEST_F(DemoTest, ADemoNeedsNoMapFile) {
         }
         return logSince(before);
     }();
-    EXPECT_EQ(played, Lines{"DEMO DATA\\DEMOS\\LAST.DEM PLAYED: 150 FRAMES, CHECKSUM " + checksumText(world)});
+    EXPECT_EQ(played, Lines{"DEMO DATA\\DEMOS\\LAST.DEM PLAYED: 150 FRAMES, CHECKSUM " +
+                            checksumText(world)});
 }
 
 TEST_F(DemoTest, PlayDemoRefusals) {
@@ -247,8 +252,9 @@ TEST_F(DemoTest, PlayDemoRefusals) {
     EXPECT_EQ(theApp().game(), nullptr);
     run("LOAD DATA\\MAPS\\ARENA.MAP");
     EXPECT_EQ(run("PLAYDEMO JUNK"), Lines{"A GAME IS ALREADY IN PROGRESS."});
-    EXPECT_EQ(run("PLAYDEMO ..\\..\\ETC\\PASSWD"),
-              Lines{"A DEMO NAME IS AT MOST 26 LETTERS, DIGITS, SPACES AND - _ ( ) ., WITHOUT FOLDERS."});
+    EXPECT_EQ(
+        run("PLAYDEMO ..\\..\\ETC\\PASSWD"),
+        Lines{"A DEMO NAME IS AT MOST 26 LETTERS, DIGITS, SPACES AND - _ ( ) ., WITHOUT FOLDERS."});
 }
 
 TEST_F(DemoTest, TimedemoPrintsItsLineAndTheExitCode) {
@@ -432,7 +438,8 @@ TEST(DemoFile, EveryDamageHasItsReason) {
         {"magic", with(0, {'Q', 'F', 'D', 'E', 'M', '0'}), "NOT A DEMO FILE"},
         {"no version", std::vector<uint8_t>(good.begin(), good.begin() + 10), "FILE CUT SHORT"},
         {"settings count", with(12, u32(11)), "IT HOLDS 11 SETTINGS, NOT 10"},
-        {"in the settings", std::vector<uint8_t>(good.begin(), good.begin() + 30), "FILE CUT SHORT"},
+        {"in the settings", std::vector<uint8_t>(good.begin(), good.begin() + 30),
+         "FILE CUT SHORT"},
         {"two-player 2", with(mapSizeAt - 4, {2}), "THE PLAYERS FIELD IS NOT VALID"},
         {"padding", with(mapSizeAt - 3, {1}), "THE PLAYERS FIELD IS NOT VALID"},
         {"slot 12", with(mapSizeAt - 2, {0x00, 0x10}), "IT NAMES A HUMAN SLOT THAT DOES NOT EXIST"},

@@ -149,15 +149,17 @@ struct LiveRun {
     int scores = 0;
 };
 
-LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed, bool twoPlayers = false) {
+LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed,
+                     bool twoPlayers = false) {
     startHeadlessProgram();
     theApp().loadMap(map, twoPlayers);
     theApp().console()->execute("SET FRAGLIMIT 999");
     seedRandom(seed);
-    const uint32_t arrows[] = {platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
-                               platform::VK_DOWN, platform::VK_MENU,  platform::VK_SPACE,
+    const uint32_t arrows[] = {platform::VK_LEFT,   platform::VK_RIGHT, platform::VK_UP,
+                               platform::VK_DOWN,   platform::VK_MENU,  platform::VK_SPACE,
                                platform::VK_CONTROL};
-    const uint32_t letters[] = {'S', 'F', 'E', 'D', 'Z', 'A', 'Q', 'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
+    const uint32_t letters[] = {'S', 'F', 'E', 'D', 'Z', 'A', 'Q',
+                                'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
     for (int i = 0; i < frameCount && theApp().game(); ++i) {
         // Keys change every few frames, in a pattern that covers them all.
         if (i % 7 == 0) {

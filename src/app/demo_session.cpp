@@ -80,7 +80,8 @@ struct DemoSession::Playback {
 
 bool demoFileForName(const std::string& name, std::string& gamePath, std::string& shown,
                      std::string& why) {
-    std::string base = endsWithDem(name) ? name.substr(0, name.size() - kDemoExtension.size()) : name;
+    std::string base =
+        endsWithDem(name) ? name.substr(0, name.size() - kDemoExtension.size()) : name;
     const bool charactersOk = std::all_of(base.begin(), base.end(), allowedNameCharacter);
     if (base.empty() || base.size() > kMaxDemoNameLength || !charactersOk || base[0] == '.' ||
         base.find("..") != std::string::npos) {
@@ -134,7 +135,8 @@ void DemoSession::saveLast(const std::string& name) {
 
 bool DemoSession::writeDemo(const std::string& gamePath, const std::string& shown,
                             const std::vector<uint8_t>& bytes) {
-    if (!makeDemosFolder() || !writeFileAtomically(resolvePath(gamePath), bytes.data(), bytes.size())) {
+    if (!makeDemosFolder() ||
+        !writeFileAtomically(resolvePath(gamePath), bytes.data(), bytes.size())) {
         appReport("COULDN'T SAVE DEMO %s.", shown.c_str());
         return false;
     }
@@ -212,7 +214,8 @@ void DemoSession::playbackFrame() {
     Playback& p = *playback_;
     int steps = 0;
     if (!p.timed) p.budget += g_frameDelta;
-    while (p.haveNext && steps < kMaxFramesPerPass && (p.timed ? steps == 0 : p.next.delta <= p.budget)) {
+    while (p.haveNext && steps < kMaxFramesPerPass &&
+           (p.timed ? steps == 0 : p.next.delta <= p.budget)) {
         if (!p.timed) p.budget -= p.next.delta;
         const FrameRecord frame = p.next;
         p.haveNext = p.reader.next(p.next);

@@ -15,8 +15,9 @@ enum FrameFlag : uint8_t {
     kFrameInputs = 1 << 3,
     kFrameRun = 1 << 4,  // alone: a run of quiet frames
 };
-constexpr uint8_t kKnownFrameFlags = kFrameDelta | kFrameSettings | kFrameSlotChanges | kFrameInputs;
-constexpr uint32_t kMaxQuietDelta = 3;       // fits 2 bits
+constexpr uint8_t kKnownFrameFlags =
+    kFrameDelta | kFrameSettings | kFrameSlotChanges | kFrameInputs;
+constexpr uint32_t kMaxQuietDelta = 3;        // fits 2 bits
 constexpr uint32_t kMaxRunFrames = 0xFFFFFF;  // fits the 3-byte count
 constexpr int kRunCountBytes = 3;
 constexpr int kRunDeltasPerByte = 4;
@@ -36,10 +37,6 @@ bool inputsDifferFrom(const FrameRecord& f, const uint8_t* lastButtons) {
 }
 
 }  // namespace
-
-const char* const kMatchSettingNames[kSettingCount] = {
-    "AI",  "CTF",        "TRACERS",   "ARROW", "SHOWRANK", "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP",
-    "MAXCLIENTS", "FRAGLIMIT", "FPC"};
 
 bool PlayerInput::addEvent(uint8_t event) {
     if (eventCount >= kMaxEventsPerFrame) return false;
@@ -70,7 +67,8 @@ bool FrameLog::appendToRun(uint32_t delta) {
     if (runCount_ % kRunDeltasPerByte == 0) bytes_.push_back(0);
     bytes_.back() |= uint8_t(delta << (2 * (runCount_ % kRunDeltasPerByte)));
     ++runCount_;
-    for (int i = 0; i < kRunCountBytes; ++i) bytes_[runStart_ + 1 + i] = uint8_t(runCount_ >> (8 * i));
+    for (int i = 0; i < kRunCountBytes; ++i)
+        bytes_[runStart_ + 1 + i] = uint8_t(runCount_ >> (8 * i));
     lastDelta_ = delta;
     ++frames_;
     return true;

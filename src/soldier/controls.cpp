@@ -18,8 +18,8 @@ constexpr int kStop = 2;
 struct PlayerKeys {
     uint32_t left, right, aimUp, aimDown, jump, fire, jetpack;
 };
-constexpr PlayerKeys kArrowKeys{platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
-                                platform::VK_DOWN, platform::VK_MENU,  platform::VK_SPACE,
+constexpr PlayerKeys kArrowKeys{platform::VK_LEFT,   platform::VK_RIGHT, platform::VK_UP,
+                                platform::VK_DOWN,   platform::VK_MENU,  platform::VK_SPACE,
                                 platform::VK_CONTROL};
 constexpr PlayerKeys kPlayer1Letters{'S', 'F', 'E', 'D', 'Z', 'A', 'Q'};
 constexpr PlayerKeys kPlayer2Letters{'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
