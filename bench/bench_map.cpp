@@ -44,9 +44,7 @@ void startOnce() {
         char exe[PATH_MAX] = {};
         const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
         if (n > 0) enterGameFolder(exe);
-        StartupOptions options;
-        options.fullscreen = false;
-        return startProgram(options);
+        return startHeadless(2, 1);
     }();
     if (!started) std::abort();
 }

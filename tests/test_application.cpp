@@ -130,10 +130,13 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
     std::vector<std::string> names;
     for (const ConsoleVariable& v : console().variables()) names.push_back(v.name());
     EXPECT_EQ(names, (std::vector<std::string>{"AI", "CTF", "TRACERS", "ARROW", "SHOWRANK",
-                                               "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP"}));
+                                               "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP", "VOLUME",
+                                               "MUTE", "FULLSCREEN", "PLAYERS", "MOUSEAIM",
+                                               "TEAMCOLOURS"}));
     EXPECT_EQ(theApp().colourDepth(), 16);
-    ASSERT_EQ(theApp().buttons().size(), 1u);
+    ASSERT_EQ(theApp().buttons().size(), 2u);
     EXPECT_EQ(theApp().buttons()[0].label(), "EXIT");
+    EXPECT_EQ(theApp().buttons()[1].label(), "OPTIONS");
     EXPECT_EQ(theApp().mapList()->items().front(), "NEW MAP (800X600)");
 }
 

@@ -60,7 +60,7 @@ TEST_F(CommandsTest, RegisteredAfterTheBuiltinsInOrder) {
     Lines words;
     for (const ConsoleCommand& c : theApp().console()->commands()) words.push_back(c.pattern[0]);
     EXPECT_EQ(words, (Lines{"GET", "SET", "CMDLIST", "VARLIST", "QUIT", "EDIT", "END", "SAVE",
-                            "LOAD", "EXEC", "RECORD", "SAVEDEMO", "PLAYDEMO"}));
+                            "LOAD", "EXEC", "RECORD", "SAVEDEMO", "PLAYDEMO", "BIND", "BINDLIST"}));
 }
 
 TEST_F(CommandsTest, QuitOnTheStartScreen) {
@@ -219,7 +219,8 @@ TEST_F(CommandsTest, LoadOfAFolderOrAPipeFindsNoMap) {
         }
     });
     for (const char* name : {"FOLDER.MAP", "PIPE.MAP"})
-        EXPECT_EQ(run(std::string("LOAD ") + name), Lines{std::string("MAP ") + name + " DOES NOT EXIST."});
+        EXPECT_EQ(run(std::string("LOAD ") + name),
+                  Lines{std::string("MAP ") + name + " DOES NOT EXIST."});
     done = true;
     unblocker.join();
     EXPECT_EQ(theApp().game(), nullptr);

@@ -3,6 +3,7 @@
 // demo list, the names a demo may have, the file reader's refusals and a
 // save that fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/atomic_file.h"
 #include "app/demo_session.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
@@ -491,9 +493,46 @@ TEST_F(DemoTest, AFailedSaveSaysSoAndLeavesNoFile) {
     std::ofstream(folder.path() + "/Demos") << "in the way";
     run("LOAD DATA\\MAPS\\ARENA.MAP");
     play(10);
-    EXPECT_EQ(run("END"), Lines{"COULDN'T SAVE DEMO DATA\\DEMOS\\LAST.DEM."});
-    EXPECT_EQ(run("SAVEDEMO KEEP"), Lines{"COULDN'T SAVE DEMO DATA\\DEMOS\\KEEP.DEM."});
+    EXPECT_EQ(run("END"),
+              Lines{"COULDN'T SAVE DEMO DATA\\DEMOS\\LAST.DEM: THE DEMO FOLDER CAN'T BE MADE"});
+    EXPECT_EQ(run("SAVEDEMO KEEP"),
+              Lines{"COULDN'T SAVE DEMO DATA\\DEMOS\\KEEP.DEM: THE DEMO FOLDER CAN'T BE MADE"});
     EXPECT_TRUE(fs::is_regular_file(folder.path() + "/Demos"));
+}
+
+TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
+    TempDir dir;
+    const std::string target = dir.path() + "/A.DEM";
+    std::string why;
+    ASSERT_TRUE(writeFileAtomically(target, {1, 2, 3}, why)) << why;
+    EXPECT_EQ(readBytes(target), (std::vector<uint8_t>{1, 2, 3}));
+    ASSERT_TRUE(writeFileAtomically(target, {4, 5}, why)) << why;
+    EXPECT_EQ(readBytes(target), (std::vector<uint8_t>{4, 5}));
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    // Nothing but the target is left in the folder.
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        ++entries;
+        EXPECT_EQ(e.path().filename(), "A.DEM");
+    }
+    EXPECT_EQ(entries, 1);
+
+    // A folder that does not exist: nothing written, and why.
+    EXPECT_FALSE(writeFileAtomically(dir.path() + "/missing/B.DEM", {1}, why));
+    EXPECT_EQ(why, "IT CAN'T BE CREATED");
+    // A target that cannot be replaced (a folder): the temporary file goes.
+    fs::create_directories(dir.path() + "/C.DEM/inside");
+    why.clear();
+    EXPECT_FALSE(writeFileAtomically(dir.path() + "/C.DEM", {1}, why));
+    EXPECT_EQ(why, "IT CAN'T BE RENAMED INTO PLACE");
+    entries = 0;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);  // A.DEM and the folder C.DEM
 }
 
 }  // namespace

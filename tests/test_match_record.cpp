@@ -112,7 +112,10 @@ TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
         const char* why;
     } cases[] = {
         {"empty", {}, "A FRAME IS CUT SHORT"},
-        {"unknown flag", {0x20}, "A FRAME HAS UNKNOWN PARTS"},
+        {"unknown flag", {0x40}, "A FRAME HAS UNKNOWN PARTS"},
+        {"aim of no slot", {0x10, 0x00}, "AN AIM NAMES A SLOT THAT DOES NOT EXIST"},
+        {"aim slot 12", {0x10, 0x80, 0x20}, "AN AIM NAMES A SLOT THAT DOES NOT EXIST"},
+        {"aim cut", {0x10, 0x01, 1, 2, 3}, "A FRAME IS CUT SHORT"},
         {"delta cut", {0x01, 0x80}, "A FRAME IS CUT SHORT"},
         {"delta too long", {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "A NUMBER IS TOO LARGE"},
         {"delta over ten minutes", {0x01, 0xC1, 0xCF, 0x24}, "A FRAME IS LONGER THAN TEN MINUTES"},
@@ -125,10 +128,10 @@ TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
         {"event 0", {0x08, 0x01, 0x00, 1, 0}, "AN EVENT IS NOT VALID"},
         {"event 9", {0x08, 0x01, 0x00, 1, 9}, "AN EVENT IS NOT VALID"},
         {"events cut", {0x08, 0x01, 0x00, 2, 1}, "A FRAME IS CUT SHORT"},
-        {"empty run", {0x10, 0, 0, 0}, "A RUN OF FRAMES IS EMPTY"},
-        {"run count cut", {0x10, 5, 0}, "A FRAME IS CUT SHORT"},
-        {"run deltas cut", {0x10, 5, 0, 0, 0x55}, "A FRAME IS CUT SHORT"},
-        {"run with other parts", {0x11, 5}, "A FRAME HAS UNKNOWN PARTS"},
+        {"empty run", {0x20, 0, 0, 0}, "A RUN OF FRAMES IS EMPTY"},
+        {"run count cut", {0x20, 5, 0}, "A FRAME IS CUT SHORT"},
+        {"run deltas cut", {0x20, 5, 0, 0, 0x55}, "A FRAME IS CUT SHORT"},
+        {"run with other parts", {0x21, 5}, "A FRAME HAS UNKNOWN PARTS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

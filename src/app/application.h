@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/options_screen.h"
+#include "gfx/bitmap_font.h"
 #include "app/demo_session.h"
 #include "ui/button.h"
 
@@ -27,7 +29,7 @@ public:
     // with exit code 0.
     bool initDisplay();
     void initConsole();
-    void addButton(const std::string& label, int x, int y, Button::Action action);
+    void addButton(const std::string& label, int x, int y, Button::Action action, bool plated = false);
     void buildMapList();
 
     void frame();
@@ -51,6 +53,13 @@ public:
     ListBox* mapList() const { return mapList_; }
     const std::vector<Button>& buttons() const { return buttons_; }
     int colourDepth() const { return colourDepth_; }
+    OptionsScreen& optionsScreen() { return optionsScreen_; }
+    // F1's controls help, over the start screen or a match.
+    bool controlsHelpShown() const { return controlsHelpShown_; }
+    // The console's font in the light and highlight colours of the boxes
+    // drawn over the pictures (the options screen, the controls help).
+    const BitmapFont& lightFont() const { return lightFont_; }
+    const BitmapFont& highlightFont() const { return highlightFont_; }
 
 private:
     void drawDemoTitle();
@@ -68,8 +77,15 @@ private:
     bool listingDemos_ = false;
     Sprite* demoTitle_ = nullptr;  // the list's title while it lists demos
     std::vector<Button> buttons_;
+    OptionsScreen optionsScreen_;
+    bool controlsHelpShown_ = false;
+    BitmapFont lightFont_;
+    BitmapFont highlightFont_;
     DemoSession demos_;
 };
+
+// The label of the start screen's button that opens the options screen.
+extern const char* const kOptionsButtonLabel;
 
 // The start screen's entry that opens the editor on a new 800x600 map.
 extern const char* const kNewMapEntry;

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/application.h"
+#include "app/atomic_file.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "platform/paths.h"
@@ -135,9 +136,9 @@ void DemoSession::saveLast(const std::string& name) {
 
 bool DemoSession::writeDemo(const std::string& gamePath, const std::string& shown,
                             const std::vector<uint8_t>& bytes) {
-    if (!makeDemosFolder() ||
-        !writeFileAtomically(resolvePath(gamePath), bytes.data(), bytes.size())) {
-        appReport("COULDN'T SAVE DEMO %s.", shown.c_str());
+    std::string why = "THE DEMO FOLDER CAN'T BE MADE";
+    if (!makeDemosFolder() || !writeFileAtomically(resolvePath(gamePath), bytes, why)) {
+        appReport("COULDN'T SAVE DEMO %s: %s", shown.c_str(), why.c_str());
         return false;
     }
     return true;

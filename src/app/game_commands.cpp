@@ -12,6 +12,7 @@
 
 #include "app/application.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "platform/paths.h"
@@ -86,7 +87,7 @@ bool handleLoad(std::vector<std::string>& words, Console* console) {
     }
     console->report("LOADING FROM %s...", path.c_str());
     // A map that does not load leaves no Game; the Application says why.
-    theApp().loadMap(path, false);
+    theApp().loadMap(path, twoPlayersChosen());
     if (!theApp().game()) return false;
     console->report("GAME LOADED.");
     return true;

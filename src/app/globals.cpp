@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include "app/options.h"
+
 // Every program global with its start value, written once: the definitions
 // and resetProgramGlobals are both made from this table, so a global cannot
 // be defined without being reset. One declared in globals.h but missing here
@@ -27,4 +29,5 @@ void resetProgramGlobals() {
 #define QF_RESET_GLOBAL(type, name, start) name = start;
     QF_PROGRAM_GLOBALS(QF_RESET_GLOBAL)
 #undef QF_RESET_GLOBAL
+    resetOptions();
 }

@@ -6,6 +6,7 @@
 #include "app/assets.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -15,10 +16,15 @@ namespace {
 
 constexpr int kExitButtonX = 20;
 constexpr int kExitButtonY = 571;
+// Top right, in the sky clear of the title and the pictures' soldiers; the
+// bottom row beside EXIT is left to the other buttons of the start screen.
+constexpr int kOptionsButtonX = 700;
+constexpr int kOptionsButtonY = 20;
 // Every virtual-key code the key-state query knows.
 constexpr uint32_t kKeyCodeCount = 256;
 
 void exitButtonAction() { g_quit = true; }
+void optionsButtonAction() { theApp().optionsScreen().open(); }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -67,7 +73,9 @@ bool startProgram(const StartupOptions& options) {
     Application& app = theApp();
     if (!app.initDisplay()) return false;
     app.initConsole();
+    settleStartupOptions(options.fullscreen);
     app.addButton("EXIT", kExitButtonX, kExitButtonY, exitButtonAction);
+    app.addButton(kOptionsButtonLabel, kOptionsButtonX, kOptionsButtonY, optionsButtonAction, true);
     assets::loadPictures(app.display());
     // Straight to EXEC's runner: a console line would cut the name at its
     // spaces and drop its quotes.
@@ -85,9 +93,10 @@ void runPass() {
     g_previousFrameTime = platform::clockMs();
     // A live match's clock moves here, before the pass's message, so that a
     // key acting on the world sees the time of the frame it belongs to. A
-    // Game stepped from a record moves its clock by the record's deltas.
+    // Game stepped from a record moves its clock by the record's deltas; a
+    // paused match's clock stands, so no timer of its world runs out.
     const Game* game = theApp().game();
-    if (!game || !game->drivenByRecord) g_matchClock += g_frameDelta;
+    if (!game || (!game->drivenByRecord && !game->paused)) g_matchClock += g_frameDelta;
 
     const platform::Backend& b = platform::backend();
     if (b.peekMessage()) {

@@ -54,7 +54,8 @@ void Game::onLeftButtonDown() {
         editorTool = (s.x - kSlotX) / kSlotSpacing;
         return;
     }
-    const int mx = s.x + view.left, my = s.y + view.top;
+    const ViewRect v = usableView();
+    const int mx = s.x + v.left, my = s.y + v.top;
     if (editorTool >= 0 && editorTool < kItemTypeCount) {
         ItemSpawner spawner;
         spawner.x = float(mx);
@@ -78,7 +79,8 @@ void Game::onLeftButtonUp() { endDrag(); }
 void Game::onRightButtonDown() {
     if (editMode == 0) return;
     const IntPoint s = pointerOnScreen();
-    const float mx = float(s.x + view.left), my = float(s.y + view.top);
+    const ViewRect v = usableView();
+    const float mx = float(s.x + v.left), my = float(s.y + v.top);
     auto within = [&](float x, float y) { return distance(mx, my, x, y) < kDeleteRadius; };
 
     for (auto it = spawnPoints.begin(); it != spawnPoints.end();)
@@ -103,24 +105,33 @@ void Game::onRightButtonDown() {
 
 void Game::onRightButtonUp() {}
 
-// One pixel per held arrow key per frame, never past the map's edges.
+// One pixel per held arrow key per frame, never past the map's edges. A
+// stored view that is not yet usable is left alone until a key moves it; the
+// move starts from the view as it is shown.
 void Game::scrollView() {
-    if (platform::keyState(platform::VK_UP) && view.top > 0) {
-        --view.top;
-        --view.bottom;
+    ViewRect v = usableView();
+    bool moved = false;
+    if (platform::keyState(platform::VK_UP) && v.top > 0) {
+        --v.top;
+        --v.bottom;
+        moved = true;
     }
-    if (platform::keyState(platform::VK_DOWN) && view.bottom < mapHeight_) {
-        ++view.top;
-        ++view.bottom;
+    if (platform::keyState(platform::VK_DOWN) && v.bottom < mapHeight_) {
+        ++v.top;
+        ++v.bottom;
+        moved = true;
     }
-    if (platform::keyState(platform::VK_LEFT) && view.left > 0) {
-        --view.left;
-        --view.right;
+    if (platform::keyState(platform::VK_LEFT) && v.left > 0) {
+        --v.left;
+        --v.right;
+        moved = true;
     }
-    if (platform::keyState(platform::VK_RIGHT) && view.right < mapWidth_) {
-        ++view.left;
-        ++view.right;
+    if (platform::keyState(platform::VK_RIGHT) && v.right < mapWidth_) {
+        ++v.left;
+        ++v.right;
+        moved = true;
     }
+    if (moved) view = v;
 }
 
 // The end starts at the start, so a release before any frame has drawn the
@@ -161,7 +172,8 @@ void Game::drawItemSpawners() {
 void Game::drawDragRectangle() {
     if (editMode == 0 || !dragging) return;
     const IntPoint s = pointerOnScreen();
-    dragEnd = IntPoint{s.x + view.left, s.y + view.top};
+    const ViewRect v = usableView();
+    dragEnd = IntPoint{s.x + v.left, s.y + v.top};
     if (ctrlHeld()) dragEnd = IntPoint{snap(dragEnd.x), snap(dragEnd.y)};
 
     const IntPoint a = dragStart, b = dragEnd;

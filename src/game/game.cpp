@@ -20,6 +20,7 @@
 #include "gfx/sprite.h"
 #include "platform/platform.h"
 #include "sound/sound_effect.h"
+#include "ui/plate.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 // A loose flag this near the top edge has left the map and goes home.
 constexpr float kFlagLostAboveY = 6;
+constexpr int32_t kPauseKey = 'P';
+constexpr int kPausedCentreX = 400;
+constexpr int kPausedY = 280;
+constexpr int kPausedMargin = 8;
 constexpr int kHolderOffsetX = 4;
 constexpr int kHolderOffsetY = 5;
 
@@ -119,24 +124,6 @@ void Game::setMapSize(int32_t width, int32_t height) {
 
 namespace {
 
-// Frame step 7: every projectile moves and draws; the ones that ended are
-// removed after the pass, in order, each after its onRemoved. The index loop
-// reaches the records that callbacks append during the pass.
-void projectilePass(std::deque<Projectile>& projectiles, bool draw) {
-    for (size_t i = 0; i < projectiles.size(); ++i) {
-        Projectile& p = projectiles[i];
-        if (p.update())
-            p.removed = true;
-        else if (draw)
-            p.draw();
-    }
-    for (size_t i = 0; i < projectiles.size(); ++i)
-        if (projectiles[i].removed) projectiles[i].onRemoved();
-    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
-                                     [](const Projectile& p) { return p.removed; }),
-                      projectiles.end());
-}
-
 using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 
 // Frame step 9: bots think, every soldier moves and draws. A soldier whose
@@ -177,7 +164,27 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 
 }  // namespace
 
+// The index loop reaches the records that callbacks append during the pass.
+void Game::projectilePass(bool draw) {
+    for (size_t i = 0; i < projectiles.size(); ++i) {
+        Projectile& p = projectiles[i];
+        if (p.update())
+            p.removed = true;
+        else if (draw)
+            p.draw();
+    }
+    for (size_t i = 0; i < projectiles.size(); ++i)
+        if (projectiles[i].removed) projectiles[i].onRemoved();
+    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
+                                     [](const Projectile& p) { return p.removed; }),
+                      projectiles.end());
+}
+
 void Game::frame() {
+    if (paused) {
+        drawPaused();
+        return;
+    }
     FrameRecord record;
     record.delta = g_frameDelta;
     // Editing (F12, or EDIT set from the console) ends the record for good:
@@ -211,6 +218,22 @@ void Game::frame() {
     runFrame(record, true);
 }
 
+// The world as the last frame left it: the map canvas still holds that
+// picture, so the view is copied again (the console or the help may have
+// covered it since), with the HUD, the message and PAUSED over it.
+void Game::drawPaused() {
+    SoundEffect::stop(assets::sound[kSoundJetpack]);
+    Display* display = display_;
+    if (!display) return;
+    drawView();
+    const char* text = "PAUSED";
+    const BitmapFont& font = theApp().highlightFont();
+    const int left = kPausedCentreX - 3 * font.advance();
+    drawPanel(display, Rect{left - kPausedMargin, kPausedY - kPausedMargin,
+                            left + 6 * font.advance() + kPausedMargin, kPausedY + font.glyphHeight() + kPausedMargin});
+    font.drawTextOnDisplay(text, display, left, kPausedY);
+}
+
 void Game::stepFrame(const FrameRecord& record, bool draw) {
     g_frameDelta = record.delta;
     g_matchClock += record.delta;
@@ -234,7 +257,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (draw) {
-        drawOnto(mapCanvas, blankView, view.left, view.top, false);
+        const ViewRect cleared = usableView();
+        drawOnto(mapCanvas, blankView, cleared.left, cleared.top, false);
         for (Platform* p : platforms) p->draw();
     }
 
@@ -242,7 +266,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         if (player1) player1->centreView();
         spawnStep();
         updateItemSpawners();
-        projectilePass(projectiles, draw);
+        projectilePass(draw);
     }
 
     controlsStep(record);
@@ -290,7 +314,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 }
 
 void Game::drawView() {
-    const Rect shown{view.left, view.top, view.right, view.bottom};
+    const ViewRect v = usableView();
+    const Rect shown{v.left, v.top, v.right, v.bottom};
     drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();
     drawMessage();
@@ -298,6 +323,13 @@ void Game::drawView() {
 
 void Game::onKeyDown(int32_t vk) {
     const bool playing = editMode == 0;
+    // Only a live match pauses: a replay or an online match runs on its
+    // record. While paused, only P, F5 and Tab act; nothing reaches the world.
+    if (vk == kPauseKey && playing && !drivenByRecord) {
+        paused = !paused;
+        return;
+    }
+    if (paused && vk != platform::VK_F5 && vk != platform::VK_TAB) return;
     switch (vk) {
     case platform::VK_F12:
         // A replayed match has no editor; a recorded one ends its record here.
@@ -312,7 +344,8 @@ void Game::onKeyDown(int32_t vk) {
         if (!playing) {
             int sx = 0, sy = 0;
             platform::cursorPosition(sx, sy);
-            centreView(sx + view.left, sy + view.top);
+            const ViewRect v = usableView();
+            centreView(sx + v.left, sy + v.top);
         }
         break;
     case platform::VK_TAB:
@@ -330,13 +363,15 @@ void Game::onKeyDown(int32_t vk) {
 }
 
 void Game::onChar(int32_t ch) {
+    if (paused) return;
     if (editMode == 0) {
         if (ch >= '1' && ch <= '6') playerEvent(uint8_t(kEventWeapon1 + (ch - '1')));
         return;
     }
     int sx = 0, sy = 0;
     platform::cursorPosition(sx, sy);
-    const FloatPoint pointer{float(sx + view.left), float(sy + view.top)};
+    const ViewRect v = usableView();
+    const FloatPoint pointer{float(sx + v.left), float(sy + v.top)};
     if (ch == 'F' || ch == 'f') {
         flagCarrier = nullptr;
         flagPos = pointer;

@@ -181,6 +181,12 @@ public:
     const PlatformIndex& platformIndex() const { return platformIndex_; }
     PlatformSearch platformSearch = PlatformSearch::Index;
 
+    // Frame step 7: every projectile moves, and draws unless it ended (or
+    // `draw` is false: a frame stepped without pictures); the ended ones are
+    // removed after the pass, in order, each after its onRemoved. Projectiles
+    // that callbacks append are reached by the same pass.
+    void projectilePass(bool draw = true);
+
     // Projectiles (the 19 parameters; most callers give the first seven).
     void spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,
                          const Sprite* sprite, bool hitsSoldiers = false, float knockback = 0,
@@ -204,6 +210,12 @@ public:
 
     // View, HUD and message.
     void centreView(int32_t x, int32_t y);
+    // The view as it can be shown: `view` itself when it is an 800x600
+    // rectangle inside the map (always, once something has centred it),
+    // otherwise that rectangle moved inside the map. A loaded map keeps its
+    // stored view, whatever it holds, until the first centring; every use of
+    // the view goes through this.
+    ViewRect usableView() const;
     void showMessage(const std::string& text, int32_t durationMs);
     void drawHud();
     void drawMessage();
@@ -321,13 +333,16 @@ public:
     PlayerInput pendingEvents;
     // The world of a Game that is not the Application's ended (round over).
     bool over = false;
+    // P in a live match: the match clock stands and the world is not
+    // stepped; the last picture stays on screen with PAUSED over it.
+    bool paused = false;
+    void drawPaused();
 
 private:
     // Frame steps 1 to 18 on the given inputs.
     void runFrame(const FrameRecord& frame, bool draw);
     // Queues (record-driven) or acts on (live) a single action of player 1.
     void playerEvent(uint8_t event);
-
     Display* display_ = nullptr;
     Console* console_ = nullptr;
     void rebuildPlatformIndex();

@@ -6,6 +6,7 @@
 // (writeFileAtomically), so a failed save never damages the map that was
 // there. Loading reads the whole file and checks all of it before the Game is
 // touched.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -40,8 +41,6 @@ constexpr long kMaxMapFileBytes = 16L * 1024 * 1024;
 constexpr int32_t kDefaultCtf = 0;
 constexpr int32_t kDefaultFragsPerCapture = 2;
 constexpr int32_t kDefaultFragLimit = 12;
-constexpr int32_t kViewWidth = 800;
-constexpr int32_t kViewHeight = 600;
 
 // A map file checked and taken apart, not yet applied to a Game.
 struct MapImage {
@@ -93,16 +92,12 @@ bool checkHeader(const uint8_t* h, MapImage& map, std::string& why) {
         why = "MAP TOO LARGE";
         return false;
     }
+    // Any view is taken as stored; what shows it goes through usableView
+    // until something centres it.
     map.view.left = le::getI32(h + 8);
     map.view.top = le::getI32(h + 12);
     map.view.right = le::getI32(h + 16);
     map.view.bottom = le::getI32(h + 20);
-    const ViewRect& v = map.view;
-    if (v.left < 0 || v.top < 0 || v.right > map.width || v.bottom > map.height ||
-        int64_t(v.right) - v.left != kViewWidth || int64_t(v.bottom) - v.top != kViewHeight) {
-        why = "VIEW OUTSIDE THE MAP";
-        return false;
-    }
     map.flag = FloatPoint{le::getF32(h + 24), le::getF32(h + 28)};
     map.capture = FloatPoint{le::getF32(h + 32), le::getF32(h + 36)};
     if (!usableCoordinate(map.flag.x) || !usableCoordinate(map.flag.y)) {
@@ -181,11 +176,9 @@ bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
         why = "ENDS BEFORE THE PLATFORMS";
         return false;
     }
-    const int32_t p = le::getI32(c);
-    if (p < 0) {
-        why = "NEGATIVE PLATFORM COUNT";
-        return false;
-    }
+    // A signed count: a negative one means no platforms, and the settings
+    // follow it.
+    const int32_t p = std::max(le::getI32(c), int32_t(0));
     if (uint64_t(p) * kPlatformBytes > in.remaining()) {
         why = "TOO MANY PLATFORMS FOR ITS SIZE";
         return false;

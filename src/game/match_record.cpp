@@ -13,14 +13,23 @@ enum FrameFlag : uint8_t {
     kFrameSettings = 1 << 1,
     kFrameSlotChanges = 1 << 2,
     kFrameInputs = 1 << 3,
-    kFrameRun = 1 << 4,  // alone: a run of quiet frames
+    kFrameAims = 1 << 4,
+    kFrameRun = 1 << 5,  // alone: a run of quiet frames
 };
 constexpr uint8_t kKnownFrameFlags =
-    kFrameDelta | kFrameSettings | kFrameSlotChanges | kFrameInputs;
+    kFrameDelta | kFrameSettings | kFrameSlotChanges | kFrameInputs | kFrameAims;
+constexpr size_t kAimBytes = 4;
 constexpr uint32_t kMaxQuietDelta = 3;        // fits 2 bits
 constexpr uint32_t kMaxRunFrames = 0xFFFFFF;  // fits the 3-byte count
 constexpr int kRunCountBytes = 3;
 constexpr int kRunDeltasPerByte = 4;
+
+uint32_t aimingSlots(const FrameRecord& f) {
+    uint32_t mask = 0;
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (f.input[i].aiming) mask |= 1u << i;
+    return mask;
+}
 
 void putVarint(std::vector<uint8_t>& out, uint32_t v) {
     while (v >= 0x80) {
@@ -76,7 +85,7 @@ bool FrameLog::appendToRun(uint32_t delta) {
 
 void FrameLog::append(const FrameRecord& f) {
     const bool quiet = frames_ != 0 && !f.settingsChanged && f.slotChangeCount == 0 &&
-                       !inputsDifferFrom(f, lastButtons_);
+                       !inputsDifferFrom(f, lastButtons_) && aimingSlots(f) == 0;
     if (quiet && appendToRun(f.delta)) return;
     runOpen_ = false;
     uint8_t flags = 0;
@@ -84,6 +93,8 @@ void FrameLog::append(const FrameRecord& f) {
     if (f.settingsChanged) flags |= kFrameSettings;
     if (f.slotChangeCount != 0) flags |= kFrameSlotChanges;
     if (inputsDifferFrom(f, lastButtons_)) flags |= kFrameInputs;
+    const uint32_t aiming = aimingSlots(f);
+    if (aiming != 0) flags |= kFrameAims;
     bytes_.push_back(flags);
     if (flags & kFrameDelta) putVarint(bytes_, f.delta);
     if (flags & kFrameSettings)
@@ -106,6 +117,17 @@ void FrameLog::append(const FrameRecord& f) {
             bytes_.push_back(in.buttons);
             bytes_.push_back(in.eventCount);
             for (int e = 0; e < in.eventCount; ++e) bytes_.push_back(in.events[e]);
+        }
+    }
+    if (flags & kFrameAims) {
+        putVarint(bytes_, aiming);
+        for (int i = 0; i < kMaxHumans; ++i) {
+            if (!(aiming & (1u << i))) continue;
+            const PlayerInput& in = f.input[i];
+            bytes_.push_back(uint8_t(in.aimX));
+            bytes_.push_back(uint8_t(in.aimX >> 8));
+            bytes_.push_back(uint8_t(in.aimY));
+            bytes_.push_back(uint8_t(in.aimY >> 8));
         }
     }
     lastDelta_ = f.delta;
@@ -174,11 +196,9 @@ bool FrameReader::startRun() {
 
 bool FrameReader::next(FrameRecord& f) {
     f = FrameRecord{};
-    if (runLeft_ == 0) {
-        if (p_ != end_ && *p_ == kFrameRun) {
-            ++p_;
-            if (!startRun()) return false;
-        }
+    if (runLeft_ == 0 && p_ != end_ && *p_ == kFrameRun) {
+        ++p_;
+        if (!startRun()) return false;
     }
     if (runLeft_ != 0) {
         const uint8_t byte = runBits_[runIndex_ / kRunDeltasPerByte];
@@ -271,6 +291,26 @@ bool FrameReader::next(FrameRecord& f) {
         }
     } else {
         for (int i = 0; i < kMaxHumans; ++i) f.input[i].buttons = lastButtons_[i];
+    }
+    if (flags & kFrameAims) {
+        uint32_t mask = 0;
+        if (!varint(mask)) return false;
+        if (mask == 0 || (mask >> kMaxHumans)) {
+            error = "AN AIM NAMES A SLOT THAT DOES NOT EXIST";
+            return false;
+        }
+        for (int i = 0; i < kMaxHumans; ++i) {
+            if (!(mask & (1u << i))) continue;
+            if (size_t(end_ - p_) < kAimBytes) {
+                error = "A FRAME IS CUT SHORT";
+                return false;
+            }
+            PlayerInput& in = f.input[i];
+            in.aiming = true;
+            in.aimX = uint16_t(p_[0] | (p_[1] << 8));
+            in.aimY = uint16_t(p_[2] | (p_[3] << 8));
+            p_ += kAimBytes;
+        }
     }
     lastDelta_ = f.delta;
     for (int i = 0; i < kMaxHumans; ++i) lastButtons_[i] = f.input[i].buttons;

@@ -32,7 +32,7 @@ enum InputButton : uint8_t {
 
 // The single actions that reach the Game as key and character messages.
 enum InputEvent : uint8_t {
-    kEventWeapon1 = 1,      // .. kEventWeapon1 + 5: weapon slots 0..5 ('1'..'6')
+    kEventWeapon1 = 1,  // .. kEventWeapon1 + 5: weapon slots 0..5 ('1'..'6')
     kEventBestWeapon = 7,   // End
     kEventDropJetpack = 8,  // Enter
     kEventCount = 9,        // codes are 1 .. kEventCount - 1
@@ -48,6 +48,11 @@ struct PlayerInput {
     uint8_t buttons = 0;
     uint8_t eventCount = 0;
     uint8_t events[kMaxEventsPerFrame] = {};
+    // Mouse aim (MOUSEAIM): the soldier faces and aims at this point of the
+    // map, the pointer's place in this frame.
+    bool aiming = false;
+    uint16_t aimX = 0;
+    uint16_t aimY = 0;
 
     bool held(uint8_t button) const { return (buttons & button) != 0; }
     // False (and nothing kept) when the frame's events are full.
@@ -104,7 +109,7 @@ struct MatchStart {
     uint64_t randomState = 0;       // the generator at the first frame
     uint32_t startClock = 0;        // the match clock when the Game was built
     bool twoPlayer = false;
-    uint16_t humanSlots = 0;  // bit i: slot i is joined at the start
+    uint16_t humanSlots = 0;        // bit i: slot i is joined at the start
 };
 
 // The frames, packed. A frame is a flags byte (bit 0 delta follows as a
@@ -112,11 +117,13 @@ struct MatchStart {
 // slot changes follow; bit 3 inputs follow, else every slot's input is the
 // previous frame's buttons without events), then those parts. Inputs are a
 // varint mask of the slots that have any, then per such slot its buttons and
-// its events (count, codes). A quiet frame (nothing but a delta of 0 to 3 ms,
-// the inputs as before) joins a run: flags byte 0x10, a 3-byte frame count,
-// then the deltas at 2 bits each; an unmetered loop of thousands of frames a
-// second so costs a quarter byte a frame, a display's 60 a second about one
-// byte each.
+// its events (count, codes). Bit 4: aims follow, a varint mask of the slots
+// that aim at a point, then per such slot its x and y (16 bits each, low byte
+// first). A quiet frame (nothing but a delta of 0 to 3 ms, the buttons as
+// before, no events and no aim) joins a run: the flags byte 0x20 alone, a
+// 3-byte frame count, then the deltas at 2 bits each; an unmetered loop of
+// thousands of frames a second so costs a quarter byte a frame, a display's
+// 60 a second about one byte each.
 class FrameLog {
 public:
     void append(const FrameRecord& frame);

@@ -57,7 +57,7 @@ void Platform::draw() {
     if (!canvas || !picture_ || picture_->empty()) return;
     const int x = int(left);
     const int y = int(top);
-    const ViewRect& v = owner->view;
+    const ViewRect v = owner->usableView();
     if (x >= v.right || y >= v.bottom || x + width <= v.left || y + height <= v.top) return;
     if (x < 0 || y < 0 || x + width > canvas->width() || y + height > canvas->height()) return;
     Rect part;

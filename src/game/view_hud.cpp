@@ -1,4 +1,5 @@
 // The view onto the map, the heads-up display and the centred message.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/globals.h"
@@ -51,6 +52,20 @@ void Game::centreView(int32_t x, int32_t y) {
         view.bottom = mapHeight_;
         view.top = mapHeight_ - kViewHeight;
     }
+}
+
+ViewRect Game::usableView() const {
+    const int64_t width = int64_t(view.right) - view.left;
+    const int64_t height = int64_t(view.bottom) - view.top;
+    if (view.left >= 0 && view.top >= 0 && view.right <= mapWidth_ && view.bottom <= mapHeight_ &&
+        width == kViewWidth && height == kViewHeight)
+        return view;
+    ViewRect shown;
+    shown.left = std::clamp(view.left, 0, std::max(mapWidth_ - kViewWidth, 0));
+    shown.top = std::clamp(view.top, 0, std::max(mapHeight_ - kViewHeight, 0));
+    shown.right = shown.left + kViewWidth;
+    shown.bottom = shown.top + kViewHeight;
+    return shown;
 }
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {

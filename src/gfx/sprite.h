@@ -79,6 +79,8 @@ public:
     // The frame shown at time t: frame (t mod cycle) / duration; frame 0 at t = 0.
     // A strip that was never loaded gives nullptr.
     Sprite* frameAt(uint32_t t) const;
+    // Frame i, or nullptr past the last.
+    Sprite* frame(uint32_t i) const { return i < frameCount_ ? frames_[i] : nullptr; }
     void draw(Sprite* target, int x, int y, bool keyed, uint32_t t, const Rect* rect = nullptr) const;
 
     int frameWidth() const { return frameWidth_; }

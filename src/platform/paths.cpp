@@ -6,8 +6,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -129,7 +129,8 @@ std::string temporaryName(const std::string& path, int attempt) {
     const uint64_t mixed = (uint64_t(now.tv_nsec) << 20) ^ (uint64_t(getpid()) << 8) ^
                            uint64_t(++counter) ^ (uint64_t(attempt) << 40);
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp", (unsigned long long)(mixed & 0xFFFFFFFFFFFFull));
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                  (unsigned long long)(mixed & 0xFFFFFFFFFFFFull));
     return path + suffix;
 }
 

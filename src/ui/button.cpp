@@ -4,6 +4,7 @@
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
 #include "platform/platform.h"
+#include "ui/plate.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ void Button::draw(Display* display) const {
     int mx = 0;
     int my = 0;
     platform::cursorPosition(mx, my);
+    if (plated_) drawPlate(display, buttonPlate(x_, y_, int(label_.size())));
     const Sprite* icon = contains(mx, my) ? assets::buttonIn : assets::buttonOut;
     if (icon) display->draw(icon, x_, y_, true);
     if (font_)
