@@ -30,6 +30,8 @@ bool sameFrame(const FrameRecord& a, const FrameRecord& b) {
         const PlayerInput& x = a.input[i];
         const PlayerInput& y = b.input[i];
         if (x.buttons != y.buttons || x.eventCount != y.eventCount) return false;
+        if (x.aiming != y.aiming || (x.aiming && (x.aimX != y.aimX || x.aimY != y.aimY)))
+            return false;
         for (int e = 0; e < x.eventCount; ++e)
             if (x.events[e] != y.events[e]) return false;
     }
@@ -49,6 +51,9 @@ TEST(FrameLog, FramesComeBackAsTheyWent) {
     frames[3].input[0].addEvent(kEventDropJetpack);
     frames[4].delta = 100000;  // a long stall
     frames[4].input[11].buttons = kButtonJetpack | kButtonConsoleStop;
+    frames[4].input[2].aiming = true;
+    frames[4].input[2].aimX = 1234;
+    frames[4].input[2].aimY = 65535;
     frames[5].delta = 16;
     frames[5].settingsChanged = true;
     for (int i = 0; i < kSettingCount; ++i) frames[5].settings.values[i] = -i * 1000;
@@ -92,6 +97,8 @@ TEST(FrameLog, QuietFramesOfAnUnmeteredLoopTakeAQuarterByte) {
         frames[i].input[0].buttons = (i / 5000) % 2 ? kButtonLeft : kButtonRight;
     }
     frames[12345].input[0].addEvent(kEventBestWeapon);
+    frames[13000].input[0].aiming = true;  // an aimed frame is never quiet
+    frames[13000].input[0].aimX = 7;
     frames[15000].delta = 16;
     FrameLog log;
     for (const FrameRecord& f : frames) log.append(f);
@@ -153,8 +160,9 @@ struct LiveRun {
 };
 
 LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed,
-                     bool twoPlayers = false) {
+                     bool twoPlayers = false, bool mouseAim = false) {
     startHeadlessProgram();
+    if (mouseAim) theApp().console()->execute("SET MOUSEAIM 1");
     theApp().loadMap(map, twoPlayers);
     theApp().console()->execute("SET FRAGLIMIT 999");
     seedRandom(seed);
@@ -174,6 +182,10 @@ LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed,
                 for (int k = 0; k < 7; ++k)
                     if ((i / 7 + k) % 3 == 0) headless::holdKey(arrows[k]);
             }
+        }
+        if (mouseAim) {
+            headless::setCursor((i * 37) % 800, (i * 53) % 600);
+            if (i % 13 < 4) headless::holdKey(platform::VK_LBUTTON);
         }
         if (i % 97 == 5) headless::queueChar('1' + char((i / 97) % 6));
         if (i % 211 == 9) headless::queueKeyDown(platform::VK_END);
@@ -230,6 +242,12 @@ TEST(MatchRecord, ATwoPlayerMatchReplaysToTheSameWorld) {
     ASSERT_EQ(run.frames.frameCount(), 2000u);
     EXPECT_TRUE(run.start.twoPlayer);
     EXPECT_EQ(run.start.humanSlots, 3u);
+    EXPECT_EQ(replay(run, false), run.checksum);
+}
+
+TEST(MatchRecord, AMouseAimedMatchReplaysToTheSameWorld) {
+    const LiveRun run = playScripted("Data\\Maps\\ARENA.MAP", 1500, 11, false, true);
+    ASSERT_EQ(run.frames.frameCount(), 1500u);
     EXPECT_EQ(replay(run, false), run.checksum);
 }
 
