@@ -47,7 +47,9 @@ const char* const kDemoListTitle = "CHOOSE A DEMO";
 constexpr int kGlyphAdvance = 8;
 constexpr int kPlateTextY = 3;
 
-bool inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool inside(const Rect& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 const char* const kDisplayErrorText =
     "Error initializing display!  Please restart the game and select 16-bit colour mode.  If "
@@ -308,10 +310,34 @@ void Application::newMap(int width, int height) {
     game_->setMapSize(width, height);
 }
 
+namespace {
+
+// While a map loads, the messages that came in are read: the quit request
+// ends the program and Esc the load, as soon as they arrive; other input
+// meant nothing to a game that was not there yet and is dropped.
+bool loadInterrupted() {
+    platform::Message m;
+    bool stop = false;
+    while (platform::backend().takeMessage(m)) {
+        if (m.kind == platform::MessageKind::Quit) {
+            g_quit = true;
+            stop = true;
+        } else if (m.kind == platform::MessageKind::KeyDown && m.code == platform::VK_ESCAPE) {
+            stop = true;
+        }
+    }
+    return stop;
+}
+
+}  // namespace
+
 void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (game_) return;
     game_ = new Game(0, twoPlayers);
-    if (game_->loadMap(path) == MapLoadResult::Loaded) {
+    game_->stopLoading = loadInterrupted;
+    const MapLoadResult result = game_->loadMap(path);
+    game_->stopLoading = nullptr;
+    if (result == MapLoadResult::Loaded) {
         game_->beginRecording();
         demos_.matchStarted(*game_);
         return;
@@ -350,7 +376,8 @@ void Application::drawDemoTitle() {
         demoTitle_ = new Sprite(display_, w, h);
         demoTitle_->fill(kListPlateColour);
         const int textWidth = int(std::string(kDemoListTitle).size()) * kGlyphAdvance - 1;
-        if (console_) console_->font().drawText(kDemoListTitle, demoTitle_, (w - textWidth) / 2, kPlateTextY);
+        if (console_)
+            console_->font().drawText(kDemoListTitle, demoTitle_, (w - textWidth) / 2, kPlateTextY);
     }
     display_->draw(demoTitle_, kListPlateFace.left, kListPlateFace.top, false);
 }

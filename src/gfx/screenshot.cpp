@@ -5,9 +5,10 @@
 
 #include "gfx/display.h"
 
-// The back buffer is RGB565 or XRGB8888; the file gets plain 24-bit RGB, the
-// same picture whichever depth the game runs in.
-bool writeScreenshot(const Display& display, const std::string& filePath, std::string& error) {
+// Between frames the back buffer is (brought up to) the last presented
+// picture. It is RGB565 or XRGB8888; the file gets plain 24-bit RGB, the same
+// picture whichever depth the game runs in.
+bool writeScreenshot(Display& display, const std::string& filePath, std::string& error) {
     SDL_Surface* buffer = display.backBuffer();
     if (!buffer) {
         error = "NO PICTURE";
