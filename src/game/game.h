@@ -390,7 +390,7 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
         const PlatformShape* bestShape = nullptr;
         const PlatformShape::Member* best = nullptr;
         int bestSide = kSideNone;
-        platformIndex_.visitBox(m.bl, m.bt, m.br, m.bb, [&](const PlatformShape& s) {
+        platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformShape& s) {
             if (s.idleMark == token) return false;
             const int side = boxSideHit(s, m);
             if (side == kSideNone) return false;
