@@ -10,8 +10,11 @@
 //
 // Each run reports, per colour depth (the argument, 16 or 32):
 //   median_ms, p99_ms, max_ms  over the 2000 timed passes;
-//   x_floor                    the median over the floor's median (measured
-//                              earlier in the same run at the same depth);
+//   limit_ms                   (floor only) the median of the limit;
+//   x_floor, x_limit           the median over the median of the floor's
+//                              medians, and of the limits (measured earlier in
+//                              the same run at the same depth; with
+//                              --benchmark_repetitions, over all repetitions);
 //   soldiers, projectiles      what was in the world at the end, so that a
 //                              cheap run shows it was not an empty one.
 // The benchmark's own time is the sum of the timed passes (manual time).
@@ -19,6 +22,7 @@
 // Run from the repository root (or anywhere: the game's folder is found as
 // the game finds it): build/bench_frames --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
+#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,6 +33,7 @@
 #include <iterator>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <limits.h>
@@ -43,6 +48,9 @@
 #include "app/main_loop.h"
 #include "app/random.h"
 #include "game/game.h"
+#include "gfx/display.h"
+#include "gfx/pixels.h"
+#include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -82,9 +90,14 @@ std::map<int, double>& referenceMedians() {
     return medians;
 }
 
-// The median of the floor per colour depth, for the ratio of later runs.
-std::map<int, double>& floorMedians() {
-    static std::map<int, double> medians;
+// The floor's medians and the limits per colour depth, one per repetition,
+// for the ratios of later runs.
+std::map<int, std::vector<double>>& floorMedians() {
+    static std::map<int, std::vector<double>> medians;
+    return medians;
+}
+std::map<int, std::vector<double>>& limitMedians() {
+    static std::map<int, std::vector<double>> medians;
     return medians;
 }
 
@@ -151,6 +164,33 @@ double percentile(std::vector<double> sorted, double fraction) {
     return sorted[at];
 }
 
+double median(const std::vector<double>& values) { return percentile(values, 0.5); }
+
+// The limit: the floor's canvas view filled white and copied whole into the
+// back buffer, each repetition timed alone. Returns its median in seconds.
+double measureLimit() {
+    Game* game = theApp().game();
+    Display* display = theApp().display();
+    if (!game || !game->canvas() || !display) return 0;
+    SDL_Surface* canvas = game->canvas()->surface();
+    SDL_Surface* buffer = display->backBuffer();
+    if (!canvas || !buffer || canvas->pitch != buffer->pitch || canvas->h != buffer->h) return 0;
+    const Rect whole{0, 0, canvas->w, canvas->h};
+    const uint32_t white = pixels::mapColour(canvas, kWhite);
+    const size_t bytes = size_t(canvas->pitch) * size_t(canvas->h);
+    std::vector<double> seconds;
+    seconds.reserve(kTimedFrames);
+    for (int i = 0; i < kTimedFrames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pixels::fillRect(canvas, whole, white);
+        std::memcpy(buffer->pixels, canvas->pixels, bytes);
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        seconds.push_back(std::chrono::duration<double>(end - start).count());
+    }
+    return median(seconds);
+}
+
 void BM_Frame(benchmark::State& state, const std::string& mapName) {
     const int bits = int(state.range(0));
     const bool generated = caseFiles().count(mapName) != 0;
@@ -192,10 +232,16 @@ void BM_Frame(benchmark::State& state, const std::string& mapName) {
         state.counters["median_ms"] = medianMs;
         state.counters["p99_ms"] = percentile(seconds, 0.99) * 1000;
         state.counters["max_ms"] = *std::max_element(seconds.begin(), seconds.end()) * 1000;
-        if (mapName == kFloorName)
-            floorMedians()[bits] = medianMs;
-        else if (floorMedians().count(bits))
-            state.counters["x_floor"] = medianMs / floorMedians()[bits];
+        if (mapName == kFloorName) {
+            floorMedians()[bits].push_back(medianMs);
+            const double limitMs = measureLimit() * 1000;
+            limitMedians()[bits].push_back(limitMs);
+            state.counters["limit_ms"] = limitMs;
+        } else if (floorMedians().count(bits)) {
+            state.counters["x_floor"] = medianMs / median(floorMedians()[bits]);
+        }
+        if (limitMedians().count(bits) && median(limitMedians()[bits]) > 0)
+            state.counters["x_limit"] = medianMs / median(limitMedians()[bits]);
         if (mapName == kReferenceName)
             referenceMedians()[bits] = medianMs;
         else if (referenceMedians().count(bits))

@@ -489,11 +489,11 @@ TEST_F(PlatformPictureTest, DrawingThroughTheIndexGivesTheSameCanvas) {
             const Rect shown{game->view.left, game->view.top, game->view.right, game->view.bottom};
             game->canvas()->fill(kWhite);
             game->platformSearch = PlatformSearch::PlainWalk;
-            game->drawPlatforms();
+            game->drawPlatforms(game->view);
             other.draw(game->canvas(), 0, 0, false);
             game->canvas()->fill(kWhite);
             game->platformSearch = PlatformSearch::Index;
-            game->drawPlatforms();
+            game->drawPlatforms(game->view);
             ASSERT_TRUE(samePixels(game->canvas(), &other, shown)) << "map " << map << " view " << v;
         }
     }

@@ -188,10 +188,11 @@ public:
     template <typename BoxNow, typename Apply>
     void resolveContacts(BoxNow box, Apply apply);
 
-    // Frame step: every platform's picture into the canvas, in list order.
+    // Frame step: every platform's picture into the canvas, in list order,
+    // as far as it lies inside the area (the frame gives reachableView()).
     // Only the last of identical platforms is drawn: it covers the others
     // wholly, so the pixels are those of drawing them all.
-    void drawPlatforms();
+    void drawPlatforms(const ViewRect& area);
 
     // The same queries by the plain walk over the list.
     bool walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
@@ -231,13 +232,22 @@ public:
 
     // View, HUD and message.
     void centreView(int32_t x, int32_t y);
+    // The view centreView(x, y) sets.
+    ViewRect viewCentredOn(int32_t x, int32_t y) const;
+    // A rectangle holding every view this frame can end with, as it stands
+    // before the frame's platform step: centred on player 1 in play, scrolled
+    // by at most one pixel each way in the editor.
+    ViewRect reachableView() const;
     // The view as it can be shown: `view` itself when it is an 800x600
     // rectangle inside the map (always, once something has centred it),
     // otherwise that rectangle moved inside the map. A loaded map keeps its
     // stored view, whatever it holds, until the first centring; every use of
     // the view goes through this.
     ViewRect usableView() const;
+    // The same for any view rectangle.
+    ViewRect usableView(const ViewRect& v) const;
     void showMessage(const std::string& text, int32_t durationMs);
+    void clearView();
     void drawHud();
     void drawMessage();
 

@@ -48,18 +48,22 @@ void Platform::setPosition(float x, float y) {
     bottom = float(height) + y;
 }
 
-// Only the part inside the view is copied: the rest of the canvas is cleared
-// before it is ever shown, so the screen is the same as after a whole copy.
+// Only the part inside the area is copied. The frame passes the view it will
+// show (see Game::reachableView): whatever lies outside is drawn again before
+// it is ever shown, so the screen is the same as after a whole copy.
 // A picture that does not lie wholly inside the canvas draws nothing, as every
 // copy of the program does. The picture holds only black and white, never the
 // key colour, so the copy skips the key test and the pixels are the same as
 // with it.
 void Platform::draw() {
+    if (owner) draw(owner->usableView());
+}
+
+void Platform::draw(const ViewRect& v) {
     Sprite* canvas = owner ? owner->canvas() : nullptr;
     if (!canvas || !picture_ || picture_->empty()) return;
     const int x = int(left);
     const int y = int(top);
-    const ViewRect v = owner->usableView();
     if (x >= v.right || y >= v.bottom || x + width <= v.left || y + height <= v.top) return;
     if (x < 0 || y < 0 || x + width > canvas->width() || y + height > canvas->height()) return;
     Rect part;
@@ -296,22 +300,21 @@ void Game::rebuildPlatformIndex() {
     for (Platform* p : platforms) platformIndex_.add(p);
 }
 
-// The pictures of the platforms that may show in the view; the others would
-// draw nothing (Platform::draw copies only what lies inside the view).
-void Game::drawPlatforms() {
+// The pictures of the platforms that may show in the area; the others would
+// draw nothing (Platform::draw copies only what lies inside the area).
+void Game::drawPlatforms(const ViewRect& area) {
     if (platformSearch == PlatformSearch::PlainWalk) {
-        for (Platform* p : platforms) p->draw();
+        for (Platform* p : platforms) p->draw(area);
         return;
     }
     platformsToDraw_.clear();
-    const ViewRect v = usableView();
-    platformIndex_.visitDrawn(v.left, v.top, v.right, v.bottom, [&](const PlatformShape& s) {
+    platformIndex_.visitDrawn(area.left, area.top, area.right, area.bottom, [&](const PlatformShape& s) {
         platformsToDraw_.push_back(s.members.back().platform);
         return false;
     });
     std::sort(platformsToDraw_.begin(), platformsToDraw_.end(),
               [](const Platform* a, const Platform* b) { return a->serial < b->serial; });
-    for (Platform* p : platformsToDraw_) p->draw();
+    for (Platform* p : platformsToDraw_) p->draw(area);
 }
 
 bool Game::walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
