@@ -1,0 +1,154 @@
+// The messages of an online match and their bytes on the wire.
+//
+// Every packet is a header (the magic "QF", the protocol version, the message
+// type, the payload's length) and one message. The decoder trusts nothing: the
+// length must be the bytes there are, every count is checked against the bytes
+// left before anything is made of that size, names and sizes have limits, and
+// a packet that breaks any rule is refused whole with the reason.
+//
+// The match itself is a stream of frames decided by the host: each frame holds
+// its delta, the players who join or leave at it, and every human slot's input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace net {
+
+constexpr uint8_t kMagic0 = 'Q';
+constexpr uint8_t kMagic1 = 'F';
+constexpr uint8_t kProtocolVersion = 1;
+constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
+
+constexpr int kMaxHumans = 12;
+constexpr size_t kMaxNameLength = 15;
+constexpr const char* kDefaultName = "PLAYER";
+constexpr size_t kMaxActions = 8;          // key messages of one slot in one frame
+constexpr size_t kMaxMapBytes = 16u << 20;  // as the map loader allows
+constexpr size_t kMaxSettingsBytes = 4096;
+constexpr size_t kMaxFramesPerMessage = 512;
+constexpr uint16_t kDefaultPort = 24726;
+
+// One human slot's input in one frame: the keys held (bits chosen by the
+// game) and the key messages that reached the Game, in order.
+struct PlayerInput {
+    uint16_t held = 0;
+    uint8_t actionCount = 0;
+    uint8_t actions[kMaxActions] = {};
+
+    bool operator==(const PlayerInput& o) const;
+    bool operator!=(const PlayerInput& o) const { return !(*this == o); }
+};
+
+enum class MessageType : uint8_t {
+    Refuse = 1,
+    Hello = 2,
+    Welcome = 3,
+    Input = 4,
+    Frames = 5,
+    End = 6,
+    Ping = 7,
+    Pong = 8,
+    OutOfSync = 9,
+};
+
+enum class RefuseReason : uint8_t { OtherVersion = 1, Full = 2, NotHosting = 3 };
+enum class EndReason : uint8_t { RoundOver = 1, HostEnded = 2 };
+enum class SlotEventKind : uint8_t { Join = 1, Leave = 2 };
+
+struct SlotName {
+    uint8_t slot = 0;
+    std::string name;
+};
+
+struct SlotEvent {
+    SlotEventKind kind = SlotEventKind::Join;
+    uint8_t slot = 0;
+    std::string name;
+};
+
+struct SlotInput {
+    uint8_t slot = 0;
+    PlayerInput input;
+};
+
+// One frame of the match record as the host decided it. `checksum` is the
+// host's checksum of the world after this frame, when `hasChecksum`.
+struct FrameEntry {
+    uint32_t frame = 0;
+    uint16_t delta = 0;
+    std::vector<SlotEvent> events;
+    std::vector<SlotInput> inputs;
+    bool hasChecksum = false;
+    uint32_t checksum = 0;
+};
+
+struct Refuse {
+    RefuseReason reason = RefuseReason::NotHosting;
+};
+struct Hello {
+    std::string name;
+};
+// What a joining player needs before the frames: its slot, the match's start
+// (map bytes, settings, seed) and who plays already. The frames so far follow
+// in Frames messages from frame 0.
+struct Welcome {
+    uint8_t slot = 0;
+    uint32_t seed = 0;
+    std::vector<uint8_t> map;
+    std::vector<uint8_t> settings;
+    std::vector<SlotName> players;
+};
+// A client's input, meant for `frame` of the host's record.
+struct Input {
+    uint32_t frame = 0;
+    PlayerInput input;
+};
+struct Frames {
+    std::vector<FrameEntry> frames;  // consecutive
+};
+struct End {
+    EndReason reason = EndReason::HostEnded;
+    uint32_t frames = 0;  // the match is this many frames long
+};
+struct Ping {
+    uint32_t time = 0;
+};
+struct Pong {
+    uint32_t time = 0;
+};
+struct OutOfSync {
+    uint32_t frame = 0;
+};
+
+using Message = std::variant<Refuse, Hello, Welcome, Input, Frames, End, Ping, Pong, OutOfSync>;
+
+enum class DecodeStatus {
+    Ok,
+    TooShort,      // shorter than a header
+    NotOurs,       // the magic is wrong
+    OtherVersion,  // our magic, another protocol version
+    WrongLength,   // the header's length is not the bytes there are
+    UnknownType,
+    Damaged,       // a count, size or value inside breaks the rules
+};
+
+struct Decoded {
+    DecodeStatus status = DecodeStatus::TooShort;
+    Message message;
+    const char* why = "";  // for Damaged: which rule
+};
+
+// The packet's bytes for one message.
+std::vector<uint8_t> encode(const Message& message);
+// Checks the whole packet; the message is usable only with status Ok.
+Decoded decode(const uint8_t* bytes, size_t size);
+
+// A player's name as everyone shows it: upper case, printable characters
+// only, at most 15 of them; PLAYER when nothing is left.
+std::string cleanName(const std::string& name);
+
+}  // namespace net
