@@ -20,7 +20,7 @@ class DamageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        headless::setClock(20000);
+        setWorldClock(20000);
         game = std::make_unique<Game>(0, false);
         game->setMapSize(800, 600);
         g_frameDelta = 0;
@@ -86,9 +86,9 @@ TEST_F(DamageTest, LugerWearsTheHelmetDownThenTakesTheHead) {
     EXPECT_EQ(game->projectiles.size(), before + 1);
 
     // Dies 5000 ms after the beheading, crediting the one who shot the head off.
-    headless::setClock(25000);
+    setWorldClock(25000);
     EXPECT_FALSE(s.update());
-    headless::setClock(25001);
+    setWorldClock(25001);
     EXPECT_TRUE(s.update());
     EXPECT_TRUE(s.dead);
     EXPECT_EQ(shooter.frags, 1);

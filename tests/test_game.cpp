@@ -50,7 +50,7 @@ protected:
         return s;
     }
     void frameAfter(uint32_t ms) {
-        headless::advanceClock(ms);
+        advanceWorldClock(ms);  // the main loop's step of the match clock
         g_frameDelta = ms;
         game->frame();
     }

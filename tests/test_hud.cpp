@@ -65,7 +65,7 @@ class HudTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        headless::setClock(50000);
+        setWorldClock(50000);
         display = theApp().display();
         ASSERT_NE(display, nullptr);
         ASSERT_TRUE(display->isReady());
@@ -226,7 +226,7 @@ TEST_F(HudTest, FragRowsShowTheFragsOutOfTheLimit) {
 
 TEST_F(HudTest, MessageIsCentredAndEndsOnTime) {
     game->showMessage("TEN  CHARS", 2000);
-    const uint32_t end = headless::clock() + 2000;
+    const uint32_t end = matchNow() + 2000;
     EXPECT_EQ(game->messageEndTime, end);
     auto region = [&](const std::function<void()>& draw) { return frame(draw, 340, 290, 120, 20); };
     const auto expected =
@@ -234,9 +234,9 @@ TEST_F(HudTest, MessageIsCentredAndEndsOnTime) {
     ASSERT_FALSE(blank(expected));
     EXPECT_EQ(region([&] { game->drawMessage(); }), expected);
 
-    headless::setClock(end - 1);
+    setWorldClock(end - 1);
     EXPECT_EQ(region([&] { game->drawMessage(); }), expected);
-    headless::setClock(end);
+    setWorldClock(end);
     EXPECT_TRUE(blank(region([&] { game->drawMessage(); })));
 
     // A new message replaces the old one at once; odd lengths truncate the half.
@@ -272,7 +272,7 @@ protected:
         s.x = x;
         s.y = y;
         s.team = 1;
-        s.spawnTime = headless::clock();
+        s.spawnTime = matchNow();
         return s;
     }
 };
@@ -320,9 +320,9 @@ TEST_F(SoldierDrawTest, ArrowAndAimerMarkOnlyThePlayers) {
     game->player1 = &s;
     EXPECT_TRUE(arrowShown());
     EXPECT_TRUE(aimerShown());
-    headless::setClock(s.spawnTime + 4999);
+    setWorldClock(s.spawnTime + 4999);
     EXPECT_TRUE(arrowShown());
-    headless::setClock(s.spawnTime + 5000);
+    setWorldClock(s.spawnTime + 5000);
     EXPECT_FALSE(arrowShown());
     g_arrow = 2;
     EXPECT_TRUE(arrowShown());
@@ -356,7 +356,7 @@ TEST_F(SoldierDrawTest, BeheadedCountdownIsDrawnAboveTheBody) {
     Soldier& s = soldierAt(400, 300);
     s.hasHead = false;
     s.hasHelmet = false;
-    s.headLostTime = headless::clock() - 1500;  // shows 3
+    s.headLostTime = matchNow() - 1500;  // shows 3
     Sprite* canvas = game->canvas();
     canvas->fill(kWhite);
     s.draw();
@@ -366,7 +366,7 @@ TEST_F(SoldierDrawTest, BeheadedCountdownIsDrawnAboveTheBody) {
     for (int j = 276; j < 291; ++j)
         for (int i = 390; i < 410; ++i)
             ASSERT_EQ(canvas->getPixel(i, j), expected.getPixel(i, j)) << i << "," << j;
-    headless::setClock(s.headLostTime + 4001);
+    setWorldClock(s.headLostTime + 4001);
     EXPECT_FALSE(drawsIn(s, 390, 276, 20, 15));
 }
 

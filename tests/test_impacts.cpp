@@ -31,7 +31,7 @@ class ImpactTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         game = makeGame(1600, 1200);
         g_frameDelta = 10;
     }
@@ -236,7 +236,7 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     grenade.y = 597;
     grenade.vx = grenade.vy = 0;
     for (uint32_t t = 10; t < 1790; t += 10) {
-        headless::setClock(kStart + t);
+        setWorldClock(kStart + t);
         runProjectilePass(*game);
         ASSERT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 1u);
     }
@@ -248,10 +248,10 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     Soldier& enemy = addSoldier(*game, grenade.x, 593, 2);
     enemy.health = 1;
     const int explosions = timesPlayed(kSoundExplode);
-    headless::setClock(kStart + 1790);
+    setWorldClock(kStart + 1790);
     runProjectilePass(*game);
     EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
-    headless::setClock(kStart + 1800);
+    setWorldClock(kStart + 1800);
     runProjectilePass(*game);
     EXPECT_EQ(timesPlayed(kSoundExplode), explosions + 1);
     EXPECT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 0u);
@@ -276,7 +276,7 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
     for (int shot = 0; shot < 200; ++shot) {
         game->projectiles.clear();
         const uint32_t firedAt = kStart + uint32_t(shot) * 2000;
-        headless::setClock(firedAt);
+        setWorldClock(firedAt);
         s.currentSlot().nextFireTime = 0;
         s.currentSlot().ammo = 1;
         s.fire();
@@ -284,7 +284,7 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
         const int bursts = timesPlayed(kSoundFlak);
         uint32_t t = 0;
         while (countWithSprite(*game, rocket) == 1 && t < 1100) {
-            headless::setClock(firedAt + ++t);
+            setWorldClock(firedAt + ++t);
             runProjectilePass(*game);
         }
         EXPECT_EQ(timesPlayed(kSoundFlak), bursts + 1);
@@ -302,7 +302,7 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
 TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
     for (int height : {1200, 8000}) {
         SCOPED_TRACE(height);
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         game = makeGame(800, height);
         g_frameDelta = 10;
         Soldier& s = addSoldier(*game, 400, 100);
@@ -313,7 +313,7 @@ TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
         uint32_t t = 0;
         while (!game->projectiles.empty() && t < 7000) {
             t += 10;
-            headless::setClock(kStart + t);
+            setWorldClock(kStart + t);
             runProjectilePass(*game);
         }
         EXPECT_TRUE(game->projectiles.empty());

@@ -28,7 +28,7 @@ class MatchRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         game = makeGame(1600, 1200);
         g_frameDelta = 10;
     }
@@ -60,7 +60,7 @@ TEST_F(MatchRulesTest, SpawnerProducesItsItemStrictlyAfterItsPeriod) {
     EXPECT_TRUE(game->projectiles.empty());
     EXPECT_TRUE(spawner.active);
 
-    headless::setClock(kStart + 1);
+    setWorldClock(kStart + 1);
     game->updateItemSpawners();
     ASSERT_EQ(game->projectiles.size(), 1u);
     EXPECT_FALSE(spawner.active);
@@ -82,7 +82,7 @@ TEST_F(MatchRulesTest, SpawnerProducesItsItemStrictlyAfterItsPeriod) {
     EXPECT_EQ(item.owner, nullptr);
 
     // An inactive spawner waits for its item to go.
-    headless::setClock(kStart + 50000);
+    setWorldClock(kStart + 50000);
     game->updateItemSpawners();
     EXPECT_EQ(game->projectiles.size(), 1u);
 }
@@ -105,7 +105,7 @@ TEST_F(MatchRulesTest, ItemTakenIsReplacedAtTheFirstFrameAfterTwelveSeconds) {
     game->updateItemSpawners();
     ASSERT_EQ(game->projectiles.size(), 1u);
     const uint32_t takenAt = kStart + 500;
-    headless::setClock(takenAt);
+    setWorldClock(takenAt);
     Soldier& s = addSoldier(*game, 400, 300);
     runProjectilePass(*game);
     EXPECT_TRUE(s.hasArmour);
@@ -113,10 +113,10 @@ TEST_F(MatchRulesTest, ItemTakenIsReplacedAtTheFirstFrameAfterTwelveSeconds) {
     EXPECT_EQ(spawner.lastTime, takenAt);
     game->soldiers.clear();
 
-    headless::setClock(takenAt + 12000);
+    setWorldClock(takenAt + 12000);
     game->updateItemSpawners();
     EXPECT_TRUE(game->projectiles.empty());
-    headless::setClock(takenAt + 12001);
+    setWorldClock(takenAt + 12001);
     game->updateItemSpawners();
     EXPECT_EQ(game->projectiles.size(), 1u);
 }
@@ -171,7 +171,7 @@ TEST_F(MatchRulesTest, FlagIsDrawnFromTheStripOfItsFacingAtTheClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->canvas()->fill(kWhite);
-        headless::setClock(c.clock);
+        setWorldClock(c.clock);
         game->flagCarrier = nullptr;
         game->flagPos = FloatPoint{600.5f, 300.5f};
         if (c.carried) {
@@ -293,7 +293,7 @@ TEST_F(MatchRulesTest, RoundEndMessageAndSoundByWhoWon) {
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
         startHeadlessProgram();
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         Game g(0, c.twoPlayer);
         g.setMapSize(800, 600);
         Soldier* winner = nullptr;
@@ -324,7 +324,7 @@ TEST_F(MatchRulesTest, RoundEndsOnlyOnce) {
     Soldier& first = addSoldier(*game, 100, 100, 1);
     Soldier& second = addSoldier(*game, 200, 100, 2);
     game->endRound(&first);
-    headless::setClock(kStart + 1000);
+    setWorldClock(kStart + 1000);
     game->endRound(&second);
     EXPECT_EQ(game->roundWinner, &first);
     EXPECT_FALSE(second.roundWinner);

@@ -42,7 +42,7 @@ class ProjectileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         g_expiries = g_soldierHits = g_platformHits = 0;
         game = makeGame(800, 600);
         g_frameDelta = 10;  // after the Game, whose construction sets it to 0
@@ -135,11 +135,11 @@ TEST_F(ProjectileTest, ExpiryCallbackRunsOnceInTheUpdateThatEndsIt) {
     game->spawnProjectile(100, 100, 0, 0, 0, 50, nullptr, false, 0, nullptr, nullptr, countExpiry);
     game->spawnProjectile(200, 100, 0, 0, 0, 50, nullptr, false, 0, nullptr, nullptr, countExpiry);
     game->projectiles.back().expiryCallbackEnabled = false;
-    headless::setClock(kStart + 20);
+    setWorldClock(kStart + 20);
     combat_test::runProjectilePass(*game);
     EXPECT_EQ(g_expiries, 0);
     EXPECT_EQ(game->projectiles.size(), 2u);
-    headless::setClock(kStart + 90);
+    setWorldClock(kStart + 90);
     combat_test::runProjectilePass(*game);
     EXPECT_EQ(g_expiries, 1);
     EXPECT_TRUE(game->projectiles.empty());
@@ -285,7 +285,7 @@ TEST_F(ProjectileTest, RemovalReArmsTheSpawnerOfAnItem) {
     spawner.active = false;
     game->spawnProjectile(400, 100, 0, 0, 0, 30, nullptr, false, 0, nullptr, nullptr, nullptr, 0, 0,
                           kItemUzi, 0, false, &spawner);
-    headless::setClock(kStart + 40);
+    setWorldClock(kStart + 40);
     combat_test::runProjectilePass(*game);
     EXPECT_TRUE(game->projectiles.empty());
     EXPECT_TRUE(spawner.active);

@@ -19,7 +19,7 @@ class SoldierTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        headless::setClock(10000);
+        setWorldClock(10000);
         game = std::make_unique<Game>(0, false);
         game->setMapSize(800, 600);
     }
@@ -27,7 +27,7 @@ protected:
     // One frame of physics at the given frame delta.
     bool step(Soldier& s, uint32_t delta = 10) {
         g_frameDelta = delta;
-        headless::advanceClock(delta);
+        advanceWorldClock(delta);
         return s.update();
     }
 
@@ -328,7 +328,7 @@ TEST_F(SoldierTest, WeaponPickupRefillsAndSelectionNeedsOwnership) {
     s.selectWeapon(17);
     EXPECT_EQ(s.currentWeapon, kLuger);
 
-    headless::advanceClock(500);
+    advanceWorldClock(500);
     s.giveWeapon(kAk47);
     const int full = game->weapon(kAk47)->ammoPerPickupCount();
     EXPECT_TRUE(s.slots[kAk47].owned);
@@ -445,14 +445,14 @@ TEST_F(SoldierTest, BeheadedCountdownRunsFiveToOne) {
     Soldier s(game.get());
     EXPECT_EQ(s.headlessCountdown(), 0);
     s.hasHead = false;
-    s.headLostTime = headless::clock();
+    s.headLostTime = matchNow();
     struct Case {
         uint32_t elapsed;
         int shown;
     } cases[] = {{0, 5},    {1, 4},    {1000, 4}, {1001, 3}, {3999, 1},
                  {4000, 1}, {4001, 0}, {5000, 0}, {5001, 0}, {60000, 0}};
     for (const Case& c : cases) {
-        headless::setClock(s.headLostTime + c.elapsed);
+        setWorldClock(s.headLostTime + c.elapsed);
         EXPECT_EQ(s.headlessCountdown(), c.shown) << c.elapsed;
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
+#include "app/globals.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class SpawningTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         makeGame(false);
     }
 
@@ -34,11 +35,11 @@ protected:
     // returns the clock readings at which a soldier entered.
     std::vector<uint32_t> runUntil(uint32_t until) {
         std::vector<uint32_t> spawned;
-        while (headless::clock() < until) {
-            headless::advanceClock(100);
+        while (matchNow() < until) {
+            advanceWorldClock(100);
             const size_t before = game->soldiers.size();
             game->spawnStep();
-            if (game->soldiers.size() != before) spawned.push_back(headless::clock());
+            if (game->soldiers.size() != before) spawned.push_back(matchNow());
         }
         return spawned;
     }
@@ -74,7 +75,7 @@ TEST_F(SpawningTest, SoldiersEnterEvery1500MsUpToTheLimit) {
     dead.frags = 3;
     game->soldiers.pop_back();
     game->respawnQueue.push_back(dead);
-    const uint32_t diedAt = headless::clock();
+    const uint32_t diedAt = matchNow();
     const std::vector<uint32_t> again = runUntil(diedAt + 5000);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0], diedAt + 100);  // the last spawn was long ago
@@ -106,7 +107,7 @@ TEST_F(SpawningTest, NothingEntersWithoutRoomOrSpawnPoints) {
         if (!c.spawnPoints) game->spawnPoints.clear();
         for (int i = 0; i < c.alreadyPresent; ++i)
             present(1 + i % 2);
-        runUntil(headless::clock() + 10000);
+        runUntil(matchNow() + 10000);
         EXPECT_EQ(game->soldiers.size(), size_t(c.alreadyPresent));
     }
 }
@@ -125,7 +126,7 @@ TEST_F(SpawningTest, TheSmallerTeamGetsTheNewSoldier) {
                 present(1);
             for (int i = 0; i < c.red; ++i)
                 present(2);
-            runUntil(headless::clock() + 1500);
+            runUntil(matchNow() + 1500);
             ASSERT_EQ(game->soldiers.size(), size_t(c.blue + c.red + 1));
             EXPECT_EQ(game->soldiers.front().team, c.expected);
         }
@@ -190,7 +191,7 @@ TEST_F(SpawningTest, TwoPlayersTheFirstTwoNewSoldiersArePlayersInRandomOrder) {
         makeGame(true);
         seedRandom(seed);
         game->maxClients = 3;
-        runUntil(headless::clock() + 4500);
+        runUntil(matchNow() + 4500);
         ASSERT_EQ(game->soldiers.size(), 3u);
         auto it = game->soldiers.rbegin();
         Soldier& first = *it++;

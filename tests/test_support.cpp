@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "app/main_loop.h"
+#include "app/globals.h"
 #include "app/random.h"
+#include "platform/headless/headless.h"
 
 void freshProgram() {
     resetToHeadless();
@@ -17,6 +19,16 @@ void startHeadlessProgram() {
     // Start-up seeds the generator from the calendar time; tests draw the same
     // numbers on every run.
     startHeadless(2, 1);
+}
+
+void setWorldClock(uint32_t ms) {
+    headless::setClock(ms);
+    g_matchClock = ms;
+}
+
+void advanceWorldClock(uint32_t ms) {
+    headless::advanceClock(ms);
+    g_matchClock += ms;
 }
 
 TempDir::TempDir() {

@@ -29,7 +29,7 @@ class WeaponTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         game = makeGame();
     }
 
@@ -88,7 +88,7 @@ TEST_F(WeaponTest, EachWeaponFiresTheShotOfItsRow) {
         EXPECT_STREQ(kWeaponNames[c.kind], c.name);
         game->soldiers.clear();
         game->projectiles.clear();
-        headless::setClock(kStart);
+        setWorldClock(kStart);
         Soldier& s = shooter(c.kind);
         const Weapon* w = game->weapon(c.kind);
         EXPECT_EQ(w->ammoPerPickupCount(), c.ammoPerPickup);
@@ -103,7 +103,7 @@ TEST_F(WeaponTest, EachWeaponFiresTheShotOfItsRow) {
         for (int i = 0; i < kShotsFired; ++i) {
             WeaponSlot& slot = s.currentSlot();
             slot.ammo = 5;
-            const uint32_t now = platform::clockMs();
+            const uint32_t now = matchNow();
             const size_t before = game->projectiles.size();
             s.fire();
             ASSERT_EQ(game->projectiles.size(), before + 1);
@@ -137,7 +137,7 @@ TEST_F(WeaponTest, EachWeaponFiresTheShotOfItsRow) {
                 EXPECT_EQ(p.spawner, nullptr);
                 EXPECT_EQ(p.sprite, w->projectileSprite);
             }
-            headless::setClock(slot.nextFireTime);
+            setWorldClock(slot.nextFireTime);
         }
         // Within the row's range, and reaching (near) both of its ends.
         auto expectSpans = [](uint32_t seenMin, uint32_t seenMax, uint32_t lo, uint32_t hi) {
@@ -170,7 +170,7 @@ TEST_F(WeaponTest, LugerFiresOnEveryIntervalWithoutAmmunition) {
     s.currentSlot().nextFireTime = kStart;
     // Held fire at 10 ms frames: a shot at 0, 350, 700 ms.
     for (uint32_t t = 0; t <= 700; t += 10) {
-        headless::setClock(kStart + t);
+        setWorldClock(kStart + t);
         s.fire();
     }
     EXPECT_EQ(game->projectiles.size(), 3u);
@@ -183,7 +183,7 @@ TEST_F(WeaponTest, UziAtTwentyMillisecondFramesFiresEveryThirdFrame) {
     int frame = 0;
     std::string pattern;
     for (; frame < 9; ++frame) {
-        headless::setClock(kStart + uint32_t(frame) * 20);
+        setWorldClock(kStart + uint32_t(frame) * 20);
         const size_t before = game->projectiles.size();
         s.fire();
         pattern += game->projectiles.size() > before ? 'X' : '.';
@@ -233,8 +233,8 @@ TEST_F(WeaponTest, ZeroRandomPartsGiveTheFixedValues) {
         SCOPED_TRACE(random);
         ak->fireIntervalRandom = random;
         ak->lifetimeRandom = random;
-        headless::setClock(s.currentSlot().nextFireTime);
-        const uint32_t now = platform::clockMs();
+        setWorldClock(s.currentSlot().nextFireTime);
+        const uint32_t now = matchNow();
         s.fire();
         EXPECT_EQ(s.currentSlot().nextFireTime, now + 140);
         EXPECT_EQ(game->projectiles.back().expiryTime, now + 1500);

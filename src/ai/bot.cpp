@@ -2,6 +2,7 @@
 // nearest visible enemy as its target, weapons chosen by distance and a
 // liveliness that grows with its frags. It acts only through the soldier
 // operations the keys use, so it obeys a player's limits.
+#include "app/globals.h"
 #include "ai/bot.h"
 
 #include <cmath>
@@ -83,7 +84,7 @@ void chooseWeaponByDistance(Soldier& self) {
 }
 
 void decideMode(Soldier& self) {
-    const uint32_t now = platform::clockMs();
+    const uint32_t now = matchNow();
     if (now >= self.botDecisionTime || (self.botTarget == nullptr && self.botMode == kHunt)) {
         self.botDecisionTime = now + kDecisionBaseMs + uint32_t(gameRand() % kDecisionRandomMs);
         self.botMode = gameRand() % 2;
@@ -163,7 +164,7 @@ void handlePlatformEnd(Soldier& self, int move) {
 void burnJetpack(Soldier& self) {
     if (self.jetBurnUntil == 0 || !self.hasJetpack) return;
     self.thrustJetpack();
-    if (platform::clockMs() >= self.jetBurnUntil && !self.isOverPit()) self.jetBurnUntil = 0;
+    if (matchNow() >= self.jetBurnUntil && !self.isOverPit()) self.jetBurnUntil = 0;
 }
 
 }  // namespace

@@ -227,7 +227,10 @@ void Application::newMap(int width, int height) {
 void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (game_) return;
     game_ = new Game(0, twoPlayers);
-    if (game_->loadMap(path) == MapLoadResult::Loaded) return;
+    if (game_->loadMap(path) == MapLoadResult::Loaded) {
+        game_->beginRecording();
+        return;
+    }
     // A Game with half a map is no game: say why and return to the start screen.
     // The console comes down, so that a click on a damaged map is not met with
     // silence: the reason is there to read.

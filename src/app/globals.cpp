@@ -2,6 +2,7 @@
 
 uint32_t g_frameDelta = 0;
 uint32_t g_previousFrameTime = 0;
+uint32_t g_matchClock = 0;
 bool g_quit = false;
 int g_colourDepthOption = 2;
 
@@ -16,6 +17,7 @@ int32_t g_autoswitchPickup = 1;
 void resetProgramGlobals() {
     g_frameDelta = 0;
     g_previousFrameTime = 0;
+    g_matchClock = 0;
     g_quit = false;
     g_colourDepthOption = 2;
     g_ai = 1;

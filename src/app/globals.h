@@ -11,6 +11,14 @@
 extern uint32_t g_frameDelta;
 // The clock reading from which the next frame delta is measured.
 extern uint32_t g_previousFrameTime;
+// The match clock: the only time the world reads. A Game starts it at the
+// platform clock's reading when it is built; it then advances by the frame
+// delta once per frame (by the main loop in a live match, by Game::stepFrame
+// in a match replayed from its record), so that a match is a function of its
+// record alone. Readings wrap and are compared as unsigned, as the timers
+// always were.
+extern uint32_t g_matchClock;
+inline uint32_t matchNow() { return g_matchClock; }
 // Set by the EXIT button, QUIT and the quit message; never cleared.
 extern bool g_quit;
 // 0 with "/16", otherwise 1 with "/32", otherwise 2.

@@ -87,6 +87,11 @@ void runPass() {
     const uint32_t now = platform::clockMs();
     g_frameDelta = now - g_previousFrameTime;
     g_previousFrameTime = platform::clockMs();
+    // A live match's clock moves here, before the pass's message, so that a
+    // key acting on the world sees the time of the frame it belongs to. A
+    // Game stepped from a record moves its clock by the record's deltas.
+    const Game* game = theApp().game();
+    if (!game || !game->drivenByRecord) g_matchClock += g_frameDelta;
 
     const platform::Backend& b = platform::backend();
     if (b.peekMessage()) {

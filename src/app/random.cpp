@@ -20,6 +20,10 @@ void seedRandom(uint32_t seed) {
     g_randomState = g_randomState * kMultiplier + kIncrement;
 }
 
+uint64_t randomState() { return g_randomState; }
+
+void setRandomState(uint64_t state) { g_randomState = state; }
+
 int gameRand() {
     g_randomState = g_randomState * kMultiplier + kIncrement;
     return int(g_randomState >> kDrawShift);

@@ -9,6 +9,10 @@ constexpr int kRandMax = 32767;
 // arithmetic assumes. Deterministic for a given seed.
 int gameRand();
 void seedRandom(uint32_t seed);
+// The generator's whole state, for match records and checksums: restoring a
+// state read earlier repeats the draws that followed it.
+uint64_t randomState();
+void setRandomState(uint64_t state);
 
 // low + (r / 32767) * (high - low), r the next draw; both bounds can come out.
 // The difference is taken in single precision first.

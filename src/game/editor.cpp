@@ -2,6 +2,7 @@
 // the arrow keys scroll the view, and the edit bar chooses the tool.
 #include <string>
 
+#include "app/globals.h"
 #include "app/application.h"
 #include "app/assets.h"
 #include "app/random.h"
@@ -61,7 +62,7 @@ void Game::onLeftButtonDown() {
         spawner.y = float(my);
         spawner.itemType = editorTool;
         spawner.period = kItemPeriodMs;
-        spawner.lastTime = platform::clockMs();
+        spawner.lastTime = matchNow();
         spawner.active = true;
         itemSpawners.push_back(spawner);
     } else if (editorTool == kSpawnPointTool) {

@@ -9,8 +9,10 @@
 #include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
+#include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
+#include "game/checksum.h"
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
@@ -64,6 +66,8 @@ Game::Game(int32_t edit, bool twoPlayers) {
 
     createWeapons(this, weapons);
     player1 = player2 = nullptr;
+    humans[0].joined = true;
+    humans[1].joined = twoPlayers;
 
     if (Console* console = theApp().console()) {
         console->registerIntVariable("EDIT", &editMode);
@@ -77,7 +81,11 @@ Game::Game(int32_t edit, bool twoPlayers) {
     // The time spent building the Game is not part of the next frame delta.
     g_frameDelta = 0;
     g_previousFrameTime = platform::clockMs();
-    lastSpawnTime = platform::clockMs();
+    // The match clock starts at the platform clock, so that a Game's timers
+    // read as they always have; from here on it only moves with the frames.
+    g_matchClock = platform::clockMs();
+    startClock = g_matchClock;
+    lastSpawnTime = g_matchClock;
 }
 
 Game::~Game() {
@@ -111,12 +119,12 @@ namespace {
 // Frame step 7: every projectile moves and draws; the ones that ended are
 // removed after the pass, in order, each after its onRemoved. The index loop
 // reaches the records that callbacks append during the pass.
-void projectilePass(std::deque<Projectile>& projectiles) {
+void projectilePass(std::deque<Projectile>& projectiles, bool draw) {
     for (size_t i = 0; i < projectiles.size(); ++i) {
         Projectile& p = projectiles[i];
         if (p.update())
             p.removed = true;
-        else
+        else if (draw)
             p.draw();
     }
     for (size_t i = 0; i < projectiles.size(); ++i)
@@ -131,18 +139,20 @@ using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 // Frame step 9: bots think, every soldier moves and draws. A soldier whose
 // update ends it loses its player pointer at once and is noted for removal,
 // unless it won the round. True when any jetpack fired.
-bool soldierPass(Game& game, SoldierRemovals& removals) {
+bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
     bool anyJetpack = false;
     for (auto it = game.soldiers.begin(); it != game.soldiers.end(); ++it) {
         Soldier& s = *it;
-        if (&s != game.player1 && &s != game.player2 && g_ai != 0) Bot::think(s);
+        if (game.humanSlotOf(&s) < 0 && g_ai != 0) Bot::think(s);
         if (s.jetFiring) anyJetpack = true;
         if (s.update()) {
-            if (&s == game.player1) game.player1 = nullptr;
-            if (&s == game.player2) game.player2 = nullptr;
+            game.releaseHuman(&s);
             if (!s.roundWinner) removals.push_back(it);
         }
-        s.draw();
+        if (draw)
+            s.draw();
+        else
+            s.finishFrame();
     }
     return anyJetpack;
 }
@@ -165,25 +175,79 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 }  // namespace
 
 void Game::frame() {
+    FrameRecord record;
+    record.delta = g_frameDelta;
+    // Editing (F12, or EDIT set from the console) ends the record for good:
+    // the time spent editing is in no frame of it.
+    if (editMode != 0) stopRecording();
+    if (editMode == 0) {
+        captureLocalInput(record);
+        record.input[0].eventCount = pendingEvents.eventCount;
+        std::copy(pendingEvents.events, pendingEvents.events + pendingEvents.eventCount,
+                  record.input[0].events);
+        if (recording.active) {
+            if (!recording.started) {
+                // The generator as the first frame finds it: whatever drew
+                // from it between the map's loading and now is outside the
+                // match.
+                recording.started = true;
+                recording.start.randomState = randomState();
+                recording.start.settings = currentSettings(*this);
+                recording.lastSettings = recording.start.settings;
+            }
+            const MatchSettings now = currentSettings(*this);
+            if (now != recording.lastSettings) {
+                record.settingsChanged = true;
+                record.settings = now;
+                recording.lastSettings = now;
+            }
+            recording.frames.append(record);
+        }
+    }
+    pendingEvents = PlayerInput{};
+    runFrame(record, true);
+}
+
+void Game::stepFrame(const FrameRecord& record, bool draw) {
+    g_frameDelta = record.delta;
+    g_matchClock += record.delta;
+    if (record.settingsChanged) applySettings(*this, record.settings);
+    for (int i = 0; i < record.slotChangeCount; ++i) {
+        const SlotChange& change = record.slotChanges[i];
+        if (change.kind == kSlotJoin)
+            joinSlot(change.slot);
+        else
+            leaveSlot(change.slot);
+    }
+    for (int slot = 0; slot < kMaxHumans; ++slot) {
+        const PlayerInput& in = record.input[slot];
+        for (int e = 0; e < in.eventCount; ++e) applyEvent(slot, in.events[e]);
+    }
+    runFrame(record, draw);
+}
+
+void Game::runFrame(const FrameRecord& record, bool draw) {
     const bool playing = editMode == 0;
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
-    drawOnto(mapCanvas, blankView, view.left, view.top, false);
-    for (Platform* p : platforms) p->draw();
+    if (draw) {
+        drawOnto(mapCanvas, blankView, view.left, view.top, false);
+        for (Platform* p : platforms) p->draw();
+    }
 
     if (playing) {
         if (player1) player1->centreView();
         spawnStep();
         updateItemSpawners();
-        projectilePass(projectiles);
+        projectilePass(projectiles, draw);
     }
 
-    controlsStep();
+    controlsStep(record);
 
     bool anyJetpack = false;
     if (playing) {
         SoldierRemovals removals;
-        anyJetpack = soldierPass(*this, removals);
+        anyJetpack = soldierPass(*this, removals, draw);
         removeSoldiers(*this, removals);
     }
 
@@ -194,25 +258,32 @@ void Game::frame() {
 
     if (g_ctf != 0) {
         if (!flagCarrier && flagPos.y < kFlagLostAboveY) flagPos = flagHome;
-        updateFlag();
-        drawOnto(mapCanvas, assets::holder, int(capturePoint.x - kHolderOffsetX),
-                 int(capturePoint.y - kHolderOffsetY), true);
+        updateFlag(draw);
+        if (draw)
+            drawOnto(mapCanvas, assets::holder, int(capturePoint.x - kHolderOffsetX),
+                     int(capturePoint.y - kHolderOffsetY), true);
     }
 
-    if (!playing) {
-        drawSpawnPoints();
-        drawItemSpawners();
-        drawDragRectangle();
+    if (draw) {
+        if (!playing) {
+            drawSpawnPoints();
+            drawItemSpawners();
+            drawDragRectangle();
+        }
+
+        platform::cursorPosition(mouseX, mouseY);
+
+        const Rect shown{view.left, view.top, view.right, view.bottom};
+        drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
+        drawHud();
+        drawMessage();
     }
 
-    platform::cursorPosition(mouseX, mouseY);
-
-    const Rect shown{view.left, view.top, view.right, view.bottom};
-    drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
-    drawHud();
-    drawMessage();
-
-    if (roundWinner && platform::clockMs() >= roundEndTime) {
+    if (roundWinner && matchNow() >= roundEndTime) {
+        if (theApp().game() != this) {
+            over = true;
+            return;
+        }
         // Destroys this Game: nothing of it may be touched afterwards.
         theApp().endGame();
         return;
@@ -223,7 +294,10 @@ void Game::onKeyDown(int32_t vk) {
     const bool playing = editMode == 0;
     switch (vk) {
     case platform::VK_F12:
+        // A replayed match has no editor; a recorded one ends its record here.
+        if (drivenByRecord) break;
         editMode = editMode != 0 ? 0 : 1;
+        if (editMode != 0) stopRecording();
         break;
     case platform::VK_F5:
         showFps = !showFps;
@@ -239,10 +313,10 @@ void Game::onKeyDown(int32_t vk) {
         if (playing) g_showRank = g_showRank != 0 ? 0 : 1;
         break;
     case platform::VK_RETURN:
-        if (playing && player1) player1->dropJetpack();
+        if (playing) playerEvent(kEventDropJetpack);
         break;
     case platform::VK_END:
-        if (playing && player1) player1->selectBestWeapon();
+        if (playing) playerEvent(kEventBestWeapon);
         break;
     default:
         break;
@@ -251,7 +325,7 @@ void Game::onKeyDown(int32_t vk) {
 
 void Game::onChar(int32_t ch) {
     if (editMode == 0) {
-        if (ch >= '1' && ch <= '6' && player1) player1->selectWeapon(ch - '1');
+        if (ch >= '1' && ch <= '6') playerEvent(uint8_t(kEventWeapon1 + (ch - '1')));
         return;
     }
     int sx = 0, sy = 0;
@@ -266,6 +340,79 @@ void Game::onChar(int32_t ch) {
     }
 }
 
+void Game::playerEvent(uint8_t event) {
+    if (drivenByRecord) {
+        localEvents.addEvent(event);
+        return;
+    }
+    // Acted on now, as the message arrives; the record of the next frame
+    // carries it, and a replay acts on it at the same point of the match:
+    // after the match clock's step and before the frame runs.
+    if (pendingEvents.addEvent(event)) applyEvent(0, event);
+}
+
+void Game::applyEvent(int slot, uint8_t event) {
+    if (slot < 0 || slot >= kMaxHumans) return;
+    Soldier* s = humans[slot].soldier;
+    if (!s) return;
+    if (event >= kEventWeapon1 && event < kEventWeapon1 + kMaxWeapons)
+        s->selectWeapon(event - kEventWeapon1);
+    else if (event == kEventBestWeapon)
+        s->selectBestWeapon();
+    else if (event == kEventDropJetpack)
+        s->dropJetpack();
+}
+
+void Game::joinSlot(int slot) {
+    if (slot < 0 || slot >= kMaxHumans) return;
+    humans[slot].joined = true;
+}
+
+void Game::leaveSlot(int slot) {
+    if (slot < 0 || slot >= kMaxHumans) return;
+    HumanSlot& h = humans[slot];
+    // The soldier stays in the world and is a bot from now on.
+    if (Soldier* s = h.soldier) {
+        s->humanSlot = -1;
+        s->isPlayer1 = s->isPlayer2 = false;
+    }
+    for (Soldier& s : respawnQueue)
+        if (s.humanSlot == slot) {
+            s.humanSlot = -1;
+            s.isPlayer1 = s.isPlayer2 = false;
+        }
+    h = HumanSlot{};
+}
+
+int Game::humanSlotOf(const Soldier* soldier) const {
+    if (!soldier) return -1;
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (humans[i].soldier == soldier) return i;
+    return -1;
+}
+
+void Game::releaseHuman(const Soldier* soldier) {
+    for (HumanSlot& h : humans)
+        if (h.soldier == soldier) h.soldier = nullptr;
+}
+
+void Game::beginRecording() {
+    recording = MatchRecording{};
+    recording.active = true;
+    recording.start.mapBytes = mapBytes;
+    recording.start.startClock = startClock;
+    recording.start.twoPlayer = twoPlayer_;
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (humans[i].joined) recording.start.humanSlots |= uint16_t(1u << i);
+}
+
+void Game::stopRecording() {
+    if (!recording.active) return;
+    recording.active = false;
+    recording.stopped = true;
+    recording.checksum = checksum();
+}
+
 void Game::forgetSoldier(const Soldier* soldier) {
     for (Projectile& p : projectiles)
         if (p.owner == soldier) p.owner = nullptr;
@@ -274,3 +421,5 @@ void Game::forgetSoldier(const Soldier* soldier) {
         if (s.botTarget == soldier) s.botTarget = nullptr;
     }
 }
+
+uint32_t Game::checksum() const { return worldChecksum(*this); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/bitmap_font.h"
+#include "game/match_record.h"
 #include "gfx/rect.h"
 #include "soldier/soldier.h"
 #include "weapons/projectile.h"
@@ -68,6 +69,27 @@ constexpr int32_t kItemPeriodMs = 12000;
 constexpr int32_t kMaxMapSide = 8192;
 constexpr int64_t kMaxMapPixels = 40000000;
 
+// A seat for a human player. Local play joins slot 0 (player 1) and, in a
+// two-player Game, slot 1 (player 2) when the Game is built; online play
+// joins and leaves slots through the frame record.
+struct HumanSlot {
+    Soldier* soldier = nullptr;  // not owned; none while dead or not yet spawned
+    bool joined = false;
+};
+
+// A live match's record as it is made: how it began and its frames. Made by
+// every Game that Application::loadMap starts; it stops for good when F12
+// switches to editing.
+struct MatchRecording {
+    bool active = false;     // frames are being added
+    bool started = false;    // the first frame has been added (start.randomState is set)
+    bool stopped = false;    // F12 stopped it; `checksum` is the world at that moment
+    MatchStart start;
+    FrameLog frames;
+    MatchSettings lastSettings;  // what the previous frame ran with
+    uint32_t checksum = 0;
+};
+
 // What loading a map file can end in.
 enum class MapLoadResult { Loaded, CannotOpen, Refused };
 
@@ -79,7 +101,17 @@ public:
     Game& operator=(const Game&) = delete;
 
     void setMapSize(int32_t width, int32_t height);
+    // A live frame: the local keyboard is read into a FrameRecord, which the
+    // recording keeps, and the world runs on it and is drawn.
     void frame();
+    // A frame from a record (demo playback, timedemo, online play): the frame
+    // delta and the match clock advance by its delta, its setting and slot
+    // changes and its players' events apply, and the world runs on its
+    // inputs; drawn when `draw` (otherwise only the simulation runs). The
+    // Application's Game may end itself inside (round over): the caller must
+    // check theApp().game() before touching it again. A Game that is not the
+    // Application's sets `over` instead.
+    void stepFrame(const FrameRecord& frame, bool draw);
     void onKeyDown(int32_t vk);
     void onChar(int32_t ch);
     bool isEditing() const { return editMode != 0; }
@@ -115,7 +147,8 @@ public:
     void spawnStep();
     int32_t countTeam(int32_t team) const;
     void updateItemSpawners();
-    void updateFlag();
+    // Carries the flag and scores a capture; draws the flag when `draw`.
+    void updateFlag(bool draw = true);
     void endRound(Soldier* winner);
     // Clears every pointer that names the soldier (projectile owners, killers,
     // bot targets).
@@ -140,8 +173,37 @@ public:
     void drawDragRectangle();
     void drawEditBar();
 
-    // The controls step of the frame (players' keys, or the editor's view keys).
-    void controlsStep();
+    // The controls step of the frame: the players' inputs of the frame record
+    // in play, the editor's view keys while editing.
+    void controlsStep(const FrameRecord& frame);
+    // The live controls step on its own: the keyboard captured, then the step.
+    void controlsStep() {
+        FrameRecord frame;
+        if (!isEditing()) captureLocalInput(frame);
+        controlsStep(frame);
+    }
+    // The keyboard, polled as the controls have always read it (the same keys
+    // in the same order, none while the console is down), into slot 0's (and
+    // in a two-player Game slot 1's) buttons.
+    void captureLocalInput(FrameRecord& frame) const;
+    // One of a player's single actions (weapon choice, best weapon, drop the
+    // jetpack) on the soldier of that slot, if there is one.
+    void applyEvent(int slot, uint8_t event);
+
+    // Human slots.
+    void joinSlot(int slot);
+    void leaveSlot(int slot);
+    // The slot whose soldier this is, or -1 for a bot.
+    int humanSlotOf(const Soldier* soldier) const;
+    // Clears every slot's pointer to the soldier (it died or leaves the world).
+    void releaseHuman(const Soldier* soldier);
+
+    // Recording (live matches only). beginRecording is called once the map is
+    // loaded; frames are added by Game::frame while playing.
+    void beginRecording();
+    void stopRecording();
+    // The world as it stands, see game/checksum.h.
+    uint32_t checksum() const;
 
     // Accessors the rest of the program uses.
     int32_t mapWidth() const { return mapWidth_; }
@@ -184,8 +246,10 @@ public:
     BitmapFont messageFont;
     std::string messageText;
     uint32_t messageEndTime = 0;
-    Soldier* player1 = nullptr;
-    Soldier* player2 = nullptr;
+    HumanSlot humans[kMaxHumans];
+    // Player 1 and player 2 are the soldiers of slots 0 and 1.
+    Soldier*& player1 = humans[0].soldier;
+    Soldier*& player2 = humans[1].soldier;
     Soldier* roundWinner = nullptr;
     int32_t maxClients = 1;              // MAXCLIENTS
     std::vector<SpawnPoint> spawnPoints;
@@ -195,4 +259,24 @@ public:
     uint32_t lastSpawnTime = 0;
     Weapon* weapons[kMaxWeapons] = {};
     int mouseX = 0, mouseY = 0;          // read in frame step 14
+
+    // The match record's side of the Game.
+    std::vector<uint8_t> mapBytes;       // the map file as loaded (none for a new map)
+    uint32_t startClock = 0;             // the match clock when the Game was built
+    MatchRecording recording;
+    // Set for a Game stepped by stepFrame from a record: the keys of its
+    // players then do not act on the world; the single actions of slot 0 are
+    // kept in `localEvents` for whoever makes the records (online play).
+    bool drivenByRecord = false;
+    PlayerInput localEvents;
+    // Events of the live frame to come, already acted on at message time.
+    PlayerInput pendingEvents;
+    // The world of a Game that is not the Application's ended (round over).
+    bool over = false;
+
+private:
+    // Frame steps 1 to 18 on the given inputs.
+    void runFrame(const FrameRecord& frame, bool draw);
+    // Queues (record-driven) or acts on (live) a single action of player 1.
+    void playerEvent(uint8_t event);
 };

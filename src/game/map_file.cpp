@@ -378,9 +378,13 @@ MapLoadResult Game::loadMap(const std::string& path) {
         loadError = "MAP FILE " + path + " IS DAMAGED: FILE TOO LARGE";
         return MapLoadResult::Refused;
     }
-    return loadImage(*this, bytes.data(), bytes.size(), path);
+    const MapLoadResult result = loadImage(*this, bytes.data(), bytes.size(), path);
+    if (result == MapLoadResult::Loaded) mapBytes = std::move(bytes);
+    return result;
 }
 
 MapLoadResult Game::loadMapFromMemory(const uint8_t* bytes, size_t size) {
-    return loadImage(*this, bytes, size, std::string());
+    const MapLoadResult result = loadImage(*this, bytes, size, std::string());
+    if (result == MapLoadResult::Loaded) mapBytes.assign(bytes, bytes + size);
+    return result;
 }

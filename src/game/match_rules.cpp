@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "app/globals.h"
 #include "app/assets.h"
 #include "app/random.h"
 #include "game/game.h"
@@ -34,13 +35,13 @@ void drawFlag(Sprite* canvas, int strip, FloatPoint pos) {
     SpriteStrip* flag = assets::flagStrip[strip];
     if (canvas == nullptr || flag == nullptr) return;
     flag->draw(canvas, int(pos.x - kFlagPictureOffsetX), int(pos.y - kFlagPictureOffsetY), true,
-               platform::clockMs());
+               matchNow());
 }
 
 }  // namespace
 
 void Game::updateItemSpawners() {
-    const uint32_t now = platform::clockMs();
+    const uint32_t now = matchNow();
     for (ItemSpawner& spawner : itemSpawners) {
         if (!spawner.active || !(spawner.lastTime + uint32_t(spawner.period) < now)) continue;
         spawner.active = false;
@@ -57,16 +58,17 @@ void Game::updateItemSpawners() {
 // frags and its team's score rise by FPC (saturating), and the round ends when
 // the team reaches the frag limit. FPC comes from map files, so no value of it
 // may hang the frame or overflow a score; FPC <= 0 credits nothing.
-void Game::updateFlag() {
+void Game::updateFlag(bool draw) {
+    Sprite* canvas = draw ? mapCanvas : nullptr;
     if (flagCarrier == nullptr) {
-        drawFlag(mapCanvas, 0, flagPos);
+        drawFlag(canvas, 0, flagPos);
         return;
     }
     Soldier* carrier = flagCarrier;
     const bool facingLeft = carrier->facing == 0;
     flagPos.x = facingLeft ? carrier->x + kFlagCarryOffsetX : carrier->x - kFlagCarryOffsetX;
     flagPos.y = carrier->y - kFlagCarryOffsetY;
-    drawFlag(mapCanvas, facingLeft ? 0 : 1, flagPos);
+    drawFlag(canvas, facingLeft ? 0 : 1, flagPos);
 
     if (!(distance(capturePoint.x, capturePoint.y, carrier->x, carrier->y) < kCaptureDistance)) return;
     if (fragsPerCapture > 0) {
@@ -116,7 +118,7 @@ void Game::endRound(Soldier* winner) {
             assets::sound[winner->team == player1->team ? kSoundWhoDaMan : kSoundLoser]);
     }
 
-    const uint32_t now = platform::clockMs();
+    const uint32_t now = matchNow();
     roundWinner = winner;
     roundEndTime = now + kRoundEndDelayMs;
     winner->roundWinner = true;

@@ -1,5 +1,6 @@
 // Soldiers enter the map one at a time at the spawn points, dead ones
 // re-enter with their identity, and the teams are shared out as they enter.
+#include "app/globals.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "platform/platform.h"
@@ -12,6 +13,22 @@ int32_t chooseTeam(int32_t blue, int32_t red) {
     if (blue < red) return 1;
     if (red < blue) return 2;
     return gameRand() % 2 + 1;
+}
+
+// A new soldier that no local player takes goes to the first joined slot
+// beyond the first two that has no soldier, alive or waiting to respawn.
+void seatOnlinePlayer(Game& game, Soldier& s) {
+    for (int slot = 2; slot < kMaxHumans; ++slot) {
+        HumanSlot& h = game.humans[slot];
+        if (!h.joined || h.soldier) continue;
+        bool waiting = false;
+        for (const Soldier& q : game.respawnQueue)
+            if (q.humanSlot == slot) waiting = true;
+        if (waiting) continue;
+        h.soldier = &s;
+        s.humanSlot = slot;
+        return;
+    }
 }
 
 }  // namespace
@@ -28,7 +45,7 @@ int32_t Game::countTeam(int32_t team) const {
 void Game::spawnStep() {
     if (spawnPoints.empty()) return;
     if (int64_t(soldiers.size()) >= int64_t(maxClients)) return;
-    const uint32_t now = platform::clockMs();
+    const uint32_t now = matchNow();
     if (now < lastSpawnTime + kSpawnIntervalMs) return;
     lastSpawnTime = now;
 
@@ -47,12 +64,14 @@ void Game::spawnStep() {
         fresh.frags = returning.frags;
         fresh.isPlayer1 = returning.isPlayer1;
         if (twoPlayer_) fresh.isPlayer2 = returning.isPlayer2;
+        fresh.humanSlot = returning.humanSlot;
         fresh.team = returning.team;
         soldiers.push_front(fresh);
         respawnQueue.pop_front();
         Soldier* s = &soldiers.front();
         if (s->isPlayer1) player1 = s;
         if (s->isPlayer2) player2 = s;
+        if (s->humanSlot >= 2 && s->humanSlot < kMaxHumans) humans[s->humanSlot].soldier = s;
         return;
     }
 
@@ -62,6 +81,8 @@ void Game::spawnStep() {
         if (!player1) {
             player1 = s;
             s->isPlayer1 = true;
+        } else {
+            seatOnlinePlayer(*this, *s);
         }
         return;
     }

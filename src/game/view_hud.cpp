@@ -1,6 +1,7 @@
 // The view onto the map, the heads-up display and the centred message.
 #include <cstdio>
 
+#include "app/globals.h"
 #include "app/application.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -55,7 +56,7 @@ void Game::centreView(int32_t x, int32_t y) {
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {
     messageText = text;
-    messageEndTime = platform::clockMs() + uint32_t(durationMs);
+    messageEndTime = matchNow() + uint32_t(durationMs);
 }
 
 void Game::drawHud() {
@@ -101,7 +102,7 @@ void Game::drawHud() {
 }
 
 void Game::drawMessage() {
-    if (platform::clockMs() >= messageEndTime) return;
+    if (matchNow() >= messageEndTime) return;
     Display* display = theApp().display();
     if (!display) return;
     const int length = int(messageText.size());

@@ -1,5 +1,7 @@
-// The controls step of the frame: the players' polled keys in play, the
-// editor's view keys while editing. A held key acts in every frame.
+// The controls step of the frame: the players' inputs of the frame record in
+// play, the editor's view keys while editing. A held control acts in every
+// frame. The keyboard is read in one place, captureLocalInput, into the
+// record; nothing here asks the keyboard about the players.
 #include "app/application.h"
 #include "app/globals.h"
 #include "console/console.h"
@@ -13,69 +15,104 @@ namespace {
 constexpr float kPlayerAimRate = 0.008f;
 constexpr int kStop = 2;
 
-// One player's letter keys in the two-player scheme, in reading order.
-struct LetterKeys {
+// One player's keys, in reading order, with the button each one sets.
+struct PlayerKeys {
     uint32_t left, right, aimUp, aimDown, jump, fire, jetpack;
 };
-constexpr LetterKeys kPlayer1Letters{'S', 'F', 'E', 'D', 'Z', 'A', 'Q'};
-constexpr LetterKeys kPlayer2Letters{'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
+constexpr PlayerKeys kArrowKeys{platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
+                                platform::VK_DOWN, platform::VK_MENU,  platform::VK_SPACE,
+                                platform::VK_CONTROL};
+constexpr PlayerKeys kPlayer1Letters{'S', 'F', 'E', 'D', 'Z', 'A', 'Q'};
+constexpr PlayerKeys kPlayer2Letters{'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
 
 // Every key is queried whether or not its soldier exists, so that a press
 // made while a player waits to respawn does not act later.
-bool down(uint32_t vk) { return platform::keyState(vk); }
+uint8_t pollKeys(const PlayerKeys& keys) {
+    uint8_t b = 0;
+    if (platform::keyState(keys.left)) b |= kButtonLeft;
+    if (platform::keyState(keys.right)) b |= kButtonRight;
+    if (platform::keyState(keys.aimUp)) b |= kButtonAimUp;
+    if (platform::keyState(keys.aimDown)) b |= kButtonAimDown;
+    if (platform::keyState(keys.jump)) b |= kButtonJump;
+    if (platform::keyState(keys.fire)) b |= kButtonFire;
+    if (platform::keyState(keys.jetpack)) b |= kButtonJetpack;
+    return b;
+}
 
-// The keys of one player in the two-player scheme; shots leave at once, from
-// the position before this frame's run step. Returns the run direction.
-int readLetterKeys(Soldier* s, const LetterKeys& keys) {
+bool consoleDown() {
+    Console* console = theApp().console();
+    return console && console->state() != Closed;
+}
+
+// The run direction of one input: left sets it, right (read after) wins.
+int runDirection(const PlayerInput& in) {
     int direction = kStop;
-    if (down(keys.left)) direction = 0;
-    if (down(keys.right)) direction = 1;
-    if (down(keys.aimUp) && s) s->aimUp(kPlayerAimRate);
-    if (down(keys.aimDown) && s) s->aimDown(kPlayerAimRate);
-    if (down(keys.jump) && s) s->jump();
-    if (down(keys.fire) && s) s->fire();
-    if (down(keys.jetpack) && s) s->thrustJetpack();
+    if (in.held(kButtonLeft)) direction = 0;
+    if (in.held(kButtonRight)) direction = 1;
     return direction;
+}
+
+// Aim, jump, the shot and the jetpack of one input, in the keys' order.
+// `deferShot`: the one-keyboard scheme of a one-player Game, in which an empty
+// weapon may give way to the best one at once and the shot leaves after the
+// run step; true is returned when such a shot is due.
+bool actOnInput(Soldier* s, const PlayerInput& in, bool deferShot) {
+    bool shotDue = false;
+    if (in.held(kButtonAimUp) && s) s->aimUp(kPlayerAimRate);
+    if (in.held(kButtonAimDown) && s) s->aimDown(kPlayerAimRate);
+    if (in.held(kButtonJump) && s) s->jump();
+    if (in.held(kButtonFire) && s) {
+        if (deferShot) {
+            Weapon* w = s->weapon();
+            if (s->currentSlot().ammo == 0 && w && !w->hasUnlimitedAmmo() && g_autoswitchAmmo != 0)
+                s->selectBestWeapon();
+            shotDue = true;
+        } else {
+            s->fire();
+        }
+    }
+    if (in.held(kButtonJetpack) && s) s->thrustJetpack();
+    return shotDue;
 }
 
 }  // namespace
 
-void Game::controlsStep() {
-    Console* console = theApp().console();
-    if (console && console->state() != Closed) {
-        if (!isEditing()) {
-            if (player1) player1->move(kStop);
-            if (player2) player2->move(kStop);
-        }
+void Game::captureLocalInput(FrameRecord& frame) const {
+    // While the console is down no key is read at all, so that the keys'
+    // pressed-since bits wait for the console to close, as they always have.
+    if (consoleDown()) {
+        frame.input[0].buttons = kButtonConsoleStop;
+        if (twoPlayer_) frame.input[1].buttons = kButtonConsoleStop;
         return;
     }
-    if (isEditing()) {
-        scrollView();
-        return;
-    }
-
-    int direction1 = kStop, direction2 = kStop;
-    bool deferredShot = false;
     if (twoPlayer_) {
-        direction1 = readLetterKeys(player1, kPlayer1Letters);
-        direction2 = readLetterKeys(player2, kPlayer2Letters);
+        frame.input[0].buttons = pollKeys(kPlayer1Letters);
+        frame.input[1].buttons = pollKeys(kPlayer2Letters);
     } else {
-        Soldier* s = player1;
-        if (down(platform::VK_LEFT)) direction1 = 0;
-        if (down(platform::VK_RIGHT)) direction1 = 1;
-        if (down(platform::VK_UP) && s) s->aimUp(kPlayerAimRate);
-        if (down(platform::VK_DOWN) && s) s->aimDown(kPlayerAimRate);
-        if (down(platform::VK_MENU) && s) s->jump();
-        if (down(platform::VK_SPACE) && s) {
-            Weapon* w = s->weapon();
-            if (s->currentSlot().ammo == 0 && w && !w->hasUnlimitedAmmo() && g_autoswitchAmmo != 0)
-                s->selectBestWeapon();
-            deferredShot = true;
-        }
-        if (down(platform::VK_CONTROL) && s) s->thrustJetpack();
+        frame.input[0].buttons = pollKeys(kArrowKeys);
+    }
+}
+
+void Game::controlsStep(const FrameRecord& frame) {
+    if (isEditing()) {
+        if (!consoleDown()) scrollView();
+        return;
     }
 
-    if (player1) player1->move(direction1);
-    if (player2) player2->move(direction2);
-    if (deferredShot && player1) player1->fire();
+    // Every slot's actions in slot order, then every run step, then the
+    // deferred shots. The two-player scheme fires at once; the others defer.
+    int direction[kMaxHumans];
+    bool shotDue[kMaxHumans] = {};
+    for (int i = 0; i < kMaxHumans; ++i) {
+        const PlayerInput& in = frame.input[i];
+        direction[i] = kStop;
+        if (in.held(kButtonConsoleStop)) continue;
+        direction[i] = runDirection(in);
+        const bool letterScheme = twoPlayer_ && i < 2;
+        shotDue[i] = actOnInput(humans[i].soldier, in, !letterScheme);
+    }
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (Soldier* s = humans[i].soldier) s->move(direction[i]);
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (shotDue[i] && humans[i].soldier) humans[i].soldier->fire();
 }

@@ -100,7 +100,7 @@ void hitHeadBand(Soldier& s, const Projectile& p) {
             s.hasHelmet = false;
         }
     } else if (s.hasHead) {
-        s.headLostTime = platform::clockMs();
+        s.headLostTime = matchNow();
         const float vx = randomRange(-0.03f, 0.03f) + p.vx / 13;
         throwHead(s.game, chest.x, chest.y, vx, -0.08f);
         s.hasHead = false;
@@ -182,8 +182,7 @@ void Soldier::takeHit(const Projectile& p) {
     for (Soldier& s : game->soldiers)
         if (s.botTarget == this) s.botTarget = nullptr;
     dropFlag();
-    if (game->player1 == this) game->player1 = nullptr;
-    if (game->player2 == this) game->player2 = nullptr;
+    game->releaseHuman(this);
 }
 
 void Soldier::dieBeheaded() {

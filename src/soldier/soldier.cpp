@@ -72,7 +72,7 @@ void drawKeyed(Sprite* canvas, const Sprite* sprite, float x, float y) {
 }  // namespace
 
 Soldier::Soldier(Game* owner) : game(owner) {
-    uint32_t now = platform::clockMs();
+    uint32_t now = matchNow();
     for (int i = 0; i < kMaxWeapons; ++i) {
         slots[i].nextFireTime = now;
         Weapon* w = game ? game->weapon(i) : nullptr;
@@ -147,7 +147,7 @@ bool Soldier::update() {
 
     // A soldier that is already dead (a round winner stays in the world) must
     // not die again every frame.
-    if (!hasHead && !dead && platform::clockMs() > headLostTime + kHeadlessLifeMs) dieBeheaded();
+    if (!hasHead && !dead && matchNow() > headLostTime + kHeadlessLifeMs) dieBeheaded();
 
     airborne = !landed;
     return dead;
@@ -249,7 +249,7 @@ void Soldier::dropJetpack() {
 
 void Soldier::scheduleJetBurn(uint32_t minMs, uint32_t maxMs) {
     if (!hasJetpack || jetBurnUntil != 0) return;
-    jetBurnUntil = platform::clockMs() + minMs + uint32_t(gameRand()) % (maxMs - minMs + 1);
+    jetBurnUntil = matchNow() + minMs + uint32_t(gameRand()) % (maxMs - minMs + 1);
 }
 
 void Soldier::selectWeapon(int i) {
@@ -261,7 +261,7 @@ void Soldier::giveWeapon(int i) {
     if (i < 0 || i >= kMaxWeapons) return;
     WeaponSlot& slot = slots[i];
     slot.owned = true;
-    slot.nextFireTime = platform::clockMs();
+    slot.nextFireTime = matchNow();
     Weapon* w = game ? game->weapon(i) : nullptr;
     slot.ammo = w ? w->ammoPerPickupCount() : 0;
 }
@@ -357,7 +357,7 @@ void drawAimer(const Soldier& s, Sprite* canvas) {
 void drawLabels(const Soldier& s, Sprite* canvas) {
     if (!canvas) return;
     const float T = s.top();
-    const uint32_t now = platform::clockMs();
+    const uint32_t now = matchNow();
 
     Console* console = theApp().console();
     const int countdown = s.headlessCountdown();
@@ -382,6 +382,11 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
 
 }  // namespace
 
+void Soldier::finishFrame() {
+    animClock += int(g_frameDelta);
+    jetFiring = false;
+}
+
 void Soldier::draw() {
     animClock += int(g_frameDelta);
     Sprite* canvas = game ? game->canvas() : nullptr;
@@ -398,7 +403,7 @@ void Soldier::draw() {
 
 int Soldier::headlessCountdown() const {
     if (hasHead) return 0;
-    const uint32_t n = (kHeadlessLifeMs - (platform::clockMs() - headLostTime)) / 1000;
+    const uint32_t n = (kHeadlessLifeMs - (matchNow() - headLostTime)) / 1000;
     return n >= 1 && n <= 5 ? int(n) : 0;
 }
 

@@ -24,7 +24,10 @@ public:
 
     // Physics, once per frame after think and keys; true: remove this soldier.
     bool update();
+    // Draws the soldier; finishFrame is the part of it the world needs when
+    // nothing is drawn (the animation clock and the jetpack's frame flag).
     void draw();
+    void finishFrame();
     bool jump();
     void move(int direction);  // 0 left, 1 right, 2 stop
     void aimUp(float rate);
@@ -77,6 +80,8 @@ public:
     float gravity = 0.0005f;
     bool dead = false;
     bool isPlayer1 = false, isPlayer2 = false;
+    // The human slot of an online player beyond the first two; -1 otherwise.
+    int humanSlot = -1;
     bool blocked = false;
     bool roundWinner = false;
     float jumpSpeed = 0.3f;

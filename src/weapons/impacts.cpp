@@ -193,7 +193,7 @@ void headBlood(Projectile* head, Game* game) {
 // it lost its own; the beheading then credits nobody.
 void headPickup(Projectile* head, Soldier* soldier, Game* game) {
     if (soldier->hasHead || soldier->dead) return;
-    if (!(platform::clockMs() > soldier->headLostTime + kHeadPickupDelayMs)) return;
+    if (!(matchNow() > soldier->headLostTime + kHeadPickupDelayMs)) return;
     SoundEffect::play(assets::sound[kSoundPop]);
     head->expiryTime = 0;
     head->expiryCallbackEnabled = false;

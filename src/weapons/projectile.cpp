@@ -70,7 +70,7 @@ bool Projectile::update() {
         }
     }
 
-    if (platform::clockMs() >= expiryTime) {
+    if (matchNow() >= expiryTime) {
         if (onExpire && expiryCallbackEnabled) onExpire(this, game);
         return true;
     }
@@ -98,7 +98,7 @@ void Projectile::draw() const {
 
 void Projectile::onRemoved() {
     if (spawner == nullptr) return;
-    spawner->lastTime = platform::clockMs();
+    spawner->lastTime = matchNow();
     spawner->active = true;
 }
 
@@ -114,7 +114,7 @@ void Game::spawnProjectile(float x, float y, float vx, float vy, float gravity, 
     p.vx = vx;
     p.vy = vy;
     p.gravity = gravity;
-    p.expiryTime = platform::clockMs() + lifetime;
+    p.expiryTime = matchNow() + lifetime;
     p.sprite = sprite;
     p.hitsSoldiers = hitsSoldiers;
     p.knockback = knockback;

@@ -1,3 +1,4 @@
+#include "app/globals.h"
 #include "weapons/weapon.h"
 
 #include <cmath>
@@ -67,7 +68,7 @@ void Weapon::loadRoundSprite(Display* display, const std::string& file, int widt
 }
 
 void Weapon::fire(Soldier& s, WeaponSlot& slot) {
-    const uint32_t now = platform::clockMs();
+    const uint32_t now = matchNow();
     if (now < slot.nextFireTime) return;
     if (slot.ammo == 0 && !unlimitedAmmo) return;
     if (!unlimitedAmmo) --slot.ammo;

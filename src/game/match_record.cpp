@@ -1,0 +1,254 @@
+#include "game/match_record.h"
+
+#include <cstring>
+
+#include "app/globals.h"
+#include "app/random.h"
+#include "game/game.h"
+
+namespace {
+
+enum FrameFlag : uint8_t {
+    kFrameDelta = 1 << 0,
+    kFrameSettings = 1 << 1,
+    kFrameSlotChanges = 1 << 2,
+    kFrameInputs = 1 << 3,
+};
+constexpr uint8_t kKnownFrameFlags = kFrameDelta | kFrameSettings | kFrameSlotChanges | kFrameInputs;
+
+void putVarint(std::vector<uint8_t>& out, uint32_t v) {
+    while (v >= 0x80) {
+        out.push_back(uint8_t(v) | 0x80);
+        v >>= 7;
+    }
+    out.push_back(uint8_t(v));
+}
+
+bool inputsDifferFrom(const FrameRecord& f, const uint8_t* lastButtons) {
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (f.input[i].eventCount != 0 || f.input[i].buttons != lastButtons[i]) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* const kMatchSettingNames[kSettingCount] = {
+    "AI",  "CTF",        "TRACERS",   "ARROW", "SHOWRANK", "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP",
+    "MAXCLIENTS", "FRAGLIMIT", "FPC"};
+
+bool PlayerInput::addEvent(uint8_t event) {
+    if (eventCount >= kMaxEventsPerFrame) return false;
+    events[eventCount++] = event;
+    return true;
+}
+
+bool MatchSettings::operator==(const MatchSettings& o) const {
+    return std::memcmp(values, o.values, sizeof values) == 0;
+}
+
+bool FrameRecord::addSlotChange(uint8_t slot, uint8_t kind) {
+    if (slotChangeCount >= kMaxHumans) return false;
+    slotChanges[slotChangeCount++] = SlotChange{slot, kind};
+    return true;
+}
+
+void FrameLog::append(const FrameRecord& f) {
+    uint8_t flags = 0;
+    if (frames_ == 0 || f.delta != lastDelta_) flags |= kFrameDelta;
+    if (f.settingsChanged) flags |= kFrameSettings;
+    if (f.slotChangeCount != 0) flags |= kFrameSlotChanges;
+    if (inputsDifferFrom(f, lastButtons_)) flags |= kFrameInputs;
+    bytes_.push_back(flags);
+    if (flags & kFrameDelta) putVarint(bytes_, f.delta);
+    if (flags & kFrameSettings)
+        for (int32_t v : f.settings.values) putVarint(bytes_, uint32_t(v));
+    if (flags & kFrameSlotChanges) {
+        bytes_.push_back(f.slotChangeCount);
+        for (int i = 0; i < f.slotChangeCount; ++i) {
+            bytes_.push_back(f.slotChanges[i].slot);
+            bytes_.push_back(f.slotChanges[i].kind);
+        }
+    }
+    if (flags & kFrameInputs) {
+        uint32_t mask = 0;
+        for (int i = 0; i < kMaxHumans; ++i)
+            if (f.input[i].buttons != 0 || f.input[i].eventCount != 0) mask |= 1u << i;
+        putVarint(bytes_, mask);
+        for (int i = 0; i < kMaxHumans; ++i) {
+            if (!(mask & (1u << i))) continue;
+            const PlayerInput& in = f.input[i];
+            bytes_.push_back(in.buttons);
+            bytes_.push_back(in.eventCount);
+            for (int e = 0; e < in.eventCount; ++e) bytes_.push_back(in.events[e]);
+        }
+    }
+    lastDelta_ = f.delta;
+    for (int i = 0; i < kMaxHumans; ++i) lastButtons_[i] = f.input[i].buttons;
+    ++frames_;
+}
+
+void FrameLog::clear() {
+    bytes_.clear();
+    frames_ = 0;
+    lastDelta_ = 0;
+    std::memset(lastButtons_, 0, sizeof lastButtons_);
+}
+
+void FrameLog::adopt(std::vector<uint8_t> bytes, size_t frameCount) {
+    clear();
+    bytes_ = std::move(bytes);
+    frames_ = frameCount;
+    // Appending after adopting would need the last frame's state; a log read
+    // from a file is only ever replayed, so appending starts a fresh context.
+}
+
+bool FrameReader::varint(uint32_t& out) {
+    out = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (p_ == end_) {
+            error = "A FRAME IS CUT SHORT";
+            return false;
+        }
+        const uint8_t b = *p_++;
+        if (shift == 28 && (b & 0x70) != 0) {
+            error = "A NUMBER IS TOO LARGE";
+            return false;
+        }
+        out |= uint32_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    error = "A NUMBER IS TOO LARGE";
+    return false;
+}
+
+bool FrameReader::next(FrameRecord& f) {
+    f = FrameRecord{};
+    if (p_ == end_) {
+        error = "A FRAME IS CUT SHORT";
+        return false;
+    }
+    const uint8_t flags = *p_++;
+    if (flags & ~kKnownFrameFlags) {
+        error = "A FRAME HAS UNKNOWN PARTS";
+        return false;
+    }
+    f.delta = lastDelta_;
+    if (flags & kFrameDelta && !varint(f.delta)) return false;
+    if (flags & kFrameSettings) {
+        f.settingsChanged = true;
+        for (int32_t& v : f.settings.values) {
+            uint32_t u = 0;
+            if (!varint(u)) return false;
+            v = int32_t(u);
+        }
+    }
+    if (flags & kFrameSlotChanges) {
+        if (p_ == end_) {
+            error = "A FRAME IS CUT SHORT";
+            return false;
+        }
+        const uint8_t count = *p_++;
+        if (count == 0 || count > kMaxHumans) {
+            error = "A FRAME HAS TOO MANY SLOT CHANGES";
+            return false;
+        }
+        if (size_t(end_ - p_) < size_t(count) * 2) {
+            error = "A FRAME IS CUT SHORT";
+            return false;
+        }
+        for (int i = 0; i < count; ++i) {
+            const uint8_t slot = *p_++;
+            const uint8_t kind = *p_++;
+            if (slot >= kMaxHumans || (kind != kSlotJoin && kind != kSlotLeave)) {
+                error = "A SLOT CHANGE IS NOT VALID";
+                return false;
+            }
+            f.addSlotChange(slot, kind);
+        }
+    }
+    if (flags & kFrameInputs) {
+        uint32_t mask = 0;
+        if (!varint(mask)) return false;
+        if (mask >> kMaxHumans) {
+            error = "AN INPUT NAMES A SLOT THAT DOES NOT EXIST";
+            return false;
+        }
+        for (int i = 0; i < kMaxHumans; ++i) {
+            if (!(mask & (1u << i))) continue;
+            if (size_t(end_ - p_) < 2) {
+                error = "A FRAME IS CUT SHORT";
+                return false;
+            }
+            PlayerInput& in = f.input[i];
+            in.buttons = *p_++;
+            const uint8_t count = *p_++;
+            if (count > kMaxEventsPerFrame) {
+                error = "A FRAME HAS TOO MANY EVENTS";
+                return false;
+            }
+            if (size_t(end_ - p_) < count) {
+                error = "A FRAME IS CUT SHORT";
+                return false;
+            }
+            for (int e = 0; e < count; ++e) {
+                const uint8_t code = *p_++;
+                if (code == 0 || code >= kEventCount) {
+                    error = "AN EVENT IS NOT VALID";
+                    return false;
+                }
+                in.addEvent(code);
+            }
+        }
+    } else {
+        for (int i = 0; i < kMaxHumans; ++i) f.input[i].buttons = lastButtons_[i];
+    }
+    lastDelta_ = f.delta;
+    for (int i = 0; i < kMaxHumans; ++i) lastButtons_[i] = f.input[i].buttons;
+    return true;
+}
+
+Game* newMatchFromStart(const MatchStart& start, std::string& why) {
+    Game* game = new Game(0, start.twoPlayer);
+    if (game->loadMapFromMemory(start.mapBytes.data(), start.mapBytes.size()) !=
+        MapLoadResult::Loaded) {
+        why = game->loadError.empty() ? std::string("THE MAP IS DAMAGED") : game->loadError;
+        delete game;
+        return nullptr;
+    }
+    game->drivenByRecord = true;
+    applySettings(*game, start.settings);
+    setRandomState(start.randomState);
+    g_matchClock = start.startClock;
+    game->startClock = start.startClock;
+    game->lastSpawnTime = start.startClock;
+    for (int i = 0; i < kMaxHumans; ++i) game->humans[i].joined = (start.humanSlots >> i) & 1;
+    return game;
+}
+
+MatchSettings currentSettings(const Game& game) {
+    MatchSettings s;
+    s.values[kSettingAi] = g_ai;
+    s.values[kSettingCtf] = g_ctf;
+    s.values[kSettingTracers] = g_tracers;
+    s.values[kSettingArrow] = g_arrow;
+    s.values[kSettingShowRank] = g_showRank;
+    s.values[kSettingAutoswitchAmmo] = g_autoswitchAmmo;
+    s.values[kSettingAutoswitchPickup] = g_autoswitchPickup;
+    s.values[kSettingMaxClients] = game.maxClients;
+    s.values[kSettingFragLimit] = game.fragLimit_;
+    s.values[kSettingFragsPerCapture] = game.fragsPerCapture;
+    return s;
+}
+
+void applySettings(Game& game, const MatchSettings& s) {
+    g_ai = s.values[kSettingAi];
+    g_ctf = s.values[kSettingCtf];
+    g_tracers = s.values[kSettingTracers];
+    g_arrow = s.values[kSettingArrow];
+    g_showRank = s.values[kSettingShowRank];
+    g_autoswitchAmmo = s.values[kSettingAutoswitchAmmo];
+    g_autoswitchPickup = s.values[kSettingAutoswitchPickup];
+    game.maxClients = s.values[kSettingMaxClients];
+    game.fragLimit_ = s.values[kSettingFragLimit];
+    game.fragsPerCapture = s.values[kSettingFragsPerCapture];
+}

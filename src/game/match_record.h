@@ -1,0 +1,161 @@
+// The match record: what a match is a function of. Its start (the map's
+// bytes, the settings, the random generator's state, the match clock's start,
+// the human slots) and, per frame, the frame delta and every human player's
+// input. A live match makes its record as it runs; a demo, a timedemo and an
+// online match step a Game through one (Game::stepFrame), and the world
+// checksum proves two runs of it equal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Human slots: online play seats up to this many people; local play uses
+// slot 0 (player 1) and, in a two-player Game, slot 1 (player 2).
+constexpr int kMaxHumans = 12;
+
+// The polled controls of one player in one frame, one bit each: held now, or
+// pressed since the previous poll (the meaning of the keyboard query).
+enum InputButton : uint8_t {
+    kButtonLeft = 1 << 0,
+    kButtonRight = 1 << 1,
+    kButtonAimUp = 1 << 2,
+    kButtonAimDown = 1 << 3,
+    kButtonJump = 1 << 4,
+    kButtonFire = 1 << 5,
+    kButtonJetpack = 1 << 6,
+    // The player's console is down: the soldier stops and nothing else of
+    // this input acts.
+    kButtonConsoleStop = 1 << 7,
+};
+
+// The single actions that reach the Game as key and character messages.
+enum InputEvent : uint8_t {
+    kEventWeapon1 = 1,  // .. kEventWeapon1 + 5: weapon slots 0..5 ('1'..'6')
+    kEventBestWeapon = 7,   // End
+    kEventDropJetpack = 8,  // Enter
+    kEventCount = 9,        // codes are 1 .. kEventCount - 1
+};
+
+constexpr int kMaxEventsPerFrame = 8;
+
+struct PlayerInput {
+    uint8_t buttons = 0;
+    uint8_t eventCount = 0;
+    uint8_t events[kMaxEventsPerFrame] = {};
+
+    bool held(uint8_t button) const { return (buttons & button) != 0; }
+    // False (and nothing kept) when the frame's events are full.
+    bool addEvent(uint8_t event);
+};
+
+// A human joining or leaving a slot (online play; local play never does).
+enum SlotChangeKind : uint8_t { kSlotJoin = 1, kSlotLeave = 2 };
+struct SlotChange {
+    uint8_t slot = 0;
+    uint8_t kind = kSlotJoin;
+};
+
+// Every console variable the world reads, in this order.
+enum MatchSetting : int {
+    kSettingAi,
+    kSettingCtf,
+    kSettingTracers,
+    kSettingArrow,
+    kSettingShowRank,
+    kSettingAutoswitchAmmo,
+    kSettingAutoswitchPickup,
+    kSettingMaxClients,
+    kSettingFragLimit,
+    kSettingFragsPerCapture,
+    kSettingCount
+};
+extern const char* const kMatchSettingNames[kSettingCount];
+
+struct MatchSettings {
+    int32_t values[kSettingCount] = {};
+    bool operator==(const MatchSettings& o) const;
+    bool operator!=(const MatchSettings& o) const { return !(*this == o); }
+};
+
+// One frame of the record.
+struct FrameRecord {
+    uint32_t delta = 0;
+    // Set when a setting changed since the previous frame (a console line
+    // during the match): the new values hold from this frame on.
+    bool settingsChanged = false;
+    MatchSettings settings;
+    uint8_t slotChangeCount = 0;
+    SlotChange slotChanges[kMaxHumans] = {};
+    PlayerInput input[kMaxHumans];
+
+    bool addSlotChange(uint8_t slot, uint8_t kind);
+};
+
+// How a recorded match begins.
+struct MatchStart {
+    std::vector<uint8_t> mapBytes;  // the map file as loaded
+    MatchSettings settings;         // after the map was loaded
+    uint64_t randomState = 0;       // the generator at the first frame
+    uint32_t startClock = 0;        // the match clock when the Game was built
+    bool twoPlayer = false;
+    uint16_t humanSlots = 0;        // bit i: slot i is joined at the start
+};
+
+// The frames, packed. A frame is a flags byte (bit 0 delta follows as a
+// varint, else the delta is the previous one; bit 1 settings follow; bit 2
+// slot changes follow; bit 3 inputs follow, else every slot's input is the
+// previous frame's buttons without events), then those parts. Inputs are a
+// varint mask of the slots that have any, then per such slot its buttons and
+// its events (count, codes). A 30-minute match at 60 frames per second with
+// the keys changing every few frames packs into a few hundred kilobytes.
+class FrameLog {
+public:
+    void append(const FrameRecord& frame);
+    size_t frameCount() const { return frames_; }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    size_t byteSize() const { return bytes_.size(); }
+    void clear();
+    // Adopts bytes read from a file; the reader has checked them with
+    // FrameReader (frameCount frames, nothing left over).
+    void adopt(std::vector<uint8_t> bytes, size_t frameCount);
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t frames_ = 0;
+    // What the next frame is packed against.
+    uint32_t lastDelta_ = 0;
+    uint8_t lastButtons_[kMaxHumans] = {};
+};
+
+// Unpacks a FrameLog's bytes one frame at a time. Every count is checked
+// against the bytes there are; a frame that does not parse gives false and
+// `error` says why.
+class FrameReader {
+public:
+    FrameReader(const uint8_t* bytes, size_t size) : p_(bytes), end_(bytes + size) {}
+    bool next(FrameRecord& out);
+    bool atEnd() const { return p_ == end_; }
+    std::string error;
+
+private:
+    bool varint(uint32_t& out);
+    const uint8_t* p_;
+    const uint8_t* end_;
+    uint32_t lastDelta_ = 0;
+    uint8_t lastButtons_[kMaxHumans] = {};
+};
+
+// The settings as the console variables hold them now, and back.
+class Game;
+
+// A Game ready to be stepped through a record that began as `start`: built
+// (not in edit mode, driven by the record), its map loaded from the record's
+// bytes, and its settings, random generator, match clock and human slots set
+// as the record began. The caller owns it. Null when the map bytes do not
+// load; `why` then says why. Like every Game it registers its console
+// variables while it exists, so at most one lives at a time.
+Game* newMatchFromStart(const MatchStart& start, std::string& why);
+MatchSettings currentSettings(const Game& game);
+void applySettings(Game& game, const MatchSettings& settings);
