@@ -24,7 +24,7 @@ void checkFrame(const FrameEntry& f, const HostSession& host, uint32_t expected)
     int count = 0;
     for (const SlotInput& s : f.inputs) {
         if (int(s.slot) <= previous || s.slot >= kMaxHumans) __builtin_trap();
-        if (s.input.actionCount > kMaxActions) __builtin_trap();
+        if (s.input.eventCount > kMaxActions) __builtin_trap();
         previous = s.slot;
         ++count;
     }
@@ -36,9 +36,10 @@ void checkFrame(const FrameEntry& f, const HostSession& host, uint32_t expected)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t now = 1000;
-    MatchSetup setup;
-    setup.map = {1, 2, 3};
-    HostSession host(setup, "HOST", now);
+    MatchStart start;
+    start.mapBytes = {1, 2, 3};
+    start.humanSlots = 1;
+    HostSession host(start, "HOST", now);
     host.peerConnected(1, now);
     host.peerConnected(2, now);
     const std::vector<uint8_t> hello = encode(Hello{"ANNA"});
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host.received(2, packet, take, now);
         client.received(packet, take, now);
 
-        const FrameEntry& f = host.decideFrame(16, PlayerInput{}, now);
+        const FrameEntry& f = host.decideFrame(16, PlayerInput{}, nullptr, now);
         checkFrame(f, host, frames++);
         host.flush(now);
         host.outbox().clear();

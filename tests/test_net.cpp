@@ -34,8 +34,8 @@ struct FakeWorld {
         for (const SlotEvent& e : f.events) add(uint32_t(e.kind) << 8 | e.slot);
         for (const SlotInput& s : f.inputs) {
             add(s.slot);
-            add(s.input.held);
-            for (int i = 0; i < s.input.actionCount; ++i) add(s.input.actions[i]);
+            add(s.input.buttons);
+            for (int i = 0; i < s.input.eventCount; ++i) add(s.input.events[i]);
         }
         ++frames;
     }
@@ -43,7 +43,7 @@ struct FakeWorld {
 
 PlayerInput held(uint16_t bits) {
     PlayerInput in;
-    in.held = bits;
+    in.buttons = uint8_t(bits);
     return in;
 }
 
@@ -67,11 +67,12 @@ struct Match {
     uint32_t now = 1000;
 
     Match() {
-        MatchSetup setup;
-        setup.map = {1, 2, 3, 4};
-        setup.settings = {9, 9};
-        setup.seed = 77;
-        host = std::make_unique<HostSession>(setup, "host", now);
+        MatchStart start;
+        start.mapBytes = {1, 2, 3, 4};
+        start.settings.values[kSettingFragLimit] = 9;
+        start.randomState = 77;
+        start.humanSlots = 1;
+        host = std::make_unique<HostSession>(start, "host", now);
     }
 
     Client& join(const std::string& name) {
@@ -90,7 +91,7 @@ struct Match {
         const Transport h = hub.host().transport();
         pumpHost(*host, h, now);
         if (hostRuns) {
-            const FrameEntry& f = host->decideFrame(kFrameMs, held(1), now);
+            const FrameEntry& f = host->decideFrame(kFrameMs, held(1), nullptr, now);
             hostWorld.step(f);
             hostHashes.push_back(hostWorld.hash);
             if (f.frame % kChecksumEveryFrames == 0) host->setChecksum(f.frame, hostWorld.hash);
@@ -132,10 +133,10 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     f.checksum = 0xDEADBEEF;
     f.events = {{SlotEventKind::Join, 3, "ANNA"}, {SlotEventKind::Leave, 5, "BOB"}};
     PlayerInput in;
-    in.held = 0x1234;
-    in.actionCount = 2;
-    in.actions[0] = '3';
-    in.actions[1] = 13;
+    in.buttons = kButtonLeft | kButtonFire;
+    in.eventCount = 2;
+    in.events[0] = kEventWeapon1 + 2;
+    in.events[1] = kEventDropJetpack;
     f.inputs = {{0, in}, {3, held(7)}};
     FrameEntry g = f;
     g.frame = 42;
@@ -143,9 +144,13 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
 
     Welcome w;
     w.slot = 4;
-    w.seed = 123456;
-    w.map = std::vector<uint8_t>(3000, 0xAB);
-    w.settings = {1, 2, 3};
+    w.start.randomState = 0x123456789ABCull;
+    w.start.mapBytes = std::vector<uint8_t>(3000, 0xAB);
+    w.start.settings.values[kSettingMaxClients] = -4;
+    w.start.startClock = 99;
+    w.start.humanSlots = 0x801;
+    g.hasSettings = true;
+    g.settings.values[kSettingAi] = 1;
     w.players = {{0, "HOST"}, {2, "X"}};
 
     const std::vector<Message> messages = {
@@ -162,7 +167,8 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     const Decoded d = decode(encode(Frames{{f, g}}).data(), encode(Frames{{f, g}}).size());
     const Frames& back = std::get<Frames>(d.message);
     EXPECT_EQ(back.frames[0].events[0].name, "ANNA");
-    EXPECT_EQ(back.frames[0].inputs[0].input, in);
+    EXPECT_TRUE(sameInput(back.frames[0].inputs[0].input, in));
+    EXPECT_EQ(back.frames[1].settings.values[kSettingAi], 1);
     EXPECT_EQ(back.frames[0].checksum, 0xDEADBEEFu);
 }
 
@@ -199,12 +205,14 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
         {"name longer than 15", withPayload(MessageType::Hello, {16, 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A'}), DecodeStatus::Damaged},
         {"lower-case name", withPayload(MessageType::Hello, {1, 'a'}), DecodeStatus::Damaged},
         {"empty name", withPayload(MessageType::Hello, {0}), DecodeStatus::Damaged},
-        {"map larger than its bytes", withPayload(MessageType::Welcome, {1, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0}), DecodeStatus::Damaged},
+        {"map larger than its bytes", withPayload(MessageType::Welcome, {1, 0xFF, 0xFF, 0, 0, 1, 2}), DecodeStatus::Damaged},
         {"slot 12", withPayload(MessageType::Welcome, {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), DecodeStatus::Damaged},
         {"65535 frames in 2 bytes", withPayload(MessageType::Frames, {0xFF, 0xFF}), DecodeStatus::Damaged},
         {"no frames", withPayload(MessageType::Frames, {0, 0}), DecodeStatus::Damaged},
-        {"inputs out of order", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 2, 3, 0, 0, 0, 1, 0, 0, 0}), DecodeStatus::Damaged},
-        {"nine key messages", withPayload(MessageType::Input, {0, 0, 0, 0, 0, 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1}), DecodeStatus::Damaged},
+        {"inputs out of order", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 2, 3, 0, 0, 1, 0, 0}), DecodeStatus::Damaged},
+        {"nine key messages", withPayload(MessageType::Input, {0, 0, 0, 0, 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1}), DecodeStatus::Damaged},
+        {"an unknown key message", withPayload(MessageType::Input, {0, 0, 0, 0, 0, 1, 9}), DecodeStatus::Damaged},
+        {"unknown frame flags", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 4, 0, 0}), DecodeStatus::Damaged},
         {"unknown refusal", withPayload(MessageType::Refuse, {9}), DecodeStatus::Damaged},
         {"input cut short", withPayload(MessageType::Input, {1, 2, 3}), DecodeStatus::Damaged},
     };
@@ -255,8 +263,9 @@ TEST(NetLockstep, HostAndTwoClientsSimulateTheSameFrames) {
     b.keys = 0x20;
     m.run(600);
     ASSERT_TRUE(a.session->welcomed());
-    EXPECT_EQ(a.session->welcome().seed, 77u);
-    EXPECT_EQ(a.session->welcome().map, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(a.session->welcome().start.randomState, 77u);
+    EXPECT_EQ(a.session->welcome().start.mapBytes, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_EQ(a.session->welcome().start.settings.values[kSettingFragLimit], 9);
     EXPECT_NE(a.session->slot(), b.session->slot());
     EXPECT_EQ(m.host->humans(), 3);
     EXPECT_EQ(m.host->takeNotices(), (std::vector<std::string>{"ANNA JOINED", "BOB JOINED"}));
@@ -274,8 +283,8 @@ TEST(NetLockstep, HostAndTwoClientsSimulateTheSameFrames) {
     const FrameEntry& last = m.host->record().back();
     bool sawA = false, sawB = false;
     for (const SlotInput& s : last.inputs) {
-        if (s.slot == a.session->slot()) sawA = s.input.held == 0x10;
-        if (s.slot == b.session->slot()) sawB = s.input.held == 0x20;
+        if (s.slot == a.session->slot()) sawA = s.input.buttons == 0x10;
+        if (s.slot == b.session->slot()) sawB = s.input.buttons == 0x20;
     }
     EXPECT_TRUE(sawA);
     EXPECT_TRUE(sawB);
@@ -471,7 +480,7 @@ TEST(NetLockstep, TheInputDelayFollowsTheRoundTrip) {
         uint32_t appliedAt = 0;
         for (const FrameEntry& f : m.host->record())
             for (const SlotInput& s : f.inputs)
-                if (appliedAt == 0 && s.slot == a.session->slot() && s.input.held == 0x40)
+                if (appliedAt == 0 && s.slot == a.session->slot() && s.input.buttons == 0x40)
                     appliedAt = f.frame;
         ASSERT_GT(appliedAt, 0u) << c.oneWayMs;
         EXPECT_EQ(appliedAt, tag) << "applied late with " << c.oneWayMs << " ms each way";
@@ -506,8 +515,8 @@ TEST(NetLockstep, KeyMessagesAreNeverLostWhenInputsArriveTogether) {
     const Transport t = a.end->transport();
     for (uint8_t k = 0; k < 3; ++k) {
         PlayerInput in;
-        in.actionCount = 3;
-        in.actions[0] = in.actions[1] = in.actions[2] = uint8_t('1' + k);
+        in.eventCount = 3;
+        in.events[0] = in.events[1] = in.events[2] = uint8_t(kEventWeapon1 + k);
         t.send(t.self, Outgoing{0, true, encode(Input{1, in})});
     }
     // They join the client's own queue, at its input delay.
@@ -515,7 +524,7 @@ TEST(NetLockstep, KeyMessagesAreNeverLostWhenInputsArriveTogether) {
     int actions = 0;
     for (const FrameEntry& f : m.host->record())
         for (const SlotInput& s : f.inputs)
-            if (s.slot == a.session->slot()) actions += s.input.actionCount;
+            if (s.slot == a.session->slot()) actions += s.input.eventCount;
     EXPECT_EQ(actions, 9);  // eight fit in one frame, the ninth in the next
 }
 

@@ -68,7 +68,7 @@ void ClientSession::handle(const Message& message, uint32_t now) {
         if (!welcomed_ || f->frames.front().frame != framesReceived_) return;
         if (endKnown_ && framesReceived_ + f->frames.size() > endFrames_) return;
         for (const FrameEntry& e : f->frames) {
-            frameMs_ += kFrameMsGain * (float(std::max<uint16_t>(e.delta, 1)) - frameMs_);
+            frameMs_ += kFrameMsGain * (float(std::max<uint32_t>(e.delta, 1)) - frameMs_);
             frames_.push_back(e);
         }
         framesReceived_ += uint32_t(f->frames.size());
@@ -128,7 +128,7 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
     const uint32_t tag = std::max(lastTag_, framesReceived_ + uint32_t(inputDelay_));
     // One input per frame is enough unless something changed: a client that
     // runs faster than the host sends no more than the host can use.
-    if (sentAny_ && tag == lastTag_ && input == lastSent_ && input.actionCount == 0) return;
+    if (sentAny_ && tag == lastTag_ && sameInput(input, lastSent_) && input.eventCount == 0) return;
     sentAny_ = true;
     lastTag_ = tag;
     lastSent_ = input;

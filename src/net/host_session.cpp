@@ -16,11 +16,11 @@ constexpr size_t kMaxQueuedInputs = 128;
 constexpr int kBacklogMessagesPerFlush = 8;
 
 void appendActions(PlayerInput& into, PlayerInput& leftover, const PlayerInput& from) {
-    for (uint8_t i = 0; i < from.actionCount && i < kMaxActions; ++i) {
-        if (into.actionCount < kMaxActions)
-            into.actions[into.actionCount++] = from.actions[i];
-        else if (leftover.actionCount < kMaxActions)
-            leftover.actions[leftover.actionCount++] = from.actions[i];
+    for (uint8_t i = 0; i < from.eventCount && i < kMaxActions; ++i) {
+        if (into.eventCount < kMaxActions)
+            into.events[into.eventCount++] = from.events[i];
+        else if (leftover.eventCount < kMaxActions)
+            leftover.events[leftover.eventCount++] = from.events[i];
     }
 }
 
@@ -35,8 +35,8 @@ bool RateBudget::take(float amount, uint32_t now) {
     return true;
 }
 
-HostSession::HostSession(const MatchSetup& setup, const std::string& hostName, uint32_t now)
-    : setup_(setup) {
+HostSession::HostSession(const MatchStart& start, const std::string& hostName, uint32_t now)
+    : start_(start) {
     slotUsed_[kHostSlot] = true;
     slotNames_[kHostSlot] = cleanName(hostName);
     pendingEvents_.push_back(SlotEvent{SlotEventKind::Join, uint8_t(kHostSlot), slotNames_[kHostSlot]});
@@ -119,7 +119,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         if (peer.inputs.size() >= kMaxQueuedInputs) {
             QueuedInput& back = peer.inputs.back();
             PlayerInput overflow;
-            back.input.held = input->input.held;
+            back.input.buttons = input->input.buttons;
             appendActions(back.input, overflow, input->input);
             return;
         }
@@ -150,9 +150,7 @@ void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
 
     Welcome w;
     w.slot = uint8_t(slot);
-    w.seed = setup_.seed;
-    w.map = setup_.map;
-    w.settings = setup_.settings;
+    w.start = start_;
     for (int s = 0; s < kMaxHumans; ++s)
         if (slotUsed_[s] && s != slot) w.players.push_back(SlotName{uint8_t(s), slotNames_[s]});
     send(id, w);
@@ -179,11 +177,11 @@ void HostSession::drop(PeerId id) {
 
 PlayerInput HostSession::consumeInput(Peer& peer, uint32_t frame) {
     PlayerInput in;
-    in.held = peer.held.held;
+    in.buttons = peer.held.buttons;
     PlayerInput leftover;
     appendActions(in, leftover, peer.leftover);
     while (!peer.inputs.empty() && peer.inputs.front().frame <= frame) {
-        in.held = peer.inputs.front().input.held;
+        in.buttons = peer.inputs.front().input.buttons;
         appendActions(in, leftover, peer.inputs.front().input);
         peer.inputs.pop_front();
     }
@@ -192,11 +190,15 @@ PlayerInput HostSession::consumeInput(Peer& peer, uint32_t frame) {
     return in;
 }
 
-const FrameEntry& HostSession::decideFrame(uint16_t delta, const PlayerInput& hostInput,
-                                           uint32_t now) {
+const FrameEntry& HostSession::decideFrame(uint32_t delta, const PlayerInput& hostInput,
+                                           const MatchSettings* settings, uint32_t now) {
     FrameEntry f;
     f.frame = frameCount();
     f.delta = delta;
+    if (settings) {
+        f.hasSettings = true;
+        f.settings = *settings;
+    }
     f.events.swap(pendingEvents_);
     // A slot that left is free only after the frame that says so.
     for (const SlotEvent& e : f.events) {

@@ -27,13 +27,6 @@
 
 namespace net {
 
-// What every joining peer receives first.
-struct MatchSetup {
-    std::vector<uint8_t> map;
-    std::vector<uint8_t> settings;
-    uint32_t seed = 0;
-};
-
 // A token bucket: `rate` tokens a second up to `burst`.
 struct RateBudget {
     float tokens = 0;
@@ -55,7 +48,7 @@ public:
     // A peer that sends this many broken or unwanted packets is disconnected.
     static constexpr uint32_t kMaxOffences = 64;
 
-    HostSession(const MatchSetup& setup, const std::string& hostName, uint32_t now);
+    HostSession(const MatchStart& start, const std::string& hostName, uint32_t now);
 
     // Transport events.
     void peerConnected(PeerId peer, uint32_t now);
@@ -65,7 +58,9 @@ public:
     // Decides the next frame from the host's own input and what the peers
     // sent, and appends it to the record. The caller simulates it, then may
     // attach the world's checksum, then calls flush.
-    const FrameEntry& decideFrame(uint16_t delta, const PlayerInput& hostInput, uint32_t now);
+    // `settings`: the settings when they changed at this frame, else none.
+    const FrameEntry& decideFrame(uint32_t delta, const PlayerInput& hostInput,
+                                  const MatchSettings* settings, uint32_t now);
     void setChecksum(uint32_t frame, uint32_t checksum);
     // Sends every peer the frames it has not had yet (a late joiner's backlog
     // in bounded batches) and drops silent peers.
@@ -116,7 +111,7 @@ private:
     void sendFrames(PeerId id, Peer& peer);
     void send(PeerId id, const Message& m, bool reliable = true);
 
-    MatchSetup setup_;
+    MatchStart start_;
     std::map<PeerId, Peer> peers_;
     std::string slotNames_[kMaxHumans];
     bool slotUsed_[kMaxHumans] = {};

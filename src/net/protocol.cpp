@@ -8,6 +8,7 @@ namespace net {
 namespace {
 
 constexpr uint8_t kChecksumFlag = 1;
+constexpr uint8_t kSettingsFlag = 2;
 
 class Writer {
 public:
@@ -30,10 +31,13 @@ public:
         bytes.insert(bytes.end(), s.begin(), s.begin() + long(n));
     }
     void input(const PlayerInput& in) {
-        u16(in.held);
-        const uint8_t n = in.actionCount <= kMaxActions ? in.actionCount : uint8_t(kMaxActions);
+        u8(in.buttons);
+        const uint8_t n = in.eventCount <= kMaxActions ? in.eventCount : uint8_t(kMaxActions);
         u8(n);
-        for (uint8_t i = 0; i < n; ++i) u8(in.actions[i]);
+        for (uint8_t i = 0; i < n; ++i) u8(in.events[i]);
+    }
+    void settings(const MatchSettings& s) {
+        for (int32_t v : s.values) u32(uint32_t(v));
     }
     std::vector<uint8_t> bytes;
 };
@@ -97,10 +101,19 @@ public:
     }
     PlayerInput input() {
         PlayerInput in;
-        in.held = u16();
-        in.actionCount = uint8_t(count(u8(), 1, kMaxActions, "too many key messages"));
-        for (uint8_t i = 0; i < in.actionCount; ++i) in.actions[i] = u8();
+        in.buttons = u8();
+        in.eventCount = uint8_t(count(u8(), 1, kMaxActions, "too many key messages"));
+        for (uint8_t i = 0; i < in.eventCount; ++i) {
+            in.events[i] = u8();
+            if (in.events[i] < kEventWeapon1 || in.events[i] >= kEventCount)
+                fail("an unknown key message");
+        }
         return in;
+    }
+    MatchSettings settings() {
+        MatchSettings s;
+        for (int32_t& v : s.values) v = int32_t(u32());
+        return s;
     }
 
 private:
@@ -111,9 +124,10 @@ private:
 
 void writeFrame(Writer& w, const FrameEntry& f) {
     w.u32(f.frame);
-    w.u16(f.delta);
-    w.u8(f.hasChecksum ? kChecksumFlag : 0);
+    w.u32(f.delta);
+    w.u8(uint8_t((f.hasChecksum ? kChecksumFlag : 0) | (f.hasSettings ? kSettingsFlag : 0)));
     if (f.hasChecksum) w.u32(f.checksum);
+    if (f.hasSettings) w.settings(f.settings);
     w.u8(uint8_t(f.events.size()));
     for (const SlotEvent& e : f.events) {
         w.u8(uint8_t(e.kind));
@@ -131,11 +145,13 @@ void writeFrame(Writer& w, const FrameEntry& f) {
 FrameEntry readFrame(Reader& r) {
     FrameEntry f;
     f.frame = r.u32();
-    f.delta = r.u16();
+    f.delta = r.u32();
     const uint8_t flags = r.u8();
-    if (flags & ~kChecksumFlag) r.fail("unknown frame flags");
+    if (flags & ~(kChecksumFlag | kSettingsFlag)) r.fail("unknown frame flags");
     f.hasChecksum = flags & kChecksumFlag;
+    f.hasSettings = flags & kSettingsFlag;
     if (f.hasChecksum) f.checksum = r.u32();
+    if (f.hasSettings) f.settings = r.settings();
     const size_t events = r.count(r.u8(), 3, 2 * kMaxHumans, "too many join and leave events");
     for (size_t i = 0; i < events && r.ok(); ++i) {
         SlotEvent e;
@@ -147,7 +163,7 @@ FrameEntry readFrame(Reader& r) {
         e.name = r.name();
         f.events.push_back(e);
     }
-    const size_t inputs = r.count(r.u8(), 4, kMaxHumans, "too many inputs in a frame");
+    const size_t inputs = r.count(r.u8(), 3, kMaxHumans, "too many inputs in a frame");
     int previous = -1;
     for (size_t i = 0; i < inputs && r.ok(); ++i) {
         SlotInput s;
@@ -166,9 +182,13 @@ struct Encoder {
     void operator()(const Hello& m) { w.name(m.name); }
     void operator()(const Welcome& m) {
         w.u8(m.slot);
-        w.u32(m.seed);
-        w.blob(m.map);
-        w.blob(m.settings);
+        w.blob(m.start.mapBytes);
+        w.settings(m.start.settings);
+        w.u32(uint32_t(m.start.randomState));
+        w.u32(uint32_t(m.start.randomState >> 32));
+        w.u32(m.start.startClock);
+        w.u8(m.start.twoPlayer ? 1 : 0);
+        w.u16(m.start.humanSlots);
         w.u8(uint8_t(m.players.size()));
         for (const SlotName& p : m.players) {
             w.u8(p.slot);
@@ -210,9 +230,15 @@ Message readMessage(MessageType type, Reader& r) {
     case MessageType::Welcome: {
         Welcome m;
         m.slot = r.slot();
-        m.seed = r.u32();
-        m.map = r.blob(kMaxMapBytes, "the map is too large");
-        m.settings = r.blob(kMaxSettingsBytes, "the settings are too large");
+        m.start.mapBytes = r.blob(kMaxMapBytes, "the map is too large");
+        m.start.settings = r.settings();
+        const uint64_t low = r.u32();
+        m.start.randomState = low | uint64_t(r.u32()) << 32;
+        m.start.startClock = r.u32();
+        // Online matches are one player a machine.
+        if (r.u8() != 0) r.fail("a two-player start");
+        m.start.humanSlots = r.u16();
+        if (m.start.humanSlots >> kMaxHumans) r.fail("a slot number is out of range");
         const size_t n = r.count(r.u8(), 2, kMaxHumans, "too many players");
         for (size_t i = 0; i < n && r.ok(); ++i) {
             SlotName p;
@@ -230,8 +256,8 @@ Message readMessage(MessageType type, Reader& r) {
     }
     case MessageType::Frames: {
         Frames m;
-        // A frame is at least 10 bytes: number, delta, flags, two counts.
-        const size_t n = r.count(r.u16(), 10, kMaxFramesPerMessage, "too many frames");
+        // A frame is at least 11 bytes: number, delta, flags, two counts.
+        const size_t n = r.count(r.u16(), 11, kMaxFramesPerMessage, "too many frames");
         if (n == 0) r.fail("no frames");
         for (size_t i = 0; i < n && r.ok(); ++i) {
             m.frames.push_back(readFrame(r));
@@ -263,9 +289,9 @@ bool knownType(uint8_t t) { return t >= uint8_t(MessageType::Refuse) && t <= uin
 
 }  // namespace
 
-bool PlayerInput::operator==(const PlayerInput& o) const {
-    return held == o.held && actionCount == o.actionCount &&
-           std::memcmp(actions, o.actions, actionCount <= kMaxActions ? actionCount : kMaxActions) == 0;
+bool sameInput(const PlayerInput& a, const PlayerInput& b) {
+    return a.buttons == b.buttons && a.eventCount == b.eventCount &&
+           std::memcmp(a.events, b.events, a.eventCount <= kMaxActions ? a.eventCount : kMaxActions) == 0;
 }
 
 std::vector<uint8_t> encode(const Message& message) {

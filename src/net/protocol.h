@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+#include "game/match_record.h"
+
 namespace net {
 
 constexpr uint8_t kMagic0 = 'Q';
@@ -23,25 +25,17 @@ constexpr uint8_t kMagic1 = 'F';
 constexpr uint8_t kProtocolVersion = 1;
 constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
 
-constexpr int kMaxHumans = 12;
 constexpr size_t kMaxNameLength = 15;
 constexpr const char* kDefaultName = "PLAYER";
-constexpr size_t kMaxActions = 8;          // key messages of one slot in one frame
+constexpr size_t kMaxActions = kMaxEventsPerFrame;  // key messages of one slot in one frame
 constexpr size_t kMaxMapBytes = 16u << 20;  // as the map loader allows
-constexpr size_t kMaxSettingsBytes = 4096;
 constexpr size_t kMaxFramesPerMessage = 512;
 constexpr uint16_t kDefaultPort = 24726;
 
-// One human slot's input in one frame: the keys held (bits chosen by the
-// game) and the key messages that reached the Game, in order.
-struct PlayerInput {
-    uint16_t held = 0;
-    uint8_t actionCount = 0;
-    uint8_t actions[kMaxActions] = {};
-
-    bool operator==(const PlayerInput& o) const;
-    bool operator!=(const PlayerInput& o) const { return !(*this == o); }
-};
+// A slot's input travels as the match record holds it (game/match_record.h):
+// the buttons held and the key messages of the frame.
+using ::PlayerInput;
+bool sameInput(const PlayerInput& a, const PlayerInput& b);
 
 enum class MessageType : uint8_t {
     Refuse = 1,
@@ -75,11 +69,15 @@ struct SlotInput {
     PlayerInput input;
 };
 
-// One frame of the match record as the host decided it. `checksum` is the
-// host's checksum of the world after this frame, when `hasChecksum`.
+// One frame of the match record as the host decided it: its delta, the
+// settings when they changed at it, the joins and leaves, every human slot's
+// input. `checksum` is the host's checksum of the world after this frame,
+// when `hasChecksum`.
 struct FrameEntry {
     uint32_t frame = 0;
-    uint16_t delta = 0;
+    uint32_t delta = 0;
+    bool hasSettings = false;
+    MatchSettings settings;
     std::vector<SlotEvent> events;
     std::vector<SlotInput> inputs;
     bool hasChecksum = false;
@@ -93,13 +91,11 @@ struct Hello {
     std::string name;
 };
 // What a joining player needs before the frames: its slot, the match's start
-// (map bytes, settings, seed) and who plays already. The frames so far follow
+// (map bytes, settings, random state, clock) and who plays already. The frames so far follow
 // in Frames messages from frame 0.
 struct Welcome {
     uint8_t slot = 0;
-    uint32_t seed = 0;
-    std::vector<uint8_t> map;
-    std::vector<uint8_t> settings;
+    MatchStart start;
     std::vector<SlotName> players;
 };
 // A client's input, meant for `frame` of the host's record.
