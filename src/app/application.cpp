@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "net/online_match.h"
 #include "platform/platform.h"
 #include "ui/list_box.h"
 
@@ -80,6 +81,8 @@ Application::~Application() {
     background_ = nullptr;
     // The Game removes its variables from the console, so it goes first.
     endGame();
+    delete online_;
+    online_ = nullptr;
     delete console_;
     console_ = nullptr;
     delete display_;
@@ -117,6 +120,7 @@ void Application::initConsole() {
     console_->registerIntVariable("AUTOSWITCH_AMMO", &g_autoswitchAmmo);
     console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
     registerGameCommands(console_);
+    net::registerNetCommands(console_);
     console_->execute("EXEC DATA\\GAME.CFG");
     buildMapList();
 }
@@ -143,9 +147,18 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
 }
 
 void Application::frame() {
+    // An online match steps its Game itself, frame by exchanged frame.
+    if (online_) {
+        online_->frame();
+        if (online_->done()) {
+            delete online_;
+            online_ = nullptr;
+        }
+    }
+    const bool online = online_ && online_->drivesGame();
     if (game_) {
         // The Game may end itself inside its frame; game_ is then none.
-        game_->frame();
+        if (!online) game_->frame();
     } else if (display_) {
         if (mapListStale_) {
             mapListStale_ = false;
@@ -242,7 +255,15 @@ void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (console_) console_->open();
 }
 
+void Application::startOnline(net::OnlineMatch* match) {
+    delete online_;
+    online_ = match;
+}
+
+void Application::adoptGame(Game* game) { game_ = game; }
+
 void Application::endGame() {
+    if (online_ && game_) online_->gameEnding(*game_);
     Game* ending = game_;
     game_ = nullptr;
     if (ending) mapListStale_ = true;

@@ -13,6 +13,9 @@ class Display;
 class Game;
 class ListBox;
 class Sprite;
+namespace net {
+class OnlineMatch;
+}
 
 class Application {
 public:
@@ -36,6 +39,12 @@ public:
     void newMap(int width, int height);
     void loadMap(const std::string& path, bool twoPlayers);
     void endGame();
+    // Online play: the match that steps the Game while it exists (it is
+    // owned here), and a Game made elsewhere taken over or let go for a moment.
+    void startOnline(net::OnlineMatch* match);
+    net::OnlineMatch* online() const { return online_; }
+    void adoptGame(Game* game);
+    void releaseGame() { game_ = nullptr; }
 
     Display* display() const { return display_; }
     Console* console() const { return console_; }
@@ -50,6 +59,7 @@ private:
     Sprite* background_ = nullptr;
     Sprite* cursor_ = nullptr;
     Game* game_ = nullptr;
+    net::OnlineMatch* online_ = nullptr;
     int colourDepth_ = 16;
     ListBox* mapList_ = nullptr;
     // Set when a game ends: the list is read again before the start screen is

@@ -1,5 +1,7 @@
 #include "app/globals.h"
 
+#include "net/online_match.h"
+
 uint32_t g_frameDelta = 0;
 uint32_t g_previousFrameTime = 0;
 uint32_t g_matchClock = 0;
@@ -15,6 +17,7 @@ int32_t g_autoswitchAmmo = 0;
 int32_t g_autoswitchPickup = 1;
 
 void resetProgramGlobals() {
+    net::resetNetGlobals();
     g_frameDelta = 0;
     g_previousFrameTime = 0;
     g_matchClock = 0;

@@ -18,13 +18,16 @@ constexpr int kNoWindowExitCode = 1;
 constexpr int kUsageExitCode = 2;
 
 constexpr const char* kHelp =
-    "Usage: quillfray [/16 | /32] [/window] [/exec FILE]\n"
+    "Usage: quillfray [/16 | /32] [/window] [/exec FILE] [/host MAPFILE[:PORT]]\n"
+    "                 [/connect ADDRESS[:PORT]]\n"
     "\n"
     "Options:\n"
     "  /16          16-bit colour (the default; wins when /32 is given too)\n"
     "  /32          32-bit colour\n"
     "  /window      an 800x600 window instead of full screen\n"
     "  /exec FILE   run the console script FILE right after start-up\n"
+    "  /host MAPFILE[:PORT]     host an online match on that map (port 24726)\n"
+    "  /connect ADDRESS[:PORT]  join an online match\n"
     "  --help       this text\n"
     "\n"
     "Start screen:\n"
@@ -53,6 +56,8 @@ constexpr const char* kHelp =
 struct CommandLine {
     std::vector<std::string> options;  // what parseCommandLine reads
     std::string execFile;
+    std::string hostArgument;
+    std::string connectArgument;
     bool help = false;
     bool valid = true;
 };
@@ -65,12 +70,16 @@ CommandLine readArguments(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             line.help = true;
-        } else if (arg == "/exec") {
+        } else if (arg == "/exec" || arg == "/host" || arg == "/connect") {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "quillfray: /exec needs a file\n");
+                std::fprintf(stderr, "quillfray: %s needs an argument\n", arg.c_str());
                 line.valid = false;
-            } else {
+            } else if (arg == "/exec") {
                 line.execFile = argv[++i];
+            } else if (arg == "/host") {
+                line.hostArgument = argv[++i];
+            } else {
+                line.connectArgument = argv[++i];
             }
         } else {
             line.options.push_back(arg);
@@ -109,6 +118,8 @@ int main(int argc, char** argv) {
     platform::setBackend(sdl::backend());
     StartupOptions options = parseCommandLine(line.options);
     options.execFile = execFile;
+    options.hostArgument = line.hostArgument;
+    options.connectArgument = line.connectArgument;
     if (!startProgram(options)) {
         // A display that cannot be set up has shown its error box and ends
         // the program normally; a window that cannot open at all is a

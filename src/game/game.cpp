@@ -231,12 +231,13 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (draw) {
-        drawOnto(mapCanvas, blankView, view.left, view.top, false);
+        drawOnto(mapCanvas, blankView, shownView().left, shownView().top, false);
         for (Platform* p : platforms) p->draw();
     }
 
     if (playing) {
         if (player1) player1->centreView();
+        followViewSlot();
         spawnStep();
         updateItemSpawners();
         projectilePass(projectiles, draw);
@@ -273,7 +274,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
         platform::cursorPosition(mouseX, mouseY);
 
-        const Rect shown{view.left, view.top, view.right, view.bottom};
+        const ViewRect& v = shownView();
+        const Rect shown{v.left, v.top, v.right, v.bottom};
         drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
         drawHud();
         drawMessage();

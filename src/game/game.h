@@ -156,6 +156,11 @@ public:
 
     // View, HUD and message.
     void centreView(int32_t x, int32_t y);
+    // The view as this machine shows it: the world's own view (which follows
+    // player 1), or in an online match the one that follows the soldier of
+    // this machine's slot.
+    const ViewRect& shownView() const { return viewSlot == 0 ? view : localView; }
+    void followViewSlot();
     void showMessage(const std::string& text, int32_t durationMs);
     void drawHud();
     void drawMessage();
@@ -250,6 +255,12 @@ public:
     // Player 1 and player 2 are the soldiers of slots 0 and 1.
     Soldier*& player1 = humans[0].soldier;
     Soldier*& player2 = humans[1].soldier;
+    // Online play: the slot this machine's player has, whose soldier the view
+    // follows and the HUD shows, and the players' names shown over their
+    // soldiers. Neither is part of the world: every machine has its own.
+    int viewSlot = 0;
+    ViewRect localView;
+    std::string humanNames[kMaxHumans];
     Soldier* roundWinner = nullptr;
     int32_t maxClients = 1;              // MAXCLIENTS
     std::vector<SpawnPoint> spawnPoints;

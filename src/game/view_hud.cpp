@@ -31,7 +31,10 @@ void hudText(Display* display, const BitmapFont* font, int x, int y, const char*
 
 }  // namespace
 
-void Game::centreView(int32_t x, int32_t y) {
+namespace {
+
+ViewRect viewCentredOn(int32_t x, int32_t y, int32_t mapWidth_, int32_t mapHeight_) {
+    ViewRect view;
     view.left = x - kViewWidth / 2;
     view.top = y - kViewHeight / 2;
     view.right = x + kViewWidth / 2;
@@ -52,6 +55,19 @@ void Game::centreView(int32_t x, int32_t y) {
         view.bottom = mapHeight_;
         view.top = mapHeight_ - kViewHeight;
     }
+    return view;
+}
+
+}  // namespace
+
+void Game::centreView(int32_t x, int32_t y) { view = viewCentredOn(x, y, mapWidth_, mapHeight_); }
+
+// Like the world's view, the local one stays where it was while its soldier
+// is dead or not yet spawned.
+void Game::followViewSlot() {
+    if (viewSlot <= 0 || viewSlot >= kMaxHumans) return;
+    if (const Soldier* s = humans[viewSlot].soldier)
+        localView = viewCentredOn(int32_t(s->x), int32_t(s->y), mapWidth_, mapHeight_);
 }
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {
@@ -70,7 +86,7 @@ void Game::drawHud() {
 
     if (!isEditing() && display) {
         if (!twoPlayer_) {
-            if (Soldier* s = player1) {
+            if (Soldier* s = humans[viewSlot].soldier) {
                 if (Weapon* w = s->weapon()) w->drawAmmo(s->currentSlot().ammo);
                 if (s->hasJetpack)
                     hudText(display, consoleFont, 20, 555, "JET FUEL: %d", int(s->jetFuel));
