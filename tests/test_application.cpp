@@ -130,7 +130,8 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
     std::vector<std::string> names;
     for (const ConsoleVariable& v : console().variables()) names.push_back(v.name());
     EXPECT_EQ(names, (std::vector<std::string>{"AI", "CTF", "TRACERS", "ARROW", "SHOWRANK",
-                                               "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP"}));
+                                               "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP", "NAME",
+                                               "HOSTLOCAL", "HOSTSPEED"}));
     EXPECT_EQ(theApp().colourDepth(), 16);
     ASSERT_EQ(theApp().buttons().size(), 1u);
     EXPECT_EQ(theApp().buttons()[0].label(), "EXIT");
