@@ -154,7 +154,7 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     w.players = {{0, "HOST"}, {2, "X"}};
 
     const std::vector<Message> messages = {
-        Refuse{RefuseReason::Full}, Hello{"ANNA"}, w, Input{99, in}, Frames{{f, g}},
+        Refuse{RefuseReason::Full}, Hello{"ANNA"}, w, Input{7, {InputAt{99, in}, InputAt{100, held(3)}}}, Frames{{f, g}},
         End{EndReason::RoundOver, 3600}, Ping{5}, Pong{6}, OutOfSync{60}};
     for (const Message& m : messages) {
         const std::vector<uint8_t> bytes = encode(m);
@@ -210,8 +210,10 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
         {"65535 frames in 2 bytes", withPayload(MessageType::Frames, {0xFF, 0xFF}), DecodeStatus::Damaged},
         {"no frames", withPayload(MessageType::Frames, {0, 0}), DecodeStatus::Damaged},
         {"inputs out of order", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 2, 3, 0, 0, 1, 0, 0}), DecodeStatus::Damaged},
-        {"nine key messages", withPayload(MessageType::Input, {0, 0, 0, 0, 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1}), DecodeStatus::Damaged},
-        {"an unknown key message", withPayload(MessageType::Input, {0, 0, 0, 0, 0, 1, 9}), DecodeStatus::Damaged},
+        {"nine key messages", withPayload(MessageType::Input, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1}), DecodeStatus::Damaged},
+        {"an unknown key message", withPayload(MessageType::Input, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 9}), DecodeStatus::Damaged},
+        {"no inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 0}), DecodeStatus::Damaged},
+        {"nine inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0}), DecodeStatus::Damaged},
         {"unknown frame flags", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 4, 0, 0}), DecodeStatus::Damaged},
         {"unknown refusal", withPayload(MessageType::Refuse, {9}), DecodeStatus::Damaged},
         {"input cut short", withPayload(MessageType::Input, {1, 2, 3}), DecodeStatus::Damaged},
@@ -409,7 +411,7 @@ TEST(NetLockstep, HostilePacketsNeitherCrashNorChangeTheMatch) {
         t.send(t.self, Outgoing{0, true, junk});
     }
     t.send(t.self, Outgoing{0, true, encode(Frames{{FrameEntry{}}})});
-    t.send(t.self, Outgoing{0, true, encode(Input{5, held(3)})});  // before any hello
+    t.send(t.self, Outgoing{0, true, encode(Input{0, {InputAt{5, held(3)}}})});  // before any hello
     m.run(30);
     // Unwanted packets are counted and a peer that keeps sending them is cut off.
     for (int i = 0; i < 100; ++i) t.send(t.self, Outgoing{0, true, {1, 2, 3}});
@@ -505,6 +507,12 @@ TEST(NetLockstep, DelayAndLossKeepTheMatchInSync) {
     EXPECT_EQ(a.session->outcome(), ClientOutcome::HostEnded);
     EXPECT_EQ(a.world.frames, m.hostWorld.frames);
     EXPECT_EQ(a.world.hash, m.hostWorld.hash);
+    // Inputs travel unreliably but repeated: a lost message costs nothing
+    // when the next one arrives in time.
+    const std::vector<HostSession::InputTiming> t = m.host->inputTimings();
+    ASSERT_EQ(t.size(), 1u);
+    EXPECT_GT(t[0].received, 900u);
+    EXPECT_LT(t[0].late * 100, t[0].received * 2) << t[0].late << " of " << t[0].received << " late";
 }
 
 TEST(NetLockstep, KeyMessagesAreNeverLostWhenInputsArriveTogether) {
@@ -517,7 +525,7 @@ TEST(NetLockstep, KeyMessagesAreNeverLostWhenInputsArriveTogether) {
         PlayerInput in;
         in.eventCount = 3;
         in.events[0] = in.events[1] = in.events[2] = uint8_t(kEventWeapon1 + k);
-        t.send(t.self, Outgoing{0, true, encode(Input{1, in})});
+        t.send(t.self, Outgoing{0, true, encode(Input{uint32_t(1000 + k), {InputAt{1, in}}})});
     }
     // They join the client's own queue, at its input delay.
     m.run(a.session->inputDelay() + 3);

@@ -132,7 +132,13 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
     sentAny_ = true;
     lastTag_ = tag;
     lastSent_ = input;
-    send(Input{tag, input});
+    recentInputs_.push_back(InputAt{tag, input});
+    if (recentInputs_.size() > kInputRedundancy) recentInputs_.pop_front();
+    ++nextSequence_;
+    Input m;
+    m.sequence = nextSequence_ - uint32_t(recentInputs_.size());
+    m.inputs.assign(recentInputs_.begin(), recentInputs_.end());
+    send(m, false);
 }
 
 bool ClientSession::nextFrame(FrameEntry& out) {

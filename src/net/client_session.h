@@ -102,6 +102,8 @@ private:
     uint32_t lastTag_ = 0;
     bool sentAny_ = false;
     PlayerInput lastSent_;
+    std::deque<InputAt> recentInputs_;  // the newest, repeated in every message
+    uint32_t nextSequence_ = 0;         // the number of the next input made
     ClientOutcome outcome_ = ClientOutcome::None;
     float rttMs_ = 0;
     float rttVarMs_ = 0;

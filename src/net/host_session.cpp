@@ -110,20 +110,13 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     if (const Input* input = std::get_if<Input>(&message)) {
-        const uint32_t current = frameCount();
-        uint32_t tag = std::min(input->frame, current + kMaxInputLead);
-        tag = std::max(tag, peer.lastTag);
-        peer.lastTag = tag;
-        // A client that runs more passes than the host, or a host that stalls,
-        // must not grow the queue without end: the newest inputs are merged.
-        if (peer.inputs.size() >= kMaxQueuedInputs) {
-            QueuedInput& back = peer.inputs.back();
-            PlayerInput overflow;
-            back.input.buttons = input->input.buttons;
-            appendActions(back.input, overflow, input->input);
-            return;
+        // Inputs already taken from an earlier message are repeats.
+        for (size_t i = 0; i < input->inputs.size(); ++i) {
+            const uint32_t sequence = input->sequence + uint32_t(i);
+            if (int32_t(sequence - peer.nextSequence) < 0) continue;
+            peer.nextSequence = sequence + 1;
+            takeInput(peer, input->inputs[i]);
         }
-        peer.inputs.push_back(QueuedInput{tag, input->input});
         return;
     }
     if (const OutOfSync* report = std::get_if<OutOfSync>(&message)) {
@@ -132,6 +125,25 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
     }
     // Refusals, welcomes, frames, ends and pongs are the host's to send.
     offend(id, peer);
+}
+
+void HostSession::takeInput(Peer& peer, const InputAt& input) {
+    const uint32_t current = frameCount();
+    ++peer.inputsReceived;
+    if (input.frame < current) ++peer.inputsLate;
+    uint32_t tag = std::min(input.frame, current + kMaxInputLead);
+    tag = std::max(tag, peer.lastTag);
+    peer.lastTag = tag;
+    // A client that runs more passes than the host, or a host that stalls,
+    // must not grow the queue without end: the newest inputs are merged.
+    if (peer.inputs.size() >= kMaxQueuedInputs) {
+        QueuedInput& back = peer.inputs.back();
+        PlayerInput overflow;
+        back.input.buttons = input.input.buttons;
+        appendActions(back.input, overflow, input.input);
+        return;
+    }
+    peer.inputs.push_back(QueuedInput{tag, input.input});
 }
 
 void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
@@ -282,6 +294,13 @@ int64_t HostSession::takeOutOfSyncReport() {
     const int64_t f = outOfSyncFrame_;
     outOfSyncFrame_ = -1;
     return f;
+}
+
+std::vector<HostSession::InputTiming> HostSession::inputTimings() const {
+    std::vector<InputTiming> out;
+    for (const auto& [id, peer] : peers_)
+        if (peer.slot >= 0) out.push_back(InputTiming{peer.name, peer.inputsReceived, peer.inputsLate});
+    return out;
 }
 
 int HostSession::humans() const {

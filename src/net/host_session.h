@@ -82,6 +82,14 @@ public:
     bool slotTaken(int slot) const;
     const std::string& slotName(int slot) const { return slotNames_[slot]; }
     uint32_t droppedPackets() const { return droppedPackets_; }
+    // How each joined peer's inputs arrived: in time for the frame they were
+    // meant for, or after the host had decided it.
+    struct InputTiming {
+        std::string name;
+        uint32_t received = 0;
+        uint32_t late = 0;
+    };
+    std::vector<InputTiming> inputTimings() const;
 
 private:
     struct QueuedInput {
@@ -99,10 +107,14 @@ private:
         PlayerInput leftover;    // key messages that did not fit into a frame
         uint32_t nextFrameToSend = 0;
         uint32_t lastTag = 0;
+        uint32_t nextSequence = 0;  // the first input not yet taken
+        uint32_t inputsReceived = 0;
+        uint32_t inputsLate = 0;
         bool sentEnd = false;
     };
 
     void handle(PeerId id, Peer& peer, const Message& message, uint32_t now);
+    void takeInput(Peer& peer, const InputAt& input);
     void welcome(PeerId id, Peer& peer, const std::string& name);
     void refuse(PeerId id, RefuseReason reason);
     void offend(PeerId id, Peer& peer);

@@ -317,6 +317,7 @@ void OnlineMatch::finishMatch(EndReason reason) {
     Game* game = theApp().game();
     const uint32_t frames = host_ ? host_->frameCount() : client_->framesSimulated();
     if (game) reportMatchOver(frames, game->checksum());
+    reportLinkFigures();
     if (host_) {
         host_->endMatch(reason, frames);
         host_->flush(platform::clockMs());
@@ -352,6 +353,19 @@ void OnlineMatch::finishClient() {
     lingerUntil_ = platform::clockMs() + kLingerMs;
 }
 
+// What the link did in this match: for the host, how the peers' inputs
+// arrived; for a client, its input delay and round trip.
+void OnlineMatch::reportLinkFigures() {
+    if (host_) {
+        for (const HostSession::InputTiming& t : host_->inputTimings())
+            appReport("%s: %u OF %u INPUTS IN TIME", t.name.c_str(), unsigned(t.received - t.late),
+                      unsigned(t.received));
+    } else {
+        appReport("INPUT DELAY %d FRAMES, ROUND TRIP %u MS", client_->inputDelay(),
+                  unsigned(client_->roundTripMs()));
+    }
+}
+
 void OnlineMatch::gameEnding(Game& game) {
     if (endingGame_ || !gameRunning_) return;
     gameRunning_ = false;
@@ -361,6 +375,7 @@ void OnlineMatch::gameEnding(Game& game) {
             matchOver_ = true;
             const uint32_t frames = host_->frameCount();
             reportMatchOver(frames, game.checksum());
+            reportLinkFigures();
             host_->endMatch(EndReason::HostEnded, frames);
             host_->flush(platform::clockMs());
             pump(platform::clockMs());

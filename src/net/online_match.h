@@ -74,6 +74,7 @@ private:
     bool step(const FrameEntry& f, bool draw);
     void finishMatch(EndReason reason);
     void finishClient();
+    void reportLinkFigures();
     void linger(uint32_t now);
     void pump(uint32_t now);
 

@@ -196,8 +196,12 @@ struct Encoder {
         }
     }
     void operator()(const Input& m) {
-        w.u32(m.frame);
-        w.input(m.input);
+        w.u32(m.sequence);
+        w.u8(uint8_t(m.inputs.size()));
+        for (const InputAt& i : m.inputs) {
+            w.u32(i.frame);
+            w.input(i.input);
+        }
     }
     void operator()(const Frames& m) {
         w.u16(uint16_t(m.frames.size()));
@@ -250,8 +254,15 @@ Message readMessage(MessageType type, Reader& r) {
     }
     case MessageType::Input: {
         Input m;
-        m.frame = r.u32();
-        m.input = r.input();
+        m.sequence = r.u32();
+        const size_t n = r.count(r.u8(), 6, kInputRedundancy, "too many inputs");
+        if (n == 0) r.fail("no inputs");
+        for (size_t i = 0; i < n && r.ok(); ++i) {
+            InputAt a;
+            a.frame = r.u32();
+            a.input = r.input();
+            m.inputs.push_back(a);
+        }
         return m;
     }
     case MessageType::Frames: {

@@ -30,6 +30,9 @@ constexpr const char* kDefaultName = "PLAYER";
 constexpr size_t kMaxActions = kMaxEventsPerFrame;  // key messages of one slot in one frame
 constexpr size_t kMaxMapBytes = 16u << 20;  // as the map loader allows
 constexpr size_t kMaxFramesPerMessage = 512;
+// A client repeats its newest inputs in every Input message, which travels
+// unreliably: a lost one is made good by the next, and none waits for another.
+constexpr size_t kInputRedundancy = 8;
 constexpr uint16_t kDefaultPort = 24726;
 
 // A slot's input travels as the match record holds it (game/match_record.h):
@@ -99,9 +102,15 @@ struct Welcome {
     std::vector<SlotName> players;
 };
 // A client's input, meant for `frame` of the host's record.
-struct Input {
+struct InputAt {
     uint32_t frame = 0;
     PlayerInput input;
+};
+// The client's newest inputs, oldest first; the first is number `sequence`
+// of the inputs it has made, the others follow it.
+struct Input {
+    uint32_t sequence = 0;
+    std::vector<InputAt> inputs;
 };
 struct Frames {
     std::vector<FrameEntry> frames;  // consecutive
