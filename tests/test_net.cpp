@@ -430,12 +430,12 @@ TEST(NetLockstep, AFloodIsCutOffByTheRateLimit) {
     Match m;
     Client& a = m.join("anna");
     m.run(10);
-    // 1000 well-formed pings in one pass: far past 400 at once.
+    // 2000 well-formed pings in one pass: far past the 600 a peer may send at once.
     const Transport t = a.end->transport();
-    for (int i = 0; i < 1000; ++i) t.send(t.self, Outgoing{0, true, encode(Ping{1})});
+    for (int i = 0; i < 2000; ++i) t.send(t.self, Outgoing{0, true, encode(Ping{1})});
     m.run(3);
     EXPECT_EQ(m.host->humans(), 1);
-    EXPECT_GT(m.host->droppedPackets(), 500u);
+    EXPECT_GT(m.host->droppedPackets(), 1000u);
 }
 
 TEST(NetLockstep, ADifferentWorldIsReportedAtItsFrame) {

@@ -26,6 +26,9 @@ void ClientSession::connected(uint32_t now) {
     connected_ = true;
     lastHeard_ = now;
     send(Hello{name_});
+    // The round trip is known before the first input is sent.
+    lastPing_ = now;
+    send(Ping{now}, false);
 }
 
 void ClientSession::disconnected(uint32_t now) {
@@ -125,14 +128,24 @@ void ClientSession::update(uint32_t now) {
 
 void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
     if (!welcomed_ || outcome_ != ClientOutcome::None) return;
+    // Key messages wait in the pending input until it goes out; the buttons
+    // are the newest.
+    pending_.buttons = input.buttons;
+    for (uint8_t i = 0; i < input.eventCount; ++i) pending_.addEvent(input.events[i]);
     const uint32_t tag = std::max(lastTag_, framesReceived_ + uint32_t(inputDelay_));
-    // One input per frame is enough unless something changed: a client that
-    // runs faster than the host sends no more than the host can use.
-    if (sentAny_ && tag == lastTag_ && sameInput(input, lastSent_) && input.eventCount == 0) return;
+    // At most one message per kInputIntervalMs, and none when neither the
+    // frame nor the input changed: a client that runs more passes than the
+    // host sends no more than the host can use.
+    const bool news = !sentAny_ || tag != lastTag_ || !sameInput(pending_, lastSent_) ||
+                      pending_.eventCount > 0;
+    if (!news || (sentAny_ && now - lastSendTime_ < kInputIntervalMs)) return;
     sentAny_ = true;
+    lastSendTime_ = now;
     lastTag_ = tag;
-    lastSent_ = input;
-    recentInputs_.push_back(InputAt{tag, input});
+    lastSent_ = pending_;
+    recentInputs_.push_back(InputAt{tag, pending_});
+    pending_ = PlayerInput{};
+    pending_.buttons = lastSent_.buttons;
     if (recentInputs_.size() > kInputRedundancy) recentInputs_.pop_front();
     ++nextSequence_;
     Input m;

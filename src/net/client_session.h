@@ -37,6 +37,7 @@ public:
     static constexpr int kMinInputDelay = 1;
     static constexpr int kMaxInputDelay = 30;
     static constexpr uint32_t kDefaultFrameMs = 16;
+    static constexpr uint32_t kInputIntervalMs = 8;
 
     ClientSession(const std::string& name, uint32_t now);
 
@@ -102,6 +103,8 @@ private:
     uint32_t lastTag_ = 0;
     bool sentAny_ = false;
     PlayerInput lastSent_;
+    PlayerInput pending_;
+    uint32_t lastSendTime_ = 0;
     std::deque<InputAt> recentInputs_;  // the newest, repeated in every message
     uint32_t nextSequence_ = 0;         // the number of the next input made
     ClientOutcome outcome_ = ClientOutcome::None;

@@ -41,10 +41,11 @@ public:
     // Packets larger than this from a client are hostile: its own messages
     // are a few dozen bytes.
     static constexpr size_t kMaxClientPacketBytes = 256;
-    static constexpr float kPacketsPerSecond = 200;
-    static constexpr float kPacketBurst = 400;
-    static constexpr float kBytesPerSecond = 16384;
-    static constexpr float kByteBurst = 32768;
+    // A client sends at most 125 input messages and 4 pings a second.
+    static constexpr float kPacketsPerSecond = 300;
+    static constexpr float kPacketBurst = 600;
+    static constexpr float kBytesPerSecond = 32768;
+    static constexpr float kByteBurst = 65536;
     // A peer that sends this many broken or unwanted packets is disconnected.
     static constexpr uint32_t kMaxOffences = 64;
 

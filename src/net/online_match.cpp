@@ -242,21 +242,26 @@ void OnlineMatch::hostFrame(uint32_t now) {
     Game* game = theApp().game();
     if (!game || !gameRunning_) return;
 
+    // Frames of 16 ms, as many as the time gathered holds (a few at most:
+    // a host that stalls loses the time rather than racing to catch up).
     const int32_t speed = std::clamp(g_hostSpeed, kMinHostSpeed, kMaxHostSpeed);
     gathered_ += uint32_t(uint64_t(g_frameDelta) * uint32_t(speed) / 100);
-    if (gathered_ < kNetFrameMs) return;
-    const uint32_t delta = std::min(gathered_, kMaxNetFrameMs);
-    gathered_ = 0;
-
-    const PlayerInput input = localInput(*game);
-    const MatchSettings settings = currentSettings(*game);
-    const bool changed = settings != lastSettings_;
-    lastSettings_ = settings;
-    const FrameEntry& f = host_->decideFrame(delta, input, changed ? &settings : nullptr, now);
-    const FrameEntry entry = f;
-    const bool goesOn = step(entry, true);
-    if (entry.frame % kChecksumEveryFrames == 0) host_->setChecksum(entry.frame, game->checksum());
-    if (!goesOn) finishMatch(EndReason::RoundOver);
+    gathered_ = std::min(gathered_, kMaxGatheredMs);
+    const uint32_t due = std::min(gathered_ / kNetFrameMs, kMaxFramesPerPass);
+    gathered_ -= due * kNetFrameMs;
+    for (uint32_t n = 0; n < due; ++n) {
+        const PlayerInput input = localInput(*game);
+        const MatchSettings settings = currentSettings(*game);
+        const bool changed = settings != lastSettings_;
+        lastSettings_ = settings;
+        const FrameEntry entry = host_->decideFrame(kNetFrameMs, input, changed ? &settings : nullptr, now);
+        const bool goesOn = step(entry, n + 1 == due);
+        if (entry.frame % kChecksumEveryFrames == 0) host_->setChecksum(entry.frame, game->checksum());
+        if (!goesOn) {
+            finishMatch(EndReason::RoundOver);
+            break;
+        }
+    }
     host_->flush(now);
     pump(now);
 }

@@ -36,8 +36,11 @@ extern int32_t g_hostSpeed;   // percent of the wall clock the host's match runs
 extern std::string g_lastAddress;  // the last address CONNECT was given
 void resetNetGlobals();
 
+// The host decides frames of 16 ms: at most this many in one pass, and no
+// more time is kept for later than this.
 constexpr uint32_t kNetFrameMs = 16;
-constexpr uint32_t kMaxNetFrameMs = 100;      // a stalled host loses time, never skips ahead
+constexpr uint32_t kMaxFramesPerPass = 4;
+constexpr uint32_t kMaxGatheredMs = 100;
 constexpr uint32_t kMaxFastForwardFrames = 4000;  // frames a client steps in one pass
 constexpr uint32_t kLingerMs = 1000;
 constexpr int32_t kSlotMessageMs = 2000;
