@@ -55,9 +55,9 @@ TEST(FrameLog, FramesComeBackAsTheyWent) {
     frames[6].delta = 16;
     frames[6].addSlotChange(3, kSlotJoin);
     frames[6].addSlotChange(0, kSlotLeave);
-    frames[7].delta = 0xFFFFFFFFu;
+    frames[7].delta = kMaxFrameDeltaMs;
     for (int i = 0; i < kMaxHumans; ++i) frames[7].input[i].buttons = uint8_t(0xFF - i);
-    frames[8].delta = 0xFFFFFFFFu;  // all buttons released
+    frames[8].delta = kMaxFrameDeltaMs;  // all buttons released
 
     FrameLog log;
     for (const FrameRecord& f : frames) log.append(f);
@@ -93,6 +93,7 @@ TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
         {"unknown flag", {0x10}, "A FRAME HAS UNKNOWN PARTS"},
         {"delta cut", {0x01, 0x80}, "A FRAME IS CUT SHORT"},
         {"delta too long", {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "A NUMBER IS TOO LARGE"},
+        {"delta over ten minutes", {0x01, 0xC1, 0xCF, 0x24}, "A FRAME IS LONGER THAN TEN MINUTES"},
         {"slot change count 0", {0x04, 0x00}, "A FRAME HAS TOO MANY SLOT CHANGES"},
         {"slot change slot 12", {0x04, 0x01, 12, 1}, "A SLOT CHANGE IS NOT VALID"},
         {"slot change kind 3", {0x04, 0x01, 0, 3}, "A SLOT CHANGE IS NOT VALID"},

@@ -10,15 +10,43 @@
 #include "app/random.h"
 #include "platform/headless/headless.h"
 
+namespace {
+
+// Demos that tests record go to a folder of this test process, never into
+// the repository's Data/Demos (where parallel test processes would meet).
+// Removed when the process ends.
+struct TestDemoFolder {
+    std::string path;
+    TestDemoFolder() {
+        char templ[] = "/tmp/quillfray-demos-XXXXXX";
+        const char* made = mkdtemp(templ);
+        path = made ? made : "/tmp";
+    }
+    ~TestDemoFolder() {
+        std::error_code ec;
+        if (path != "/tmp") std::filesystem::remove_all(path, ec);
+    }
+};
+
+const std::string& testDemoFolder() {
+    static TestDemoFolder folder;
+    return folder.path;
+}
+
+}  // namespace
+
 void freshProgram() {
     resetToHeadless();
     seedRandom(1);
+    g_demosFolder = testDemoFolder();
 }
 
 void startHeadlessProgram() {
     // Start-up seeds the generator from the calendar time; tests draw the same
     // numbers on every run.
+    g_demosFolder = testDemoFolder();
     startHeadless(2, 1);
+    g_demosFolder = testDemoFolder();
 }
 
 void setWorldClock(uint32_t ms) {

@@ -31,6 +31,18 @@ constexpr int kMinMapWidth = 800;
 constexpr int kMinMapHeight = 600;
 constexpr int kNewMapWidth = 800;
 constexpr int kNewMapHeight = 600;
+// The list's name plate in the background picture ("CHOOSE A MAP"): a click
+// on it switches the list between the maps and the demos. While the demos are
+// listed, its face is painted over with their title; the screen as the
+// program first shows it is untouched.
+constexpr Rect kListPlate{313, 213, 488, 233};
+constexpr Rect kListPlateFace{315, 215, 486, 231};
+constexpr ColourRef kListPlateColour = 0x004696D2;  // the plate's face, (210, 150, 70)
+const char* const kDemoListTitle = "CHOOSE A DEMO";
+constexpr int kGlyphAdvance = 8;
+constexpr int kPlateTextY = 3;
+
+bool inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 const char* const kDisplayErrorText =
     "Error initializing display!  Please restart the game and select 16-bit colour mode.  If "
@@ -41,6 +53,14 @@ Application* g_application = nullptr;
 // The map list's action: the NEW MAP entry starts the editor, any other entry
 // loads the file it was made from.
 void selectMap(std::string text) {
+    if (theApp().listingDemos()) {
+        std::string path, shown, why;
+        if (demoFileForName(text, path, shown, why))
+            theApp().demos().play(path, shown, false);
+        else
+            appReport("%s", why.c_str());
+        return;
+    }
     if (text == kNewMapEntry)
         theApp().newMap(kNewMapWidth, kNewMapHeight);
     else
@@ -75,6 +95,8 @@ std::vector<std::string> readMapEntries() {
 Application::~Application() {
     delete mapList_;
     mapList_ = nullptr;
+    delete demoTitle_;
+    demoTitle_ = nullptr;
     delete cursor_;
     cursor_ = nullptr;
     delete background_;
@@ -120,6 +142,7 @@ void Application::initConsole() {
     console_->registerIntVariable("AUTOSWITCH_AMMO", &g_autoswitchAmmo);
     console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
     registerGameCommands(console_);
+    registerDemoCommands(console_);
     net::registerNetCommands(console_);
     console_->execute("EXEC DATA\\GAME.CFG");
     buildMapList();
@@ -129,7 +152,8 @@ void Application::buildMapList() {
     delete mapList_;
     mapList_ = new ListBox;
 
-    for (const std::string& entry : readMapEntries()) mapList_->addItem(entry);
+    for (const std::string& entry : listingDemos_ ? readDemoEntries() : readMapEntries())
+        mapList_->addItem(entry);
 
     mapList_->setListSprite(display_, "Data\\Base\\MapList.bmp", kMapListWidth, kMapListHeight);
     mapList_->setSelectionSprite(display_, "Data\\Base\\MapSel.bmp", kMapListWidth,
@@ -158,13 +182,17 @@ void Application::frame() {
     const bool online = online_ && online_->drivesGame();
     if (game_) {
         // The Game may end itself inside its frame; game_ is then none.
-        if (!online) game_->frame();
+        if (demos_.playing())
+            demos_.playbackFrame();
+        else if (!online)
+            game_->frame();
     } else if (display_) {
         if (mapListStale_) {
             mapListStale_ = false;
             buildMapList();
         }
         display_->draw(background_, 0, 0, false);
+        if (listingDemos_) drawDemoTitle();
         if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
         for (const Button& button : buttons_) button.draw(display_);
     }
@@ -189,7 +217,9 @@ void Application::keyDown(uint32_t key) {
     const bool consoleClosed = !console_ || console_->state() == Closed;
     if (!game_) {
         if (!consoleClosed || !mapList_) return;
-        if (key == platform::VK_UP)
+        if (key == platform::VK_TAB)
+            showDemoList(!listingDemos_);
+        else if (key == platform::VK_UP)
             mapList_->scrollUp();
         else if (key == platform::VK_DOWN)
             mapList_->scrollDown();
@@ -212,6 +242,10 @@ void Application::click() {
     int x = 0;
     int y = 0;
     platform::cursorPosition(x, y);
+    if (inside(kListPlate, x, y)) {
+        showDemoList(!listingDemos_);
+        return;
+    }
     if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
     // By index: an action may add buttons.
     for (size_t i = 0; i < buttons_.size(); ++i) {
@@ -242,6 +276,7 @@ void Application::loadMap(const std::string& path, bool twoPlayers) {
     game_ = new Game(0, twoPlayers);
     if (game_->loadMap(path) == MapLoadResult::Loaded) {
         game_->beginRecording();
+        demos_.matchStarted(*game_);
         return;
     }
     // A Game with half a map is no game: say why and return to the start screen.
@@ -260,14 +295,41 @@ void Application::startOnline(net::OnlineMatch* match) {
     online_ = match;
 }
 
-void Application::adoptGame(Game* game) { game_ = game; }
-
 void Application::endGame() {
     if (online_ && game_) online_->gameEnding(*game_);
     Game* ending = game_;
     game_ = nullptr;
-    if (ending) mapListStale_ = true;
+    if (ending) {
+        mapListStale_ = true;
+        // The world as it stood after the last frame goes into the demo.
+        demos_.matchEnding(*ending);
+    }
     delete ending;
+}
+
+void Application::showDemoList(bool demos) {
+    listingDemos_ = demos;
+    buildMapList();
+}
+
+void Application::drawDemoTitle() {
+    if (!demoTitle_) {
+        const int w = kListPlateFace.right - kListPlateFace.left;
+        const int h = kListPlateFace.bottom - kListPlateFace.top;
+        demoTitle_ = new Sprite(display_, w, h);
+        demoTitle_->fill(kListPlateColour);
+        const int textWidth = int(std::string(kDemoListTitle).size()) * kGlyphAdvance - 1;
+        if (console_) console_->font().drawText(kDemoListTitle, demoTitle_, (w - textWidth) / 2, kPlateTextY);
+    }
+    display_->draw(demoTitle_, kListPlateFace.left, kListPlateFace.top, false);
+}
+
+void Application::adoptGame(Game* game) {
+    if (game_) {
+        delete game;
+        return;
+    }
+    game_ = game;
 }
 
 void appReport(const char* format, ...) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_session.h"
 #include "ui/button.h"
 
 class Console;
@@ -43,8 +44,15 @@ public:
     // owned here), and a Game made elsewhere taken over or let go for a moment.
     void startOnline(net::OnlineMatch* match);
     net::OnlineMatch* online() const { return online_; }
-    void adoptGame(Game* game);
+    // Lets the current Game go without destroying it (adoptGame takes it back).
     void releaseGame() { game_ = nullptr; }
+    // Makes a Game built elsewhere (a demo's playback) the current one; it is
+    // destroyed when there is a Game already.
+    void adoptGame(Game* game);
+    // The start screen's list shows the demos instead of the maps.
+    void showDemoList(bool demos);
+    bool listingDemos() const { return listingDemos_; }
+    DemoSession& demos() { return demos_; }
 
     Display* display() const { return display_; }
     Console* console() const { return console_; }
@@ -54,6 +62,8 @@ public:
     int colourDepth() const { return colourDepth_; }
 
 private:
+    void drawDemoTitle();
+
     Console* console_ = nullptr;
     Display* display_ = nullptr;
     Sprite* background_ = nullptr;
@@ -65,7 +75,10 @@ private:
     // Set when a game ends: the list is read again before the start screen is
     // next drawn, so that a map saved during the game is offered at once.
     bool mapListStale_ = false;
+    bool listingDemos_ = false;
+    Sprite* demoTitle_ = nullptr;  // the list's title while it lists demos
     std::vector<Button> buttons_;
+    DemoSession demos_;
 };
 
 // The start screen's entry that opens the editor on a new 800x600 map.

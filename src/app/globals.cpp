@@ -15,6 +15,7 @@ int32_t g_arrow = 1;
 int32_t g_showRank = 1;
 int32_t g_autoswitchAmmo = 0;
 int32_t g_autoswitchPickup = 1;
+std::string g_demosFolder = "Data\\Demos";
 
 void resetProgramGlobals() {
     net::resetNetGlobals();
@@ -30,4 +31,5 @@ void resetProgramGlobals() {
     g_showRank = 1;
     g_autoswitchAmmo = 0;
     g_autoswitchPickup = 1;
+    g_demosFolder = "Data\\Demos";
 }

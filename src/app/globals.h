@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Milliseconds between the tops of two consecutive main-loop passes; constant
 // during a pass except when a Game is constructed in it (which sets it to 0).
@@ -32,5 +33,9 @@ extern int32_t g_arrow;              // ARROW
 extern int32_t g_showRank;           // SHOWRANK
 extern int32_t g_autoswitchAmmo;     // AUTOSWITCH_AMMO
 extern int32_t g_autoswitchPickup;   // AUTOSWITCH_PICKUP
+
+// The folder demos are written to and read from (a game path); tests point
+// it at a folder of their own.
+extern std::string g_demosFolder;
 
 void resetProgramGlobals();

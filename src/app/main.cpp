@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
+#include "app/demo_session.h"
 #include "app/main_loop.h"
 #include "app/paths.h"
 #include "platform/platform.h"
@@ -18,14 +20,18 @@ constexpr int kNoWindowExitCode = 1;
 constexpr int kUsageExitCode = 2;
 
 constexpr const char* kHelp =
-    "Usage: quillfray [/16 | /32] [/window] [/exec FILE] [/host MAPFILE[:PORT]]\n"
-    "                 [/connect ADDRESS[:PORT]]\n"
+    "Usage: quillfray [/16 | /32] [/window] [/exec FILE] [/playdemo FILE | /timedemo FILE]\n"
+    "                 [/host MAPFILE[:PORT] | /connect ADDRESS[:PORT]]\n"
     "\n"
     "Options:\n"
     "  /16          16-bit colour (the default; wins when /32 is given too)\n"
     "  /32          32-bit colour\n"
     "  /window      an 800x600 window instead of full screen\n"
     "  /exec FILE   run the console script FILE right after start-up\n"
+    "  /playdemo FILE  play the demo FILE back (Esc ends it)\n"
+    "  /timedemo FILE  play the demo FILE as fast as possible, print the\n"
+    "               frames, the time and the checksum, and exit (1 when\n"
+    "               the file is missing or damaged)\n"
     "  /host MAPFILE[:PORT]     host an online match on that map (port 24726)\n"
     "  /connect ADDRESS[:PORT]  join an online match\n"
     "  --help       this text\n"
@@ -58,6 +64,8 @@ struct CommandLine {
     std::string execFile;
     std::string hostArgument;
     std::string connectArgument;
+    std::string playDemo;
+    std::string timeDemo;
     bool help = false;
     bool valid = true;
 };
@@ -70,12 +78,18 @@ CommandLine readArguments(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             line.help = true;
-        } else if (arg == "/exec" || arg == "/host" || arg == "/connect") {
+        } else if (arg == "/exec" || arg == "/playdemo" || arg == "/timedemo" || arg == "/host" ||
+                   arg == "/connect") {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "quillfray: %s needs an argument\n", arg.c_str());
+                std::fprintf(stderr, "quillfray: %s needs %s\n", arg.c_str(),
+                             arg == "/host" || arg == "/connect" ? "an argument" : "a file");
                 line.valid = false;
             } else if (arg == "/exec") {
                 line.execFile = argv[++i];
+            } else if (arg == "/playdemo") {
+                line.playDemo = argv[++i];
+            } else if (arg == "/timedemo") {
+                line.timeDemo = argv[++i];
             } else if (arg == "/host") {
                 line.hostArgument = argv[++i];
             } else {
@@ -112,6 +126,8 @@ int main(int argc, char** argv) {
 
     sdl::installSignalHandlers();
     const std::string execFile = scriptFromHere(line.execFile);
+    const std::string playDemo = scriptFromHere(line.playDemo);
+    const std::string timeDemo = scriptFromHere(line.timeDemo);
     if (!enterGameFolder(argc > 0 ? argv[0] : nullptr))
         std::fprintf(stderr, "quillfray: no Data folder found; the game will have no pictures\n");
 
@@ -128,6 +144,12 @@ int main(int argc, char** argv) {
         platform::backend().closeWindow();
         return windowFailed ? kNoWindowExitCode : 0;
     }
+    if (!line.timeDemo.empty()) {
+        const int code = runTimedemo(timeDemo, line.timeDemo);
+        shutdownProgram();
+        return code;
+    }
+    if (!line.playDemo.empty()) theApp().demos().play(playDemo, line.playDemo, false);
     runMainLoop();
     shutdownProgram();
     return 0;

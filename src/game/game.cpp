@@ -273,12 +273,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         }
 
         platform::cursorPosition(mouseX, mouseY);
-
-        const ViewRect& v = shownView();
-        const Rect shown{v.left, v.top, v.right, v.bottom};
-        drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
-        drawHud();
-        drawMessage();
+        drawView();
     }
 
     if (roundWinner && matchNow() >= roundEndTime) {
@@ -290,6 +285,13 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         theApp().endGame();
         return;
     }
+}
+
+void Game::drawView() {
+    const Rect shown{view.left, view.top, view.right, view.bottom};
+    drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
+    drawHud();
+    drawMessage();
 }
 
 void Game::onKeyDown(int32_t vk) {

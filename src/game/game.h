@@ -69,6 +69,9 @@ constexpr int32_t kItemPeriodMs = 12000;
 constexpr int32_t kMaxMapSide = 8192;
 constexpr int64_t kMaxMapPixels = 40000000;
 
+// Whether bytes make a map the loader accepts; `why` as the loader says it.
+bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why);
+
 // A seat for a human player. Local play joins slot 0 (player 1) and, in a
 // two-player Game, slot 1 (player 2) when the Game is built; online play
 // joins and leaves slots through the frame record.
@@ -112,6 +115,9 @@ public:
     // check theApp().game() before touching it again. A Game that is not the
     // Application's sets `over` instead.
     void stepFrame(const FrameRecord& frame, bool draw);
+    // Frame steps 15 to 17 alone: the view of the canvas as it was last drawn,
+    // the HUD and the message (a playback pass in which no frame was due).
+    void drawView();
     void onKeyDown(int32_t vk);
     void onChar(int32_t ch);
     bool isEditing() const { return editMode != 0; }

@@ -356,6 +356,11 @@ bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, bool& tooLa
 
 }  // namespace
 
+bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why) {
+    MapImage map;
+    return parseMap(bytes, size, map, why);
+}
+
 bool Game::saveMap(const std::string& path) {
     const std::string target = resolvePath(path);
     const std::string temporary = target + ".tmp";

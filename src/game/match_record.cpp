@@ -134,6 +134,10 @@ bool FrameReader::next(FrameRecord& f) {
     }
     f.delta = lastDelta_;
     if (flags & kFrameDelta && !varint(f.delta)) return false;
+    if (f.delta > kMaxFrameDeltaMs) {
+        error = "A FRAME IS LONGER THAN TEN MINUTES";
+        return false;
+    }
     if (flags & kFrameSettings) {
         f.settingsChanged = true;
         for (int32_t& v : f.settings.values) {

@@ -39,6 +39,10 @@ enum InputEvent : uint8_t {
 };
 
 constexpr int kMaxEventsPerFrame = 8;
+// The longest frame a record may hold: far beyond any stall of a running
+// match, and short enough that no motion of one frame leaves the numbers the
+// world can hold.
+constexpr uint32_t kMaxFrameDeltaMs = 10 * 60 * 1000;
 
 struct PlayerInput {
     uint8_t buttons = 0;

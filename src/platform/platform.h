@@ -98,6 +98,9 @@ struct Backend {
     // Shows an 800x600 back buffer, scaled with its aspect kept, waiting for
     // the vertical retrace where the backend has one.
     void (*present)(SDL_Surface* backBuffer);
+    // Whether present waits for the vertical retrace (the default); a timed
+    // demo plays as fast as the machine can.
+    void (*setPresentWait)(bool wait);
 
     // Modal error box. The caller ends the program afterwards.
     void (*messageBox)(const char* text, const char* caption);

@@ -130,6 +130,9 @@ bool openWindow(const platform::WindowOptions& options) {
 
 void closeWindow() { state().windowOpen = false; }
 
+// Nothing waits for a retrace here.
+void setPresentWait(bool) {}
+
 void present(SDL_Surface* backBuffer) {
     State& s = state();
     ++s.frames;
@@ -238,6 +241,7 @@ const platform::Backend kBackend = {
     openWindow,
     closeWindow,
     present,
+    setPresentWait,
     messageBox,
     openAudio,
     closeAudio,

@@ -563,6 +563,11 @@ void present(SDL_Surface* backBuffer) {
     SDL_RenderPresent(s.renderer);
 }
 
+void setPresentWait(bool wait) {
+    State& s = state();
+    if (s.renderer) SDL_RenderSetVSync(s.renderer, wait ? 1 : 0);
+}
+
 void messageBox(const char* text, const char* caption) {
     std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
     // With the dummy driver nobody could see or close the box.
@@ -580,6 +585,7 @@ const platform::Backend kBackend = {
     openWindow,
     closeWindow,
     present,
+    setPresentWait,
     messageBox,
     audio::open,
     audio::close,
