@@ -17,14 +17,28 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# start NAME SCRIPT-LINES ARGS...: the game with a script of its own.
+# The repository's Data folder, copied for each process so that each one
+# writes its own demos.
+data=$(pwd)/Data
+[ -d "$data" ] || { echo "FAIL: run from the repository root (no Data folder)"; exit 1; }
+
+# start NAME SCRIPT-LINES ARGS...: the game with a script of its own, in a
+# game folder of its own ($work/NAME).
 start() {
     local name=$1 lines=$2
     shift 2
+    mkdir -p "$work/$name"
+    cp -r "$data" "$work/$name/"
     printf '%b' "$lines" >"$work/$name.cfg"
-    "$exe" /window /exec "$work/$name.cfg" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    (cd "$work/$name" && exec "$exe" /window /exec "$work/$name.cfg" "$@") >"$work/$name.out" \
+        2>"$work/$name.err" &
     pids+=($!)
     eval "pid_$name=$!"
+}
+# replay NAME: the /timedemo line of NAME's LAST.DEM, as "N FRAMES ... CHECKSUM X".
+replay() {
+    (cd "$work/$1" && timeout 60 "$exe" /timedemo "Data/Demos/LAST.DEM" 2>/dev/null) |
+        grep -m1 '^TIMEDEMO '
 }
 # wait_for NAME TEXT SECONDS: true once the process printed a line with TEXT.
 wait_for() {

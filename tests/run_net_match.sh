@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # An online match between real processes on 127.0.0.1: a host and two clients
-# play a bots-only match of more than 60 s of game time (the host runs at 500%,
+# play a bots-only match of more than 60 s of game time (the host runs at 800%,
 # HOSTSPEED); meanwhile hostile traffic is sent at the host, a late joiner
 # comes in and one client is killed with SIGKILL. SIGTERM on the host ends the
 # match: the host, the first client and the late joiner print the same MATCH
@@ -9,7 +9,7 @@
 
 # --- 1. three players, hostile traffic, a late joiner, a killed client ------
 port=24710
-host_cfg='SET HOSTLOCAL 1\nSET HOSTSPEED 500\nSET NAME HOSTY\nSET AI 1\n'
+host_cfg='SET HOSTLOCAL 1\nSET HOSTSPEED 800\nSET NAME HOSTY\nSET AI 1\n'
 start host "$host_cfg" /host "TWIN TOWERS:$port"
 wait_for host "HOSTING TWIN TOWERS ON PORT $port" 10 || fail "the host did not start"
 t0=$(date +%s)
@@ -30,8 +30,8 @@ kill_now "$pid_bob"
 wait_for host "BOB LEFT" 9 || fail "the killed client was not dropped"
 kill -0 "$pid_anna" 2>/dev/null || fail "ANNA ended when BOB was killed"
 
-# 60 s of game time at 500% take 12 s.
-while [ $(($(date +%s) - t0)) -lt 14 ]; do sleep 0.5; done
+# 60 s of game time at 800% take 7.5 s.
+while [ $(($(date +%s) - t0)) -lt 10 ]; do sleep 0.5; done
 stop "$pid_host"
 rc=$?
 [ "$rc" -eq 0 ] || fail "the host exited with $rc after SIGTERM"
@@ -49,6 +49,13 @@ frames=$(echo "$h" | sed -n 's/^MATCH OVER: \([0-9]*\) FRAMES.*/\1/p')
 for p in anna carl; do
     kill -0 "$(eval echo \$pid_$p)" 2>/dev/null || fail "$p did not stay at the start screen"
     stop "$(eval echo \$pid_$p)" || fail "$p exited with $? after SIGTERM"
+done
+# Every machine recorded the same match: its LAST.DEM replays to the frames
+# and the checksum of the MATCH OVER line.
+want=$(echo "$h" | sed -n 's/^MATCH OVER: \([0-9]*\) FRAMES, CHECKSUM \([0-9A-F]*\)$/\1 \2/p')
+for p in host anna carl; do
+    got=$(replay "$p" | sed -n 's/^TIMEDEMO .*: \([0-9]*\) FRAMES IN .*, CHECKSUM \([0-9A-F]*\)$/\1 \2/p')
+    [ -n "$want" ] && [ "$got" = "$want" ] || fail "$p's LAST.DEM replays to '$got', not '$want'"
 done
 echo "1: $h on the host, ANNA and CARL"
 [ "$failures" -eq 0 ] || show host anna carl

@@ -168,6 +168,10 @@ public:
     const ViewRect& shownView() const { return viewSlot == 0 ? view : localView; }
     void followViewSlot();
     void showMessage(const std::string& text, int32_t durationMs);
+    // A message of this machine's own (players joining and leaving an online
+    // match): drawn in the message's place while it lasts, and no part of the
+    // world, so that a replay of the match stays equal to it.
+    void showNotice(const std::string& text, int32_t durationMs);
     void drawHud();
     void drawMessage();
 
@@ -267,6 +271,8 @@ public:
     int viewSlot = 0;
     ViewRect localView;
     std::string humanNames[kMaxHumans];
+    std::string noticeText;
+    uint32_t noticeEndTime = 0;
     Soldier* roundWinner = nullptr;
     int32_t maxClients = 1;              // MAXCLIENTS
     std::vector<SpawnPoint> spawnPoints;

@@ -117,11 +117,18 @@ void Game::drawHud() {
     if (isEditing()) drawEditBar();
 }
 
+void Game::showNotice(const std::string& text, int32_t durationMs) {
+    noticeText = text;
+    noticeEndTime = matchNow() + uint32_t(durationMs);
+}
+
 void Game::drawMessage() {
-    if (matchNow() >= messageEndTime) return;
+    const bool notice = matchNow() < noticeEndTime;
+    if (!notice && matchNow() >= messageEndTime) return;
     Display* display = theApp().display();
     if (!display) return;
-    const int length = int(messageText.size());
-    messageFont.drawTextOnDisplay(messageText.c_str(), display,
+    const std::string& text = notice ? noticeText : messageText;
+    const int length = int(text.size());
+    messageFont.drawTextOnDisplay(text.c_str(), display,
                                   kMessageCentreX - (length * kGlyphAdvance) / 2, kMessageY);
 }

@@ -7,11 +7,13 @@
 #include <thread>
 
 #include "app/application.h"
+#include "app/demo_session.h"
 #include "app/globals.h"
 #include "app/paths.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
+#include "game/demo_file.h"
 #include "game/game.h"
 #include "platform/platform.h"
 
@@ -35,6 +37,10 @@ constexpr int kHostSlot = 0;
 constexpr int32_t kMinHostSpeed = 1;
 constexpr int32_t kMaxHostSpeed = 1000;
 const std::string kMapsFolder = "DATA\\MAPS\\";
+// A world that differs is kept from both sides: the client's match and the
+// host's record up to the report.
+const char* const kClientDesyncDemo = "DESYNC";
+const char* const kHostDesyncDemo = "DESYNC HOST";
 
 bool readFile(const std::string& name, std::vector<uint8_t>& bytes) {
     std::ifstream in(resolvePath(name), std::ios::binary);
@@ -121,6 +127,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     game->recording.start = start;
     game->recording.lastSettings = start.settings;
     app.adoptGame(game);
+    app.demos().matchStarted(*game);
     m->gameRunning_ = true;
     appReport("HOSTING %s ON PORT %d", mapFile.c_str(), int(port));
     return m.release();
@@ -219,10 +226,10 @@ bool OnlineMatch::step(const FrameEntry& f, bool draw) {
     for (const SlotEvent& e : f.events) {
         if (e.kind == SlotEventKind::Join) {
             game->humanNames[e.slot] = e.name;
-            if (e.slot != kHostSlot) game->showMessage(e.name + " JOINED", kSlotMessageMs);
+            if (e.slot != kHostSlot) game->showNotice(e.name + " JOINED", kSlotMessageMs);
         } else {
             game->humanNames[e.slot].clear();
-            game->showMessage(e.name + " LEFT", kSlotMessageMs);
+            game->showNotice(e.name + " LEFT", kSlotMessageMs);
         }
     }
     game->recording.frames.append(record);
@@ -238,8 +245,11 @@ void OnlineMatch::hostFrame(uint32_t now) {
     pump(now);
     for (const std::string& notice : host_->takeNotices()) appReport("%s", notice.c_str());
     const int64_t outOfSync = host_->takeOutOfSyncReport();
-    if (outOfSync >= 0) appReport("A PLAYER IS OUT OF SYNC AT FRAME %d", int(outOfSync));
     Game* game = theApp().game();
+    if (outOfSync >= 0) {
+        appReport("A PLAYER IS OUT OF SYNC AT FRAME %d", int(outOfSync));
+        if (game) saveHostRecord(*game);
+    }
     if (!game || !gameRunning_) return;
 
     // Frames of 16 ms, as many as the time gathered holds (a few at most:
@@ -266,6 +276,18 @@ void OnlineMatch::hostFrame(uint32_t now) {
     pump(now);
 }
 
+void OnlineMatch::saveHostRecord(Game& game) {
+    std::string path, shown, why;
+    if (!demoFileForName(kHostDesyncDemo, path, shown, why)) return;
+    Demo demo;
+    demo.start = game.recording.start;
+    demo.frames = game.recording.frames;
+    demo.checksum = game.checksum();
+    if (theApp().demos().writeDemo(path, shown, serialiseDemo(demo)))
+        appReport("DEMO SAVED: %s, %zu FRAMES, CHECKSUM %s", shown.c_str(),
+                  demo.frames.frameCount(), checksumText(demo.checksum).c_str());
+}
+
 void OnlineMatch::startClientGame() {
     std::string why;
     start_ = client_->welcome().start;
@@ -285,6 +307,7 @@ void OnlineMatch::startClientGame() {
     game->recording.start = start_;
     game->recording.lastSettings = start_.settings;
     theApp().adoptGame(game);
+    theApp().demos().matchStarted(*game);
     gameRunning_ = true;
     appReport("CONNECTED TO %s", address_.c_str());
 }
@@ -351,6 +374,7 @@ void OnlineMatch::finishClient() {
         endingGame_ = true;
         theApp().endGame();
         endingGame_ = false;
+        if (outcome == ClientOutcome::OutOfSync) theApp().demos().saveLast(kClientDesyncDemo);
     }
     gameRunning_ = false;
     matchOver_ = true;

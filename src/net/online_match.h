@@ -78,6 +78,7 @@ private:
     void finishMatch(EndReason reason);
     void finishClient();
     void reportLinkFigures();
+    void saveHostRecord(Game& game);
     void linger(uint32_t now);
     void pump(uint32_t now);
 
