@@ -61,6 +61,7 @@ void selectMap(std::string text) {
             appReport("%s", why.c_str());
         return;
     }
+    if (text != kNewMapEntry && theApp().netMenu().mapChosen("Data\\Maps\\" + text + ".MAP")) return;
     if (text == kNewMapEntry)
         theApp().newMap(kNewMapWidth, kNewMapHeight);
     else
@@ -195,6 +196,9 @@ void Application::frame() {
         if (listingDemos_) drawDemoTitle();
         if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
         for (const Button& button : buttons_) button.draw(display_);
+        int mx = 0, my = 0;
+        platform::cursorPosition(mx, my);
+        netMenu_.draw(display_, console_ ? &console_->font() : nullptr, mx, my);
     }
 
     if (console_) console_->draw();
@@ -235,6 +239,7 @@ void Application::keyDown(uint32_t key) {
 void Application::charInput(uint32_t ch) {
     if (console_ && console_->onChar(ch)) return;
     const bool consoleClosed = !console_ || console_->state() == Closed;
+    if (!game_ && consoleClosed && netMenu_.charInput(ch)) return;
     if (game_ && consoleClosed) game_->onChar(int32_t(ch));
 }
 
@@ -246,6 +251,7 @@ void Application::click() {
         showDemoList(!listingDemos_);
         return;
     }
+    if (netMenu_.click(x, y)) return;
     if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
     // By index: an action may add buttons.
     for (size_t i = 0; i < buttons_.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/demo_session.h"
+#include "net/net_menu.h"
 #include "ui/button.h"
 
 class Console;
@@ -44,6 +45,7 @@ public:
     // owned here), and a Game made elsewhere taken over or let go for a moment.
     void startOnline(net::OnlineMatch* match);
     net::OnlineMatch* online() const { return online_; }
+    net::NetMenu& netMenu() { return netMenu_; }
     // Lets the current Game go without destroying it (adoptGame takes it back).
     void releaseGame() { game_ = nullptr; }
     // Makes a Game built elsewhere (a demo's playback) the current one; it is
@@ -70,6 +72,7 @@ private:
     Sprite* cursor_ = nullptr;
     Game* game_ = nullptr;
     net::OnlineMatch* online_ = nullptr;
+    net::NetMenu netMenu_;
     int colourDepth_ = 16;
     ListBox* mapList_ = nullptr;
     // Set when a game ends: the list is read again before the start screen is
