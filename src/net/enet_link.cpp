@@ -179,6 +179,8 @@ void EnetLink::flush() {
 
 uint64_t EnetLink::bytesSent() const { return host_ ? host_->totalSentData : 0; }
 uint64_t EnetLink::bytesReceived() const { return host_ ? host_->totalReceivedData : 0; }
+uint64_t EnetLink::datagramsSent() const { return host_ ? host_->totalSentPackets : 0; }
+uint64_t EnetLink::datagramsReceived() const { return host_ ? host_->totalReceivedPackets : 0; }
 
 Transport EnetLink::transport() { return Transport{this, pollLink, sendLink, disconnectLink}; }
 

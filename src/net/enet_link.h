@@ -51,6 +51,9 @@ public:
 
     uint64_t bytesSent() const;
     uint64_t bytesReceived() const;
+    // UDP datagrams, for the IP and UDP headers the byte counts leave out.
+    uint64_t datagramsSent() const;
+    uint64_t datagramsReceived() const;
 
     Transport transport();
 

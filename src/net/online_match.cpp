@@ -56,7 +56,9 @@ bool readMapFile(const std::string& name, std::vector<uint8_t>& bytes) {
     return readFile(kMapsFolder + name + ".MAP", bytes);
 }
 
-FrameRecord toRecord(const FrameEntry& f) {
+}  // namespace
+
+FrameRecord recordOf(const FrameEntry& f) {
     FrameRecord r;
     r.delta = f.delta;
     r.settingsChanged = f.hasSettings;
@@ -66,6 +68,8 @@ FrameRecord toRecord(const FrameEntry& f) {
     for (const SlotInput& s : f.inputs) r.input[s.slot] = s.input;
     return r;
 }
+
+namespace {
 
 std::string matchOverLine(uint32_t frames, uint32_t checksum) {
     return "MATCH OVER: " + std::to_string(frames) + " FRAMES, CHECKSUM " + checksumText(checksum);
@@ -216,7 +220,7 @@ PlayerInput OnlineMatch::localInput(Game& game) {
 bool OnlineMatch::step(const FrameEntry& f, bool draw) {
     Application& app = theApp();
     Game* game = app.game();
-    FrameRecord record = toRecord(f);
+    FrameRecord record = recordOf(f);
     if (client_) {
         // The host's settings hold for everyone: a SET typed on this machine
         // would make another world, so it is undone before the frame.

@@ -45,6 +45,9 @@ constexpr uint32_t kMaxFastForwardFrames = 4000;  // frames a client steps in on
 constexpr uint32_t kLingerMs = 1000;
 constexpr int32_t kSlotMessageMs = 2000;
 
+// The match record's frame for a frame the host decided.
+FrameRecord recordOf(const FrameEntry& frame);
+
 class OnlineMatch {
 public:
     // HOST: the map file (as LOAD takes it, or a name in DATA\MAPS\), the

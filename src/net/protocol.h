@@ -32,7 +32,8 @@ constexpr size_t kMaxMapBytes = 16u << 20;  // as the map loader allows
 constexpr size_t kMaxFramesPerMessage = 512;
 // A client repeats its newest inputs in every Input message, which travels
 // unreliably: a lost one is made good by the next, and none waits for another.
-constexpr size_t kInputRedundancy = 8;
+// Four keep a client's upload under 8 KB/s with the IP and UDP headers.
+constexpr size_t kInputRedundancy = 4;
 constexpr uint16_t kDefaultPort = 24726;
 
 // A slot's input travels as the match record holds it (game/match_record.h):
