@@ -172,6 +172,10 @@ public:
     // match): drawn in the message's place while it lasts, and no part of the
     // world, so that a replay of the match stays equal to it.
     void showNotice(const std::string& text, int32_t durationMs);
+    // A pickup's message: the world's message when player 1 picked it up, as
+    // always; in an online match only player 1's machine shows that one, and
+    // each machine shows its own player's pickups as notices.
+    void showPickupMessage(const Soldier* soldier, const std::string& text, int32_t durationMs);
     void drawHud();
     void drawMessage();
 
@@ -273,6 +277,7 @@ public:
     std::string humanNames[kMaxHumans];
     std::string noticeText;
     uint32_t noticeEndTime = 0;
+    bool messageIsPlayer1s = false;  // the message is player 1's pickup
     Soldier* roundWinner = nullptr;
     int32_t maxClients = 1;              // MAXCLIENTS
     std::vector<SpawnPoint> spawnPoints;

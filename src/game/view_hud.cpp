@@ -71,6 +71,7 @@ void Game::followViewSlot() {
 }
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {
+    messageIsPlayer1s = false;
     messageText = text;
     messageEndTime = matchNow() + uint32_t(durationMs);
 }
@@ -122,9 +123,19 @@ void Game::showNotice(const std::string& text, int32_t durationMs) {
     noticeEndTime = matchNow() + uint32_t(durationMs);
 }
 
+void Game::showPickupMessage(const Soldier* soldier, const std::string& text, int32_t durationMs) {
+    if (soldier == player1) {
+        showMessage(text, durationMs);
+        messageIsPlayer1s = true;
+    }
+    if (viewSlot != 0 && soldier == humans[viewSlot].soldier) showNotice(text, durationMs);
+}
+
 void Game::drawMessage() {
     const bool notice = matchNow() < noticeEndTime;
-    if (!notice && matchNow() >= messageEndTime) return;
+    // Another machine's player 1 picked something up: not this player's news.
+    const bool message = matchNow() < messageEndTime && !(viewSlot != 0 && messageIsPlayer1s);
+    if (!notice && !message) return;
     Display* display = theApp().display();
     if (!display) return;
     const std::string& text = notice ? noticeText : messageText;
