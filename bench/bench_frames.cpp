@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -33,15 +34,16 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/bot_match.h"
 #include "app/assets.h"
+#include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
+#include "map_cases.h"
 
 namespace {
 
@@ -52,6 +54,24 @@ constexpr int kFloorWidth = 800;
 constexpr int kFloorHeight = 600;
 constexpr uint32_t kRandomSeed = 2026;
 const char* const kFloorName = "(empty 800x600)";
+const char* const kReferenceName = "LONG HAUL";
+// The generated layouts are played for less: their frames may be slow before
+// the platform index, and each stops early at a wall-clock budget.
+constexpr uint32_t kCaseWarmUpMs = 20 * 1000;
+constexpr int kCaseTimedFrames = 500;
+constexpr double kCaseBudgetSeconds = 40;
+
+// Map name -> file for the generated layouts, written once into a folder of
+// their own.
+std::map<std::string, std::string>& caseFiles() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
+std::map<int, double>& referenceMedians() {
+    static std::map<int, double> medians;
+    return medians;
+}
 
 // The median of the floor per colour depth, for the ratio of later runs.
 std::map<int, double>& floorMedians() {
@@ -94,7 +114,10 @@ bool startMatch(const std::string& mapName) {
         theApp().game()->editMode = 0;
         return true;
     }
-    theApp().loadMap("Data\\Maps\\" + mapName + ".MAP", false);
+    const auto generated = caseFiles().find(mapName);
+    theApp().loadMap(generated != caseFiles().end() ? generated->second
+                                                    : "Data\\Maps\\" + mapName + ".MAP",
+                     false);
     return theApp().game() != nullptr;
 }
 
@@ -121,6 +144,10 @@ double percentile(std::vector<double> sorted, double fraction) {
 
 void BM_Frame(benchmark::State& state, const std::string& mapName) {
     const int bits = int(state.range(0));
+    const bool generated = caseFiles().count(mapName) != 0;
+    const uint32_t warmUpMs = generated ? kCaseWarmUpMs : kWarmUpMs;
+    const int timedFrames = generated ? kCaseTimedFrames : kTimedFrames;
+    const double budget = generated ? kCaseBudgetSeconds : 1e9;
     if (!ensureProgram(bits)) {
         state.SkipWithError("the program did not start");
         return;
@@ -132,10 +159,16 @@ void BM_Frame(benchmark::State& state, const std::string& mapName) {
             return;
         }
         bool ok = true;
-        for (uint32_t t = 0; t < kWarmUpMs && ok; t += kFrameMs) passOnce(mapName, ok);
+        double spent = 0;
+        for (uint32_t t = 0; t < warmUpMs && ok && spent < budget; t += kFrameMs)
+            spent += passOnce(mapName, ok);
         std::vector<double> seconds;
-        seconds.reserve(kTimedFrames);
-        for (int i = 0; i < kTimedFrames && ok; ++i) seconds.push_back(passOnce(mapName, ok));
+        seconds.reserve(size_t(timedFrames));
+        spent = 0;
+        for (int i = 0; i < timedFrames && ok && (i < 5 || spent < budget); ++i) {
+            seconds.push_back(passOnce(mapName, ok));
+            spent += seconds.back();
+        }
         if (!ok) {
             state.SkipWithError("the map stopped loading during the run");
             return;
@@ -152,6 +185,11 @@ void BM_Frame(benchmark::State& state, const std::string& mapName) {
             floorMedians()[bits] = medianMs;
         else if (floorMedians().count(bits))
             state.counters["x_floor"] = medianMs / floorMedians()[bits];
+        if (mapName == kReferenceName)
+            referenceMedians()[bits] = medianMs;
+        else if (referenceMedians().count(bits))
+            state.counters["x_longhaul"] = medianMs / referenceMedians()[bits];
+        state.counters["frames"] = double(seconds.size());
         const Game* game = theApp().game();
         state.counters["soldiers"] = game ? double(game->soldiers.size()) : 0;
         state.counters["projectiles"] = game ? double(game->projectiles.size()) : 0;
@@ -172,6 +210,28 @@ bool registerFrameBenchmarks() {
             ->ArgName("bits")
             ->Arg(16)
             ->Arg(32)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    // The generated layouts, at 16 bits, after LONG HAUL so that each can be
+    // given as a multiple of it.
+    char folder[] = "/tmp/qf_bench_maps_XXXXXX";
+    if (!mkdtemp(folder)) return true;
+    const bool unbounded = std::getenv("QF_BENCH_SLOW") != nullptr;
+    int index = 0;
+    for (const bench_maps::Case& c : bench_maps::hostileCases(unbounded)) {
+        const std::string file = std::string(folder) + "/CASE" + std::to_string(index++) + ".MAP";
+        const std::vector<uint8_t> bytes = bench_maps::encode(c.spec);
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f) continue;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        std::fclose(f);
+        if (!written) continue;
+        caseFiles()[c.name] = file;
+        benchmark::RegisterBenchmark(("BM_Frame/" + c.name).c_str(), BM_Frame, c.name)
+            ->ArgName("bits")
+            ->Arg(16)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

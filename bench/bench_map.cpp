@@ -11,18 +11,28 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
+#include "app/assets.h"
+#include "app/bot_match.h"
+#include "app/globals.h"
+#include "map_cases.h"
 
 namespace {
 
@@ -34,9 +44,7 @@ void startOnce() {
         char exe[PATH_MAX] = {};
         const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
         if (n > 0) enterGameFolder(exe);
-        StartupOptions options;
-        options.fullscreen = false;
-        return startProgram(options);
+        return startHeadless(2, 1);
     }();
     if (!started) std::abort();
 }
@@ -147,5 +155,96 @@ void BM_BigCanvas(benchmark::State& state) {
     for (auto _ : state) game.setMapSize(kBigWidth, kBigHeight);
 }
 BENCHMARK(BM_BigCanvas)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Loading each hostile layout and each shipped map: the Game built and the
+// whole file applied, pictures and covered edges included (the first frame
+// follows at once, see bench_frames). The slow layouts of the old loader run
+// once.
+void BM_LoadCase(benchmark::State& state, const std::vector<uint8_t>& image) {
+    startOnce();
+    for (auto _ : state) {
+        Game game(0, false);
+        if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
+            state.SkipWithError(game.loadError.c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(game.platforms.size());
+    }
+    state.counters["KB"] = double(image.size()) / 1024;
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool registerLoadCases() {
+    char exe[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0 || !enterGameFolder(exe)) return false;
+    static std::vector<std::vector<uint8_t>> images;
+    images.reserve(64);
+    for (const std::string& name : shippedMapNames()) {
+        images.push_back(fileBytes(resolvePath("Data\\Maps\\" + name + ".MAP")));
+        benchmark::RegisterBenchmark(("BM_LoadCase/" + name).c_str(), BM_LoadCase, images.back())
+            ->Unit(benchmark::kMillisecond);
+    }
+    const bool unbounded = std::getenv("QF_BENCH_SLOW") != nullptr;
+    for (const bench_maps::Case& c : bench_maps::hostileCases(unbounded)) {
+        images.push_back(bench_maps::encode(c.spec));
+        auto* b = benchmark::RegisterBenchmark(("BM_LoadCase/" + c.name).c_str(), BM_LoadCase,
+                                               images.back());
+        b->Unit(benchmark::kMillisecond);
+        if (c.spec.platforms.size() > 500) b->Iterations(1);
+    }
+    return true;
+}
+
+const bool g_loadCasesRegistered = registerLoadCases();
+
+// The cost of one Projectile::update against the number of platforms: n
+// platforms at random over the largest canvas, 2000 falling, bouncing sparks
+// and items scattered over it, every one updated once per 16 ms frame. The
+// records are put back to their start before each frame, so every frame does
+// the same work; only the updates are timed.
+void BM_ProjectileCost(benchmark::State& state) {
+    startOnce();
+    const int platforms = int(state.range(0));
+    const std::vector<uint8_t> image = bench_maps::encode(
+        bench_maps::scattered(platforms, bench_maps::kHugeWidth, bench_maps::kHugeHeight, 21));
+    Game game(0, false);
+    if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
+        state.SkipWithError(game.loadError.c_str());
+        return;
+    }
+    seedRandom(5);
+    for (int i = 0; i < 2000; ++i) {
+        const float x = randomRange(10, bench_maps::kHugeWidth - 10);
+        const float y = randomRange(10, bench_maps::kHugeHeight - 10);
+        game.spawnProjectile(x, y, randomRange(-0.3f, 0.3f), randomRange(-0.3f, 0.3f), 0.0002f,
+                             1000000, i % 2 ? assets::spark : assets::item[i % 8]);
+    }
+    const std::deque<Projectile> start = game.projectiles;
+    double seconds = 0;
+    size_t updates = 0;
+    for (auto _ : state) {
+        game.projectiles = start;
+        headless::advanceClock(16);
+        g_frameDelta = 16;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (Projectile& p : game.projectiles) benchmark::DoNotOptimize(p.update());
+        const auto t1 = std::chrono::steady_clock::now();
+        const double s = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(s);
+        seconds += s;
+        updates += game.projectiles.size();
+    }
+    state.counters["ns_per_projectile"] = updates ? seconds * 1e9 / double(updates) : 0;
+}
+BENCHMARK(BM_ProjectileCost)->Arg(10)->Arg(100)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "console/console.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::atexit(removeSandbox);
     // Every log line also goes to standard output; the run needs none of it.
     if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    platform::setBackend(headless::backend());
     return 0;
 }
 

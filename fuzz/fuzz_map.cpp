@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -29,12 +30,19 @@ void checkLoaded(const Game& game) {
         if (p->width <= 0 || p->height <= 0 || p->width > game.mapWidth() ||
             p->height > game.mapHeight())
             __builtin_trap();
+    // Whatever view the file holds, the one shown lies inside the map.
+    const ViewRect v = game.usableView();
+    if (v.left < 0 || v.top < 0 || v.right > game.mapWidth() || v.bottom > game.mapHeight() ||
+        v.right - v.left != 800 || v.bottom - v.top != 600)
+        __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Without a display every picture is an empty Sprite that draws nothing.
+    // The clock and the keys are the test's. Without a display every picture
+    // is an empty Sprite that draws nothing.
+    platform::setBackend(headless::backend());
     assets::loadPictures(nullptr);
     return 0;
 }

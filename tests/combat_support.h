@@ -1,7 +1,7 @@
 // Small worlds for the weapon, projectile, impact, match-rule and bot tests:
 // a Game without the program around it (or inside a headless program when a
-// test needs sprites, sounds and pixels), soldiers placed by hand, and the
-// projectile pass of the frame run on its own.
+// test needs sprites, sounds and pixels) and soldiers placed by hand. The
+// frame's projectile pass is the Game's own (Game::projectilePass).
 #pragma once
 
 #include <algorithm>
@@ -32,23 +32,6 @@ inline Soldier& addSoldier(Game& game, float x, float y, int team = 1) {
     s.y = y;
     s.team = team;
     return s;
-}
-
-// The frame's projectile pass: update in list order (reaching records that
-// callbacks append), draw the survivors, then onRemoved and erase the ended.
-inline void runProjectilePass(Game& game) {
-    for (size_t i = 0; i < game.projectiles.size(); ++i) {
-        Projectile& p = game.projectiles[i];
-        if (p.update())
-            p.removed = true;
-        else
-            p.draw();
-    }
-    for (Projectile& p : game.projectiles)
-        if (p.removed) p.onRemoved();
-    game.projectiles.erase(std::remove_if(game.projectiles.begin(), game.projectiles.end(),
-                                          [](const Projectile& p) { return p.removed; }),
-                           game.projectiles.end());
 }
 
 // How many times the effect has started playing, over all its voices.

@@ -130,11 +130,13 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
     std::vector<std::string> names;
     for (const ConsoleVariable& v : console().variables()) names.push_back(v.name());
     EXPECT_EQ(names, (std::vector<std::string>{"AI", "CTF", "TRACERS", "ARROW", "SHOWRANK",
-                                               "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP", "NAME",
-                                               "HOSTLOCAL", "HOSTSPEED"}));
+                                               "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP", "VOLUME",
+                                               "MUTE", "FULLSCREEN", "PLAYERS", "MOUSEAIM",
+                                               "TEAMCOLOURS", "NAME", "HOSTLOCAL", "HOSTSPEED"}));
     EXPECT_EQ(theApp().colourDepth(), 16);
-    ASSERT_EQ(theApp().buttons().size(), 1u);
+    ASSERT_EQ(theApp().buttons().size(), 2u);
     EXPECT_EQ(theApp().buttons()[0].label(), "EXIT");
+    EXPECT_EQ(theApp().buttons()[1].label(), "OPTIONS");
     EXPECT_EQ(theApp().mapList()->items().front(), "NEW MAP (800X600)");
 }
 
@@ -195,9 +197,12 @@ TEST(ApplicationMapList, NamesAreUpperCasedCutAndSorted) {
     const std::vector<uint8_t> map = emptyMap(800, 600);
     for (const char* name : {"a.map", "Second Arena.MAP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ.map",
                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ0.MAP", "notes.txt", "NEW MAP (800X600).MAP",
-                             "Zeta.Map"})
+                             "Zeta.Map", "Sub\\Arena.MAP"})
         dir.write(std::string("Data/Maps/") + name, map);
     std::filesystem::create_directories(dir.path() + "/Data/Maps/folder.map");
+    // "Sub\Arena.MAP" is one file whose name holds a backslash: the game's
+    // paths would read it as a folder, so it could not be loaded, and is not
+    // offered.
     WorkingFolder inside(dir.path());
     freshProgram();
     theApp().buildMapList();

@@ -147,10 +147,7 @@ TEST_F(BotTest, TargetIsTheNearestVisibleEnemy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->soldiers.clear();
-        while (game->platforms.size() > 1) {
-            delete game->platforms.back();
-            game->platforms.pop_back();
-        }
+        while (game->platforms.size() > 1) game->removePlatform(game->platforms.back());
         if (c.wall) game->addPlatform(550, 600, 560, int(kFloorTop), 1);
         Soldier& bot = standing(400, c.botTeam);
         Soldier& other = standing(c.otherX, c.otherTeam);
@@ -190,10 +187,7 @@ TEST_F(BotTest, HeldTargetIsDroppedBeyond750OrOutOfSight) {
         Platform* wall = c.wall ? game->addPlatform(550, 600, 560, int(kFloorTop), 1) : nullptr;
         Bot::think(bot);
         EXPECT_EQ(bot.botTarget, c.kept ? &target : nullptr);
-        if (wall) {
-            game->platforms.remove(wall);
-            delete wall;
-        }
+        if (wall) game->removePlatform(wall);
     }
 }
 
@@ -287,8 +281,7 @@ TEST_F(BotTest, JetBurnOutlastsItsTimeOverAPit) {
     };
     g_frameDelta = 10;
     // The pit: the floor ends at 1200.
-    delete game->platforms.front();
-    game->platforms.clear();
+    game->clearPlatforms();
     game->addPlatform(0, int(kFloorTop), 1200, int(kFloorTop) + 20, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,8 +299,7 @@ TEST_F(BotTest, JetBurnOutlastsItsTimeOverAPit) {
 TEST_F(BotTest, JetBurnOverAPitEndsWhenTheFuelRunsOut) {
     g_frameDelta = 10;
     Soldier& bot = addSoldier(*game, 1500, 300, 1);
-    delete game->platforms.front();
-    game->platforms.clear();
+    game->clearPlatforms();
     bot.botDecisionTime = kStart + 100000;
     bot.hasJetpack = true;
     bot.jetFuel = 1.5f;

@@ -3,9 +3,17 @@
 // touch the repository's Data/.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/application.h"
@@ -52,8 +60,8 @@ TEST_F(CommandsTest, RegisteredAfterTheBuiltinsInOrder) {
     Lines words;
     for (const ConsoleCommand& c : theApp().console()->commands()) words.push_back(c.pattern[0]);
     EXPECT_EQ(words, (Lines{"GET", "SET", "CMDLIST", "VARLIST", "QUIT", "EDIT", "END", "SAVE",
-                            "LOAD", "EXEC", "RECORD", "SAVEDEMO", "PLAYDEMO", "HOST", "HOST",
-                            "CONNECT"}));
+                            "LOAD", "EXEC", "RECORD", "SAVEDEMO", "PLAYDEMO", "BIND", "BINDLIST",
+                            "HOST", "HOST", "CONNECT"}));
 }
 
 TEST_F(CommandsTest, QuitOnTheStartScreen) {
@@ -140,6 +148,83 @@ TEST_F(CommandsTest, FailedSaveSaysSo) {
               (Lines{"SAVING TO DATA\\MAPS\\data\\maps\\FOO.MAP...",
                      "COULDN'T SAVE DATA\\MAPS\\data\\maps\\FOO.MAP"}));
     EXPECT_FALSE(exists("Data/Maps/FOO.MAP"));
+}
+
+// The temporary file of a save is a fresh one: a link planted under the name
+// an earlier version used, or a file left there, is never written through.
+TEST_F(CommandsTest, SaveNeverWritesThroughAPlantedLink) {
+    const std::string outside = dir.write("OUTSIDE.TXT", std::string("precious"));
+    std::filesystem::create_symlink(outside, dir.path() + "/Data/Maps/ARENA.MAP.tmp");
+    dir.write("Data/Maps/OTHER.MAP.tmp", std::string("left over"));
+    run("EDIT 800 600");
+    for (const char* name : {"ARENA.MAP", "OTHER.MAP"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(std::string("SAVE ") + name).back(), "GAME SAVED.");
+        const std::filesystem::path saved = dir.path() + "/Data/Maps/" + name;
+        EXPECT_FALSE(std::filesystem::is_symlink(saved));
+        EXPECT_EQ(std::filesystem::file_size(saved), 68u);
+    }
+    std::ifstream in(outside);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    std::ifstream left(dir.path() + "/Data/Maps/OTHER.MAP.tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(left), {}), "left over");
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() + "/Data/Maps")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 4u) << "the two maps and the two planted names, no temporary file left";
+}
+
+// SAVE writes below DATA\MAPS\ only: a name that climbs out of it, or an
+// absolute one, is refused before anything is written.
+TEST_F(CommandsTest, SaveRefusesNamesThatLeaveTheMapsFolder) {
+    dir.write("Data/GAME.CFG", std::string("SET AI 1\n"));
+    run("EDIT 800 600");
+    struct Case {
+        const char* line;
+        const char* shown;
+    };
+    const Case refused[] = {
+        {"SAVE ..\\GAME.CFG", "DATA\\MAPS\\..\\GAME.CFG"},
+        {"SAVE ..\\..\\X.MAP", "DATA\\MAPS\\..\\..\\X.MAP"},
+        {"SAVE DATA\\MAPS\\..\\GAME.CFG", "DATA\\MAPS\\..\\GAME.CFG"},
+        {"SAVE SUB/../../X.MAP", "DATA\\MAPS\\SUB/../../X.MAP"},
+        {"SAVE ..", "DATA\\MAPS\\.."},
+        {"SAVE /TMP/X.MAP", "DATA\\MAPS\\/TMP/X.MAP"},
+        {"SAVE \\X.MAP", "DATA\\MAPS\\\\X.MAP"},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(run(c.line), Lines{std::string("COULDN'T SAVE ") + c.shown}) << c.line;
+    EXPECT_EQ(std::filesystem::file_size(dir.path() + "/Data/GAME.CFG"), 9u);
+    EXPECT_FALSE(exists("X.MAP"));
+    // Dots that are not a ".." part stay in the folder.
+    EXPECT_EQ(run("SAVE ..X.MAP").back(), "GAME SAVED.");
+    EXPECT_TRUE(exists("Data/Maps/..X.MAP"));
+}
+
+// Only a regular file is a map: a folder is none, and a pipe would hold the
+// game in open() until someone wrote to it. Both are maps that do not exist.
+TEST_F(CommandsTest, LoadOfAFolderOrAPipeFindsNoMap) {
+    std::filesystem::create_directories(dir.path() + "/FOLDER.MAP");
+    const std::string pipe = dir.path() + "/PIPE.MAP";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Should LOAD open the pipe after all, this writer lets every open go
+    // again, so that the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread unblocker([&] {
+        for (int i = 0; i < 500 && !done; ++i) {
+            const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    for (const char* name : {"FOLDER.MAP", "PIPE.MAP"})
+        EXPECT_EQ(run(std::string("LOAD ") + name),
+                  Lines{std::string("MAP ") + name + " DOES NOT EXIST."});
+    done = true;
+    unblocker.join();
+    EXPECT_EQ(theApp().game(), nullptr);
 }
 
 TEST_F(CommandsTest, LoadLooksInTheWorkingFolder) {
@@ -239,6 +324,17 @@ TEST_F(CommandsTest, PathsWithSpacesNeedQuotes) {
     EXPECT_EQ(run("EXEC \"MY SCRIPT.CFG\""),
               (Lines{"PROCESSING MY SCRIPT.CFG", "PROCESSING COMPLETE."}));
     EXPECT_EQ(g_ai, 2);
+}
+
+// runScript takes the name as it is: quotes and spaces are part of it.
+TEST_F(CommandsTest, RunScriptTakesTheNameAsGiven) {
+    const std::string name = "we \"ird.cfg";
+    dir.write(name, std::string("SET AI 3\n"));
+    dir.write("we ird.cfg", std::string("SET AI 4\n"));
+    Console& console = *theApp().console();
+    EXPECT_TRUE(runScript(&console, name));
+    EXPECT_EQ(g_ai, 3);
+    EXPECT_EQ(console.log()[console.log().size() - 2], "PROCESSING " + name);
 }
 
 TEST_F(CommandsTest, ScriptMayStartAGame) {

@@ -3,6 +3,13 @@
 // picture tests give it a display and pictures made in memory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +227,39 @@ TEST_F(ConsoleTest, LinesOfTheLogGoToStandardOutput) {
     console->setOutputEnabled(true);
     console->addLine("TWO");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ONE 1\nTWO\n");
+}
+
+// A standard output whose reader has gone fails the write: the copy stops
+// for good (nothing is written even when the output works again), and the log
+// goes on.
+TEST_F(ConsoleTest, BrokenStandardOutputStopsTheCopy) {
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    std::fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    int closed[2];
+    ASSERT_EQ(pipe(closed), 0);
+    close(closed[0]);
+    dup2(closed[1], STDOUT_FILENO);
+    close(closed[1]);
+    console->addLine("LOST");
+
+    int working[2];
+    ASSERT_EQ(pipe(working), 0);
+    dup2(working[1], STDOUT_FILENO);
+    close(working[1]);
+    console->addLine("STILL LOGGED");
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::signal(SIGPIPE, previous);
+
+    fcntl(working[0], F_SETFL, O_NONBLOCK);
+    char buffer[64];
+    const ssize_t got = read(working[0], buffer, sizeof buffer);
+    close(working[0]);
+    EXPECT_LE(got, 0) << std::string(buffer, size_t(std::max<ssize_t>(got, 0)));
+    ASSERT_GE(console->log().size(), 2u);
+    EXPECT_EQ(console->log().back(), "STILL LOGGED");
 }
 
 // ---------------------------------------------------------------------------

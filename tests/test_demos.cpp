@@ -16,7 +16,7 @@
 #include "app/demo_session.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,12 @@
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace {
@@ -409,6 +410,55 @@ TEST_F(Editor, SaveAndLoadThroughTheConsole) {
     EXPECT_FLOAT_EQ(loaded->spawnPoints[0].x, 150);
     EXPECT_FLOAT_EQ(loaded->flagHome.x, 420);
     EXPECT_FLOAT_EQ(loaded->flagHome.y, 330);
+}
+
+// A loaded map keeps the view it was saved with, however wild, until
+// something centres it; until then the frame, the pointer and the keys use
+// that view moved inside the map, and nothing overflows.
+TEST_F(Editor, AWildStoredViewIsShownInsideTheMapUntilCentred) {
+    edit(1600, 1200);
+    game->addPlatform(900, 100, 1000, 150, 1)->eraseCoveredEdges();
+    const int32_t lo = std::numeric_limits<int32_t>::min();
+    const int32_t hi = std::numeric_limits<int32_t>::max();
+    game->view = ViewRect{hi - 10, lo + 5, lo, hi};
+    TempDir dir;
+    const std::string path = dir.path() + "/WILD.MAP";
+    ASSERT_TRUE(game->saveMap(path));
+    theApp().endGame();
+    theApp().console()->execute("LOAD " + path);
+    game = theApp().game();
+    ASSERT_NE(game, nullptr) << theApp().console()->log().back();
+    EXPECT_EQ(game->view.left, hi - 10);
+    EXPECT_EQ(game->view.bottom, hi);
+
+    // Play without spawn points: nobody centres the view. The shown part is
+    // the one at the map's top edge, as far right as the map goes.
+    for (int i = 0; i < 3; ++i) runPass();
+    EXPECT_EQ(game->view.left, hi - 10) << "the stored view stays as stored";
+    EXPECT_EQ(headless::presentedPixel(100, 100), 0u) << "the platform's corner at (900, 100)";
+    EXPECT_EQ(headless::presentedPixel(150, 125), 0xFFFFFFu);
+
+    headless::queueKeyDown(platform::VK_F12);
+    runPass();
+    ASSERT_TRUE(game->isEditing());
+    headless::setCursor(30, 40);
+    headless::queueChar('F');
+    runPass();
+    EXPECT_FLOAT_EQ(game->flagPos.x, 830);
+    EXPECT_FLOAT_EQ(game->flagPos.y, 40);
+    drag(200, 300, 260, 340);
+    ASSERT_EQ(game->platforms.size(), 2u);
+    EXPECT_FLOAT_EQ(game->platforms.back()->left, 1000);
+    EXPECT_FLOAT_EQ(game->platforms.back()->top, 300);
+
+    headless::holdKey(platform::VK_LEFT);
+    headless::holdKey(platform::VK_UP);
+    runPass();
+    headless::releaseAllKeys();
+    EXPECT_EQ(game->view.left, 799) << "scrolling starts from the view as shown";
+    EXPECT_EQ(game->view.right, 1599);
+    EXPECT_EQ(game->view.top, 0);
+    EXPECT_EQ(game->view.bottom, 600);
 }
 
 TEST_F(Editor, ADamagedMapIsRefusedByLoad) {

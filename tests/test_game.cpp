@@ -99,6 +99,28 @@ TEST(GameConstruction, BindsItsVariablesWhileItExists) {
     freshProgram();
 }
 
+// The Game is the world's door to the program: the Application's display and
+// console, and report on that console; none of them without a start-up.
+TEST(GameConstruction, DisplayConsoleAndReportComeFromTheProgram) {
+    freshProgram();
+    {
+        Game bare(0, false);
+        EXPECT_EQ(bare.display(), nullptr);
+        EXPECT_EQ(bare.console(), nullptr);
+        bare.report("NOBODY HEARS %d", 1);
+    }
+    startHeadlessProgram();
+    {
+        Game game(1, false);
+        ASSERT_NE(game.console(), nullptr);
+        EXPECT_EQ(game.display(), theApp().display());
+        EXPECT_EQ(game.console(), theApp().console());
+        game.report("FORMED %d,%d", 3, 4);
+        EXPECT_EQ(theApp().console()->log().back(), "FORMED 3,4");
+    }
+    freshProgram();
+}
+
 TEST(GameFrame, FragLimitAboveTheMaximumReadsBack999AfterTheNextFrame) {
     startHeadlessProgram();
     theApp().console()->execute("EDIT 800 600");

@@ -18,7 +18,6 @@
 using combat_test::addSoldier;
 using combat_test::countWithSprite;
 using combat_test::makeGame;
-using combat_test::runProjectilePass;
 using combat_test::timesPlayed;
 
 namespace {
@@ -237,7 +236,7 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     grenade.vx = grenade.vy = 0;
     for (uint32_t t = 10; t < 1790; t += 10) {
         setWorldClock(kStart + t);
-        runProjectilePass(*game);
+        game->projectilePass();
         ASSERT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 1u);
     }
     EXPECT_NEAR(grenade.y, 597, 1);
@@ -249,10 +248,10 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     enemy.health = 1;
     const int explosions = timesPlayed(kSoundExplode);
     setWorldClock(kStart + 1790);
-    runProjectilePass(*game);
+    game->projectilePass();
     EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
     setWorldClock(kStart + 1800);
-    runProjectilePass(*game);
+    game->projectilePass();
     EXPECT_EQ(timesPlayed(kSoundExplode), explosions + 1);
     EXPECT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 0u);
     EXPECT_TRUE(thrower.dead);
@@ -285,7 +284,7 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
         uint32_t t = 0;
         while (countWithSprite(*game, rocket) == 1 && t < 1100) {
             setWorldClock(firedAt + ++t);
-            runProjectilePass(*game);
+            game->projectilePass();
         }
         EXPECT_EQ(timesPlayed(kSoundFlak), bursts + 1);
         earliest = std::min(earliest, t);
@@ -314,7 +313,7 @@ TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
         while (!game->projectiles.empty() && t < 7000) {
             t += 10;
             setWorldClock(kStart + t);
-            runProjectilePass(*game);
+            game->projectilePass();
         }
         EXPECT_TRUE(game->projectiles.empty());
         EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
@@ -331,7 +330,7 @@ TEST_F(ImpactTest, JetpackLandingInACornerExplodesOnce) {
     game->addPlatform(402, 300, 450, 600, 1);
     const Sprite jetpack(nullptr, 8, 8);  // the size of the picture, without its pixels
     game->spawnProjectile(400, 594, 0, 0.5f, 0.0002f, 6500, &jetpack, false, 0, jetpackExplosion);
-    runProjectilePass(*game);
+    game->projectilePass();
     size_t pictures = 0;
     for (const Sprite* picture : assets::explosion) pictures += countWithSprite(*game, picture);
     EXPECT_EQ(pictures, 1u);
@@ -494,7 +493,7 @@ TEST_F(ItemPickupTest, TwoSoldiersOnTheSameItemBothGetIt) {
                           nullptr, itemPickup, nullptr, 0, 0, kItemArmour, 0, false,
                           &game->itemSpawners.back());
     game->itemSpawners.back().active = false;
-    runProjectilePass(*game);
+    game->projectilePass();
     EXPECT_TRUE(a.hasArmour);
     EXPECT_TRUE(b.hasArmour);
     EXPECT_TRUE(game->projectiles.empty());

@@ -82,10 +82,15 @@ TEST_F(MainLoopTest, StartUpBuildsTheProgramInOrder) {
     ASSERT_NE(app.display(), nullptr);
     ASSERT_NE(app.console(), nullptr);
     EXPECT_EQ(app.game(), nullptr);
-    ASSERT_EQ(app.buttons().size(), 1u);
+    ASSERT_EQ(app.buttons().size(), 2u);
     EXPECT_EQ(app.buttons()[0].label(), "EXIT");
     EXPECT_EQ(app.buttons()[0].x(), 20);
     EXPECT_EQ(app.buttons()[0].y(), 571);
+    EXPECT_FALSE(app.buttons()[0].plated());  // the picture has its plate
+    EXPECT_EQ(app.buttons()[1].label(), "OPTIONS");
+    EXPECT_EQ(app.buttons()[1].x(), 700);
+    EXPECT_EQ(app.buttons()[1].y(), 20);
+    EXPECT_TRUE(app.buttons()[1].plated());
     EXPECT_NE(assets::spark, nullptr);
     EXPECT_EQ(g_previousFrameTime, 5000u);
     EXPECT_FALSE(g_quit);
@@ -105,7 +110,9 @@ TEST_F(MainLoopTest, StartUpRunsTheGivenScriptAfterGameCfg) {
     TempDir dir;
     StartupOptions options;
     options.fullscreen = false;
-    options.execFile = dir.write("my script.cfg", "SET CTF 1\nSET AI 0\n");
+    // Spaces and a quote: the file named is the file run.
+    options.execFile = dir.write("my \"script.cfg", "SET CTF 1\nSET AI 0\n");
+    dir.write("my script.cfg", "SET CTF 2\nSET AI 2\n");
     freshProgram();
     ASSERT_TRUE(startProgram(options));
     EXPECT_EQ(g_ctf, 1);

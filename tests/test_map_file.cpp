@@ -2,9 +2,12 @@
 // damaged files that must be refused without touching the Game.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +55,9 @@ struct Bytes {
         return i32(w).i32(h).f32(l).f32(t).f32(r).f32(bo);
     }
     Bytes& patchI32(size_t at, int32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+        const uint8_t le[4] = {uint8_t(uint32_t(v)), uint8_t(uint32_t(v) >> 8),
+                               uint8_t(uint32_t(v) >> 16), uint8_t(uint32_t(v) >> 24)};
+        std::copy(le, le + 4, b.begin() + long(at));
         return *this;
     }
     Bytes& patchF32(size_t at, float v) {
@@ -252,24 +257,40 @@ TEST_F(MapFile, SavingReplacesTheOldFile) {
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
-// A write that fails (a full disk behind the temporary name) or a rename that
-// fails leaves the old map as it was and no temporary file.
+// A write that fails (here: past the file-size limit, as on a full disk) or a
+// rename that fails leaves the old map as it was and no temporary file.
 TEST_F(MapFile, FailedSaveLeavesTheOldMapByteForByte) {
     const std::vector<uint8_t> old = {1, 2, 3, 4, 5};
     const std::string path = dir.write("KEEP.MAP", old);
     Game g(1, false);
     g.setMapSize(800, 600);
-    if (std::filesystem::exists("/dev/full")) {
-        std::filesystem::create_symlink("/dev/full", path + ".tmp");
-        EXPECT_FALSE(g.saveMap(path));
+    {
+        void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 16;  // bytes; a map is at least 68
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool written = g.saveMap(path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(written);
         EXPECT_EQ(readFile(path), old);
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".tmp")));
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"KEEP.MAP"}) << "no temporary file is left";
     }
     const std::string folderInTheWay = dir.path() + "/FOLDER.MAP";
     std::filesystem::create_directories(folderInTheWay + "/inside");
     EXPECT_FALSE(g.saveMap(folderInTheWay));
     EXPECT_TRUE(std::filesystem::is_directory(folderInTheWay + "/inside"));
-    EXPECT_FALSE(std::filesystem::exists(folderInTheWay + ".tmp"));
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2u) << "KEEP.MAP and FOLDER.MAP, no temporary file";
 
     EXPECT_FALSE(g.saveMap(dir.path() + "/NO SUCH FOLDER/X.MAP"));
 }
@@ -331,9 +352,6 @@ std::vector<DamageCase> damageCases() {
         {"negative width", Bytes{empty}.patchI32(0, -800).b, "MAP TOO SMALL"},
         {"wider than 8192", Bytes().header(8193, 600).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
         {"too many pixels", Bytes().header(8000, 8000).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
-        {"view off the map", Bytes{empty}.patchI32(8, 10).patchI32(16, 810).b,
-         "VIEW OUTSIDE THE MAP"},
-        {"view of the wrong size", Bytes{empty}.patchI32(20, 700).b, "VIEW OUTSIDE THE MAP"},
         {"NaN flag", Bytes{empty}.patchF32(24, nan).b, "FLAG POSITION OUT OF RANGE"},
         {"huge flag", Bytes{empty}.patchF32(28, 3e9f).b, "FLAG POSITION OUT OF RANGE"},
         {"infinite capture point", Bytes{empty}.patchF32(36, -inf).b,
@@ -349,7 +367,6 @@ std::vector<DamageCase> damageCases() {
          "TOO MANY ITEM SPAWNERS"},
         {"huge spawner", Bytes().header().u32(0).u32(1).spawner(1e30f, 5, 0, 1, 0, 1).i32(0).b,
          "ITEM SPAWNER 0 OUT OF RANGE"},
-        {"platform count -1", Bytes().header().u32(0).u32(0).i32(-1).b, "NEGATIVE PLATFORM COUNT"},
         {"platform count 0x7fffffff", Bytes().header().u32(0).u32(0).i32(0x7FFFFFFF).b,
          "TOO MANY PLATFORMS FOR ITS SIZE"},
         {"zero width", withPlatform(0, 20, 0, 0, 0, 20), "PLATFORM 0 HAS A BAD SIZE"},
@@ -359,6 +376,72 @@ std::vector<DamageCase> damageCases() {
         {"infinite platform bound", withPlatform(20, 20, 0, 0, inf, 20), "PLATFORM 0 OUT OF RANGE"},
         {"a setting cut short", Bytes{empty}.i32(1).u8(2).b, "ENDS INSIDE A SETTING"},
     };
+}
+
+// The view is taken as stored, whatever it holds; it is made usable where it
+// is used (Game::usableView) until something centres it.
+TEST_F(MapFile, AnyStoredViewIsTakenAsStored) {
+    const std::vector<uint8_t> empty = Bytes().header(1600, 1200).u32(0).u32(0).i32(0).b;
+    struct Case {
+        ViewRect stored;
+        ViewRect usable;
+    };
+    const int32_t lo = std::numeric_limits<int32_t>::min();
+    const int32_t hi = std::numeric_limits<int32_t>::max();
+    const Case cases[] = {
+        {{10, 20, 810, 620}, {10, 20, 810, 620}},        // a proper view is used as it is
+        {{10, 0, 810, 700}, {10, 0, 810, 600}},          // the wrong height
+        {{900, 700, 1700, 1300}, {800, 600, 1600, 1200}}, // past the far corner
+        {{-50, -1, 750, 599}, {0, 0, 800, 600}},         // before the near corner
+        {{hi, lo, lo, hi}, {800, 0, 1600, 600}},         // nothing like a rectangle
+    };
+    for (const Case& c : cases) {
+        const ViewRect& v = c.stored;
+        std::vector<uint8_t> bytes = empty;
+        const int32_t fields[] = {v.left, v.top, v.right, v.bottom};
+        for (size_t i = 0; i < 4; ++i) std::memcpy(bytes.data() + 8 + 4 * i, &fields[i], 4);
+        Game g(0, false);
+        ASSERT_EQ(g.loadMapFromMemory(bytes.data(), bytes.size()), MapLoadResult::Loaded)
+            << v.left << "," << v.top << ": " << g.loadError;
+        EXPECT_EQ(g.view.left, v.left);
+        EXPECT_EQ(g.view.top, v.top);
+        EXPECT_EQ(g.view.right, v.right);
+        EXPECT_EQ(g.view.bottom, v.bottom);
+        const ViewRect u = g.usableView();
+        EXPECT_EQ(u.left, c.usable.left) << v.left;
+        EXPECT_EQ(u.top, c.usable.top) << v.top;
+        EXPECT_EQ(u.right, c.usable.right) << v.left;
+        EXPECT_EQ(u.bottom, c.usable.bottom) << v.top;
+        g.centreView(0, 0);
+        EXPECT_EQ(g.view.left, 0) << "centring clamps the view itself";
+        EXPECT_EQ(g.view.bottom, 600);
+    }
+}
+
+// P is a signed count: a negative one reads as no platforms, and the three
+// settings after it are read as usual.
+TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
+    g_ctf = 0;
+    for (int32_t count : {-1, -24, std::numeric_limits<int32_t>::min()}) {
+        const std::vector<uint8_t> withSettings =
+            Bytes().header().u32(0).u32(0).i32(count).i32(1).i32(5).i32(30).b;
+        Game g(0, false);
+        ASSERT_EQ(g.loadMapFromMemory(withSettings.data(), withSettings.size()),
+                  MapLoadResult::Loaded)
+            << count << ": " << g.loadError;
+        EXPECT_TRUE(g.platforms.empty());
+        EXPECT_EQ(g_ctf, 1);
+        EXPECT_EQ(g.fragsPerCapture, 5);
+        EXPECT_EQ(g.fragLimit(), 30);
+
+        g_ctf = 3;
+        const std::vector<uint8_t> bare = Bytes().header().u32(0).u32(0).i32(count).b;
+        Game h(0, false);
+        ASSERT_EQ(h.loadMapFromMemory(bare.data(), bare.size()), MapLoadResult::Loaded) << count;
+        EXPECT_EQ(g_ctf, 0);
+        EXPECT_EQ(h.fragsPerCapture, 2);
+        EXPECT_EQ(h.fragLimit(), 12);
+    }
 }
 
 TEST_F(MapFile, DamagedFilesAreRefusedAndSayWhy) {

@@ -12,9 +12,9 @@
 
 #include "app/bot_match.h"
 #include "app/globals.h"
-#include "app/paths.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace {

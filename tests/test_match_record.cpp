@@ -90,7 +90,10 @@ TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
         const char* why;
     } cases[] = {
         {"empty", {}, "A FRAME IS CUT SHORT"},
-        {"unknown flag", {0x10}, "A FRAME HAS UNKNOWN PARTS"},
+        {"unknown flag", {0x20}, "A FRAME HAS UNKNOWN PARTS"},
+        {"aim of no slot", {0x10, 0x00}, "AN AIM NAMES A SLOT THAT DOES NOT EXIST"},
+        {"aim slot 12", {0x10, 0x80, 0x20}, "AN AIM NAMES A SLOT THAT DOES NOT EXIST"},
+        {"aim cut", {0x10, 0x01, 1, 2, 3}, "A FRAME IS CUT SHORT"},
         {"delta cut", {0x01, 0x80}, "A FRAME IS CUT SHORT"},
         {"delta too long", {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, "A NUMBER IS TOO LARGE"},
         {"delta over ten minutes", {0x01, 0xC1, 0xCF, 0x24}, "A FRAME IS LONGER THAN TEN MINUTES"},

@@ -17,7 +17,6 @@
 
 using combat_test::addSoldier;
 using combat_test::makeGame;
-using combat_test::runProjectilePass;
 using combat_test::timesPlayed;
 
 namespace {
@@ -107,7 +106,7 @@ TEST_F(MatchRulesTest, ItemTakenIsReplacedAtTheFirstFrameAfterTwelveSeconds) {
     const uint32_t takenAt = kStart + 500;
     setWorldClock(takenAt);
     Soldier& s = addSoldier(*game, 400, 300);
-    runProjectilePass(*game);
+    game->projectilePass();
     EXPECT_TRUE(s.hasArmour);
     EXPECT_TRUE(game->projectiles.empty());
     EXPECT_EQ(spawner.lastTime, takenAt);

@@ -42,8 +42,9 @@ TEST_F(OnlineViewTest, TheLocalViewFollowsThisMachinesSoldierAndTheWorldsViewSta
     EXPECT_EQ(game->checksum(), before) << "the view slot is no part of the world";
     game->followViewSlot();
     const Soldier* mine = game->humans[kSlot].soldier;
-    const ViewRect& v = game->shownView();
-    EXPECT_EQ(&v, &game->localView);
+    const ViewRect v = game->shownView();
+    EXPECT_EQ(v.left, game->localView.left);
+    EXPECT_EQ(v.top, game->localView.top);
     EXPECT_LE(v.left, int(mine->x));
     EXPECT_GE(v.right, int(mine->x));
     EXPECT_LE(v.top, int(mine->y));
@@ -52,7 +53,8 @@ TEST_F(OnlineViewTest, TheLocalViewFollowsThisMachinesSoldierAndTheWorldsViewSta
     EXPECT_EQ(v.bottom - v.top, 600);
     // Slot 0 keeps the world's own view.
     game->viewSlot = 0;
-    EXPECT_EQ(&game->shownView(), &game->view);
+    EXPECT_EQ(game->shownView().left, game->usableView().left);
+    EXPECT_EQ(game->shownView().top, game->usableView().top);
 }
 
 TEST_F(OnlineViewTest, PickupsAreNewsOnlyOnThePickersOwnMachine) {

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <set>
 
-#include "app/paths.h"
 #include "app/random.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
+#include "platform/input_state.h"
+#include "platform/key_map.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 
@@ -88,6 +90,37 @@ TEST_F(PathsTest, ListFilesTakesRegularFilesWithTheExtensionInAnyCase) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Arena.map", "second ARENA.MAP"}));
     EXPECT_TRUE(listFiles(root() + "\\DATA\\NOWHERE", ".MAP").empty());
+}
+
+// A whole-file write replaces the target or leaves it, never follows a link
+// (at the target or at any temporary name) and leaves no temporary file.
+TEST_F(PathsTest, WriteFileAtomicallyReplacesWithoutFollowingLinks) {
+    const std::string outside = dir.write("outside.txt", "keep");
+    const std::string target = root() + "/Data/Maps/LINKED.MAP";
+    std::filesystem::create_symlink(outside, target);
+    ASSERT_TRUE(writeFileAtomically(target, "new", 3));
+    EXPECT_FALSE(std::filesystem::is_symlink(target)) << "the link itself is replaced";
+    EXPECT_EQ(std::filesystem::file_size(target), 3u);
+    EXPECT_EQ(std::filesystem::file_size(outside), 4u);
+
+    ASSERT_TRUE(writeFileAtomically(target, "", 0));
+    EXPECT_EQ(std::filesystem::file_size(target), 0u);
+    EXPECT_FALSE(writeFileAtomically(root() + "/NO SUCH FOLDER/X", "x", 1));
+    EXPECT_FALSE(writeFileAtomically(root() + "/Data/Maps/folder.map", "x", 1))
+        << "a folder is not replaced";
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root() + "/Data/Maps")) {
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 5u);
+}
+
+TEST_F(PathsTest, OnlyRegularFilesAreRegularFiles) {
+    EXPECT_TRUE(isRegularFile(root() + "\\DATA\\MAPS\\ARENA.MAP"));
+    EXPECT_FALSE(isRegularFile(root() + "\\DATA\\MAPS\\FOLDER.MAP"));
+    EXPECT_FALSE(isRegularFile(root() + "\\DATA\\MAPS\\MISSING.MAP"));
+    EXPECT_FALSE(isRegularFile("/dev/null"));
 }
 
 TEST(GameFolder, StaysWhenTheWorkingFolderHoldsData) {
@@ -169,6 +202,98 @@ TEST(Random, DistanceIsSymmetricEuclidean) {
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(distance(c.x1, c.y1, c.x2, c.y2), c.expected);
     }
+}
+
+// --- Input rules shared by the backends ------------------------------------
+
+// A key reads down while any source holds it; a key that went down reads
+// down once more after it came up, until the next query of that key.
+TEST(InputState, KeysFromEverySourceAndThePressedBit) {
+    using platform::KeySource;
+    platform::InputState input;
+    input.setHeld(KeySource::Keyboard, 'A', true);
+    input.setHeld(KeySource::Keyboard, 'A', false);
+    EXPECT_TRUE(input.query('A')) << "pressed since the last query";
+    EXPECT_FALSE(input.query('A'));
+
+    input.setHeld(KeySource::Keyboard, platform::VK_SPACE, true);
+    input.setHeld(KeySource::Controller, platform::VK_SPACE, true);
+    input.setHeld(KeySource::Keyboard, platform::VK_SPACE, false);
+    EXPECT_TRUE(input.query(platform::VK_SPACE));
+    EXPECT_TRUE(input.query(platform::VK_SPACE)) << "the controller still holds it";
+    input.releaseSource(KeySource::Controller);
+    EXPECT_FALSE(input.query(platform::VK_SPACE));
+
+    input.setHeldQuietly(KeySource::Keyboard, 'B', true);
+    input.setHeldQuietly(KeySource::Keyboard, 'B', false);
+    EXPECT_FALSE(input.query('B')) << "held and released quietly: never pressed";
+    input.markPressed('C');
+    EXPECT_FALSE(input.query('D'));
+    EXPECT_TRUE(input.query('C'));
+    EXPECT_FALSE(input.query('C'));
+
+    // A key already held that goes down again (a repeat) is no new press.
+    input.setHeld(KeySource::Keyboard, 'E', true);
+    EXPECT_TRUE(input.query('E'));
+    input.setHeld(KeySource::Keyboard, 'E', true);
+    input.setHeld(KeySource::Keyboard, 'E', false);
+    EXPECT_FALSE(input.query('E'));
+
+    for (uint32_t vk : {0u, 256u, 100000u}) {
+        input.setHeld(KeySource::Keyboard, vk, true);
+        input.markPressed(vk);
+        EXPECT_FALSE(input.query(vk)) << vk;
+    }
+    input.setHeld(KeySource::Controller, 'F', true);
+    input.markPressed('G');
+    input.releaseAll();
+    EXPECT_FALSE(input.query('F'));
+    EXPECT_FALSE(input.query('G'));
+}
+
+// The keyboard answers a polled key through the key map; a controller holds
+// the polled key itself.
+TEST(InputState, KeyboardThroughTheKeyMapControllerAsPolled) {
+    using platform::KeySource;
+    platform::KeyMap map = platform::identityKeyMap();
+    map['A'] = 'B';
+    platform::setKeyMap(map);
+    platform::InputState input;
+    input.setHeldQuietly(KeySource::Keyboard, 'B', true);
+    EXPECT_TRUE(input.query('A'));
+    input.setHeldQuietly(KeySource::Keyboard, 'B', false);
+    input.setHeldQuietly(KeySource::Keyboard, 'A', true);
+    EXPECT_FALSE(input.query('A')) << "the keyboard's A stands for nothing polled";
+    input.setHeld(KeySource::Controller, 'A', true);
+    EXPECT_TRUE(input.query('A'));
+    input.releaseSource(KeySource::Controller);
+    input.markPressed('B');
+    EXPECT_TRUE(input.query('A'));
+    EXPECT_FALSE(input.query('A'));
+    platform::clearKeyMap();
+}
+
+TEST(InputState, MessagesInOrderAndTheQuitAheadOfThem) {
+    using platform::MessageKind;
+    platform::InputState input;
+    platform::Message m;
+    EXPECT_FALSE(input.peek());
+    EXPECT_FALSE(input.take(m));
+    input.queue(MessageKind::KeyDown, 'A');
+    input.queue(MessageKind::Char, 'a');
+    input.queueFirst(MessageKind::Quit);
+    EXPECT_EQ(input.queued(), 3u);
+    const std::pair<MessageKind, uint32_t> expected[] = {
+        {MessageKind::Quit, 0}, {MessageKind::KeyDown, 'A'}, {MessageKind::Char, 'a'}};
+    for (const auto& [kind, code] : expected) {
+        ASSERT_TRUE(input.peek());
+        ASSERT_TRUE(input.take(m));
+        EXPECT_EQ(m.kind, kind);
+        EXPECT_EQ(m.code, code);
+    }
+    input.queue(MessageKind::LeftDown);
+    input.clearMessages();
+    EXPECT_FALSE(input.peek());
 }
 
 // --- Headless backend -----------------------------------------------------

@@ -136,11 +136,11 @@ TEST_F(ProjectileTest, ExpiryCallbackRunsOnceInTheUpdateThatEndsIt) {
     game->spawnProjectile(200, 100, 0, 0, 0, 50, nullptr, false, 0, nullptr, nullptr, countExpiry);
     game->projectiles.back().expiryCallbackEnabled = false;
     setWorldClock(kStart + 20);
-    combat_test::runProjectilePass(*game);
+    game->projectilePass();
     EXPECT_EQ(g_expiries, 0);
     EXPECT_EQ(game->projectiles.size(), 2u);
     setWorldClock(kStart + 90);
-    combat_test::runProjectilePass(*game);
+    game->projectilePass();
     EXPECT_EQ(g_expiries, 1);
     EXPECT_TRUE(game->projectiles.empty());
 }
@@ -286,7 +286,7 @@ TEST_F(ProjectileTest, RemovalReArmsTheSpawnerOfAnItem) {
     game->spawnProjectile(400, 100, 0, 0, 0, 30, nullptr, false, 0, nullptr, nullptr, nullptr, 0, 0,
                           kItemUzi, 0, false, &spawner);
     setWorldClock(kStart + 40);
-    combat_test::runProjectilePass(*game);
+    game->projectilePass();
     EXPECT_TRUE(game->projectiles.empty());
     EXPECT_TRUE(spawner.active);
     EXPECT_EQ(spawner.lastTime, kStart + 40);
@@ -337,6 +337,19 @@ TEST_F(ProjectileDrawTest, SpriteIsCentredOnThePosition) {
     EXPECT_EQ(game->canvas()->getPixel(102, 52), b);
     EXPECT_NE(game->canvas()->getPixel(97, 48), b);
     EXPECT_NE(game->canvas()->getPixel(103, 52), b);
+    EXPECT_EQ(countPixels(kBlue), 25);
+}
+
+// The frame's pass draws what goes on, where it moved to, and not what ended.
+TEST_F(ProjectileDrawTest, PassDrawsTheSurvivorsOnly) {
+    g_frameDelta = 10;
+    game->spawnProjectile(100, 50, 1, 0, 0, 1000, blue.get());
+    game->spawnProjectile(300, 50, 0, 0, 0, 0, blue.get());  // ends in this pass
+    game->projectilePass();
+    ASSERT_EQ(game->projectiles.size(), 1u);
+    const ColourRef b = sameFormat(kBlue);
+    EXPECT_EQ(game->canvas()->getPixel(108, 50), b) << "drawn at x 110 after moving";
+    EXPECT_EQ(game->canvas()->getPixel(112, 52), b);
     EXPECT_EQ(countPixels(kBlue), 25);
 }
 

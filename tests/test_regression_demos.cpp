@@ -13,7 +13,7 @@
 
 #include "app/application.h"
 #include "app/bot_match.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "combat_support.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"

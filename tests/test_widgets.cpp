@@ -134,6 +134,22 @@ TEST_F(WidgetPictureTest, ButtonShowsTheInIconUnderTheMouse) {
     assets::releasePictures();
 }
 
+// The label is drawn in the font the button was handed, and only then.
+TEST_F(WidgetPictureTest, ButtonDrawsItsLabelInTheFontItWasGiven) {
+    Button exit;
+    exit.setLabel("EXIT");
+    exit.setPosition(20, 571);
+    headless::setCursor(400, 300);
+    const int labelX = 20 + 21 + 1, labelY = 571 + 3 + 1;  // inside the first glyph
+    exit.draw(&display);
+    display.present();
+    EXPECT_EQ(headless::presentedPixel(labelX, labelY), 0u) << "no font, no label";
+    exit.setFont(&font);
+    exit.draw(&display);
+    display.present();
+    EXPECT_EQ(headless::presentedPixel(labelX, labelY), 0xFFFFFFu);
+}
+
 TEST(ListBox, ScrollingStopsAtBothEnds) {
     struct Case {
         int items;

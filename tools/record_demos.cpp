@@ -22,7 +22,7 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/checksum.h"

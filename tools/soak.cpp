@@ -19,10 +19,10 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace {

@@ -5,14 +5,16 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/controls_help.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
-#include "app/paths.h"
+#include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "net/online_match.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "ui/list_box.h"
 
@@ -31,6 +33,9 @@ constexpr int kMinMapWidth = 800;
 constexpr int kMinMapHeight = 600;
 constexpr int kNewMapWidth = 800;
 constexpr int kNewMapHeight = 600;
+// The light and highlight colours of the boxes' text (0x00BBGGRR).
+constexpr ColourRef kLightText = 0xE8F6FA;
+constexpr ColourRef kHighlightText = 0x1E96FF;
 // The list's name plate in the background picture ("CHOOSE A MAP"): a click
 // on it switches the list between the maps and the demos. While the demos are
 // listed, its face is painted over with their title; the screen as the
@@ -65,7 +70,7 @@ void selectMap(std::string text) {
     if (text == kNewMapEntry)
         theApp().newMap(kNewMapWidth, kNewMapHeight);
     else
-        theApp().loadMap("Data\\Maps\\" + text + ".MAP", false);
+        theApp().loadMap("Data\\Maps\\" + text + ".MAP", twoPlayersChosen());
 }
 
 // NEW MAP first, then the others in alphabetical order, so that the list does
@@ -77,14 +82,20 @@ bool mapEntryBefore(const std::string& a, const std::string& b) {
     return a < b;
 }
 
+bool isOptionsButton(const Button& button) { return button.label() == kOptionsButtonLabel; }
+
 }  // namespace
 
+const char* const kOptionsButtonLabel = "OPTIONS";
 const char* const kNewMapEntry = "NEW MAP (800X600)";
 
 std::vector<std::string> readMapEntries() {
     std::vector<std::string> entries;
     for (const std::string& file : listFiles("Data\\Maps", ".MAP")) {
         std::string name = file.substr(0, file.size() - 4);
+        // The game's paths take a backslash for a folder separator: such a
+        // name could be listed but never loaded.
+        if (name.find('\\') != std::string::npos) continue;
         for (char& c : name) c = char(std::toupper(static_cast<unsigned char>(c)));
         if (name.size() > kMaxMapNameLength) continue;
         entries.push_back(name);
@@ -132,6 +143,8 @@ void Application::initConsole() {
     console_ = new Console(display_);
     console_->font().load(display_, "Data\\Console\\Font.bmp", 7, 9, 0);
     console_->loadBackground("Data\\Console\\Bkg.bmp");
+    lightFont_.load(display_, "Data\\Console\\Font.bmp", 7, 9, kLightText);
+    highlightFont_.load(display_, "Data\\Console\\Font.bmp", 7, 9, kHighlightText);
     console_->registerBuiltins();
     console_->report(" --- QUILLFRAY CONSOLE --- ");
     console_->report("TYPE CMDLIST TO VIEW A LIST OF COMMANDS.");
@@ -144,8 +157,10 @@ void Application::initConsole() {
     console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
     registerGameCommands(console_);
     registerDemoCommands(console_);
+    registerOptions(console_);
     net::registerNetCommands(console_);
     console_->execute("EXEC DATA\\GAME.CFG");
+    runOptionsFile(console_);
     buildMapList();
 }
 
@@ -163,11 +178,14 @@ void Application::buildMapList() {
     mapList_->setSelectCallback(selectMap);
 }
 
-void Application::addButton(const std::string& label, int x, int y, Button::Action action) {
+void Application::addButton(const std::string& label, int x, int y, Button::Action action,
+                            bool plated) {
     Button button;
+    button.setPlated(plated);
     button.setLabel(label);
     button.setPosition(x, y);
     button.setCallback(action);
+    button.setFont(console_ ? &console_->font() : nullptr);
     buttons_.push_back(button);
 }
 
@@ -181,6 +199,7 @@ void Application::frame() {
         }
     }
     const bool online = online_ && online_->drivesGame();
+    applyOptions(game_);
     if (game_) {
         // The Game may end itself inside its frame; game_ is then none.
         if (demos_.playing())
@@ -193,13 +212,21 @@ void Application::frame() {
             buildMapList();
         }
         display_->draw(background_, 0, 0, false);
-        if (listingDemos_) drawDemoTitle();
-        if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
-        for (const Button& button : buttons_) button.draw(display_);
-        int mx = 0, my = 0;
-        platform::cursorPosition(mx, my);
-        netMenu_.draw(display_, console_ ? &console_->font() : nullptr, mx, my);
+        if (optionsScreen_.isOpen()) {
+            // The other buttons stay where they are, below the screen's box.
+            optionsScreen_.draw(display_, lightFont_, highlightFont_, console_ ? &console_->font() : nullptr);
+            for (const Button& button : buttons_)
+                if (!isOptionsButton(button)) button.draw(display_);
+        } else {
+            if (listingDemos_) drawDemoTitle();
+            if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
+            for (const Button& button : buttons_) button.draw(display_);
+            int mx = 0, my = 0;
+            platform::cursorPosition(mx, my);
+            netMenu_.draw(display_, console_ ? &console_->font() : nullptr, mx, my);
+        }
     }
+    if (controlsHelpShown_ && display_) drawControlsHelp(display_, lightFont_, highlightFont_, game_);
 
     if (console_) console_->draw();
 
@@ -212,15 +239,23 @@ void Application::frame() {
     Rect source{0, 0, kCursorSize, kCursorSize};
     if (x > kScreenWidth - kCursorSize) source.right = kScreenWidth - x;
     if (y > kScreenHeight - kCursorSize) source.bottom = kScreenHeight - y;
-    if (!game_ || game_->isEditing()) display_->draw(cursor_, x, y, true, &source);
+    // With mouse aim the pointer is the player's sight in a running match.
+    const bool aiming = game_ && g_mouseAim != 0 && !game_->paused && !game_->drivenByRecord;
+    if (!game_ || game_->isEditing() || aiming) display_->draw(cursor_, x, y, true, &source);
     display_->present();
 }
 
 void Application::keyDown(uint32_t key) {
     if (console_ && console_->onKeyDown(key)) return;
     const bool consoleClosed = !console_ || console_->state() == Closed;
+    if (key == platform::VK_F1 && consoleClosed) {
+        controlsHelpShown_ = !controlsHelpShown_;
+        return;
+    }
     if (!game_) {
-        if (!consoleClosed || !mapList_) return;
+        if (!consoleClosed) return;
+        if (optionsScreen_.keyDown(key)) return;
+        if (!mapList_) return;
         if (key == platform::VK_TAB)
             showDemoList(!listingDemos_);
         else if (key == platform::VK_UP)
@@ -247,15 +282,21 @@ void Application::click() {
     int x = 0;
     int y = 0;
     platform::cursorPosition(x, y);
-    if (inside(kListPlate, x, y)) {
+    const bool options = optionsScreen_.isOpen();
+    if (options) {
+        optionsScreen_.click(x, y);
+    } else if (netMenu_.click(x, y)) {
+        return;
+    } else if (inside(kListPlate, x, y)) {
         showDemoList(!listingDemos_);
         return;
+    } else if (mapList_ && mapList_->click(kMapListX, kMapListY)) {
+        return;
     }
-    if (netMenu_.click(x, y)) return;
-    if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
     // By index: an action may add buttons.
     for (size_t i = 0; i < buttons_.size(); ++i) {
         const Button button = buttons_[i];
+        if (options && isOptionsButton(button)) continue;
         button.click(x, y);
     }
 }
@@ -273,7 +314,7 @@ void Application::newMap(int width, int height) {
                   int(kMaxMapSide), (long long)kMaxMapPixels);
         return;
     }
-    game_ = new Game(1, false);
+    game_ = new Game(1, twoPlayersChosen());
     game_->setMapSize(width, height);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/options_screen.h"
+#include "gfx/bitmap_font.h"
 #include "app/demo_session.h"
 #include "net/net_menu.h"
 #include "ui/button.h"
@@ -31,7 +33,7 @@ public:
     // with exit code 0.
     bool initDisplay();
     void initConsole();
-    void addButton(const std::string& label, int x, int y, Button::Action action);
+    void addButton(const std::string& label, int x, int y, Button::Action action, bool plated = false);
     void buildMapList();
 
     void frame();
@@ -62,6 +64,13 @@ public:
     ListBox* mapList() const { return mapList_; }
     const std::vector<Button>& buttons() const { return buttons_; }
     int colourDepth() const { return colourDepth_; }
+    OptionsScreen& optionsScreen() { return optionsScreen_; }
+    // F1's controls help, over the start screen or a match.
+    bool controlsHelpShown() const { return controlsHelpShown_; }
+    // The console's font in the light and highlight colours of the boxes
+    // drawn over the pictures (the options screen, the controls help).
+    const BitmapFont& lightFont() const { return lightFont_; }
+    const BitmapFont& highlightFont() const { return highlightFont_; }
 
 private:
     void drawDemoTitle();
@@ -81,16 +90,23 @@ private:
     bool listingDemos_ = false;
     Sprite* demoTitle_ = nullptr;  // the list's title while it lists demos
     std::vector<Button> buttons_;
+    OptionsScreen optionsScreen_;
+    bool controlsHelpShown_ = false;
+    BitmapFont lightFont_;
+    BitmapFont highlightFont_;
     DemoSession demos_;
 };
+
+// The label of the start screen's button that opens the options screen.
+extern const char* const kOptionsButtonLabel;
 
 // The start screen's entry that opens the editor on a new 800x600 map.
 extern const char* const kNewMapEntry;
 
 // The entries of the start screen's map list: the names of the files
 // "Data\Maps\*.MAP" (matched without regard to case), upper-cased, without
-// their extension, those over 26 characters left out; the NEW MAP entry first,
-// then the others in alphabetical order.
+// their extension, those over 26 characters or holding a backslash left out;
+// the NEW MAP entry first, then the others in alphabetical order.
 std::vector<std::string> readMapEntries();
 
 // Console::report on the Application's console; nothing when there is none

@@ -1,6 +1,7 @@
 #include "app/assets.h"
 
 #include "gfx/sprite.h"
+#include "gfx/team_colours.h"
 #include "sound/sound_effect.h"
 
 namespace assets {
@@ -32,6 +33,9 @@ Sprite* editBar = nullptr;
 Sprite* hBar = nullptr;
 Sprite* vBar = nullptr;
 Sprite* arrow = nullptr;
+Sprite* teamTorso[2] = {};
+SpriteStrip* teamTorsoStrip[2][2] = {};
+Sprite* teamJetTorso[2][2] = {};
 
 SoundEffect* sound[kSoundCount] = {};
 
@@ -144,6 +148,46 @@ void releaseRows(const PictureRow (&rows)[N]) {
     }
 }
 
+constexpr int kTeams = 2;
+constexpr const char* kTorsoPath = "Data\\Game\\Torso.bmp";
+constexpr const char* kTorsoStripPaths[2] = {"Data\\Game\\LTorso.bmp", "Data\\Game\\RTorso.bmp"};
+constexpr const char* kJetTorsoPaths[2] = {"Data\\Game\\JLTorso.bmp", "Data\\Game\\JRTorso.bmp"};
+constexpr int kTorsoWidth = 10;
+constexpr int kTorsoHeight = 16;
+
+Sprite* loadTeamSprite(Display* display, const char* path, int team) {
+    Sprite* sprite = new Sprite(display, path, 0, 0, kTorsoWidth, kTorsoHeight, kColourKey);
+    recolourUniform(*sprite, team);
+    return sprite;
+}
+
+void loadTeamPictures(Display* display) {
+    for (int t = 0; t < kTeams; ++t) {
+        teamTorso[t] = loadTeamSprite(display, kTorsoPath, t + 1);
+        for (int f = 0; f < 2; ++f) {
+            teamJetTorso[t][f] = loadTeamSprite(display, kJetTorsoPaths[f], t + 1);
+            SpriteStrip* strip = new SpriteStrip;
+            strip->load(display, kTorsoStripPaths[f], 0, 0, kTorsoWidth, kTorsoHeight, kTorsoFrames, kTorsoFrameMs);
+            for (uint32_t i = 0; i < strip->frameCount(); ++i)
+                if (Sprite* frame = strip->frame(i)) recolourUniform(*frame, t + 1);
+            teamTorsoStrip[t][f] = strip;
+        }
+    }
+}
+
+void releaseTeamPictures() {
+    for (int t = 0; t < kTeams; ++t) {
+        delete teamTorso[t];
+        teamTorso[t] = nullptr;
+        for (int f = 0; f < 2; ++f) {
+            delete teamJetTorso[t][f];
+            teamJetTorso[t][f] = nullptr;
+            delete teamTorsoStrip[t][f];
+            teamTorsoStrip[t][f] = nullptr;
+        }
+    }
+}
+
 void destroySounds() {
     for (SoundEffect*& effect : sound) {
         SoundEffect::destroy(effect);
@@ -169,6 +213,7 @@ void loadPictures(Display* display) {
                           row.frameDuration);
     }
     loadRows(display, kPicturesAfterStrips);
+    loadTeamPictures(display);
 }
 
 void releasePictures() {
@@ -178,6 +223,7 @@ void releasePictures() {
         *row.slot = nullptr;
     }
     releaseRows(kPicturesAfterStrips);
+    releaseTeamPictures();
 }
 
 // Destroys the effects in creation order, then closes the device so that a

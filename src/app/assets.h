@@ -62,6 +62,11 @@ extern Sprite* editBar;
 extern Sprite* hBar;
 extern Sprite* vBar;
 extern Sprite* arrow;
+// The soldier pictures in team colours, by team - 1 (blue, red) and facing;
+// drawn instead of torso, torsoStrip and jetTorso while TEAMCOLOURS is on.
+extern Sprite* teamTorso[2];
+extern SpriteStrip* teamTorsoStrip[2][2];
+extern Sprite* teamJetTorso[2][2];
 
 // Sounds by SoundId; nullptr where none.
 extern SoundEffect* sound[kSoundCount];

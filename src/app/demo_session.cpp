@@ -10,7 +10,7 @@
 #include "app/atomic_file.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"

@@ -12,9 +12,10 @@
 
 #include "app/application.h"
 #include "app/globals.h"
-#include "app/paths.h"
+#include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -54,6 +55,11 @@ bool handleSave(std::vector<std::string>& words, Console* console) {
     }
     std::string path = words[1];
     if (path.compare(0, kMapsFolder.size(), kMapsFolder) != 0) path = kMapsFolder + path;
+    // A script shared between players must not reach past the maps.
+    if (!staysInMapsFolder(path.substr(kMapsFolder.size()))) {
+        console->report("COULDN'T SAVE %s", path.c_str());
+        return false;
+    }
     console->report("SAVING TO %s...", path.c_str());
     if (!game->saveMap(path)) {
         console->report("COULDN'T SAVE %s", path.c_str());
@@ -69,16 +75,19 @@ bool handleLoad(std::vector<std::string>& words, Console* console) {
         return false;
     }
     const std::string& path = words[1];
-    {
+    // A folder or a pipe is no map, and opening a pipe would wait for a writer.
+    bool opens = false;
+    if (isRegularFile(path)) {
         std::ifstream probe(resolvePath(path), std::ios::binary);
-        if (!probe) {
-            console->report("MAP %s DOES NOT EXIST.", path.c_str());
-            return false;
-        }
+        opens = bool(probe);
+    }
+    if (!opens) {
+        console->report("MAP %s DOES NOT EXIST.", path.c_str());
+        return false;
     }
     console->report("LOADING FROM %s...", path.c_str());
     // A map that does not load leaves no Game; the Application says why.
-    theApp().loadMap(path, false);
+    theApp().loadMap(path, twoPlayersChosen());
     if (!theApp().game()) return false;
     console->report("GAME LOADED.");
     return true;
@@ -100,11 +109,27 @@ bool readScriptLine(std::istream& in, std::string& line) {
     return any;
 }
 
+bool handleExec(std::vector<std::string>& words, Console* console) {
+    return runScript(console, words[1]);
+}
+
+}  // namespace
+
+bool staysInMapsFolder(const std::string& name) {
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 // Runs every line of the file through the console with output off. Lines are
 // run as they are: not echoed, not folded to upper case, not trimmed. Only
 // regular files are scripts: a device or a pipe could hold one line forever.
-bool handleExec(std::vector<std::string>& words, Console* console) {
-    const std::string& name = words[1];
+bool runScript(Console* console, const std::string& name) {
     if (g_scriptDepth >= kMaxScriptDepth) {
         // Output may be off inside the outer script: make sure this is seen.
         console->setOutputEnabled(true);
@@ -129,8 +154,6 @@ bool handleExec(std::vector<std::string>& words, Console* console) {
     console->report("PROCESSING COMPLETE.");
     return true;
 }
-
-}  // namespace
 
 void registerGameCommands(Console* console) {
     console->registerCommand("QUIT", handleQuit);

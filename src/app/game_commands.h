@@ -2,9 +2,21 @@
 // and run scripts.
 #pragma once
 
+#include <string>
+
 class Console;
 
 void registerGameCommands(Console* console);
 
 // How deep EXEC may nest before a script that runs itself is stopped.
 constexpr int kMaxScriptDepth = 16;
+
+// What EXEC does with its word: runs the script file of that name, whatever
+// characters the name holds (the start-up's /exec passes its file here, not
+// through a console line that would be cut into words). False when the file
+// could not be run.
+bool runScript(Console* console, const std::string& name);
+
+// Whether a name below DATA\MAPS\ (what SAVE writes after that prefix) stays
+// in the maps folder: false for an absolute name or one with a ".." part.
+bool staysInMapsFolder(const std::string& name);

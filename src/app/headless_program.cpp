@@ -2,6 +2,7 @@
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -13,6 +14,9 @@ void resetToHeadless() {
     headless::reset();
     platform::setBackend(headless::backend());
     resetProgramGlobals();
+    // A headless program never reads or writes the player's options file;
+    // a test that wants one names it after this.
+    g_optionsFile.clear();
 }
 
 bool startHeadless(int colourDepthOption, uint32_t seed) {

@@ -10,7 +10,8 @@
 #include "app/application.h"
 #include "app/demo_session.h"
 #include "app/main_loop.h"
-#include "app/paths.h"
+#include "app/options.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -38,6 +39,7 @@ constexpr const char* kHelp =
     "\n"
     "Start screen:\n"
     "  click a map to play it (NEW MAP (800X600) opens the editor);\n"
+    "  OPTIONS: sound, full screen, two players, keys, mouse aim, team colours\n"
     "  Up, Down scroll the list when it holds more than 25 maps\n"
     "\n"
     "Playing:\n"
@@ -47,6 +49,7 @@ constexpr const char* kHelp =
     "  End          best weapon       1-6       choose a weapon\n"
     "  Tab          ranks             F5        frames per second\n"
     "  F12          map editor        Esc       end the game\n"
+    "  P            pause             F1        the keys in force\n"
     "  ` or ~       console           F11       full screen or window\n"
     "  A game controller plays too: stick or d-pad run and aim, A jump,\n"
     "  X or right trigger fire, B or left trigger jetpack, Y best weapon.\n"
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
     }
     if (!line.playDemo.empty()) theApp().demos().play(playDemo, line.playDemo, false);
     runMainLoop();
+    saveOptionsIfChanged(theApp().console());
     shutdownProgram();
     return 0;
 }

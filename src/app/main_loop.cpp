@@ -4,7 +4,9 @@
 
 #include "app/application.h"
 #include "app/assets.h"
+#include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -14,10 +16,15 @@ namespace {
 
 constexpr int kExitButtonX = 20;
 constexpr int kExitButtonY = 571;
+// Top right, in the sky clear of the title and the pictures' soldiers; the
+// bottom row beside EXIT is left to the other buttons of the start screen.
+constexpr int kOptionsButtonX = 700;
+constexpr int kOptionsButtonY = 20;
 // Every virtual-key code the key-state query knows.
 constexpr uint32_t kKeyCodeCount = 256;
 
 void exitButtonAction() { g_quit = true; }
+void optionsButtonAction() { theApp().optionsScreen().open(); }
 
 bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -27,13 +34,6 @@ bool contains(const std::string& text, const char* part) { return text.find(part
 void clearPressedKeys() {
     for (uint32_t vk = 0; vk < kKeyCodeCount; ++vk) platform::keyState(vk);
     platform::keyState(platform::VK_SPACE);
-}
-
-// The console line that runs a script; a name with spaces is quoted so that
-// it stays one word.
-std::string execLine(const std::string& file) {
-    if (file.find(' ') == std::string::npos) return "EXEC " + file;
-    return "EXEC \"" + file + "\"";
 }
 
 // A word with spaces is quoted so that it stays one word.
@@ -87,9 +87,13 @@ bool startProgram(const StartupOptions& options) {
     Application& app = theApp();
     if (!app.initDisplay()) return false;
     app.initConsole();
+    settleStartupOptions(options.fullscreen);
     app.addButton("EXIT", kExitButtonX, kExitButtonY, exitButtonAction);
+    app.addButton(kOptionsButtonLabel, kOptionsButtonX, kOptionsButtonY, optionsButtonAction, true);
     assets::loadPictures(app.display());
-    if (!options.execFile.empty() && app.console()) app.console()->execute(execLine(options.execFile));
+    // Straight to EXEC's runner: a console line would cut the name at its
+    // spaces and drop its quotes.
+    if (!options.execFile.empty() && app.console()) runScript(app.console(), options.execFile);
     if (!options.hostArgument.empty() && app.console())
         app.console()->execute(hostLine(options.hostArgument));
     if (!options.connectArgument.empty() && app.console())
@@ -107,9 +111,10 @@ void runPass() {
     g_previousFrameTime = platform::clockMs();
     // A live match's clock moves here, before the pass's message, so that a
     // key acting on the world sees the time of the frame it belongs to. A
-    // Game stepped from a record moves its clock by the record's deltas.
+    // Game stepped from a record moves its clock by the record's deltas; a
+    // paused match's clock stands, so no timer of its world runs out.
     const Game* game = theApp().game();
-    if (!game || !game->drivenByRecord) g_matchClock += g_frameDelta;
+    if (!game || (!game->drivenByRecord && !game->paused)) g_matchClock += g_frameDelta;
 
     const platform::Backend& b = platform::backend();
     if (b.peekMessage()) {

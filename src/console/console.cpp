@@ -209,11 +209,19 @@ void Console::draw() {
 void Console::addLine(const std::string& text) {
     if (!outputEnabled_) return;
     log_.push_back(text);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    copyToStandardOutput(text);
     scroll_ = int32_t(log_.size());
     dirty_ = true;
+}
+
+void Console::copyToStandardOutput(const std::string& text) {
+    if (standardOutputBroken_) return;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+                         std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+    if (!written) {
+        standardOutputBroken_ = true;
+        std::clearerr(stdout);
+    }
 }
 
 void Console::print(const char* format, ...) {

@@ -69,7 +69,9 @@ public:
     bool onKeyDown(uint32_t vk);
     void draw();
 
-    // Every line that reaches the log is also written to standard output.
+    // Every line that reaches the log is also written to standard output,
+    // until a write there fails (a closed pipe, a full disk): from then on the
+    // copy is no longer made, and the log goes on.
     void addLine(const std::string& text);
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -101,9 +103,11 @@ public:
 private:
     void recompose();
     void completeInput();
+    void copyToStandardOutput(const std::string& text);
 
     bool builtinsRegistered_ = false;
     bool outputEnabled_ = true;
+    bool standardOutputBroken_ = false;
     BitmapFont font_;
     int32_t lineSpacing_ = 2;
     int32_t margin_ = 4;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/globals.h"
-#include "app/application.h"
 #include "app/assets.h"
 #include "app/random.h"
 #include "console/console.h"
@@ -55,7 +54,8 @@ void Game::onLeftButtonDown() {
         editorTool = (s.x - kSlotX) / kSlotSpacing;
         return;
     }
-    const int mx = s.x + view.left, my = s.y + view.top;
+    const ViewRect v = usableView();
+    const int mx = s.x + v.left, my = s.y + v.top;
     if (editorTool >= 0 && editorTool < kItemTypeCount) {
         ItemSpawner spawner;
         spawner.x = float(mx);
@@ -79,7 +79,8 @@ void Game::onLeftButtonUp() { endDrag(); }
 void Game::onRightButtonDown() {
     if (editMode == 0) return;
     const IntPoint s = pointerOnScreen();
-    const float mx = float(s.x + view.left), my = float(s.y + view.top);
+    const ViewRect v = usableView();
+    const float mx = float(s.x + v.left), my = float(s.y + v.top);
     auto within = [&](float x, float y) { return distance(mx, my, x, y) < kDeleteRadius; };
 
     for (auto it = spawnPoints.begin(); it != spawnPoints.end();)
@@ -98,31 +99,39 @@ void Game::onRightButtonDown() {
     if (Platform* p = platformAt(int(mx), int(my))) {
         for (Soldier& soldier : soldiers)
             if (soldier.standingOn == p) soldier.standingOn = nullptr;
-        platforms.remove(p);
-        delete p;
+        removePlatform(p);
     }
 }
 
 void Game::onRightButtonUp() {}
 
-// One pixel per held arrow key per frame, never past the map's edges.
+// One pixel per held arrow key per frame, never past the map's edges. A
+// stored view that is not yet usable is left alone until a key moves it; the
+// move starts from the view as it is shown.
 void Game::scrollView() {
-    if (platform::keyState(platform::VK_UP) && view.top > 0) {
-        --view.top;
-        --view.bottom;
+    ViewRect v = usableView();
+    bool moved = false;
+    if (platform::keyState(platform::VK_UP) && v.top > 0) {
+        --v.top;
+        --v.bottom;
+        moved = true;
     }
-    if (platform::keyState(platform::VK_DOWN) && view.bottom < mapHeight_) {
-        ++view.top;
-        ++view.bottom;
+    if (platform::keyState(platform::VK_DOWN) && v.bottom < mapHeight_) {
+        ++v.top;
+        ++v.bottom;
+        moved = true;
     }
-    if (platform::keyState(platform::VK_LEFT) && view.left > 0) {
-        --view.left;
-        --view.right;
+    if (platform::keyState(platform::VK_LEFT) && v.left > 0) {
+        --v.left;
+        --v.right;
+        moved = true;
     }
-    if (platform::keyState(platform::VK_RIGHT) && view.right < mapWidth_) {
-        ++view.left;
-        ++view.right;
+    if (platform::keyState(platform::VK_RIGHT) && v.right < mapWidth_) {
+        ++v.left;
+        ++v.right;
+        moved = true;
     }
+    if (moved) view = v;
 }
 
 // The end starts at the start, so a release before any frame has drawn the
@@ -142,7 +151,7 @@ void Game::endDrag() {
     if (x2 - dragStart.x < kMinPlatformSide || y2 - dragStart.y < kMinPlatformSide) return;
     Platform* p = addPlatform(dragStart.x, dragStart.y, x2, y2, 1);
     p->eraseCoveredEdges();
-    appReport("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
+    report("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
 }
 
 void Game::drawSpawnPoints() {
@@ -163,7 +172,8 @@ void Game::drawItemSpawners() {
 void Game::drawDragRectangle() {
     if (editMode == 0 || !dragging) return;
     const IntPoint s = pointerOnScreen();
-    dragEnd = IntPoint{s.x + view.left, s.y + view.top};
+    const ViewRect v = usableView();
+    dragEnd = IntPoint{s.x + v.left, s.y + v.top};
     if (ctrlHeld()) dragEnd = IntPoint{snap(dragEnd.x), snap(dragEnd.y)};
 
     const IntPoint a = dragStart, b = dragEnd;
@@ -172,7 +182,7 @@ void Game::drawDragRectangle() {
     drawOnto(mapCanvas, assets::drag[2], a.x, b.y - kCornerSize, true);
     drawOnto(mapCanvas, assets::drag[3], b.x - kCornerSize, b.y - kCornerSize, true);
 
-    Console* console = theApp().console();
+    Console* console = this->console();
     if (!console || !mapCanvas) return;
     const BitmapFont& font = console->font();
     const std::string heightLabel = std::to_string(b.y - a.y);
@@ -187,7 +197,7 @@ void Game::drawDragRectangle() {
 // On the screen, over the copied view: the guide lines through the pointer,
 // the bar, and the tool icons with the current one raised.
 void Game::drawEditBar() {
-    Display* display = theApp().display();
+    Display* display = this->display();
     if (!display) return;
     int sx = mouseX, sy = mouseY;
     if (ctrlHeld()) {

@@ -3,6 +3,8 @@
 #include "game/game.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 #include "ai/bot.h"
@@ -18,6 +20,7 @@
 #include "gfx/sprite.h"
 #include "platform/platform.h"
 #include "sound/sound_effect.h"
+#include "ui/plate.h"
 
 namespace {
 
@@ -30,6 +33,10 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 // A loose flag this near the top edge has left the map and goes home.
 constexpr float kFlagLostAboveY = 6;
+constexpr int32_t kPauseKey = 'P';
+constexpr int kPausedCentreX = 400;
+constexpr int kPausedY = 280;
+constexpr int kPausedMargin = 8;
 constexpr int kHolderOffsetX = 4;
 constexpr int kHolderOffsetY = 5;
 
@@ -37,8 +44,9 @@ const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
 
 }  // namespace
 
-Game::Game(int32_t edit, bool twoPlayers) {
-    Display* display = theApp().display();
+Game::Game(int32_t edit, bool twoPlayers)
+    : display_(theApp().display()), console_(theApp().console()) {
+    Display* display = display_;
     roundEndTime = 0;
     editorTool = -1;
     mapCanvas = nullptr;
@@ -69,7 +77,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
     humans[0].joined = true;
     humans[1].joined = twoPlayers;
 
-    if (Console* console = theApp().console()) {
+    if (Console* console = console_) {
         console->registerIntVariable("EDIT", &editMode);
         console->registerIntVariable("MAXCLIENTS", &maxClients);
         console->registerIntVariable("FRAGLIMIT", &fragLimit_);
@@ -90,15 +98,14 @@ Game::Game(int32_t edit, bool twoPlayers) {
 
 Game::~Game() {
     SoundEffect::stop(assets::sound[kSoundJetpack]);
-    for (Platform* p : platforms) delete p;
-    platforms.clear();
+    clearPlatforms();
     // Re-arms the spawners of the items still lying on the map.
     for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
     delete mapCanvas;
     mapCanvas = nullptr;
     delete blankView;
     blankView = nullptr;
-    if (Console* console = theApp().console())
+    if (Console* console = console_)
         for (const char* name : kGameVariables) console->unregisterVariable(name);
     for (Weapon*& w : weapons) {
         delete w;
@@ -110,29 +117,12 @@ void Game::setMapSize(int32_t width, int32_t height) {
     mapWidth_ = width;
     mapHeight_ = height;
     delete mapCanvas;
-    mapCanvas = new Sprite(theApp().display(), width, height);
+    mapCanvas = new Sprite(display_, width, height);
     mapCanvas->fill(kWhite);
+    rebuildPlatformIndex();
 }
 
 namespace {
-
-// Frame step 7: every projectile moves and draws; the ones that ended are
-// removed after the pass, in order, each after its onRemoved. The index loop
-// reaches the records that callbacks append during the pass.
-void projectilePass(std::deque<Projectile>& projectiles, bool draw) {
-    for (size_t i = 0; i < projectiles.size(); ++i) {
-        Projectile& p = projectiles[i];
-        if (p.update())
-            p.removed = true;
-        else if (draw)
-            p.draw();
-    }
-    for (size_t i = 0; i < projectiles.size(); ++i)
-        if (projectiles[i].removed) projectiles[i].onRemoved();
-    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
-                                     [](const Projectile& p) { return p.removed; }),
-                      projectiles.end());
-}
 
 using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 
@@ -174,7 +164,27 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 
 }  // namespace
 
+// The index loop reaches the records that callbacks append during the pass.
+void Game::projectilePass(bool draw) {
+    for (size_t i = 0; i < projectiles.size(); ++i) {
+        Projectile& p = projectiles[i];
+        if (p.update())
+            p.removed = true;
+        else if (draw)
+            p.draw();
+    }
+    for (size_t i = 0; i < projectiles.size(); ++i)
+        if (projectiles[i].removed) projectiles[i].onRemoved();
+    projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
+                                     [](const Projectile& p) { return p.removed; }),
+                      projectiles.end());
+}
+
 void Game::frame() {
+    if (paused) {
+        drawPaused();
+        return;
+    }
     FrameRecord record;
     record.delta = g_frameDelta;
     // Editing (F12, or EDIT set from the console) ends the record for good:
@@ -208,6 +218,22 @@ void Game::frame() {
     runFrame(record, true);
 }
 
+// The world as the last frame left it: the map canvas still holds that
+// picture, so the view is copied again (the console or the help may have
+// covered it since), with the HUD, the message and PAUSED over it.
+void Game::drawPaused() {
+    SoundEffect::stop(assets::sound[kSoundJetpack]);
+    Display* display = display_;
+    if (!display) return;
+    drawView();
+    const char* text = "PAUSED";
+    const BitmapFont& font = theApp().highlightFont();
+    const int left = kPausedCentreX - 3 * font.advance();
+    drawPanel(display, Rect{left - kPausedMargin, kPausedY - kPausedMargin,
+                            left + 6 * font.advance() + kPausedMargin, kPausedY + font.glyphHeight() + kPausedMargin});
+    font.drawTextOnDisplay(text, display, left, kPausedY);
+}
+
 void Game::stepFrame(const FrameRecord& record, bool draw) {
     g_frameDelta = record.delta;
     g_matchClock += record.delta;
@@ -231,7 +257,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (draw) {
-        drawOnto(mapCanvas, blankView, shownView().left, shownView().top, false);
+        const ViewRect cleared = shownView();
+        drawOnto(mapCanvas, blankView, cleared.left, cleared.top, false);
         for (Platform* p : platforms) p->draw();
     }
 
@@ -240,7 +267,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         followViewSlot();
         spawnStep();
         updateItemSpawners();
-        projectilePass(projectiles, draw);
+        projectilePass(draw);
     }
 
     controlsStep(record);
@@ -288,14 +315,22 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 }
 
 void Game::drawView() {
-    const Rect shown{view.left, view.top, view.right, view.bottom};
-    drawOnto(theApp().display(), mapCanvas, 0, 0, false, &shown);
+    const ViewRect v = shownView();
+    const Rect shown{v.left, v.top, v.right, v.bottom};
+    drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();
     drawMessage();
 }
 
 void Game::onKeyDown(int32_t vk) {
     const bool playing = editMode == 0;
+    // Only a live match pauses: a replay or an online match runs on its
+    // record. While paused, only P, F5 and Tab act; nothing reaches the world.
+    if (vk == kPauseKey && playing && !drivenByRecord) {
+        paused = !paused;
+        return;
+    }
+    if (paused && vk != platform::VK_F5 && vk != platform::VK_TAB) return;
     switch (vk) {
     case platform::VK_F12:
         // A replayed match has no editor; a recorded one ends its record here.
@@ -310,7 +345,8 @@ void Game::onKeyDown(int32_t vk) {
         if (!playing) {
             int sx = 0, sy = 0;
             platform::cursorPosition(sx, sy);
-            centreView(sx + view.left, sy + view.top);
+            const ViewRect v = usableView();
+            centreView(sx + v.left, sy + v.top);
         }
         break;
     case platform::VK_TAB:
@@ -328,13 +364,15 @@ void Game::onKeyDown(int32_t vk) {
 }
 
 void Game::onChar(int32_t ch) {
+    if (paused) return;
     if (editMode == 0) {
         if (ch >= '1' && ch <= '6') playerEvent(uint8_t(kEventWeapon1 + (ch - '1')));
         return;
     }
     int sx = 0, sy = 0;
     platform::cursorPosition(sx, sy);
-    const FloatPoint pointer{float(sx + view.left), float(sy + view.top)};
+    const ViewRect v = usableView();
+    const FloatPoint pointer{float(sx + v.left), float(sy + v.top)};
     if (ch == 'F' || ch == 'f') {
         flagCarrier = nullptr;
         flagPos = pointer;
@@ -415,6 +453,16 @@ void Game::stopRecording() {
     recording.active = false;
     recording.stopped = true;
     recording.checksum = checksum();
+}
+
+void Game::report(const char* format, ...) const {
+    if (!console_) return;
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    console_->report("%s", buffer);
 }
 
 void Game::forgetSoldier(const Soldier* soldier) {

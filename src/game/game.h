@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/platform.h"
+#include "game/platform_index.h"
 #include "gfx/bitmap_font.h"
 #include "game/match_record.h"
 #include "gfx/rect.h"
@@ -17,8 +19,15 @@
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 
+class Console;
+class Display;
 class Platform;
 class Sprite;
+
+// How the platform queries find their platforms: through the index (the
+// game's way), or by the plain walk over the whole list in list order, the
+// definition the index is tested against.
+enum class PlatformSearch { Index, PlainWalk };
 
 struct SpawnPoint {
     float x = 0;
@@ -122,8 +131,17 @@ public:
     void onChar(int32_t ch);
     bool isEditing() const { return editMode != 0; }
 
-    // Map files. saveMap writes beside the old file and renames it over, so a
-    // failed save leaves the old map as it was; false when nothing was saved.
+    // The world's one door to the program around it: the display it draws on
+    // and the console it reports to, taken from the Application when the Game
+    // is made. Either is none in a world built without the start-up (tests).
+    Display* display() const { return display_; }
+    Console* console() const { return console_; }
+    // Console::report on the Game's console; nothing when there is none.
+    void report(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+
+    // Map files. saveMap writes a fresh file beside the old one and renames it
+    // over (writeFileAtomically), so a failed save leaves the old map as it
+    // was; false when nothing was saved.
     bool saveMap(const std::string& path);
     // Checks the whole file before using any of it. On Refused or CannotOpen
     // the Game is left as constructed and `loadError` says why.
@@ -131,13 +149,43 @@ public:
     MapLoadResult loadMapFromMemory(const uint8_t* bytes, size_t size);
     std::string loadError;
 
-    // Platforms and geometric queries.
+    // Platforms and geometric queries. The list changes only through these,
+    // so that the index always holds what the list holds.
     Platform* addPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t penWidth);
+    // Appends a platform made elsewhere (the loader); the Game owns it.
+    void appendPlatform(Platform* platform);
+    // Erases the platform from the list and destroys it.
+    void removePlatform(Platform* platform);
+    void clearPlatforms();
     bool isSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
     Platform* platformAt(int32_t x, int32_t y) const;
     bool isPathClear(float x1, float y1, float x2, float y2) const;
     bool castSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
                      bool includeSoldiers) const;
+    // The contact walk of the box tests: for each platform in list order
+    // whose side test against the moving box is not 0 when the walk reaches
+    // it, apply(platform, side). box() gives the box as it is now (apply may
+    // move it). apply returns true when it changed nothing that box(), the
+    // side tests or apply itself read, and did nothing else (no callback):
+    // the platforms of the same shape that follow would then do the same
+    // nothing, and are skipped until something changes.
+    template <typename BoxNow, typename Apply>
+    void resolveContacts(BoxNow box, Apply apply);
+
+    // The same queries by the plain walk over the list.
+    bool walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
+    Platform* walkPlatformAt(int32_t x, int32_t y) const;
+    bool walkIsPathClear(float x1, float y1, float x2, float y2) const;
+    bool walkCastSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
+                         bool includeSoldiers) const;
+    const PlatformIndex& platformIndex() const { return platformIndex_; }
+    PlatformSearch platformSearch = PlatformSearch::Index;
+
+    // Frame step 7: every projectile moves, and draws unless it ended (or
+    // `draw` is false: a frame stepped without pictures); the ended ones are
+    // removed after the pass, in order, each after its onRemoved. Projectiles
+    // that callbacks append are reached by the same pass.
+    void projectilePass(bool draw = true);
 
     // Projectiles (the 19 parameters; most callers give the first seven).
     void spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,
@@ -162,10 +210,16 @@ public:
 
     // View, HUD and message.
     void centreView(int32_t x, int32_t y);
-    // The view as this machine shows it: the world's own view (which follows
+    // The view as it can be shown: `view` itself when it is an 800x600
+    // rectangle inside the map (always, once something has centred it),
+    // otherwise that rectangle moved inside the map. A loaded map keeps its
+    // stored view, whatever it holds, until the first centring; every use of
+    // the view goes through this.
+    ViewRect usableView() const;
+    // The view as this machine shows it: the usable view (which follows
     // player 1), or in an online match the one that follows the soldier of
     // this machine's slot.
-    const ViewRect& shownView() const { return viewSlot == 0 ? view : localView; }
+    ViewRect shownView() const { return viewSlot == 0 ? usableView() : localView; }
     void followViewSlot();
     void showMessage(const std::string& text, int32_t durationMs);
     // A message of this machine's own (players joining and leaving an online
@@ -301,10 +355,58 @@ public:
     PlayerInput pendingEvents;
     // The world of a Game that is not the Application's ended (round over).
     bool over = false;
+    // P in a live match: the match clock stands and the world is not
+    // stepped; the last picture stays on screen with PAUSED over it.
+    bool paused = false;
+    void drawPaused();
 
 private:
     // Frame steps 1 to 18 on the given inputs.
     void runFrame(const FrameRecord& frame, bool draw);
     // Queues (record-driven) or acts on (live) a single action of player 1.
     void playerEvent(uint8_t event);
+    Display* display_ = nullptr;
+    Console* console_ = nullptr;
+    void rebuildPlatformIndex();
+    PlatformIndex platformIndex_;
 };
+
+template <typename BoxNow, typename Apply>
+void Game::resolveContacts(BoxNow box, Apply apply) {
+    if (platformSearch == PlatformSearch::PlainWalk) {
+        for (Platform* p : platforms) {
+            const int side = boxSideHit(*p, box());
+            if (side != kSideNone) apply(p, side);
+        }
+        return;
+    }
+    // The walk's next step from here is the earliest platform after the last
+    // one acted on whose side test is not 0 now: the ones between would see
+    // this same box and do nothing.
+    uint64_t after = 0;
+    uint32_t token = platformIndex_.newToken();
+    for (;;) {
+        const MovingBox m = box();
+        const PlatformShape* bestShape = nullptr;
+        const PlatformShape::Member* best = nullptr;
+        int bestSide = kSideNone;
+        platformIndex_.visitBox(m.bl, m.bt, m.br, m.bb, [&](const PlatformShape& s) {
+            if (s.idleMark == token) return false;
+            const int side = boxSideHit(s, m);
+            if (side == kSideNone) return false;
+            const PlatformShape::Member* next = s.firstAfter(after);
+            if (next && (!best || next->serial < best->serial)) {
+                best = next;
+                bestShape = &s;
+                bestSide = side;
+            }
+            return false;
+        });
+        if (!best) return;
+        after = best->serial;
+        if (apply(best->platform, bestSide))
+            bestShape->idleMark = token;
+        else
+            token = platformIndex_.newToken();
+    }
+}

@@ -2,21 +2,21 @@
 // capture point, MAXCLIENTS), the counted spawn points, item spawners and
 // platforms, then three optional settings (CTF, FPC, FRAGLIMIT).
 //
-// Saving writes a temporary file beside the old one and renames it over, so a
-// failed save never damages the map that was there. Loading reads the whole
-// file and checks all of it before the Game is touched.
-#include <unistd.h>
-
+// Saving writes a fresh temporary file beside the old one and renames it over
+// (writeFileAtomically), so a failed save never damages the map that was
+// there. Loading reads the whole file and checks all of it before the Game is
+// touched.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/globals.h"
-#include "app/paths.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "game/platform.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -41,8 +41,6 @@ constexpr long kMaxMapFileBytes = 16L * 1024 * 1024;
 constexpr int32_t kDefaultCtf = 0;
 constexpr int32_t kDefaultFragsPerCapture = 2;
 constexpr int32_t kDefaultFragLimit = 12;
-constexpr int32_t kViewWidth = 800;
-constexpr int32_t kViewHeight = 600;
 
 // A map file checked and taken apart, not yet applied to a Game.
 struct MapImage {
@@ -94,16 +92,12 @@ bool checkHeader(const uint8_t* h, MapImage& map, std::string& why) {
         why = "MAP TOO LARGE";
         return false;
     }
+    // Any view is taken as stored; what shows it goes through usableView
+    // until something centres it.
     map.view.left = le::getI32(h + 8);
     map.view.top = le::getI32(h + 12);
     map.view.right = le::getI32(h + 16);
     map.view.bottom = le::getI32(h + 20);
-    const ViewRect& v = map.view;
-    if (v.left < 0 || v.top < 0 || v.right > map.width || v.bottom > map.height ||
-        int64_t(v.right) - v.left != kViewWidth || int64_t(v.bottom) - v.top != kViewHeight) {
-        why = "VIEW OUTSIDE THE MAP";
-        return false;
-    }
     map.flag = FloatPoint{le::getF32(h + 24), le::getF32(h + 28)};
     map.capture = FloatPoint{le::getF32(h + 32), le::getF32(h + 36)};
     if (!usableCoordinate(map.flag.x) || !usableCoordinate(map.flag.y)) {
@@ -182,11 +176,9 @@ bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
         why = "ENDS BEFORE THE PLATFORMS";
         return false;
     }
-    const int32_t p = le::getI32(c);
-    if (p < 0) {
-        why = "NEGATIVE PLATFORM COUNT";
-        return false;
-    }
+    // A signed count: a negative one means no platforms, and the settings
+    // follow it.
+    const int32_t p = std::max(le::getI32(c), int32_t(0));
     if (uint64_t(p) * kPlatformBytes > in.remaining()) {
         why = "TOO MANY PLATFORMS FOR ITS SIZE";
         return false;
@@ -261,7 +253,7 @@ void applyMap(Game& game, const MapImage& map) {
         Platform* p = new Platform(&game);
         p->read(record);
         p->eraseCoveredEdges();
-        game.platforms.push_back(p);
+        game.appendPlatform(p);
     }
     g_ctf = map.ctf;
     game.fragsPerCapture = map.fragsPerCapture;
@@ -324,16 +316,6 @@ std::vector<uint8_t> serialise(const Game& game) {
     return out;
 }
 
-bool writeWhole(const std::string& file, const std::vector<uint8_t>& bytes) {
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
 // The whole file, or false when it cannot be read. tooLarge: it is longer
 // than any map the program accepts.
 bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, bool& tooLarge) {
@@ -362,14 +344,8 @@ bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why) {
 }
 
 bool Game::saveMap(const std::string& path) {
-    const std::string target = resolvePath(path);
-    const std::string temporary = target + ".tmp";
-    if (!writeWhole(temporary, serialise(*this)) ||
-        std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::vector<uint8_t> bytes = serialise(*this);
+    return writeFileAtomically(resolvePath(path), bytes.data(), bytes.size());
 }
 
 MapLoadResult Game::loadMap(const std::string& path) {

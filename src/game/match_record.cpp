@@ -13,8 +13,18 @@ enum FrameFlag : uint8_t {
     kFrameSettings = 1 << 1,
     kFrameSlotChanges = 1 << 2,
     kFrameInputs = 1 << 3,
+    kFrameAims = 1 << 4,
 };
-constexpr uint8_t kKnownFrameFlags = kFrameDelta | kFrameSettings | kFrameSlotChanges | kFrameInputs;
+constexpr uint8_t kKnownFrameFlags =
+    kFrameDelta | kFrameSettings | kFrameSlotChanges | kFrameInputs | kFrameAims;
+constexpr size_t kAimBytes = 4;
+
+uint32_t aimingSlots(const FrameRecord& f) {
+    uint32_t mask = 0;
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (f.input[i].aiming) mask |= 1u << i;
+    return mask;
+}
 
 void putVarint(std::vector<uint8_t>& out, uint32_t v) {
     while (v >= 0x80) {
@@ -58,6 +68,8 @@ void FrameLog::append(const FrameRecord& f) {
     if (f.settingsChanged) flags |= kFrameSettings;
     if (f.slotChangeCount != 0) flags |= kFrameSlotChanges;
     if (inputsDifferFrom(f, lastButtons_)) flags |= kFrameInputs;
+    const uint32_t aiming = aimingSlots(f);
+    if (aiming != 0) flags |= kFrameAims;
     bytes_.push_back(flags);
     if (flags & kFrameDelta) putVarint(bytes_, f.delta);
     if (flags & kFrameSettings)
@@ -80,6 +92,17 @@ void FrameLog::append(const FrameRecord& f) {
             bytes_.push_back(in.buttons);
             bytes_.push_back(in.eventCount);
             for (int e = 0; e < in.eventCount; ++e) bytes_.push_back(in.events[e]);
+        }
+    }
+    if (flags & kFrameAims) {
+        putVarint(bytes_, aiming);
+        for (int i = 0; i < kMaxHumans; ++i) {
+            if (!(aiming & (1u << i))) continue;
+            const PlayerInput& in = f.input[i];
+            bytes_.push_back(uint8_t(in.aimX));
+            bytes_.push_back(uint8_t(in.aimX >> 8));
+            bytes_.push_back(uint8_t(in.aimY));
+            bytes_.push_back(uint8_t(in.aimY >> 8));
         }
     }
     lastDelta_ = f.delta;
@@ -205,6 +228,26 @@ bool FrameReader::next(FrameRecord& f) {
         }
     } else {
         for (int i = 0; i < kMaxHumans; ++i) f.input[i].buttons = lastButtons_[i];
+    }
+    if (flags & kFrameAims) {
+        uint32_t mask = 0;
+        if (!varint(mask)) return false;
+        if (mask == 0 || (mask >> kMaxHumans)) {
+            error = "AN AIM NAMES A SLOT THAT DOES NOT EXIST";
+            return false;
+        }
+        for (int i = 0; i < kMaxHumans; ++i) {
+            if (!(mask & (1u << i))) continue;
+            if (size_t(end_ - p_) < kAimBytes) {
+                error = "A FRAME IS CUT SHORT";
+                return false;
+            }
+            PlayerInput& in = f.input[i];
+            in.aiming = true;
+            in.aimX = uint16_t(p_[0] | (p_[1] << 8));
+            in.aimY = uint16_t(p_[2] | (p_[3] << 8));
+            p_ += kAimBytes;
+        }
     }
     lastDelta_ = f.delta;
     for (int i = 0; i < kMaxHumans; ++i) lastButtons_[i] = f.input[i].buttons;

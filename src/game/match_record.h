@@ -48,6 +48,11 @@ struct PlayerInput {
     uint8_t buttons = 0;
     uint8_t eventCount = 0;
     uint8_t events[kMaxEventsPerFrame] = {};
+    // Mouse aim (MOUSEAIM): the soldier faces and aims at this point of the
+    // map, the pointer's place in this frame.
+    bool aiming = false;
+    uint16_t aimX = 0;
+    uint16_t aimY = 0;
 
     bool held(uint8_t button) const { return (buttons & button) != 0; }
     // False (and nothing kept) when the frame's events are full.
@@ -112,7 +117,9 @@ struct MatchStart {
 // slot changes follow; bit 3 inputs follow, else every slot's input is the
 // previous frame's buttons without events), then those parts. Inputs are a
 // varint mask of the slots that have any, then per such slot its buttons and
-// its events (count, codes). A 30-minute match at 60 frames per second with
+// its events (count, codes). Bit 4: aims follow, a varint mask of the slots
+// that aim at a point, then per such slot its x and y (16 bits each, low byte
+// first). A 30-minute match at 60 frames per second with
 // the keys changing every few frames packs into a few hundred kilobytes.
 class FrameLog {
 public:

@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
-#include "app/application.h"
 #include "app/random.h"
 #include "game/canvas_draw.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
+#include "game/platform_index.h"
 #include "gfx/sprite.h"
 #include "soldier/soldier.h"
 #include "weapons/projectile.h"
@@ -35,7 +35,7 @@ void Platform::setSize(int32_t w, int32_t h, int32_t penWidth) {
     width = w;
     height = h;
     delete picture_;
-    picture_ = new Sprite(theApp().display(), w, h);
+    picture_ = new Sprite(owner ? owner->display() : nullptr, w, h);
     picture_->drawBorderedBox(penWidth);
 }
 
@@ -57,7 +57,7 @@ void Platform::draw() {
     if (!canvas || !picture_ || picture_->empty()) return;
     const int x = int(left);
     const int y = int(top);
-    const ViewRect& v = owner->view;
+    const ViewRect v = owner->usableView();
     if (x >= v.right || y >= v.bottom || x + width <= v.left || y + height <= v.top) return;
     if (x < 0 || y < 0 || x + width > canvas->width() || y + height > canvas->height()) return;
     Rect part;
@@ -87,14 +87,7 @@ void Platform::read(const uint8_t in[24]) {
 
 int platformSideHit(const Platform& platform, float bl, float bt, float br, float bb, float px,
                     float py) {
-    if (br <= platform.left || bl >= platform.right || bb <= platform.top || bt >= platform.bottom)
-        return kSideNone;
-    const float cx = platform.centreX();
-    const float cy = platform.centreY();
-    const double fx = std::fabs(double(px) - double(cx)) * 100.0 / double(platform.width);
-    const double fy = std::fabs(double(py) - double(cy)) * 100.0 / double(platform.height);
-    if (fy > fx) return cy >= py ? kSideTop : kSideBottom;
-    return cx >= px ? kSideLeft : kSideRight;
+    return boxSideHit(platform, MovingBox{bl, bt, br, bb, px, py});
 }
 
 int Platform::sideHitByProjectile(const Projectile& p) const {
@@ -107,52 +100,130 @@ int Platform::sideHitBySoldier(const Soldier& s) const {
     return platformSideHit(*this, s.left(), s.top(), s.right(), s.bottom(), s.x, s.y);
 }
 
-// The probes are exactly those of a pixel-by-pixel walk of the four borders
-// against every platform; only the platforms whose box can hold a probe point
-// are asked, so big maps load quickly.
-void Platform::eraseCoveredEdges() {
-    if (!owner || !picture_ || picture_->empty() || width <= 0 || height <= 0) return;
+namespace {
 
-    // The probe points of each border, coordinates truncated towards zero.
-    auto probeX = [this](int32_t i) { return int32_t(left + float(i)); };
-    auto probeY = [this](int32_t i) { return int32_t(top + float(i)); };
-    const int32_t leftX = int32_t(left), rightX = int32_t(right);
-    const int32_t topY = int32_t(top), bottomY = int32_t(bottom);
-    const int32_t minX = std::min(leftX, rightX), maxX = std::max(probeX(width - 1), rightX);
-    const int32_t minY = std::min(topY, bottomY), maxY = std::max(probeY(height - 1), bottomY);
+// The probe indices i of one border whose probe point is solid: the probe
+// coordinate along the border, probe(i), never falls as i grows, so each
+// shape's share is one run of indices, found by halving.
+struct Run {
+    int32_t first, last;
+};
 
-    std::vector<const Platform*> near;
-    for (const Platform* q : owner->platforms) {
-        if (q == this) continue;
-        if (q->left < float(maxX) && q->right > float(minX) && q->top < float(maxY) &&
-            q->bottom > float(minY))
-            near.push_back(q);
+template <typename Probe>
+int32_t firstIndexWhere(int32_t count, Probe probe, bool (*test)(int32_t, float, float),
+                        float a, float b) {
+    int32_t lo = 0, hi = count;
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (test(probe(mid), a, b))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    if (near.empty()) return;
+    return lo;
+}
 
-    const int32_t mapW = owner->mapWidth(), mapH = owner->mapHeight();
-    auto solid = [&](int32_t x, int32_t y) {
-        if (x < 0 || x > mapW || y < 0 || y > mapH) return false;
-        for (const Platform* q : near)
-            if (strictlyInside(*q, float(x), float(y))) return true;
+// The runs of one border: probes probe(0 .. count - 1) along it, at the fixed
+// coordinate `across` on the other axis. Solid means: inside the map and
+// strictly inside a shape other than the one that is only `self`, exactly as
+// Game::isSolidAt(…, self) walks it.
+template <typename Probe>
+void solidRuns(const Game& game, const Platform* self, bool horizontal, int32_t across,
+               int32_t count, Probe probe, int32_t mapLimitAlong, int32_t mapLimitAcross,
+               std::vector<Run>& runs) {
+    runs.clear();
+    if (count <= 0 || across < 0 || across > mapLimitAcross) return;
+    const float fixed = float(across);
+    const int32_t lowProbe = probe(0), highProbe = probe(count - 1);
+    const float lo = float(lowProbe), hi = float(highProbe);
+    auto visit = [&](const PlatformShape& s) {
+        if (s.members.size() == 1 && s.members[0].platform == self) return false;
+        const float aLow = horizontal ? s.left : s.top, aHigh = horizontal ? s.right : s.bottom;
+        const float cLow = horizontal ? s.top : s.left, cHigh = horizontal ? s.bottom : s.right;
+        if (!(cLow < fixed && fixed < cHigh)) return false;
+        // Probes strictly inside (aLow, aHigh) and inside 0 .. the map's edge.
+        const int32_t first = firstIndexWhere(
+            count, probe,
+            [](int32_t v, float low, float) { return v >= 0 && low < float(v); }, aLow, 0);
+        const int32_t end = firstIndexWhere(
+            count, probe,
+            [](int32_t v, float high, float limit) { return !(float(v) < high && float(v) <= limit); },
+            aHigh, float(mapLimitAlong));
+        if (first < end) runs.push_back(Run{first, end - 1});
         return false;
     };
+    const PlatformIndex& index = game.platformIndex();
+    if (horizontal)
+        index.visitBox(lo, fixed, hi, fixed, visit);
+    else
+        index.visitBox(fixed, lo, fixed, hi, visit);
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+    size_t out = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (out > 0 && runs[i].first <= runs[out - 1].last + 1) {
+            runs[out - 1].last = std::max(runs[out - 1].last, runs[i].last);
+        } else {
+            runs[out++] = runs[i];
+        }
+    }
+    runs.resize(out);
+}
 
+}  // namespace
+
+// The pixels are exactly those of a probe-by-probe walk of the four borders
+// against Game::isSolidAt(…, this); the index gives the shapes near each
+// border, and each shape whitens one run of it.
+void Platform::eraseCoveredEdges() {
+    if (!owner || !picture_ || picture_->empty() || width <= 0 || height <= 0) return;
+    if (owner->platformSearch == PlatformSearch::PlainWalk) {
+        eraseCoveredEdgesByWalk();
+        return;
+    }
+    auto probeX = [this](int32_t i) { return int32_t(left + float(i)); };
+    auto probeY = [this](int32_t i) { return int32_t(top + float(i)); };
+    const int32_t mapW = owner->mapWidth(), mapH = owner->mapHeight();
+    std::vector<Run> runs;
+    auto whiten = [&](bool horizontal, int32_t at) {
+        for (const Run& r : runs) {
+            const int32_t n = r.last - r.first + 1;
+            if (horizontal)
+                picture_->fillRect(r.first, at, n, 1, kWhite);
+            else
+                picture_->fillRect(at, r.first, 1, n, kWhite);
+        }
+    };
+    solidRuns(*owner, this, true, int32_t(bottom), width, probeX, mapW, mapH, runs);
+    whiten(true, height - 1);
+    solidRuns(*owner, this, true, int32_t(top), width, probeX, mapW, mapH, runs);
+    whiten(true, 0);
+    solidRuns(*owner, this, false, int32_t(right), height, probeY, mapH, mapW, runs);
+    whiten(false, width - 1);
+    solidRuns(*owner, this, false, int32_t(left), height, probeY, mapH, mapW, runs);
+    whiten(false, 0);
+}
+
+// The definition itself: every border pixel whose probe point is solid.
+void Platform::eraseCoveredEdgesByWalk() {
+    if (!owner || !picture_ || picture_->empty() || width <= 0 || height <= 0) return;
+    auto probeX = [this](int32_t i) { return int32_t(left + float(i)); };
+    auto probeY = [this](int32_t i) { return int32_t(top + float(i)); };
+    auto solid = [this](int32_t x, int32_t y) { return owner->walkIsSolidAt(x, y, this); };
     for (int32_t i = 0; i < width; ++i)
-        if (solid(probeX(i), bottomY)) picture_->setPixel(i, height - 1, kWhite);
+        if (solid(probeX(i), int32_t(bottom))) picture_->setPixel(i, height - 1, kWhite);
     for (int32_t i = 0; i < width; ++i)
-        if (solid(probeX(i), topY)) picture_->setPixel(i, 0, kWhite);
+        if (solid(probeX(i), int32_t(top))) picture_->setPixel(i, 0, kWhite);
     for (int32_t i = 0; i < height; ++i)
-        if (solid(rightX, probeY(i))) picture_->setPixel(width - 1, i, kWhite);
+        if (solid(int32_t(right), probeY(i))) picture_->setPixel(width - 1, i, kWhite);
     for (int32_t i = 0; i < height; ++i)
-        if (solid(leftX, probeY(i))) picture_->setPixel(0, i, kWhite);
+        if (solid(int32_t(left), probeY(i))) picture_->setPixel(0, i, kWhite);
 }
 
 // The comparisons are made in single precision exactly as written: a vertical
 // segment gives an infinite slope (no hit on a vertical face, X = x1 on a
 // horizontal one) and a zero-length segment an undefined one (no hit at all).
-bool Platform::intersectSegment(float x1, float y1, float x2, float y2, float* outX,
-                                float* outY) const {
+bool segmentHitsBox(float left, float top, float right, float bottom, float x1, float y1, float x2,
+                    float y2, float* outX, float* outY) {
     if ((left > x1 && left > x2) || (right < x1 && right < x2) || (top > y1 && top > y2) ||
         (bottom < y1 && bottom < y2))
         return false;
@@ -187,36 +258,73 @@ bool Platform::intersectSegment(float x1, float y1, float x2, float y2, float* o
     return false;
 }
 
+bool Platform::intersectSegment(float x1, float y1, float x2, float y2, float* outX,
+                                float* outY) const {
+    return segmentHitsBox(left, top, right, bottom, x1, y1, x2, y2, outX, outY);
+}
+
 Platform* Game::addPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t penWidth) {
     Platform* p = new Platform(this);
     p->setSize(x2 - x1, y2 - y1, penWidth);
     p->setPosition(float(x1), float(y1));
-    platforms.push_back(p);
+    appendPlatform(p);
     return p;
 }
 
-bool Game::isSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
+void Game::appendPlatform(Platform* platform) {
+    platforms.push_back(platform);
+    platformIndex_.add(platform);
+}
+
+void Game::removePlatform(Platform* platform) {
+    platformIndex_.remove(platform);
+    platforms.remove(platform);
+    delete platform;
+}
+
+void Game::clearPlatforms() {
+    for (Platform* p : platforms) delete p;
+    platforms.clear();
+    platformIndex_.reset(mapWidth_, mapHeight_);
+}
+
+// The index is laid over the map's size, so a new size lays it again.
+void Game::rebuildPlatformIndex() {
+    platformIndex_.reset(mapWidth_, mapHeight_);
+    for (Platform* p : platforms) platformIndex_.add(p);
+}
+
+namespace {
+
+template <typename Box>
+bool strictlyInsideBox(const Box& p, float x, float y) {
+    return p.left < x && x < p.right && p.top < y && y < p.bottom;
+}
+
+}  // namespace
+
+bool Game::walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
     if (x < 0 || x > mapWidth_ || y < 0 || y > mapHeight_) return false;
     for (const Platform* p : platforms)
         if (p != excluded && strictlyInside(*p, float(x), float(y))) return true;
     return false;
 }
 
-Platform* Game::platformAt(int32_t x, int32_t y) const {
+Platform* Game::walkPlatformAt(int32_t x, int32_t y) const {
     for (Platform* p : platforms)
         if (strictlyInside(*p, float(x), float(y))) return p;
     return nullptr;
 }
 
-bool Game::isPathClear(float x1, float y1, float x2, float y2) const {
+bool Game::walkIsPathClear(float x1, float y1, float x2, float y2) const {
     for (const Platform* p : platforms)
         if (p->intersectSegment(x1, y1, x2, y2)) return false;
     return true;
 }
 
 // A later hit replaces the best one only when strictly nearer to the start.
-bool Game::castSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
-                       bool includeSoldiers) const {
+bool Game::walkCastSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
+                           bool includeSoldiers) const {
     float bestX = x2, bestY = y2;
     auto consider = [&](float hx, float hy) {
         if (distance(x1, y1, bestX, bestY) > distance(x1, y1, hx, hy)) {
@@ -230,6 +338,84 @@ bool Game::castSegment(float x1, float y1, float x2, float y2, float& outX, floa
     if (includeSoldiers)
         for (const Soldier& s : soldiers)
             if (s.segmentHit(x1, y1, x2, y2, hx, hy)) consider(hx, hy);
+    outX = bestX;
+    outY = bestY;
+    return bestX != x2 || bestY != y2;
+}
+
+bool Game::isSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
+    if (platformSearch == PlatformSearch::PlainWalk) return walkIsSolidAt(x, y, excluded);
+    if (x < 0 || x > mapWidth_ || y < 0 || y > mapHeight_) return false;
+    const float fx = float(x), fy = float(y);
+    bool solid = false;
+    platformIndex_.visitAt(fx, fy, [&](const PlatformShape& s) {
+        if (!strictlyInsideBox(s, fx, fy)) return false;
+        solid = s.members.size() > 1 || s.members[0].platform != excluded;
+        return solid;
+    });
+    return solid;
+}
+
+// The first in list order: of the shapes that hold the point, the one whose
+// first platform comes first.
+Platform* Game::platformAt(int32_t x, int32_t y) const {
+    if (platformSearch == PlatformSearch::PlainWalk) return walkPlatformAt(x, y);
+    const float fx = float(x), fy = float(y);
+    const PlatformShape::Member* first = nullptr;
+    platformIndex_.visitAt(fx, fy, [&](const PlatformShape& s) {
+        if (strictlyInsideBox(s, fx, fy) && (!first || s.members[0].serial < first->serial))
+            first = &s.members[0];
+        return false;
+    });
+    return first ? first->platform : nullptr;
+}
+
+bool Game::isPathClear(float x1, float y1, float x2, float y2) const {
+    if (platformSearch == PlatformSearch::PlainWalk) return walkIsPathClear(x1, y1, x2, y2);
+    bool clear = true;
+    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const PlatformShape& s) {
+        if (segmentHitsBox(s.left, s.top, s.right, s.bottom, x1, y1, x2, y2, nullptr, nullptr))
+            clear = false;
+        return !clear;
+    });
+    return clear;
+}
+
+// The walk keeps the first hit of the smallest distance from the start, and
+// only one nearer than the end: of the shapes, the nearest hit, and on equal
+// distances the shape whose first platform comes first. The soldiers come
+// after every platform, as in the walk.
+bool Game::castSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
+                       bool includeSoldiers) const {
+    if (platformSearch == PlatformSearch::PlainWalk)
+        return walkCastSegment(x1, y1, x2, y2, outX, outY, includeSoldiers);
+    float bestX = x2, bestY = y2;
+    float bestDistance = distance(x1, y1, x2, y2);
+    uint64_t bestSerial = 0;  // the end point wins every tie
+    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const PlatformShape& s) {
+        float hx = 0, hy = 0;
+        if (!segmentHitsBox(s.left, s.top, s.right, s.bottom, x1, y1, x2, y2, &hx, &hy))
+            return false;
+        const float d = distance(x1, y1, hx, hy);
+        const uint64_t serial = s.members[0].serial;
+        if (d < bestDistance || (d == bestDistance && serial < bestSerial)) {
+            bestDistance = d;
+            bestSerial = serial;
+            bestX = hx;
+            bestY = hy;
+        }
+        return false;
+    });
+    if (includeSoldiers) {
+        float hx = 0, hy = 0;
+        for (const Soldier& s : soldiers) {
+            if (s.segmentHit(x1, y1, x2, y2, hx, hy) &&
+                distance(x1, y1, bestX, bestY) > distance(x1, y1, hx, hy)) {
+                bestX = hx;
+                bestY = hy;
+            }
+        }
+    }
     outX = bestX;
     outY = bestY;
     return bestX != x2 || bestY != y2;

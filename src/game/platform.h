@@ -1,6 +1,7 @@
 // Platforms: the map's solid rectangles, each with a prepared bordered picture.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -38,12 +39,17 @@ public:
     // Whitens the border pixels that lie strictly inside platforms already
     // present, so that overlapping platforms look like one shape.
     void eraseCoveredEdges();
+    // The same pixels by asking Game::walkIsSolidAt for every border pixel.
+    void eraseCoveredEdgesByWalk();
     bool intersectSegment(float x1, float y1, float x2, float y2, float* outX = nullptr,
                           float* outY = nullptr) const;
 
     Sprite* picture() const { return picture_; }
 
     Game* owner;
+    // Grows with the order in which platforms join the list: list order is
+    // serial order. Set by the Game's platform index.
+    uint64_t serial = 0;
     int32_t width = 0;
     int32_t height = 0;
     float left = 0, top = 0, right = 0, bottom = 0;
@@ -54,7 +60,31 @@ private:
     float friction_ = 0.85f;
 };
 
-// The side test both box tests share: the moving box (bl, bt, br, bb) at its
-// position (px, py) against the platform.
+// A moving box (bl, bt, br, bb) at its position (px, py).
+struct MovingBox {
+    float bl, bt, br, bb, px, py;
+};
+
+// The side test both box tests share, on the bounds and size of a platform
+// (a Platform, or a shape of the platform index).
+template <typename Box>
+int boxSideHit(const Box& platform, const MovingBox& m);
+
+// The side test of the moving box against the platform.
 int platformSideHit(const Platform& platform, float bl, float bt, float br, float bb, float px,
                     float py);
+
+// Platform::intersectSegment on any bounds.
+bool segmentHitsBox(float left, float top, float right, float bottom, float x1, float y1, float x2,
+                    float y2, float* outX, float* outY);
+
+template <typename Box>
+int boxSideHit(const Box& p, const MovingBox& m) {
+    if (m.br <= p.left || m.bl >= p.right || m.bb <= p.top || m.bt >= p.bottom) return kSideNone;
+    const float cx = p.left + (p.right - p.left) / 2;
+    const float cy = p.top + (p.bottom - p.top) / 2;
+    const double fx = std::fabs(double(m.px) - double(cx)) * 100.0 / double(p.width);
+    const double fy = std::fabs(double(m.py) - double(cy)) * 100.0 / double(p.height);
+    if (fy > fx) return cy >= m.py ? kSideTop : kSideBottom;
+    return cx >= m.px ? kSideLeft : kSideRight;
+}

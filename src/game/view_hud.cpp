@@ -1,8 +1,8 @@
 // The view onto the map, the heads-up display and the centred message.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/globals.h"
-#include "app/application.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -70,6 +70,20 @@ void Game::followViewSlot() {
         localView = viewCentredOn(int32_t(s->x), int32_t(s->y), mapWidth_, mapHeight_);
 }
 
+ViewRect Game::usableView() const {
+    const int64_t width = int64_t(view.right) - view.left;
+    const int64_t height = int64_t(view.bottom) - view.top;
+    if (view.left >= 0 && view.top >= 0 && view.right <= mapWidth_ && view.bottom <= mapHeight_ &&
+        width == kViewWidth && height == kViewHeight)
+        return view;
+    ViewRect shown;
+    shown.left = std::clamp(view.left, 0, std::max(mapWidth_ - kViewWidth, 0));
+    shown.top = std::clamp(view.top, 0, std::max(mapHeight_ - kViewHeight, 0));
+    shown.right = shown.left + kViewWidth;
+    shown.bottom = shown.top + kViewHeight;
+    return shown;
+}
+
 void Game::showMessage(const std::string& text, int32_t durationMs) {
     messageIsPlayer1s = false;
     messageText = text;
@@ -77,8 +91,8 @@ void Game::showMessage(const std::string& text, int32_t durationMs) {
 }
 
 void Game::drawHud() {
-    Display* display = theApp().display();
-    Console* console = theApp().console();
+    Display* display = this->display();
+    Console* console = this->console();
     const BitmapFont* consoleFont = console ? &console->font() : nullptr;
 
     if (showFps) hudText(display, consoleFont, 700, 10, "FPS: %d", display ? display->fps() : 0);
@@ -136,7 +150,7 @@ void Game::drawMessage() {
     // Another machine's player 1 picked something up: not this player's news.
     const bool message = matchNow() < messageEndTime && !(viewSlot != 0 && messageIsPlayer1s);
     if (!notice && !message) return;
-    Display* display = theApp().display();
+    Display* display = this->display();
     if (!display) return;
     const std::string& text = notice ? noticeText : messageText;
     const int length = int(text.size());

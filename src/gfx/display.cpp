@@ -56,6 +56,13 @@ bool Display::draw(const Sprite* source, int x, int y, bool keyed, const Rect* r
     return ready_;
 }
 
+void Display::fillRect(const Rect& rect, ColourRef colour) {
+    if (!ready_ || !backBuffer_) return;
+    if (!pixels::rectInside(rect, backBuffer_->w, backBuffer_->h)) return;
+    SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    SDL_FillRect(backBuffer_, &area, pixels::mapColour(backBuffer_, colour));
+}
+
 bool Display::present() {
     if (!ready_) return false;
     // A present that closes a window is counted in neither window.

@@ -29,6 +29,10 @@ public:
     // top-left corner lands at (x, y). Returns the ready flag.
     bool draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect = nullptr);
 
+    // Fills the rectangle of the back buffer with a colour; like a copy, a
+    // rectangle not wholly inside the back buffer fills nothing.
+    void fillRect(const Rect& rect, ColourRef colour);
+
     // Counts the frame and hands the back buffer to the platform's presenter.
     bool present();
 

@@ -3,9 +3,9 @@
 #include <SDL.h>
 #include <sys/mman.h>
 
-#include "app/paths.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -160,6 +160,12 @@ void Sprite::setPixel(int x, int y, ColourRef colour) {
 
 void Sprite::fill(ColourRef colour) {
     if (surface_) SDL_FillRect(surface_, nullptr, pixels::mapColour(surface_, colour));
+}
+
+void Sprite::fillRect(int x, int y, int width, int height, ColourRef colour) {
+    if (!surface_ || width <= 0 || height <= 0) return;
+    SDL_Rect r{x, y, width, height};
+    SDL_FillRect(surface_, &r, pixels::mapColour(surface_, colour));
 }
 
 void Sprite::drawBorderedBox(int penWidth) {

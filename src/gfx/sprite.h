@@ -51,6 +51,8 @@ public:
     ColourRef getPixel(int x, int y) const;
     void setPixel(int x, int y, ColourRef colour);
     void fill(ColourRef colour);
+    // The rectangle cut to the picture, filled with one colour.
+    void fillRect(int x, int y, int width, int height, ColourRef colour);
     // The GDI rectangle: the whole picture filled white with a black pen of
     // the given width along its outer rows and columns.
     void drawBorderedBox(int penWidth);
@@ -77,6 +79,8 @@ public:
     // The frame shown at time t: frame (t mod cycle) / duration; frame 0 at t = 0.
     // A strip that was never loaded gives nullptr.
     Sprite* frameAt(uint32_t t) const;
+    // Frame i, or nullptr past the last.
+    Sprite* frame(uint32_t i) const { return i < frameCount_ ? frames_[i] : nullptr; }
     void draw(Sprite* target, int x, int y, bool keyed, uint32_t t, const Rect* rect = nullptr) const;
 
     int frameWidth() const { return frameWidth_; }

@@ -9,7 +9,7 @@
 #include "app/application.h"
 #include "app/demo_session.h"
 #include "app/globals.h"
-#include "app/paths.h"
+#include "platform/paths.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/checksum.h"

@@ -1,6 +1,7 @@
 #include "platform/audio_mixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace platform {
@@ -26,9 +27,15 @@ float stepPerFrame(float ms, int sampleRate) {
     return 1.0f / std::max(frames, 1.0f);
 }
 
+std::atomic<int> g_masterVolume{kFullVolume};
+
 }  // namespace
 
-void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels) {
+void setMasterVolume(int volume) { g_masterVolume.store(std::clamp(volume, 0, kFullVolume)); }
+
+int masterVolume() { return g_masterVolume.load(); }
+
+void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels, int volume) {
     if (!voice.playing) return;
     if (!voice.frames || voice.frameCount == 0) {
         voice.playing = false;
@@ -36,12 +43,17 @@ void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels
         return;
     }
     const size_t width = size_t(channels);
+    const int32_t level = std::clamp(volume, 0, kFullVolume);
     size_t done = 0;
     while (done < frames && voice.playing) {
         const size_t count = std::min(frames - done, voice.frameCount - voice.position);
         const int16_t* src = voice.frames + voice.position * width;
         int32_t* dst = accumulator + done * width;
-        for (size_t i = 0; i < count * width; ++i) dst[i] += src[i];
+        if (level == kFullVolume) {
+            for (size_t i = 0; i < count * width; ++i) dst[i] += src[i];
+        } else {
+            for (size_t i = 0; i < count * width; ++i) dst[i] += int32_t(src[i]) * level / kFullVolume;
+        }
         done += count;
         voice.position += count;
         if (voice.position >= voice.frameCount) {

@@ -18,11 +18,21 @@ struct MixVoice {
     bool looping = false;
 };
 
+// The full level of a recording, and the master volume the device starts at.
+constexpr int kFullVolume = 100;
+
 // Adds up to `frames` frames of the voice into `accumulator` (frames x
-// channels values) and advances it. A voice played once stops at the end of
-// its sample and is back at the start; a looping voice wraps. A voice with an
-// empty sample stops at once.
-void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels);
+// channels values) and advances it. Each value is scaled by volume / 100
+// (0 to 100, truncated toward zero; 100 adds the recording unchanged). A
+// voice played once stops at the end of its sample and is back at the start;
+// a looping voice wraps. A voice with an empty sample stops at once.
+void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels,
+              int volume = kFullVolume);
+
+// The volume the device's callback mixes every voice at, 0 to 100 (values
+// outside are clamped). Set from the game's thread, read by the audio thread.
+void setMasterVolume(int volume);
+int masterVolume();
 
 // out[i] = accumulator[i] clamped to -32768..32767.
 void saturate(const int32_t* accumulator, int16_t* out, size_t count);

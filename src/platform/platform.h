@@ -5,8 +5,10 @@
 // exist: the SDL2 one used by the real program (src/platform/sdl/) and the
 // headless one used by tests (src/platform/headless/), in which the test sets
 // the clock, queues messages, holds keys, moves the cursor and reads the
-// presented frames. The headless backend is installed at start; the program's
-// main installs the SDL backend before anything else runs.
+// presented frames. Until one is installed the backend is "none": a machine
+// without clock, input, window or sound. The program's main installs the SDL
+// backend before anything else runs; tests, benchmarks and tools install the
+// headless one (resetToHeadless).
 //
 // Nothing above this folder includes an SDL header for windows, events, timers
 // or audio.
@@ -21,6 +23,7 @@ namespace platform {
 
 // Windows virtual-key codes the game reads.
 enum VirtualKey : uint32_t {
+    VK_LBUTTON = 1,  // the left mouse button, as a key the game can poll
     VK_BACK = 8,
     VK_TAB = 9,
     VK_RETURN = 13,
@@ -118,9 +121,13 @@ struct Backend {
     bool (*playVoice)(VoiceId voice, bool looping);  // from its current position
     bool (*isVoicePlaying)(VoiceId voice);
     void (*stopVoice)(VoiceId voice);                // stops and rewinds to the start
+
+    // Full screen or an 800x600 window, as F11 switches inside the backend.
+    void (*setFullscreen)(bool fullscreen);
+    bool (*isFullscreen)();
 };
 
-// The backend in use. Starts as the headless backend.
+// The backend in use. Starts as the backend of no machine (see above).
 const Backend& backend();
 void setBackend(const Backend& b);
 

@@ -2,8 +2,10 @@
 // play, the editor's view keys while editing. A held control acts in every
 // frame. The keyboard is read in one place, captureLocalInput, into the
 // record; nothing here asks the keyboard about the players.
-#include "app/application.h"
+#include <algorithm>
+
 #include "app/globals.h"
+#include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "platform/platform.h"
@@ -39,8 +41,18 @@ uint8_t pollKeys(const PlayerKeys& keys) {
     return b;
 }
 
-bool consoleDown() {
-    Console* console = theApp().console();
+// Mouse aim: the pointer's place on the map, and the left button as fire.
+void captureMouseAim(const Game& game, PlayerInput& in) {
+    int sx = 0, sy = 0;
+    platform::cursorPosition(sx, sy);
+    in.aiming = true;
+    in.aimX = uint16_t(std::clamp(sx + game.view.left, 0, int(UINT16_MAX)));
+    in.aimY = uint16_t(std::clamp(sy + game.view.top, 0, int(UINT16_MAX)));
+    if (platform::keyState(platform::VK_LBUTTON)) in.buttons |= kButtonFire;
+}
+
+bool consoleDown(const Game& game) {
+    Console* console = game.console();
     return console && console->state() != Closed;
 }
 
@@ -80,7 +92,7 @@ bool actOnInput(Soldier* s, const PlayerInput& in, bool deferShot) {
 void Game::captureLocalInput(FrameRecord& frame) const {
     // While the console is down no key is read at all, so that the keys'
     // pressed-since bits wait for the console to close, as they always have.
-    if (consoleDown()) {
+    if (consoleDown(*this)) {
         frame.input[0].buttons = kButtonConsoleStop;
         if (twoPlayer_) frame.input[1].buttons = kButtonConsoleStop;
         return;
@@ -91,11 +103,12 @@ void Game::captureLocalInput(FrameRecord& frame) const {
     } else {
         frame.input[0].buttons = pollKeys(kArrowKeys);
     }
+    if (g_mouseAim != 0) captureMouseAim(*this, frame.input[0]);
 }
 
 void Game::controlsStep(const FrameRecord& frame) {
     if (isEditing()) {
-        if (!consoleDown()) scrollView();
+        if (!consoleDown(*this)) scrollView();
         return;
     }
 
@@ -108,6 +121,7 @@ void Game::controlsStep(const FrameRecord& frame) {
         direction[i] = kStop;
         if (in.held(kButtonConsoleStop)) continue;
         direction[i] = runDirection(in);
+        if (in.aiming && humans[i].soldier) humans[i].soldier->aimAt(float(in.aimX), float(in.aimY));
         const bool letterScheme = twoPlayer_ && i < 2;
         shotDue[i] = actOnInput(humans[i].soldier, in, !letterScheme);
     }

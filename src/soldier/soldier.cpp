@@ -2,13 +2,14 @@
 // bots call, the hit-box queries, and drawing.
 #include "soldier/soldier.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
@@ -115,8 +116,11 @@ bool Soldier::update() {
     if (g_ctf != 0) takeFlag();
 
     bool landed = false;
-    for (Platform* plat : game->platforms) {
-        switch (plat->sideHitBySoldier(*this)) {
+    // The box of Platform::sideHitBySoldier, as the soldier is now.
+    auto box = [this] { return MovingBox{left(), top(), right(), bottom(), x, y}; };
+    game->resolveContacts(box, [&](Platform* plat, int side) {
+        const float xBefore = x, yBefore = y, vyBefore = vy;
+        switch (side) {
         case kSideLeft:
             blocked = true;
             x = plat->left - kHalfWidth;
@@ -143,7 +147,8 @@ bool Soldier::update() {
         default:
             break;
         }
-    }
+        return x == xBefore && y == yBefore && vy == vyBefore;
+    });
 
     // A soldier that is already dead (a round winner stays in the world) must
     // not die again every frame.
@@ -203,6 +208,23 @@ void Soldier::aimUp(float rate) {
     if (aimAngle[0] < kAimUpLimitLeft) aimAngle[0] = kAimUpLimitLeft;
     aimAngle[1] += step;
     if (aimAngle[1] > kAimUpLimitRight) aimAngle[1] = kAimUpLimitRight;
+}
+
+void Soldier::aimAt(float targetX, float targetY) {
+    const float dx = targetX - x;
+    const float dy = targetY - y;
+    if (dx == 0 && dy == 0) return;
+    facing = dx < 0 ? 0 : 1;
+    // An angle points along (sin, cos): atan2(dx, dy), with y downward.
+    float angle = float(std::atan2(double(dx), double(dy)) / kRadiansPerDegree);
+    if (angle < 0) angle += 360;
+    if (facing == 1) {
+        aimAngle[1] = std::clamp(angle, kAimDownLimitRight, kAimUpLimitRight);
+        aimAngle[0] = 360 - aimAngle[1];
+    } else {
+        aimAngle[0] = std::clamp(angle, kAimUpLimitLeft, kAimDownLimitLeft);
+        aimAngle[1] = 360 - aimAngle[0];
+    }
 }
 
 void Soldier::fire() {
@@ -327,13 +349,18 @@ namespace {
 void drawFigure(const Soldier& s, Sprite* canvas) {
     const float L = s.left(), T = s.top();
     const int f = s.facing;
+    // With TEAMCOLOURS the uniform shows the soldier's team.
+    const bool teamColours = g_teamColours != 0 && (s.team == 1 || s.team == 2);
+    const int t = s.team - 1;
+    Sprite* jetTorso = teamColours ? assets::teamJetTorso[t][f] : assets::jetTorso[f];
+    const SpriteStrip* strip = teamColours ? assets::teamTorsoStrip[t][f] : assets::torsoStrip[f];
+    Sprite* torso = teamColours ? assets::teamTorso[t] : assets::torso;
     if (s.jetFiring) {
-        drawKeyed(canvas, assets::jetTorso[f], L, T);
+        drawKeyed(canvas, jetTorso, L, T);
     } else if (s.running) {
-        if (canvas && assets::torsoStrip[f])
-            assets::torsoStrip[f]->draw(canvas, int(L), int(T), true, uint32_t(s.animClock));
+        if (canvas && strip) strip->draw(canvas, int(L), int(T), true, uint32_t(s.animClock));
     } else {
-        drawKeyed(canvas, assets::torso, L, T);
+        drawKeyed(canvas, torso, L, T);
     }
     if (s.hasHead) drawKeyed(canvas, assets::head, L + 1, T - 8);
     if (s.hasHelmet) drawKeyed(canvas, assets::helmet, L, T - 9);
@@ -359,7 +386,7 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
     const float T = s.top();
     const uint32_t now = matchNow();
 
-    Console* console = theApp().console();
+    Console* console = s.game ? s.game->console() : nullptr;
     const int countdown = s.headlessCountdown();
     if (countdown != 0 && console) {
         char text[4];
@@ -434,8 +461,8 @@ void Soldier::drawLaser() {
 }
 
 void Soldier::drawFragIcons() const {
-    Display* display = theApp().display();
-    if (!display || !game) return;
+    Display* display = game ? game->display() : nullptr;
+    if (!display) return;
     const int rowY =
         (game->twoPlayer() && game->player2 == this) ? kFragRowPlayer2 : kFragRowPlayer1;
     for (int i = 0; i < game->fragLimit(); ++i) {

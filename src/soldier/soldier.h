@@ -32,6 +32,9 @@ public:
     void move(int direction);  // 0 left, 1 right, 2 stop
     void aimUp(float rate);
     void aimDown(float rate);
+    // Mouse aim: faces the point and aims at it, as far as the aim's limits
+    // reach; both facings keep mirrored angles, as the aim keys leave them.
+    void aimAt(float targetX, float targetY);
     void fire();
     void thrustJetpack();
     void dropJetpack();

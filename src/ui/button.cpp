@@ -1,10 +1,10 @@
 #include "ui/button.h"
 
-#include "app/application.h"
 #include "app/assets.h"
-#include "console/console.h"
+#include "gfx/bitmap_font.h"
 #include "gfx/display.h"
 #include "platform/platform.h"
+#include "ui/plate.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ void Button::draw(Display* display) const {
     int mx = 0;
     int my = 0;
     platform::cursorPosition(mx, my);
+    if (plated_) drawPlate(display, buttonPlate(x_, y_, int(label_.size())));
     const Sprite* icon = contains(mx, my) ? assets::buttonIn : assets::buttonOut;
     if (icon) display->draw(icon, x_, y_, true);
-    if (Console* console = theApp().console())
-        console->font().drawTextOnDisplay(label_.c_str(), display, x_ + kLabelOffsetX,
-                                          y_ + kLabelOffsetY);
+    if (font_)
+        font_->drawTextOnDisplay(label_.c_str(), display, x_ + kLabelOffsetX, y_ + kLabelOffsetY);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+class BitmapFont;
 class Display;
 
 class Button {
@@ -15,6 +16,12 @@ public:
         y_ = y;
     }
     void setCallback(Action action) { onClick_ = action; }
+    // A plated button draws the start screen's button plate behind itself,
+    // for buttons where the background picture has none.
+    void setPlated(bool plated) { plated_ = plated; }
+    bool plated() const { return plated_; }
+    // The label's font; without one the button draws its icon only. Not owned.
+    void setFont(const BitmapFont* font) { font_ = font; }
     const std::string& label() const { return label_; }
     int x() const { return x_; }
     int y() const { return y_; }
@@ -29,4 +36,6 @@ private:
     int x_ = 0;
     int y_ = 0;
     Action onClick_ = nullptr;
+    bool plated_ = false;
+    const BitmapFont* font_ = nullptr;
 };

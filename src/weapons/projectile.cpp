@@ -42,9 +42,14 @@ bool Projectile::update() {
 
     const float hw = float(halfWidth());
     const float hh = float(halfHeight());
-    for (Platform* platform : game->platforms) {
-        const int side = platform->sideHitByProjectile(*this);
-        if (side == kSideNone) continue;
+    // The box of Platform::sideHitByProjectile, as the projectile is now.
+    auto box = [this] {
+        const float w = float(halfWidth()), h = float(halfHeight());
+        return MovingBox{x - w, y - h, x + w, y + h, x, y};
+    };
+    game->resolveContacts(box, [&](Platform* platform, int side) {
+        const bool callback = onPlatformHit != nullptr;
+        const float xBefore = x, yBefore = y, vxBefore = vx, vyBefore = vy;
         if (onPlatformHit) onPlatformHit(this, platform, side, game);
         switch (side) {
         case kSideLeft:
@@ -68,7 +73,8 @@ bool Projectile::update() {
         default:
             break;
         }
-    }
+        return !callback && x == xBefore && y == yBefore && vx == vxBefore && vy == vyBefore;
+    });
 
     if (matchNow() >= expiryTime) {
         if (onExpire && expiryCallbackEnabled) onExpire(this, game);

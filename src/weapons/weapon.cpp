@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#include "app/application.h"
 #include "app/assets.h"
 #include "app/random.h"
 #include "game/game.h"
@@ -91,7 +90,7 @@ void Weapon::fire(Soldier& s, WeaponSlot& slot) {
 }
 
 void Weapon::drawAmmo(int count) const {
-    Display* display = theApp().display();
+    Display* display = game ? game->display() : nullptr;
     if (display == nullptr || roundSprite == nullptr || count <= 0) return;
     const int w = roundSprite->width();
     const int h = roundSprite->height();
@@ -179,7 +178,7 @@ void configure(Weapon& w, const WeaponRecipe& r, Display* display) {
 }  // namespace
 
 void createWeapons(Game* game, Weapon* weapons[6]) {
-    Display* display = theApp().display();
+    Display* display = game ? game->display() : nullptr;
     for (int i = 0; i < kMaxWeapons; ++i) {
         weapons[i] = new Weapon(game);
         configure(*weapons[i], kWeaponTable[i], display);

@@ -1,17 +1,18 @@
 #include "platform/headless/headless.h"
+#include "platform/audio_mixer.h"
+#include "platform/key_map.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cstring>
-#include <deque>
+
+#include "platform/input_state.h"
 
 namespace headless {
 
 namespace {
 
-constexpr int kKeyCount = 256;
 constexpr int kDisplayWidth = 800;
 constexpr int kDisplayHeight = 600;
 
@@ -41,9 +42,7 @@ struct Frame {
 
 struct State {
     uint32_t clock = 0;
-    std::deque<platform::Message> messages;
-    std::bitset<kKeyCount> held;
-    std::bitset<kKeyCount> pressed;
+    platform::InputState input;
     int cursorX = 0;
     int cursorY = 0;
     int frames = 0;
@@ -51,6 +50,7 @@ struct State {
     bool windowOpen = false;
     bool failNextWindow = false;
     platform::WindowOptions windowOptions;
+    bool fullscreen = false;
     int messageBoxes = 0;
     std::string messageBoxText;
     bool audioAvailable = true;
@@ -94,23 +94,9 @@ void advanceVoice(Voice& v) {
 
 uint32_t clockMs() { return state().clock; }
 
-bool peekMessage() { return !state().messages.empty(); }
-
-bool takeMessage(platform::Message& out) {
-    State& s = state();
-    if (s.messages.empty()) return false;
-    out = s.messages.front();
-    s.messages.pop_front();
-    return true;
-}
-
-bool keyState(uint32_t vk) {
-    if (vk >= uint32_t(kKeyCount)) return false;
-    State& s = state();
-    const bool result = s.held[vk] || s.pressed[vk];
-    s.pressed[vk] = false;
-    return result;
-}
+bool peekMessage() { return state().input.peek(); }
+bool takeMessage(platform::Message& out) { return state().input.take(out); }
+bool keyState(uint32_t vk) { return state().input.query(vk); }
 
 void cursorPosition(int& x, int& y) {
     x = state().cursorX;
@@ -125,6 +111,7 @@ bool openWindow(const platform::WindowOptions& options) {
     }
     s.windowOpen = true;
     s.windowOptions = options;
+    s.fullscreen = options.fullscreen;
     return true;
 }
 
@@ -231,6 +218,10 @@ void stopVoice(platform::VoiceId id) {
     }
 }
 
+void setFullscreen(bool fullscreen) { state().fullscreen = fullscreen; }
+
+bool isFullscreen() { return state().fullscreen; }
+
 const platform::Backend kBackend = {
     "headless",
     clockMs,
@@ -252,6 +243,8 @@ const platform::Backend kBackend = {
     playVoice,
     voicePlaying,
     stopVoice,
+    setFullscreen,
+    isFullscreen,
 };
 
 }  // namespace
@@ -259,6 +252,8 @@ const platform::Backend kBackend = {
 const platform::Backend& backend() { return kBackend; }
 
 void reset() {
+    platform::clearKeyMap();
+    platform::setMasterVolume(platform::kFullVolume);
     State& s = state();
     freeFrame(s.lastFrame);
     s = State();
@@ -268,12 +263,7 @@ void setClock(uint32_t ms) { state().clock = ms; }
 void advanceClock(uint32_t ms) { state().clock += ms; }
 uint32_t clock() { return state().clock; }
 
-void queueMessage(platform::MessageKind kind, uint32_t code) {
-    platform::Message m;
-    m.kind = kind;
-    m.code = code;
-    state().messages.push_back(m);
-}
+void queueMessage(platform::MessageKind kind, uint32_t code) { state().input.queue(kind, code); }
 
 void queueKeyDown(uint32_t vk) { queueMessage(platform::MessageKind::KeyDown, vk); }
 void queueChar(uint32_t ch) { queueMessage(platform::MessageKind::Char, ch); }
@@ -283,24 +273,12 @@ void queueText(const std::string& text) {
 }
 
 void queueQuit() { queueMessage(platform::MessageKind::Quit); }
-size_t queuedMessages() { return state().messages.size(); }
+size_t queuedMessages() { return state().input.queued(); }
 
-void holdKey(uint32_t vk) {
-    if (vk < uint32_t(kKeyCount)) state().held[vk] = true;
-}
-
-void releaseKey(uint32_t vk) {
-    if (vk < uint32_t(kKeyCount)) state().held[vk] = false;
-}
-
-void pressKey(uint32_t vk) {
-    if (vk < uint32_t(kKeyCount)) state().pressed[vk] = true;
-}
-
-void releaseAllKeys() {
-    state().held.reset();
-    state().pressed.reset();
-}
+void holdKey(uint32_t vk) { state().input.setHeld(platform::KeySource::Keyboard, vk, true); }
+void releaseKey(uint32_t vk) { state().input.setHeld(platform::KeySource::Keyboard, vk, false); }
+void pressKey(uint32_t vk) { state().input.markPressed(vk); }
+void releaseAllKeys() { state().input.releaseAll(); }
 
 void setCursor(int x, int y) {
     state().cursorX = std::clamp(x, 0, kDisplayWidth - 1);

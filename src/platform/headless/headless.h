@@ -35,7 +35,8 @@ void queueText(const std::string& text);  // one Char message per character
 void queueQuit();
 size_t queuedMessages();
 
-// Keys: held keys read as down; pressKey sets the pressed-since bit only.
+// Keys: holdKey is a key going down (held, and pressed since the previous
+// query), releaseKey one coming up; pressKey sets the pressed-since bit only.
 void holdKey(uint32_t vk);
 void releaseKey(uint32_t vk);
 void pressKey(uint32_t vk);

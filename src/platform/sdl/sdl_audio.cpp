@@ -63,6 +63,7 @@ void mixAudio(void*, Uint8* stream, int length) {
     const size_t frames = size_t(length) / (sizeof(int16_t) * channels);
     std::vector<int32_t>& mix = s.mixBuffer;
     mix.assign(frames * channels, 0);
+    const int volume = platform::masterVolume();
     for (Voice& v : s.voices) {
         if (!v.alive || !v.playing) continue;
         platform::MixVoice mixed;
@@ -74,7 +75,7 @@ void mixAudio(void*, Uint8* stream, int length) {
         mixed.position = v.position;
         mixed.playing = true;
         mixed.looping = v.looping;
-        platform::mixVoice(mixed, mix.data(), frames, s.audioChannels);
+        platform::mixVoice(mixed, mix.data(), frames, s.audioChannels, volume);
         v.position = mixed.position;
         v.playing = mixed.playing;
     }

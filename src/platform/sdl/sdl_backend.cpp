@@ -4,27 +4,27 @@
 #include <ctime>
 
 #include <algorithm>
-#include <bitset>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <vector>
 
-#include "app/paths.h"
+#include "platform/input_state.h"
+#include "platform/paths.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace sdl {
 
 namespace {
 
+using platform::KeySource;
 using platform::Message;
 using platform::MessageKind;
 
 constexpr int kDisplayWidth = 800;
 constexpr int kDisplayHeight = 600;
-constexpr int kKeyCount = 256;
 constexpr const char* kIconPath = "Data\\Base\\Icon.bmp";
 
 // Stick and trigger travel (of 32767) beyond which a direction or a trigger
@@ -87,12 +87,8 @@ struct State {
     uint32_t textureFormat = 0;
     bool fullscreen = true;
 
-    std::deque<Message> messages;
+    platform::InputState input;
     bool quitQueued = false;
-
-    std::bitset<kKeyCount> keyboardHeld;
-    std::bitset<kKeyCount> padHeld;
-    std::bitset<kKeyCount> pressed;
     std::map<SDL_JoystickID, SDL_GameController*> controllers;
 };
 
@@ -189,28 +185,19 @@ uint32_t sidedVirtualKey(SDL_Keycode k) {
     }
 }
 
-void queue(MessageKind kind, uint32_t code = 0) {
-    Message m;
-    m.kind = kind;
-    m.code = code;
-    state().messages.push_back(m);
-}
+void queue(MessageKind kind, uint32_t code = 0) { state().input.queue(kind, code); }
 
 void setKeyboardHeld(uint32_t vk, bool down) {
-    State& s = state();
-    if (vk == 0 || vk >= uint32_t(kKeyCount)) return;
-    if (down) s.pressed[vk] = true;
-    s.keyboardHeld[vk] = down;
+    state().input.setHeld(KeySource::Keyboard, vk, down);
 }
 
 // Windows sends keys typed with Alt (and without Ctrl, which would make it
 // AltGr) as system keys, which the game's window procedure ignores; the key
 // state still follows them.
 bool altWithoutCtrl() {
-    const State& s = state();
-    const bool alt = s.keyboardHeld[platform::VK_MENU];
-    const bool ctrl = s.keyboardHeld[platform::VK_CONTROL];
-    return alt && !ctrl;
+    const platform::InputState& input = state().input;
+    return input.isHeld(KeySource::Keyboard, platform::VK_MENU) &&
+           !input.isHeld(KeySource::Keyboard, platform::VK_CONTROL);
 }
 
 // Alt and F10 themselves are system keys too.
@@ -318,10 +305,7 @@ void updatePadKeys() {
         {platform::VK_DOWN, down}, {platform::VK_MENU, jump},   {platform::VK_SPACE, fire},
         {platform::VK_CONTROL, jet},
     };
-    for (const auto& [vk, held] : keys) {
-        if (held && !s.padHeld[vk]) s.pressed[vk] = true;
-        s.padHeld[vk] = held;
-    }
+    for (const auto& [vk, held] : keys) s.input.setHeld(KeySource::Controller, vk, held);
 }
 
 void openController(int deviceIndex) {
@@ -350,7 +334,7 @@ void closeControllers() {
     State& s = state();
     for (auto& entry : s.controllers) SDL_GameControllerClose(entry.second);
     s.controllers.clear();
-    s.padHeld.reset();
+    s.input.releaseSource(KeySource::Controller);
 }
 
 // Events.
@@ -364,6 +348,8 @@ void handleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONUP: {
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             if (e.button.button == SDL_BUTTON_LEFT) {
+                // The left button is also a key the game can poll (mouse aim's fire).
+                setKeyboardHeld(platform::VK_LBUTTON, down);
                 queue(down ? MessageKind::LeftDown : MessageKind::LeftUp);
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 queue(down ? MessageKind::RightDown : MessageKind::RightUp);
@@ -397,9 +383,7 @@ void pumpEvents() {
     // the program running for seconds after it was asked to end.
     if (g_signalled && !s.quitQueued) {
         s.quitQueued = true;
-        Message quit;
-        quit.kind = MessageKind::Quit;
-        s.messages.push_front(quit);
+        s.input.queueFirst(MessageKind::Quit);
     }
 }
 
@@ -427,6 +411,18 @@ void setIcon(SDL_Window* window) {
     SDL_FreeSurface(icon);
 }
 
+// SDL's video drivers that show nothing anywhere.
+bool isScreenless(const char* driver) {
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+// Whether the user chose the video driver: only then may it be one without a
+// screen.
+bool videoDriverRequested() {
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    return requested && *requested;
+}
+
 // Backend functions.
 
 // Milliseconds since the machine started, as the game's timers have always
@@ -440,25 +436,15 @@ uint32_t clockMs() {
 
 bool peekMessage() {
     pumpEvents();
-    return !state().messages.empty();
+    return state().input.peek();
 }
 
 bool takeMessage(Message& out) {
     pumpEvents();
-    State& s = state();
-    if (s.messages.empty()) return false;
-    out = s.messages.front();
-    s.messages.pop_front();
-    return true;
+    return state().input.take(out);
 }
 
-bool keyState(uint32_t vk) {
-    if (vk >= uint32_t(kKeyCount)) return false;
-    State& s = state();
-    const bool result = s.keyboardHeld[vk] || s.padHeld[vk] || s.pressed[vk];
-    s.pressed[vk] = false;
-    return result;
-}
+bool keyState(uint32_t vk) { return state().input.query(vk); }
 
 void cursorPosition(int& x, int& y) {
     State& s = state();
@@ -492,6 +478,16 @@ bool openWindow(const platform::WindowOptions& options) {
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
 
     const char* driver = SDL_GetCurrentVideoDriver();
+    if (isScreenless(driver) && !videoDriverRequested()) {
+        // SDL fell back on a driver without a screen: the game would run
+        // unseen, at full speed, for nobody.
+        std::fprintf(stderr,
+                     "Cannot open the window: no display (DISPLAY is not set); set "
+                     "SDL_VIDEODRIVER=dummy to run without a screen\n");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
+        s.videoReady = false;
+        return false;
+    }
     s.dummyVideo = driver && std::strcmp(driver, "dummy") == 0;
     s.fullscreen = options.fullscreen;
     s.window = createWindow(options.title, options.fullscreen);
@@ -534,9 +530,8 @@ void closeWindow() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER);
     s.videoReady = false;
     // The window's messages and keys go with it.
-    s.messages.clear();
-    s.keyboardHeld.reset();
-    s.pressed.reset();
+    s.input.clearMessages();
+    s.input.releaseAll();
 }
 
 void present(SDL_Surface* backBuffer) {
@@ -575,6 +570,12 @@ void messageBox(const char* text, const char* caption) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, state().window);
 }
 
+void setFullscreen(bool fullscreen) {
+    if (state().fullscreen != fullscreen) toggleFullscreen();
+}
+
+bool isFullscreen() { return state().fullscreen; }
+
 const platform::Backend kBackend = {
     "sdl",
     clockMs,
@@ -596,6 +597,8 @@ const platform::Backend kBackend = {
     audio::playVoice,
     audio::isVoicePlaying,
     audio::stopVoice,
+    setFullscreen,
+    isFullscreen,
 };
 
 }  // namespace
@@ -611,6 +614,9 @@ void installSignalHandlers() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed standard output (the console's copy of its log) must not end
+    // the game: the failed write is seen and the copy stops.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace sdl

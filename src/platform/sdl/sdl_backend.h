@@ -15,8 +15,8 @@ namespace sdl {
 const platform::Backend& backend();
 
 // Makes SIGINT and SIGTERM post the Quit message instead of killing the
-// process. openWindow installs them too; main installs them first so that a
-// signal during start-up is not lost.
+// process, and ignores SIGPIPE. openWindow installs them too; main installs
+// them first so that a signal during start-up is not lost.
 void installSignalHandlers();
 
 // Whether openWindow succeeded and the window is still open.

@@ -7,7 +7,7 @@
 # match ends with the same MATCH OVER line on both.
 # $1: the path of the quillfray executable.
 set -u
-exe=$(realpath "${1:?usage: run_net_xvfb.sh path/to/quillfray}")
+exe=$(realpath "${1:?usage: run_xvfb_net.sh path/to/quillfray}")
 exe_dir=$(dirname "$exe")
 for tool in Xvfb xdotool import convert python3; do
     command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }

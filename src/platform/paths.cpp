@@ -1,8 +1,14 @@
-#include "app/paths.h"
+#include "platform/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -108,4 +114,59 @@ bool enterGameFolder(const char* argv0) {
         if (folder == folder.root_path()) break;
     }
     return false;
+}
+
+namespace {
+
+// Fresh names to try for a temporary file: no other process can have guessed
+// the one that is finally created, since O_EXCL refuses every name in use.
+constexpr int kTemporaryNameAttempts = 100;
+
+std::string temporaryName(const std::string& path, int attempt) {
+    static uint32_t counter = 0;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const uint64_t mixed = (uint64_t(now.tv_nsec) << 20) ^ (uint64_t(getpid()) << 8) ^
+                           uint64_t(++counter) ^ (uint64_t(attempt) << 40);
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                  (unsigned long long)(mixed & 0xFFFFFFFFFFFFull));
+    return path + suffix;
+}
+
+bool writeAll(int fd, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size) {
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
+        temporary = temporaryName(path, attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, static_cast<const uint8_t*>(bytes), size);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool isRegularFile(const std::string& gamePath) {
+    struct stat info;
+    return ::stat(resolvePath(gamePath).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }

@@ -1,0 +1,140 @@
+#include "app/options.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "app/atomic_file.h"
+#include "app/key_bindings.h"
+#include "platform/paths.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "platform/audio_mixer.h"
+#include "platform/key_map.h"
+#include "platform/platform.h"
+
+int32_t g_volume = platform::kFullVolume;
+int32_t g_mute = 0;
+int32_t g_fullscreen = 1;
+int32_t g_players = 1;
+int32_t g_mouseAim = 0;
+int32_t g_teamColours = 0;
+std::string g_optionsFile = kDefaultOptionsFile;
+
+namespace {
+
+constexpr int32_t kTwoPlayers = 2;
+
+// The full-screen state last given to or read from the backend.
+bool g_appliedFullscreen = true;
+// What the options file holds as far as this run knows: read at start, or
+// last written.
+std::string g_savedText;
+
+struct OptionVariable {
+    const char* name;
+    int32_t* storage;
+};
+const OptionVariable kVariables[] = {
+    {"VOLUME", &g_volume},     {"MUTE", &g_mute},         {"FULLSCREEN", &g_fullscreen},
+    {"PLAYERS", &g_players},   {"MOUSEAIM", &g_mouseAim}, {"TEAMCOLOURS", &g_teamColours},
+};
+
+std::string quotedPath(const std::string& path) {
+    return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
+}  // namespace
+
+void registerOptions(Console* console) {
+    for (const OptionVariable& v : kVariables) console->registerIntVariable(v.name, v.storage);
+    registerBindCommands(console);
+}
+
+void runOptionsFile(Console* console) {
+    if (g_optionsFile.empty()) return;
+    const std::string path = resolvePath(g_optionsFile);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        g_savedText.clear();
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        console->report("OPTIONS FILE %s IS NOT A FILE. IT WAS NOT RUN.", g_optionsFile.c_str());
+        return;
+    }
+    if (info.st_size > kMaxOptionsFileBytes) {
+        console->report("OPTIONS FILE %s IS TOO LARGE: %lld BYTES, AT MOST %lld. IT WAS NOT RUN.",
+                        g_optionsFile.c_str(), (long long)info.st_size, kMaxOptionsFileBytes);
+        return;
+    }
+    console->execute("EXEC " + quotedPath(g_optionsFile));
+}
+
+std::string optionsText() {
+    std::string text;
+    for (const OptionVariable& v : kVariables)
+        text += std::string("SET ") + v.name + " " + std::to_string(*v.storage) + "\n";
+    const auto& actions = bindActions();
+    for (size_t i = 0; i < actions.size(); ++i)
+        text += "BIND " + keyName(boundKey(int(i))) + " " + actions[i].name + "\n";
+    return text;
+}
+
+bool saveOptions(Console* console) {
+    if (g_optionsFile.empty()) return false;
+    const std::string text = optionsText();
+    std::string why;
+    if (!writeFileAtomically(resolvePath(g_optionsFile), std::vector<uint8_t>(text.begin(), text.end()), why)) {
+        if (console) console->report("COULDN'T SAVE THE OPTIONS TO %s: %s", g_optionsFile.c_str(), why.c_str());
+        return false;
+    }
+    g_savedText = text;
+    if (console) console->report("OPTIONS SAVED TO %s.", g_optionsFile.c_str());
+    return true;
+}
+
+void saveOptionsIfChanged(Console* console) {
+    if (optionsText() != g_savedText) saveOptions(console);
+}
+
+void settleStartupOptions(bool windowFullscreen) {
+    g_appliedFullscreen = windowFullscreen;
+    if (!windowFullscreen) g_fullscreen = 0;
+    g_savedText = optionsText();
+}
+
+void applyOptions(const Game* game) {
+    platform::setMasterVolume(g_mute != 0 ? 0 : int(g_volume));
+
+    const platform::Backend& b = platform::backend();
+    const bool wanted = g_fullscreen != 0;
+    if (wanted != g_appliedFullscreen) {
+        b.setFullscreen(wanted);
+        g_appliedFullscreen = wanted;
+    } else if (b.isFullscreen() != g_appliedFullscreen) {
+        g_appliedFullscreen = b.isFullscreen();
+        g_fullscreen = g_appliedFullscreen ? 1 : 0;
+    }
+
+    if (game && !game->isEditing())
+        platform::setKeyMap(keyMapFor(game->twoPlayer() ? ControlScheme::TwoPlayers : ControlScheme::OnePlayer));
+    else
+        platform::clearKeyMap();
+}
+
+bool twoPlayersChosen() { return g_players == kTwoPlayers; }
+
+void resetOptions() {
+    g_volume = platform::kFullVolume;
+    g_mute = 0;
+    g_fullscreen = 1;
+    g_players = 1;
+    g_mouseAim = 0;
+    g_teamColours = 0;
+    g_appliedFullscreen = true;
+    g_savedText.clear();
+    resetKeyBindings();
+    platform::clearKeyMap();
+    platform::setMasterVolume(platform::kFullVolume);
+}

@@ -1,0 +1,196 @@
+// A uniform grid over the map that tells which platforms lie near a point, a
+// box or a segment, so that the Game's queries ask only those.
+//
+// Platforms with the same stored bounds and size are one shape: every query
+// gives the same answer for all of them, so a stack of identical platforms
+// costs what one costs. A shape keeps its platforms in list order (the order
+// of their serials, which grow as platforms are appended).
+//
+// Each shape is entered in every cell its closed box touches; coordinates
+// outside the map fall into the border cells, so a box or point off the map
+// still meets every shape it could touch. The visits are supersets: the
+// callers make the exact test.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+class Platform;
+
+struct PlatformShape {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    int32_t width = 0, height = 0;
+    // In list order. The platform is none while a map is only being checked.
+    struct Member {
+        uint64_t serial;
+        Platform* platform;
+    };
+    std::vector<Member> members;
+    int32_t col0 = 0, col1 = 0, row0 = 0, row1 = 0;
+    mutable uint32_t visitMark = 0;  // the query that saw it last
+    mutable uint32_t idleMark = 0;   // see PlatformIndex::newToken
+
+    // The first member after `serial` in list order, or none.
+    const Member* firstAfter(uint64_t serial) const;
+};
+
+class PlatformIndex {
+public:
+    // Side of a grid cell in map pixels.
+    static constexpr int32_t kCellSize = 64;
+    // The most different shapes one cell may hold: every query near that place
+    // pays for each of them. A map that asks for more is refused.
+    static constexpr size_t kMaxShapesPerCell = 128;
+
+    PlatformIndex() = default;
+    ~PlatformIndex();
+    PlatformIndex(const PlatformIndex&) = delete;
+    PlatformIndex& operator=(const PlatformIndex&) = delete;
+
+    // Empties the index and lays a grid over a map of this size.
+    void reset(int32_t mapWidth, int32_t mapHeight);
+    // Enters the platform as the last in list order. The key is the
+    // platform's bounds and size, which never change while it is entered.
+    void add(Platform* platform);
+    void remove(Platform* platform);
+    // Whether adding a platform with these bounds and size would leave a cell
+    // with more than kMaxShapesPerCell shapes.
+    bool wouldCrowd(float left, float top, float right, float bottom, int32_t width,
+                    int32_t height) const;
+    // Enters a shape with no platform: for checking a map before it is built.
+    void addBox(float left, float top, float right, float bottom, int32_t width, int32_t height);
+
+    size_t platformCount() const { return platformCount_; }
+    size_t shapeCount() const { return shapes_.size(); }
+
+    // The visits call f(const PlatformShape&) once per shape; f returns true
+    // to stop. Nothing may be added or removed during a visit.
+    template <typename F>
+    void visitAt(float x, float y, F&& f) const;
+    template <typename F>
+    void visitBox(float left, float top, float right, float bottom, F&& f) const;
+    // Every shape whose box may hold a point of the segment, with room for the
+    // rounding of the segment tests (a hit is reported only on a face that
+    // lies within a hair of the segment, or in a box that holds its start).
+    template <typename F>
+    void visitSegment(float x1, float y1, float x2, float y2, F&& f) const;
+
+    // A fresh value for PlatformShape::idleMark: a shape marked with the
+    // current token is known to do nothing more until the state it was
+    // tested against changes, when the caller takes a new token.
+    uint32_t newToken() const { return ++token_; }
+
+private:
+    struct Key {
+        uint32_t bits[4];
+        int32_t width, height;
+        bool operator==(const Key& o) const {
+            return std::memcmp(bits, o.bits, sizeof bits) == 0 && width == o.width &&
+                   height == o.height;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    static Key keyOf(float left, float top, float right, float bottom, int32_t width, int32_t height);
+    static Key keyOf(const Platform& p);
+
+    int32_t colOf(double x) const;
+    int32_t rowOf(double y) const;
+    std::vector<PlatformShape*>& cell(int32_t col, int32_t row) {
+        return cells_[size_t(row) * size_t(cols_) + size_t(col)];
+    }
+    const std::vector<PlatformShape*>& cell(int32_t col, int32_t row) const {
+        return cells_[size_t(row) * size_t(cols_) + size_t(col)];
+    }
+    PlatformShape* enter(const Key& key, float left, float top, float right, float bottom,
+                         int32_t width, int32_t height);
+    uint32_t newVisit() const { return ++visit_; }
+    template <typename F>
+    bool visitCells(int32_t col0, int32_t col1, int32_t row, uint32_t mark, F& f) const;
+    template <typename F>
+    void visitEverything(F& f) const;
+
+    int32_t cols_ = 1, rows_ = 1;
+    std::vector<std::vector<PlatformShape*>> cells_ = std::vector<std::vector<PlatformShape*>>(1);
+    std::unordered_map<Key, PlatformShape*, KeyHash> shapes_;
+    uint64_t nextSerial_ = 1;
+    size_t platformCount_ = 0;
+    mutable uint32_t visit_ = 0;
+    mutable uint32_t token_ = 0;
+};
+
+template <typename F>
+bool PlatformIndex::visitCells(int32_t col0, int32_t col1, int32_t row, uint32_t mark, F& f) const {
+    for (int32_t c = col0; c <= col1; ++c) {
+        for (PlatformShape* s : cell(c, row)) {
+            if (s->visitMark == mark) continue;
+            s->visitMark = mark;
+            if (f(static_cast<const PlatformShape&>(*s))) return true;
+        }
+    }
+    return false;
+}
+
+template <typename F>
+void PlatformIndex::visitEverything(F& f) const {
+    const uint32_t mark = newVisit();
+    for (const auto& entry : shapes_) {
+        entry.second->visitMark = mark;
+        if (f(static_cast<const PlatformShape&>(*entry.second))) return;
+    }
+}
+
+template <typename F>
+void PlatformIndex::visitAt(float x, float y, F&& f) const {
+    const uint32_t mark = newVisit();
+    visitCells(colOf(x), colOf(x), rowOf(y), mark, f);
+}
+
+template <typename F>
+void PlatformIndex::visitBox(float left, float top, float right, float bottom, F&& f) const {
+    if (!(left <= right) || !(top <= bottom)) {
+        // An inverted or undefined box: no cell range can stand for it.
+        visitEverything(f);
+        return;
+    }
+    const uint32_t mark = newVisit();
+    const int32_t c0 = colOf(left), c1 = colOf(right);
+    for (int32_t r = rowOf(top), r1 = rowOf(bottom); r <= r1; ++r)
+        if (visitCells(c0, c1, r, mark, f)) return;
+}
+
+template <typename F>
+void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) const {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
+        visitEverything(f);
+        return;
+    }
+    // The tests compute their crossing in single precision; a few units in
+    // the last place of the largest coordinate, and a pixel, cover it.
+    const double biggest = std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)),
+                                     std::fmax(std::fabs(y1), std::fabs(y2)));
+    const double margin = 1.0 + biggest * 1e-5;
+    const double ax = x1, ay = y1, dx = double(x2) - ax, dy = double(y2) - ay;
+    const double minY = std::fmin(ay, ay + dy) - margin, maxY = std::fmax(ay, ay + dy) + margin;
+    const uint32_t mark = newVisit();
+    const double cs = kCellSize;
+    for (int32_t r = rowOf(minY), r1 = rowOf(maxY); r <= r1; ++r) {
+        // The rows at the edges reach out to infinity, as their cells do.
+        const double ya = r == 0 ? -HUGE_VAL : r * cs, yb = r == rows_ - 1 ? HUGE_VAL : (r + 1) * cs;
+        double t0 = 0, t1 = 1;
+        if (dy != 0) {
+            // The points of the segment within a margin of this row.
+            const double ta = (ya - margin - ay) / dy, tb = (yb + margin - ay) / dy;
+            t0 = std::fmax(0.0, std::fmin(ta, tb));
+            t1 = std::fmin(1.0, std::fmax(ta, tb));
+            if (t0 > t1) continue;
+        }
+        const double xa = ax + t0 * dx, xb = ax + t1 * dx;
+        if (visitCells(colOf(std::fmin(xa, xb) - margin), colOf(std::fmax(xa, xb) + margin), r, mark, f))
+            return;
+    }
+}

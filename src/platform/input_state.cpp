@@ -1,0 +1,68 @@
+#include "platform/input_state.h"
+
+#include "platform/key_map.h"
+
+namespace platform {
+
+void InputState::queue(MessageKind kind, uint32_t code) {
+    Message m;
+    m.kind = kind;
+    m.code = code;
+    messages_.push_back(m);
+}
+
+void InputState::queueFirst(MessageKind kind, uint32_t code) {
+    Message m;
+    m.kind = kind;
+    m.code = code;
+    messages_.push_front(m);
+}
+
+bool InputState::take(Message& out) {
+    if (messages_.empty()) return false;
+    out = messages_.front();
+    messages_.pop_front();
+    return true;
+}
+
+void InputState::setHeld(KeySource source, uint32_t vk, bool down) {
+    if (!valid(vk)) return;
+    if (down && !isHeld(source, vk)) pressed_[size_t(source)][vk] = true;
+    setHeldQuietly(source, vk, down);
+}
+
+void InputState::setHeldQuietly(KeySource source, uint32_t vk, bool down) {
+    if (!valid(vk)) return;
+    held_[size_t(source)][vk] = down;
+}
+
+void InputState::markPressed(uint32_t vk) {
+    if (valid(vk)) pressed_[size_t(KeySource::Keyboard)][vk] = true;
+}
+
+bool InputState::isHeld(KeySource source, uint32_t vk) const {
+    return valid(vk) && held_[size_t(source)][vk];
+}
+
+bool InputState::query(uint32_t vk) {
+    if (!valid(vk)) return false;
+    // The keyboard answers through the key map; a controller drives the
+    // polled keys themselves, whatever the keyboard's bindings.
+    const size_t keyboard = size_t(KeySource::Keyboard);
+    const size_t controller = size_t(KeySource::Controller);
+    const uint32_t key = physicalKey(vk);
+    const bool result = held_[keyboard][key] || pressed_[keyboard][key] ||
+                        held_[controller][vk] || pressed_[controller][vk];
+    pressed_[keyboard][key] = false;
+    pressed_[controller][vk] = false;
+    return result;
+}
+
+void InputState::releaseSource(KeySource source) { held_[size_t(source)].reset(); }
+
+void InputState::releaseAll() {
+    for (auto& held : held_) held.reset();
+    for (auto& pressed : pressed_) pressed.reset();
+}
+
+}  // namespace platform

@@ -1,0 +1,385 @@
+// The platform index against the plain walk: every query, the contact walks
+// of projectiles and soldiers, and the covered-edge erasing must give exactly
+// what the walk over the whole list gives, over thousands of random maps
+// (stacks of identical platforms, platforms off the map, fractional and
+// upside-down stored bounds, editor deletions), and the index must follow
+// the list through adds and deletions.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/globals.h"
+#include "app/random.h"
+#include "game/game.h"
+#include "game/le_bytes.h"
+#include "game/platform.h"
+#include "game/platform_index.h"
+#include "gfx/sprite.h"
+#include "soldier/soldier.h"
+#include "weapons/projectile.h"
+#include "test_support.h"
+
+namespace {
+
+float frand(float lo, float hi) { return lo + (hi - lo) * float(gameRand()) / 32767.0f; }
+int irand(int lo, int hi) { return lo + gameRand() % (hi - lo + 1); }
+
+// A coordinate of the kinds maps and motions produce: whole pixels, halves,
+// arbitrary fractions, now and then far off the map.
+float coordinate(float extent) {
+    switch (gameRand() % 8) {
+    case 0: return float(irand(-60, int(extent) + 60));
+    case 1: return float(irand(0, int(extent)));
+    case 2: return float(irand(0, int(extent) * 2)) / 2;
+    case 3: return frand(-1e4f, 1e4f);
+    case 4: return frand(-1e7f, 1e7f);
+    default: return frand(-40, extent + 40);
+    }
+}
+
+// A platform record as a map file may hold it: the stored bounds need not
+// agree with the size, and may even be upside down.
+void addRecord(Game& game, int32_t w, int32_t h, float l, float t, float r, float b) {
+    uint8_t record[24];
+    le::putI32(record + 0, w);
+    le::putI32(record + 4, h);
+    le::putF32(record + 8, l);
+    le::putF32(record + 12, t);
+    le::putF32(record + 16, r);
+    le::putF32(record + 20, b);
+    Platform* p = new Platform(&game);
+    p->read(record);
+    game.appendPlatform(p);
+}
+
+void addRandomPlatform(Game& game) {
+    const float mw = float(game.mapWidth()), mh = float(game.mapHeight());
+    const int kind = gameRand() % 10;
+    if (kind == 0 && !game.platforms.empty()) {
+        // Another platform exactly where an earlier one is.
+        auto it = game.platforms.begin();
+        std::advance(it, gameRand() % int(game.platforms.size()));
+        const Platform* q = *it;
+        addRecord(game, q->width, q->height, q->left, q->top, q->right, q->bottom);
+        return;
+    }
+    if (kind == 4 && !game.platforms.empty()) {
+        // The same bounds with another size: the same hits, a different shape.
+        const Platform* q = game.platforms.back();
+        addRecord(game, q->width + irand(1, 9), q->height, q->left, q->top, q->right, q->bottom);
+        return;
+    }
+    if (kind == 5) {
+        // On a coarse lattice, so that faces are shared and hits tie.
+        const int32_t w = 16 * irand(1, 6), h = 16 * irand(1, 4);
+        const float l = float(16 * irand(0, 12)), t = float(16 * irand(0, 12));
+        addRecord(game, w, h, l, t, l + float(w), t + float(h));
+        return;
+    }
+    const int32_t w = irand(1, 400), h = irand(1, 120);
+    float l = coordinate(mw), t = coordinate(mh);
+    float r = l + float(w), b = t + float(h);
+    if (kind == 1) std::swap(l, r);               // stored upside down
+    if (kind == 2) r = l + frand(-50, 500);       // bounds that disagree with the size
+    if (kind == 3) {                              // a thin one, or a whole-map one
+        if (gameRand() % 2) b = t + frand(0, 1.5f);
+        else {
+            l = -frand(0, 100);
+            r = mw + frand(0, 100);
+        }
+    }
+    addRecord(game, w, h, l, t, r, b);
+}
+
+struct Segment {
+    float x1, y1, x2, y2;
+};
+
+Segment randomSegment(const Game& game) {
+    const float mw = float(game.mapWidth()), mh = float(game.mapHeight());
+    Segment s{coordinate(mw), coordinate(mh), 0, 0};
+    switch (gameRand() % 8) {
+    case 7:  // over the lattice, along its lines or across them
+        s.x1 = float(8 * irand(-2, 30));
+        s.y1 = float(8 * irand(-2, 30));
+        s.x2 = gameRand() % 3 ? float(8 * irand(-2, 30)) : s.x1;
+        s.y2 = gameRand() % 3 ? float(8 * irand(-2, 30)) : s.y1;
+        break;
+    case 0:  // a motion of one frame
+        s.x2 = s.x1 + frand(-40, 40);
+        s.y2 = s.y1 + frand(-40, 40);
+        break;
+    case 1:  // vertical
+        s.x2 = s.x1;
+        s.y2 = coordinate(mh);
+        break;
+    case 2:  // horizontal
+        s.x2 = coordinate(mw);
+        s.y2 = s.y1;
+        break;
+    case 3:  // no length
+        s.x2 = s.x1;
+        s.y2 = s.y1;
+        break;
+    case 4:  // from a corner or edge of a platform
+        if (!game.platforms.empty()) {
+            const Platform* p = game.platforms.front();
+            s.x1 = gameRand() % 2 ? p->left : p->right;
+            s.y1 = gameRand() % 2 ? p->top : p->centreY();
+        }
+        s.x2 = coordinate(mw);
+        s.y2 = coordinate(mh);
+        break;
+    default:  // across the map
+        s.x2 = coordinate(mw);
+        s.y2 = coordinate(mh);
+        break;
+    }
+    return s;
+}
+
+// A Game without a display: the queries read only the stored bounds.
+class PlatformIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override { freshProgram(); }
+    void TearDown() override { freshProgram(); }
+};
+
+// Runs f once by the index and once by the walk and hands both results over.
+template <typename F>
+auto bothWays(Game& game, F f) {
+    game.platformSearch = PlatformSearch::Index;
+    auto indexed = f();
+    game.platformSearch = PlatformSearch::PlainWalk;
+    auto walked = f();
+    game.platformSearch = PlatformSearch::Index;
+    return std::make_pair(indexed, walked);
+}
+
+void compareQueries(Game& game, int queries, const std::string& where) {
+    const float mw = float(game.mapWidth()), mh = float(game.mapHeight());
+    std::vector<const Platform*> list(game.platforms.begin(), game.platforms.end());
+    for (int q = 0; q < queries; ++q) {
+        const int x = int(coordinate(mw)), y = int(coordinate(mh));
+        const Platform* excluded =
+            list.empty() || gameRand() % 3 == 0 ? nullptr : list[size_t(gameRand()) % list.size()];
+        auto solid = bothWays(game, [&] { return game.isSolidAt(x, y, excluded); });
+        ASSERT_EQ(solid.first, solid.second) << where << " isSolidAt " << x << "," << y;
+        auto at = bothWays(game, [&] { return game.platformAt(x, y); });
+        ASSERT_EQ(at.first, at.second) << where << " platformAt " << x << "," << y;
+
+        const Segment s = randomSegment(game);
+        auto clear = bothWays(game, [&] { return game.isPathClear(s.x1, s.y1, s.x2, s.y2); });
+        ASSERT_EQ(clear.first, clear.second)
+            << where << " isPathClear " << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
+        const bool soldiers = gameRand() % 2 == 0;
+        auto cast = bothWays(game, [&] {
+            float ox = -1, oy = -1;
+            const bool hit = game.castSegment(s.x1, s.y1, s.x2, s.y2, ox, oy, soldiers);
+            return std::vector<float>{hit ? 1.f : 0.f, ox, oy};
+        });
+        ASSERT_EQ(cast.first, cast.second)
+            << where << " castSegment " << s.x1 << "," << s.y1 << " " << s.x2 << "," << s.y2;
+    }
+}
+
+// A map of random platforms, with some of them deleted the way the editor
+// deletes (from anywhere in the list) and more appended after.
+std::unique_ptr<Game> randomMap(int platforms) {
+    auto game = std::make_unique<Game>(0, false);
+    game->setMapSize(irand(800, 2400), irand(600, 1800));
+    for (int i = 0; i < platforms; ++i) addRandomPlatform(*game);
+    const int deletions = gameRand() % 4 == 0 ? irand(1, platforms / 4 + 1) : 0;
+    for (int i = 0; i < deletions && !game->platforms.empty(); ++i) {
+        auto it = game->platforms.begin();
+        std::advance(it, gameRand() % int(game->platforms.size()));
+        game->removePlatform(*it);
+        if (gameRand() % 2) addRandomPlatform(*game);
+    }
+    for (int i = 0, n = irand(0, 3); i < n; ++i) {
+        game->soldiers.emplace_back(game.get());
+        Soldier& s = game->soldiers.back();
+        s.x = coordinate(float(game->mapWidth()));
+        s.y = coordinate(float(game->mapHeight()));
+    }
+    return game;
+}
+
+TEST_F(PlatformIndexTest, EveryQueryGivesWhatThePlainWalkGives) {
+    seedRandom(1401);
+    for (int map = 0; map < 3000; ++map) {
+        const int count = map % 10 == 0 ? irand(100, 400) : irand(0, 40);
+        auto game = randomMap(count);
+        compareQueries(*game, 40, "map " + std::to_string(map));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The index follows the list: after each add and delete, it holds exactly
+// the platforms of the list, and a query finds a platform only while it is
+// there.
+TEST_F(PlatformIndexTest, AddsAndDeletionsKeepTheIndexWithTheList) {
+    Game game(1, false);
+    game.setMapSize(1600, 1200);
+    Platform* a = game.addPlatform(100, 100, 300, 200, 1);
+    Platform* b = game.addPlatform(100, 100, 300, 200, 1);  // the same shape
+    Platform* c = game.addPlatform(250, 150, 500, 260, 1);
+    EXPECT_EQ(game.platformIndex().platformCount(), 3u);
+    EXPECT_EQ(game.platformIndex().shapeCount(), 2u);
+    EXPECT_EQ(game.platformAt(200, 150), a);
+    EXPECT_EQ(game.platformAt(280, 180), a);
+    game.removePlatform(a);
+    EXPECT_EQ(game.platformAt(200, 150), b);
+    EXPECT_EQ(game.platformAt(280, 180), b);
+    game.removePlatform(b);
+    EXPECT_EQ(game.platformIndex().shapeCount(), 1u);
+    EXPECT_EQ(game.platformAt(200, 150), nullptr);
+    EXPECT_EQ(game.platformAt(280, 180), c);
+    EXPECT_FALSE(game.isSolidAt(200, 150, nullptr));
+    EXPECT_TRUE(game.isPathClear(150, 0, 150, 1000));
+    Platform* d = game.addPlatform(100, 100, 300, 200, 1);
+    EXPECT_EQ(game.platformAt(280, 180), c) << "c comes first in the list now";
+    EXPECT_EQ(game.platformAt(200, 150), d);
+    // A new map size lays the grid again over the same platforms.
+    game.setMapSize(3200, 2400);
+    EXPECT_EQ(game.platformIndex().platformCount(), 2u);
+    EXPECT_EQ(game.platformAt(280, 180), c);
+    game.clearPlatforms();
+    EXPECT_EQ(game.platformIndex().platformCount(), 0u);
+    EXPECT_EQ(game.platformAt(280, 180), nullptr);
+}
+
+// What a platform-hit callback saw, in order.
+std::vector<std::pair<const Platform*, int>> g_hits;
+void recordHit(Projectile* p, Platform* platform, int side, Game*) {
+    g_hits.emplace_back(platform, side);
+    // Now and then the callback changes the motion, as the ricochet ends it.
+    if (g_hits.size() % 3 == 0) p->vx *= -0.5f;
+}
+
+struct ProjectileOutcome {
+    bool removed;
+    float x, y, vx, vy;
+    std::vector<std::pair<const Platform*, int>> hits;
+    bool operator==(const ProjectileOutcome& o) const {
+        return removed == o.removed && x == o.x && y == o.y && vx == o.vx && vy == o.vy &&
+               hits == o.hits;
+    }
+};
+
+struct SoldierOutcome {
+    float x, y, vy;
+    bool blocked, airborne;
+    const Platform* standingOn;
+    bool operator==(const SoldierOutcome& o) const {
+        return x == o.x && y == o.y && vy == o.vy && blocked == o.blocked &&
+               airborne == o.airborne && standingOn == o.standingOn;
+    }
+};
+
+// Projectiles and soldiers moved one frame over random maps, by the index and
+// by the walk: positions, speeds, the platforms they landed on and every
+// callback, in order, must be the same.
+TEST_F(PlatformIndexTest, ProjectilesAndSoldiersMoveAsWithThePlainWalk) {
+    seedRandom(1402);
+    Sprite small(nullptr, 5, 5), item(nullptr, 16, 16), big(nullptr, 41, 23);
+    const Sprite* sprites[] = {&small, &item, &big};
+    for (int map = 0; map < 1500; ++map) {
+        auto game = randomMap(map % 10 == 0 ? irand(100, 300) : irand(1, 40));
+        game->soldiers.clear();
+        std::vector<const Platform*> list(game->platforms.begin(), game->platforms.end());
+        for (int k = 0; k < 20; ++k) {
+            // Near a platform most of the time, so that there is contact.
+            float x = coordinate(float(game->mapWidth())), y = coordinate(float(game->mapHeight()));
+            if (!list.empty() && gameRand() % 4 != 0) {
+                const Platform* p = list[size_t(gameRand()) % list.size()];
+                x = p->left + frand(-20, float(p->width) + 20);
+                y = p->top + frand(-20, float(p->height) + 20);
+            }
+            g_frameDelta = uint32_t(irand(0, 40));
+            Projectile start;
+            start.game = game.get();
+            start.x = x;
+            start.y = y;
+            start.vx = frand(-1, 1);
+            start.vy = frand(-1, 1);
+            start.gravity = gameRand() % 2 ? 0.0002f : 0;
+            start.sprite = sprites[gameRand() % 3];
+            start.onPlatformHit = gameRand() % 2 ? recordHit : nullptr;
+            start.expiryTime = 0xFFFFFFFFu;
+            auto moved = bothWays(*game, [&] {
+                Projectile p = start;
+                g_hits.clear();
+                const bool removed = p.update();
+                return ProjectileOutcome{removed, p.x, p.y, p.vx, p.vy, g_hits};
+            });
+            ASSERT_TRUE(moved.first == moved.second) << "map " << map << " projectile " << k;
+
+            game->soldiers.clear();
+            game->soldiers.emplace_back(game.get());
+            Soldier& s = game->soldiers.back();
+            s.x = x;
+            s.y = y;
+            s.vy = frand(-0.5f, 0.5f);
+            s.airborne = gameRand() % 2 == 0;
+            s.facing = gameRand() % 2;
+            const Soldier soldierStart = s;
+            auto stepped = bothWays(*game, [&] {
+                Soldier& t = game->soldiers.back();
+                t = soldierStart;
+                t.update();
+                return SoldierOutcome{t.x, t.y, t.vy, t.blocked, t.airborne, t.standingOn};
+            });
+            ASSERT_TRUE(stepped.first == stepped.second) << "map " << map << " soldier " << k;
+        }
+    }
+}
+
+// A stack of identical platforms behaves as the walk over all of them: one
+// landing, one callback per platform the walk would call it for.
+TEST_F(PlatformIndexTest, StackedPlatformsAreMetInListOrder) {
+    Game game(0, false);
+    game.setMapSize(1600, 1200);
+    for (int i = 0; i < 500; ++i) game.addPlatform(0, 800, 1600, 801, 1);
+    game.addPlatform(100, 790, 200, 820, 1);
+    Sprite item(nullptr, 16, 16);
+    g_frameDelta = 16;
+    for (float vy : {0.3f, 0.0f, -0.2f}) {
+        Projectile start;
+        start.game = &game;
+        start.x = 150;
+        start.y = 795;
+        start.vy = vy;
+        start.sprite = &item;
+        start.onPlatformHit = recordHit;
+        start.expiryTime = 0xFFFFFFFFu;
+        auto moved = bothWays(game, [&] {
+            Projectile p = start;
+            g_hits.clear();
+            const bool removed = p.update();
+            return ProjectileOutcome{removed, p.x, p.y, p.vx, p.vy, g_hits};
+        });
+        EXPECT_TRUE(moved.first == moved.second) << vy;
+        EXPECT_FALSE(moved.first.hits.empty());
+    }
+    game.soldiers.emplace_back(&game);
+    Soldier& s = game.soldiers.back();
+    s.x = 700;
+    s.y = 790;
+    s.vy = 0.2f;
+    const Soldier start = s;
+    auto stepped = bothWays(game, [&] {
+        Soldier& t = game.soldiers.back();
+        t = start;
+        t.update();
+        return SoldierOutcome{t.x, t.y, t.vy, t.blocked, t.airborne, t.standingOn};
+    });
+    EXPECT_TRUE(stepped.first == stepped.second);
+    EXPECT_EQ(stepped.first.standingOn, game.platforms.front());
+}
+
+}  // namespace
