@@ -215,6 +215,7 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
         {"no inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 0}), DecodeStatus::Damaged},
         {"nine inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0}), DecodeStatus::Damaged},
         {"unknown frame flags", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 4, 0, 0}), DecodeStatus::Damaged},
+        {"a frame of 1001 ms", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE9, 3, 0, 0, 0, 0, 0}), DecodeStatus::Damaged},
         {"unknown refusal", withPayload(MessageType::Refuse, {9}), DecodeStatus::Damaged},
         {"input cut short", withPayload(MessageType::Input, {1, 2, 3}), DecodeStatus::Damaged},
     };

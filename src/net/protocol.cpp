@@ -146,6 +146,7 @@ FrameEntry readFrame(Reader& r) {
     FrameEntry f;
     f.frame = r.u32();
     f.delta = r.u32();
+    if (f.delta > kMaxFrameDeltaMs) r.fail("a frame is too long");
     const uint8_t flags = r.u8();
     if (flags & ~(kChecksumFlag | kSettingsFlag)) r.fail("unknown frame flags");
     f.hasChecksum = flags & kChecksumFlag;

@@ -35,6 +35,9 @@ constexpr size_t kMaxFramesPerMessage = 512;
 // Four keep a client's upload under 8 KB/s with the IP and UDP headers.
 constexpr size_t kInputRedundancy = 4;
 constexpr uint16_t kDefaultPort = 24726;
+// The host decides 16 ms frames; a longer one than this comes from no host of
+// ours, and a world stepped by it would leap.
+constexpr uint32_t kMaxFrameDeltaMs = 1000;
 
 // A slot's input travels as the match record holds it (game/match_record.h):
 // the buttons held and the key messages of the frame.
