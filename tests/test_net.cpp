@@ -339,6 +339,25 @@ TEST(NetLockstep, ASilentClientIsDroppedAfterFiveSecondsAndTheMatchGoesOn) {
     EXPECT_EQ(notices.back(), "BOB LEFT");
 }
 
+TEST(NetLockstep, AClientThatLeavesLeavesAlone) {
+    Match m;
+    Client& a = m.join("anna");
+    Client& b = m.join("bob");
+    m.run(60);
+    const int aSlot = a.session->slot();
+    a.session->leave();
+    m.run(5);
+    EXPECT_TRUE(a.session->finished());
+    EXPECT_EQ(a.session->outcome(), ClientOutcome::Left);
+    EXPECT_EQ(outcomeText(ClientOutcome::Left, "", 0), "");
+    EXPECT_EQ(m.host->humans(), 2);
+    EXPECT_EQ(m.host->takeNotices().back(), "ANNA LEFT");
+    EXPECT_FALSE(m.host->slotTaken(aSlot));
+    m.run(60);
+    EXPECT_TRUE(m.inSync(b));
+    EXPECT_EQ(b.session->outcome(), ClientOutcome::None);
+}
+
 TEST(NetLockstep, AClientWhoseHostFallsSilentEndsAfterFiveSeconds) {
     Match m;
     Client& a = m.join("anna");
