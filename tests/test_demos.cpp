@@ -1,7 +1,7 @@
 // Demos on the started program: what is recorded and where it goes, the
 // console commands, playback and its end, the timed demo, the start screen's
-// demo list, the names a demo may have, the file reader's refusals and the
-// atomic writer.
+// demo list, the names a demo may have, the file reader's refusals and a
+// save that fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -33,7 +33,8 @@ namespace fs = std::filesystem;
 
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 class DemoTest : public ::testing::Test {
@@ -118,13 +119,15 @@ TEST_F(DemoTest, EditorGamesAreNotRecorded) {
 }
 
 TEST_F(DemoTest, RecordNamesTheNextGameAndSaysSoWhenItEnds) {
-    EXPECT_EQ(run("RECORD DUEL"), Lines{"THE NEXT GAME WILL BE RECORDED TO DATA\\DEMOS\\DUEL.DEM."});
+    EXPECT_EQ(run("RECORD DUEL"),
+              Lines{"THE NEXT GAME WILL BE RECORDED TO DATA\\DEMOS\\DUEL.DEM."});
     run("LOAD DATA\\MAPS\\BUNKER.MAP");
     play(120);
     const uint32_t world = theApp().game()->checksum();
     const Lines ended = run("END");
     ASSERT_EQ(ended.size(), 1u);
-    EXPECT_EQ(ended[0], "DEMO SAVED: DATA\\DEMOS\\DUEL.DEM, 120 FRAMES, CHECKSUM " + checksumText(world));
+    EXPECT_EQ(ended[0],
+              "DEMO SAVED: DATA\\DEMOS\\DUEL.DEM, 120 FRAMES, CHECKSUM " + checksumText(world));
     EXPECT_EQ(readBytes(demoFile("DUEL.DEM")), readBytes(demoFile("LAST.DEM")));
 
     // Only the next game: the one after it goes to LAST.DEM alone.
@@ -140,8 +143,9 @@ TEST_F(DemoTest, SaveDemoKeepsTheLastMatchUnderAName) {
     const uint32_t world = theApp().game()->checksum();
     run("END");
     fs::remove(demoFile("LAST.DEM"));  // the copy comes from memory
-    EXPECT_EQ(run("SAVEDEMO GREAT"),
-              Lines{"DEMO SAVED: DATA\\DEMOS\\GREAT.DEM, 60 FRAMES, CHECKSUM " + checksumText(world)});
+    EXPECT_EQ(
+        run("SAVEDEMO GREAT"),
+        Lines{"DEMO SAVED: DATA\\DEMOS\\GREAT.DEM, 60 FRAMES, CHECKSUM " + checksumText(world)});
     EXPECT_TRUE(fs::exists(demoFile("GREAT.DEM")));
 }
 
@@ -186,8 +190,8 @@ TEST_F(DemoTest, PlayDemoReplaysToTheSavedChecksumAndGivesTheSettingsBack) {
         runPass();
     }
     EXPECT_EQ(theApp().game(), nullptr) << "the playback ends with its last frame";
-    EXPECT_EQ(logSince(before),
-              Lines{"DEMO DATA\\DEMOS\\REPLAY.DEM PLAYED: 400 FRAMES, CHECKSUM " + checksumText(world)});
+    EXPECT_EQ(logSince(before), Lines{"DEMO DATA\\DEMOS\\REPLAY.DEM PLAYED: 400 FRAMES, CHECKSUM " +
+                                      checksumText(world)});
     EXPECT_EQ(theApp().demos().lastPlayedChecksum(), world);
     EXPECT_EQ(g_ai, 0);
     EXPECT_EQ(g_tracers, 0);
@@ -237,7 +241,8 @@ TEST_F(DemoTest, ADemoNeedsNoMapFile) {
         }
         return logSince(before);
     }();
-    EXPECT_EQ(played, Lines{"DEMO DATA\\DEMOS\\LAST.DEM PLAYED: 150 FRAMES, CHECKSUM " + checksumText(world)});
+    EXPECT_EQ(played, Lines{"DEMO DATA\\DEMOS\\LAST.DEM PLAYED: 150 FRAMES, CHECKSUM " +
+                            checksumText(world)});
 }
 
 TEST_F(DemoTest, PlayDemoRefusals) {
@@ -249,8 +254,9 @@ TEST_F(DemoTest, PlayDemoRefusals) {
     EXPECT_EQ(theApp().game(), nullptr);
     run("LOAD DATA\\MAPS\\ARENA.MAP");
     EXPECT_EQ(run("PLAYDEMO JUNK"), Lines{"A GAME IS ALREADY IN PROGRESS."});
-    EXPECT_EQ(run("PLAYDEMO ..\\..\\ETC\\PASSWD"),
-              Lines{"A DEMO NAME IS AT MOST 26 LETTERS, DIGITS, SPACES AND - _ ( ) ., WITHOUT FOLDERS."});
+    EXPECT_EQ(
+        run("PLAYDEMO ..\\..\\ETC\\PASSWD"),
+        Lines{"A DEMO NAME IS AT MOST 26 LETTERS, DIGITS, SPACES AND - _ ( ) ., WITHOUT FOLDERS."});
 }
 
 TEST_F(DemoTest, TimedemoPrintsItsLineAndTheExitCode) {
@@ -434,14 +440,15 @@ TEST(DemoFile, EveryDamageHasItsReason) {
         {"magic", with(0, {'Q', 'F', 'D', 'E', 'M', '0'}), "NOT A DEMO FILE"},
         {"no version", std::vector<uint8_t>(good.begin(), good.begin() + 10), "FILE CUT SHORT"},
         {"settings count", with(12, u32(11)), "IT HOLDS 11 SETTINGS, NOT 10"},
-        {"in the settings", std::vector<uint8_t>(good.begin(), good.begin() + 30), "FILE CUT SHORT"},
+        {"in the settings", std::vector<uint8_t>(good.begin(), good.begin() + 30),
+         "FILE CUT SHORT"},
         {"two-player 2", with(mapSizeAt - 4, {2}), "THE PLAYERS FIELD IS NOT VALID"},
         {"padding", with(mapSizeAt - 3, {1}), "THE PLAYERS FIELD IS NOT VALID"},
         {"slot 12", with(mapSizeAt - 2, {0x00, 0x10}), "IT NAMES A HUMAN SLOT THAT DOES NOT EXIST"},
         {"map past the end", with(mapSizeAt, u32(0x7FFFFFFF)), "FILE CUT SHORT"},
         {"map damaged", with(mapAt, u32(100)), "ITS MAP: MAP TOO SMALL"},
         {"frames past the end", with(framesAt + 4, u32(1000)), "FILE CUT SHORT"},
-        {"more frames than bytes", with(framesAt, u32(1000)), "MORE FRAMES THAN BYTES"},
+        {"more frames than bytes hold", with(framesAt, u32(1000)), "MORE FRAMES THAN BYTES"},
         {"a frame", badFrame, "FRAME 0: A FRAME HAS UNKNOWN PARTS"},
         {"fewer frames", lessFrames, "BYTES AFTER THE LAST FRAME"},
         {"no checksum", std::vector<uint8_t>(good.begin(), good.end() - 2), "FILE CUT SHORT"},
@@ -478,6 +485,19 @@ TEST(DemoFile, AnotherVersionSaysSoPlainly) {
     EXPECT_EQ(message, "DEMO NONE.DEM DOES NOT EXIST.");
     EXPECT_EQ(loadDemoFile(dir.path(), "A FOLDER", out, message), DemoLoad::Damaged);
     EXPECT_EQ(message, "DEMO FILE A FOLDER IS DAMAGED: IT CAN'T BE READ");
+}
+
+TEST_F(DemoTest, AFailedSaveSaysSoAndLeavesNoFile) {
+    // The demo folder cannot be made: a file stands where it would be.
+    fs::create_directories(folder.path());
+    std::ofstream(folder.path() + "/Demos") << "in the way";
+    run("LOAD DATA\\MAPS\\ARENA.MAP");
+    play(10);
+    EXPECT_EQ(run("END"),
+              Lines{"COULDN'T SAVE DEMO DATA\\DEMOS\\LAST.DEM: THE DEMO FOLDER CAN'T BE MADE"});
+    EXPECT_EQ(run("SAVEDEMO KEEP"),
+              Lines{"COULDN'T SAVE DEMO DATA\\DEMOS\\KEEP.DEM: THE DEMO FOLDER CAN'T BE MADE"});
+    EXPECT_TRUE(fs::is_regular_file(folder.path() + "/Demos"));
 }
 
 TEST(AtomicFile, ReplacesWholeOrNotAtAll) {

@@ -30,6 +30,8 @@ bool sameFrame(const FrameRecord& a, const FrameRecord& b) {
         const PlayerInput& x = a.input[i];
         const PlayerInput& y = b.input[i];
         if (x.buttons != y.buttons || x.eventCount != y.eventCount) return false;
+        if (x.aiming != y.aiming || (x.aiming && (x.aimX != y.aimX || x.aimY != y.aimY)))
+            return false;
         for (int e = 0; e < x.eventCount; ++e)
             if (x.events[e] != y.events[e]) return false;
     }
@@ -49,6 +51,9 @@ TEST(FrameLog, FramesComeBackAsTheyWent) {
     frames[3].input[0].addEvent(kEventDropJetpack);
     frames[4].delta = 100000;  // a long stall
     frames[4].input[11].buttons = kButtonJetpack | kButtonConsoleStop;
+    frames[4].input[2].aiming = true;
+    frames[4].input[2].aimX = 1234;
+    frames[4].input[2].aimY = 65535;
     frames[5].delta = 16;
     frames[5].settingsChanged = true;
     for (int i = 0; i < kSettingCount; ++i) frames[5].settings.values[i] = -i * 1000;
@@ -83,6 +88,30 @@ TEST(FrameLog, AnUnchangedFrameTakesOneByte) {
     EXPECT_EQ(log.byteSize(), first + 1000);
 }
 
+TEST(FrameLog, QuietFramesOfAnUnmeteredLoopTakeAQuarterByte) {
+    // Thousands of frames a second: deltas of 0 and 1 ms, the keys as they
+    // were, now and then a change that ends the run.
+    std::vector<FrameRecord> frames(20001);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        frames[i].delta = uint32_t(i % 3 == 0 ? 0 : (i % 7 == 0 ? 3 : 1));
+        frames[i].input[0].buttons = (i / 5000) % 2 ? kButtonLeft : kButtonRight;
+    }
+    frames[12345].input[0].addEvent(kEventBestWeapon);
+    frames[13000].input[0].aiming = true;  // an aimed frame is never quiet
+    frames[13000].input[0].aimX = 7;
+    frames[15000].delta = 16;
+    FrameLog log;
+    for (const FrameRecord& f : frames) log.append(f);
+    EXPECT_LT(log.byteSize(), frames.size() / 4 + 64);
+    FrameReader reader(log.bytes().data(), log.byteSize());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        FrameRecord back;
+        ASSERT_TRUE(reader.next(back)) << i << ": " << reader.error;
+        ASSERT_TRUE(sameFrame(back, frames[i])) << "frame " << i;
+    }
+    EXPECT_TRUE(reader.atEnd());
+}
+
 TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
     struct Case {
         const char* name;
@@ -90,7 +119,7 @@ TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
         const char* why;
     } cases[] = {
         {"empty", {}, "A FRAME IS CUT SHORT"},
-        {"unknown flag", {0x20}, "A FRAME HAS UNKNOWN PARTS"},
+        {"unknown flag", {0x40}, "A FRAME HAS UNKNOWN PARTS"},
         {"aim of no slot", {0x10, 0x00}, "AN AIM NAMES A SLOT THAT DOES NOT EXIST"},
         {"aim slot 12", {0x10, 0x80, 0x20}, "AN AIM NAMES A SLOT THAT DOES NOT EXIST"},
         {"aim cut", {0x10, 0x01, 1, 2, 3}, "A FRAME IS CUT SHORT"},
@@ -106,6 +135,10 @@ TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
         {"event 0", {0x08, 0x01, 0x00, 1, 0}, "AN EVENT IS NOT VALID"},
         {"event 9", {0x08, 0x01, 0x00, 1, 9}, "AN EVENT IS NOT VALID"},
         {"events cut", {0x08, 0x01, 0x00, 2, 1}, "A FRAME IS CUT SHORT"},
+        {"empty run", {0x20, 0, 0, 0}, "A RUN OF FRAMES IS EMPTY"},
+        {"run count cut", {0x20, 5, 0}, "A FRAME IS CUT SHORT"},
+        {"run deltas cut", {0x20, 5, 0, 0, 0x55}, "A FRAME IS CUT SHORT"},
+        {"run with other parts", {0x21, 5}, "A FRAME HAS UNKNOWN PARTS"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,20 +159,33 @@ struct LiveRun {
     int scores = 0;
 };
 
-LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed) {
+LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed,
+                     bool twoPlayers = false, bool mouseAim = false) {
     startHeadlessProgram();
-    theApp().loadMap(map, false);
+    if (mouseAim) theApp().console()->execute("SET MOUSEAIM 1");
+    theApp().loadMap(map, twoPlayers);
     theApp().console()->execute("SET FRAGLIMIT 999");
     seedRandom(seed);
-    const uint32_t keys[] = {platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
-                             platform::VK_DOWN, platform::VK_MENU,  platform::VK_SPACE,
-                             platform::VK_CONTROL};
+    const uint32_t arrows[] = {platform::VK_LEFT,   platform::VK_RIGHT, platform::VK_UP,
+                               platform::VK_DOWN,   platform::VK_MENU,  platform::VK_SPACE,
+                               platform::VK_CONTROL};
+    const uint32_t letters[] = {'S', 'F', 'E', 'D', 'Z', 'A', 'Q',
+                                'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
     for (int i = 0; i < frameCount && theApp().game(); ++i) {
         // Keys change every few frames, in a pattern that covers them all.
         if (i % 7 == 0) {
             headless::releaseAllKeys();
-            for (int k = 0; k < 7; ++k)
-                if ((i / 7 + k) % 3 == 0) headless::holdKey(keys[k]);
+            if (twoPlayers) {
+                for (int k = 0; k < 14; ++k)
+                    if ((i / 7 + k) % 3 == 0) headless::holdKey(letters[k]);
+            } else {
+                for (int k = 0; k < 7; ++k)
+                    if ((i / 7 + k) % 3 == 0) headless::holdKey(arrows[k]);
+            }
+        }
+        if (mouseAim) {
+            headless::setCursor((i * 37) % 800, (i * 53) % 600);
+            if (i % 13 < 4) headless::holdKey(platform::VK_LBUTTON);
         }
         if (i % 97 == 5) headless::queueChar('1' + char((i / 97) % 6));
         if (i % 211 == 9) headless::queueKeyDown(platform::VK_END);
@@ -189,6 +235,20 @@ TEST(MatchRecord, ALiveMatchReplaysToTheSameWorld) {
     EXPECT_EQ(replay(run, true), run.checksum);
     // The replay follows its inputs: running the other way is another match.
     EXPECT_NE(replay(run, false, 1500), run.checksum);
+}
+
+TEST(MatchRecord, ATwoPlayerMatchReplaysToTheSameWorld) {
+    const LiveRun run = playScripted("Data\\Maps\\BUNKER.MAP", 2000, 7, true);
+    ASSERT_EQ(run.frames.frameCount(), 2000u);
+    EXPECT_TRUE(run.start.twoPlayer);
+    EXPECT_EQ(run.start.humanSlots, 3u);
+    EXPECT_EQ(replay(run, false), run.checksum);
+}
+
+TEST(MatchRecord, AMouseAimedMatchReplaysToTheSameWorld) {
+    const LiveRun run = playScripted("Data\\Maps\\ARENA.MAP", 1500, 11, false, true);
+    ASSERT_EQ(run.frames.frameCount(), 1500u);
+    EXPECT_EQ(replay(run, false), run.checksum);
 }
 
 TEST(MatchRecord, TheRecordStartsAtTheFirstFrame) {

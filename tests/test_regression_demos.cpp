@@ -44,7 +44,8 @@ std::vector<Listed> readList() {
 
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 TEST(RegressionDemos, EachReplaysToItsChecksumAndTogetherTheyCoverTheGame) {
@@ -52,9 +53,8 @@ TEST(RegressionDemos, EachReplaysToItsChecksumAndTogetherTheyCoverTheGame) {
     const std::vector<Listed> list = readList();
     ASSERT_GE(list.size(), shippedMapNames().size() + 1);
 
-    const SoundId watched[] = {kSound9mm,    kSoundARifle, kSoundSRifle, kSoundGrenade,
-                               kSoundUzi,    kSoundRocket, kSoundJetpack, kSoundDie,
-                               kSoundScore};
+    const SoundId watched[] = {kSound9mm,    kSoundARifle,  kSoundSRifle, kSoundGrenade, kSoundUzi,
+                               kSoundRocket, kSoundJetpack, kSoundDie,    kSoundScore};
     int before[kSoundCount] = {};
     for (SoundId id : watched) before[id] = combat_test::timesPlayed(id);
 
@@ -91,7 +91,8 @@ TEST(RegressionDemos, EachReplaysToItsChecksumAndTogetherTheyCoverTheGame) {
         EXPECT_TRUE(found) << name << " has no demo of its current map";
     }
     for (SoundId id : watched)
-        EXPECT_GT(combat_test::timesPlayed(id), before[id]) << "no demo plays " << assets::kSoundNames[id];
+        EXPECT_GT(combat_test::timesPlayed(id), before[id])
+            << "no demo plays " << assets::kSoundNames[id];
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 // Records the regression demos that ./test replays, and their checksums.
 //
 // Run from the repository root: build/record_demos [FOLDER [FRAMES]]
-// (default tests/demos; FRAMES shortens every match, for fuzz corpora). For every shipped map it plays a scripted match on the
-// headless program (the player runs, jumps, aims, fires, flies the jetpack,
-// changes weapons and drops the jetpack, by a fixed key pattern; the bots
-// play as they do), and one more on a small capture-the-flag map made here,
-// where the player carries the flag home. Each match is recorded through the
-// game's own RECORD command and written as FOLDER/NAME.DEM; FOLDER/CHECKSUMS
-// lists "CHECKSUM FRAMES NAME.DEM" per demo, the world as the live match left
-// it (the name last, since names hold spaces). A change to the simulation changes the checksums: run this again and
-// commit the new demos with the change.
+// (default tests/demos; FRAMES shortens every match, for fuzz corpora).
+// For every shipped map it plays a scripted match on the headless program
+// (the player runs, jumps, aims, fires, flies the jetpack, changes weapons
+// and drops the jetpack, by a fixed key pattern; the bots play as they do),
+// and one more on a small capture-the-flag map made here, where the player
+// carries the flag home. Each match is recorded through the game's own
+// RECORD command and written as FOLDER/NAME.DEM; FOLDER/CHECKSUMS lists
+// "CHECKSUM FRAMES NAME.DEM" per demo (the name last, since names hold
+// spaces), the world as the live match left it. A change to the simulation
+// changes the checksums: run this again and commit the new demos with it.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,8 @@ void pass(uint32_t ms) {
 // that holds each of them now and then; the single actions come at their own
 // periods. Frame times vary between 15 and 18 ms, as a real display's do.
 void scriptedFrame(int i) {
-    const uint32_t keys[] = {platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
-                             platform::VK_DOWN, platform::VK_MENU,  platform::VK_SPACE,
+    const uint32_t keys[] = {platform::VK_LEFT,   platform::VK_RIGHT, platform::VK_UP,
+                             platform::VK_DOWN,   platform::VK_MENU,  platform::VK_SPACE,
                              platform::VK_CONTROL};
     if (i % 9 == 0) {
         headless::releaseAllKeys();
@@ -61,9 +62,12 @@ void scriptedFrame(int i) {
             if ((phase * 7 + k * 3) % 4 == 0) headless::holdKey(keys[k]);
         if (phase % 3 == 0) headless::holdKey(platform::VK_SPACE);
     }
-    if (i % 113 == 7) headless::queueChar(uint32_t('1' + (i / 113) % 6));
-    else if (i % 257 == 31) headless::queueKeyDown(platform::VK_END);
-    else if (i % 701 == 400) headless::queueKeyDown(platform::VK_RETURN);
+    if (i % 113 == 7)
+        headless::queueChar(uint32_t('1' + (i / 113) % 6));
+    else if (i % 257 == 31)
+        headless::queueKeyDown(platform::VK_END);
+    else if (i % 701 == 400)
+        headless::queueKeyDown(platform::VK_RETURN);
     pass(15 + uint32_t(i % 4));
 }
 
@@ -169,13 +173,16 @@ int main(int argc, char** argv) {
 
     std::vector<Recorded> recorded;
     for (const std::string& name : shippedMapNames()) {
-        if (!record(name, "LOAD \"DATA\\MAPS\\" + name + ".MAP\"", frames ? frames : kMatchFrames, recorded, false))
+        if (!record(name, "LOAD \"DATA\\MAPS\\" + name + ".MAP\"", frames ? frames : kMatchFrames,
+                    recorded, false))
             return 1;
     }
-    const std::string scratch = std::filesystem::temp_directory_path().string() + "/quillfray-capture-map";
+    const std::string scratch =
+        std::filesystem::temp_directory_path().string() + "/quillfray-capture-map";
     std::filesystem::create_directories(scratch);
     const std::string map = makeCaptureMap(scratch);
-    if (!record("CAPTURE", "LOAD " + map, frames ? frames : kCaptureFrames, recorded, true)) return 1;
+    if (!record("CAPTURE", "LOAD " + map, frames ? frames : kCaptureFrames, recorded, true))
+        return 1;
     std::filesystem::remove_all(scratch);
     std::filesystem::remove(std::filesystem::path(folder) / "LAST.DEM");
 

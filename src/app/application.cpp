@@ -47,7 +47,9 @@ const char* const kDemoListTitle = "CHOOSE A DEMO";
 constexpr int kGlyphAdvance = 8;
 constexpr int kPlateTextY = 3;
 
-bool inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool inside(const Rect& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 const char* const kDisplayErrorText =
     "Error initializing display!  Please restart the game and select 16-bit colour mode.  If "
@@ -366,7 +368,8 @@ void Application::drawDemoTitle() {
         demoTitle_ = new Sprite(display_, w, h);
         demoTitle_->fill(kListPlateColour);
         const int textWidth = int(std::string(kDemoListTitle).size()) * kGlyphAdvance - 1;
-        if (console_) console_->font().drawText(kDemoListTitle, demoTitle_, (w - textWidth) / 2, kPlateTextY);
+        if (console_)
+            console_->font().drawText(kDemoListTitle, demoTitle_, (w - textWidth) / 2, kPlateTextY);
     }
     display_->draw(demoTitle_, kListPlateFace.left, kListPlateFace.top, false);
 }

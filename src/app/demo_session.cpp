@@ -81,7 +81,8 @@ struct DemoSession::Playback {
 
 bool demoFileForName(const std::string& name, std::string& gamePath, std::string& shown,
                      std::string& why) {
-    std::string base = endsWithDem(name) ? name.substr(0, name.size() - kDemoExtension.size()) : name;
+    std::string base =
+        endsWithDem(name) ? name.substr(0, name.size() - kDemoExtension.size()) : name;
     const bool charactersOk = std::all_of(base.begin(), base.end(), allowedNameCharacter);
     if (base.empty() || base.size() > kMaxDemoNameLength || !charactersOk || base[0] == '.' ||
         base.find("..") != std::string::npos) {
@@ -214,7 +215,8 @@ void DemoSession::playbackFrame() {
     Playback& p = *playback_;
     int steps = 0;
     if (!p.timed) p.budget += g_frameDelta;
-    while (p.haveNext && steps < kMaxFramesPerPass && (p.timed ? steps == 0 : p.next.delta <= p.budget)) {
+    while (p.haveNext && steps < kMaxFramesPerPass &&
+           (p.timed ? steps == 0 : p.next.delta <= p.budget)) {
         if (!p.timed) p.budget -= p.next.delta;
         const FrameRecord frame = p.next;
         p.haveNext = p.reader.next(p.next);

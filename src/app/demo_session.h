@@ -81,7 +81,7 @@ private:
 
     std::string pendingRecord_;  // game path RECORD named for the next match
     std::string pendingShown_;
-    std::string matchRecord_;    // the running match's
+    std::string matchRecord_;  // the running match's
     std::string matchShown_;
     std::vector<uint8_t> lastMatch_;
     size_t lastMatchFrames_ = 0;

@@ -20,7 +20,8 @@ struct Fnv {
         for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
     }
     void u32(uint32_t v) {
-        const unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        const unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16),
+                                    uint8_t(v >> 24)};
         bytes(b, 4);
     }
     void i32(int32_t v) { u32(uint32_t(v)); }

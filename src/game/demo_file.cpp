@@ -162,8 +162,8 @@ DemoParse parseDemo(const uint8_t* bytes, size_t size, Demo& out, std::string& w
         why = cut;
         return DemoParse::Damaged;
     }
-    // Every frame takes at least one byte.
-    if (frameCount > frameBytes) {
+    // A byte holds at most four frames (in a run of quiet ones).
+    if (uint64_t(frameCount) > uint64_t(frameBytes) * 4) {
         why = "MORE FRAMES THAN BYTES";
         return DemoParse::Damaged;
     }
@@ -222,14 +222,14 @@ DemoLoad loadDemoFile(const std::string& path, const std::string& shownName, Dem
     std::string why;
     uint32_t version = 0;
     switch (parseDemo(bytes.data(), bytes.size(), out, why, version)) {
-    case DemoParse::Read:
-        return DemoLoad::Read;
-    case DemoParse::OtherVersion:
-        message = "DEMO FILE " + shownName + " IS OF VERSION " + std::to_string(version) +
-                  "; THIS GAME PLAYS VERSION " + std::to_string(kDemoVersion) + " DEMOS.";
-        return DemoLoad::OtherVersion;
-    case DemoParse::Damaged:
-        break;
+        case DemoParse::Read:
+            return DemoLoad::Read;
+        case DemoParse::OtherVersion:
+            message = "DEMO FILE " + shownName + " IS OF VERSION " + std::to_string(version) +
+                      "; THIS GAME PLAYS VERSION " + std::to_string(kDemoVersion) + " DEMOS.";
+            return DemoLoad::OtherVersion;
+        case DemoParse::Damaged:
+            break;
     }
     message = damaged + why;
     return DemoLoad::Damaged;

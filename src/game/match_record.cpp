@@ -14,10 +14,15 @@ enum FrameFlag : uint8_t {
     kFrameSlotChanges = 1 << 2,
     kFrameInputs = 1 << 3,
     kFrameAims = 1 << 4,
+    kFrameRun = 1 << 5,  // alone: a run of quiet frames
 };
 constexpr uint8_t kKnownFrameFlags =
     kFrameDelta | kFrameSettings | kFrameSlotChanges | kFrameInputs | kFrameAims;
 constexpr size_t kAimBytes = 4;
+constexpr uint32_t kMaxQuietDelta = 3;        // fits 2 bits
+constexpr uint32_t kMaxRunFrames = 0xFFFFFF;  // fits the 3-byte count
+constexpr int kRunCountBytes = 3;
+constexpr int kRunDeltasPerByte = 4;
 
 uint32_t aimingSlots(const FrameRecord& f) {
     uint32_t mask = 0;
@@ -42,10 +47,6 @@ bool inputsDifferFrom(const FrameRecord& f, const uint8_t* lastButtons) {
 
 }  // namespace
 
-const char* const kMatchSettingNames[kSettingCount] = {
-    "AI",  "CTF",        "TRACERS",   "ARROW", "SHOWRANK", "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP",
-    "MAXCLIENTS", "FRAGLIMIT", "FPC"};
-
 bool PlayerInput::addEvent(uint8_t event) {
     if (eventCount >= kMaxEventsPerFrame) return false;
     events[eventCount++] = event;
@@ -62,7 +63,31 @@ bool FrameRecord::addSlotChange(uint8_t slot, uint8_t kind) {
     return true;
 }
 
+// A quiet frame joins the open run, or opens one; false when it is not quiet.
+bool FrameLog::appendToRun(uint32_t delta) {
+    if (delta > kMaxQuietDelta) return false;
+    if (!runOpen_ || runCount_ >= kMaxRunFrames) {
+        runOpen_ = true;
+        runStart_ = bytes_.size();
+        runCount_ = 0;
+        bytes_.push_back(kFrameRun);
+        bytes_.insert(bytes_.end(), kRunCountBytes, 0);
+    }
+    if (runCount_ % kRunDeltasPerByte == 0) bytes_.push_back(0);
+    bytes_.back() |= uint8_t(delta << (2 * (runCount_ % kRunDeltasPerByte)));
+    ++runCount_;
+    for (int i = 0; i < kRunCountBytes; ++i)
+        bytes_[runStart_ + 1 + i] = uint8_t(runCount_ >> (8 * i));
+    lastDelta_ = delta;
+    ++frames_;
+    return true;
+}
+
 void FrameLog::append(const FrameRecord& f) {
+    const bool quiet = frames_ != 0 && !f.settingsChanged && f.slotChangeCount == 0 &&
+                       !inputsDifferFrom(f, lastButtons_) && aimingSlots(f) == 0;
+    if (quiet && appendToRun(f.delta)) return;
+    runOpen_ = false;
     uint8_t flags = 0;
     if (frames_ == 0 || f.delta != lastDelta_) flags |= kFrameDelta;
     if (f.settingsChanged) flags |= kFrameSettings;
@@ -114,6 +139,8 @@ void FrameLog::clear() {
     bytes_.clear();
     frames_ = 0;
     lastDelta_ = 0;
+    runOpen_ = false;
+    runCount_ = 0;
     std::memset(lastButtons_, 0, sizeof lastButtons_);
 }
 
@@ -144,8 +171,44 @@ bool FrameReader::varint(uint32_t& out) {
     return false;
 }
 
+bool FrameReader::startRun() {
+    if (size_t(end_ - p_) < size_t(kRunCountBytes)) {
+        error = "A FRAME IS CUT SHORT";
+        return false;
+    }
+    uint32_t count = 0;
+    for (int i = 0; i < kRunCountBytes; ++i) count |= uint32_t(*p_++) << (8 * i);
+    if (count == 0) {
+        error = "A RUN OF FRAMES IS EMPTY";
+        return false;
+    }
+    const size_t bytes = (size_t(count) + kRunDeltasPerByte - 1) / kRunDeltasPerByte;
+    if (size_t(end_ - p_) < bytes) {
+        error = "A FRAME IS CUT SHORT";
+        return false;
+    }
+    runBits_ = p_;
+    p_ += bytes;
+    runLeft_ = count;
+    runIndex_ = 0;
+    return true;
+}
+
 bool FrameReader::next(FrameRecord& f) {
     f = FrameRecord{};
+    if (runLeft_ == 0 && p_ != end_ && *p_ == kFrameRun) {
+        ++p_;
+        if (!startRun()) return false;
+    }
+    if (runLeft_ != 0) {
+        const uint8_t byte = runBits_[runIndex_ / kRunDeltasPerByte];
+        f.delta = (byte >> (2 * (runIndex_ % kRunDeltasPerByte))) & kMaxQuietDelta;
+        ++runIndex_;
+        --runLeft_;
+        for (int i = 0; i < kMaxHumans; ++i) f.input[i].buttons = lastButtons_[i];
+        lastDelta_ = f.delta;
+        return true;
+    }
     if (p_ == end_) {
         error = "A FRAME IS CUT SHORT";
         return false;

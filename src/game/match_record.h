@@ -66,7 +66,8 @@ struct SlotChange {
     uint8_t kind = kSlotJoin;
 };
 
-// Every console variable the world reads, in this order.
+// Every console variable a match reads (the world's, and ARROW and SHOWRANK
+// of its picture), in this order.
 enum MatchSetting : int {
     kSettingAi,
     kSettingCtf,
@@ -80,7 +81,6 @@ enum MatchSetting : int {
     kSettingFragsPerCapture,
     kSettingCount
 };
-extern const char* const kMatchSettingNames[kSettingCount];
 
 struct MatchSettings {
     int32_t values[kSettingCount] = {};
@@ -119,8 +119,11 @@ struct MatchStart {
 // varint mask of the slots that have any, then per such slot its buttons and
 // its events (count, codes). Bit 4: aims follow, a varint mask of the slots
 // that aim at a point, then per such slot its x and y (16 bits each, low byte
-// first). A 30-minute match at 60 frames per second with
-// the keys changing every few frames packs into a few hundred kilobytes.
+// first). A quiet frame (nothing but a delta of 0 to 3 ms, the buttons as
+// before, no events and no aim) joins a run: the flags byte 0x20 alone, a
+// 3-byte frame count, then the deltas at 2 bits each; an unmetered loop of
+// thousands of frames a second so costs a quarter byte a frame, a display's
+// 60 a second about one byte each.
 class FrameLog {
 public:
     void append(const FrameRecord& frame);
@@ -129,15 +132,20 @@ public:
     size_t byteSize() const { return bytes_.size(); }
     void clear();
     // Adopts bytes read from a file; the reader has checked them with
-    // FrameReader (frameCount frames, nothing left over).
+    // FrameReader (frameCount frames, nothing left over). Only replayed after.
     void adopt(std::vector<uint8_t> bytes, size_t frameCount);
 
 private:
+    bool appendToRun(uint32_t delta);
     std::vector<uint8_t> bytes_;
     size_t frames_ = 0;
     // What the next frame is packed against.
     uint32_t lastDelta_ = 0;
     uint8_t lastButtons_[kMaxHumans] = {};
+    // The run of quiet frames at the end of bytes_, if one is open.
+    size_t runStart_ = 0;
+    uint32_t runCount_ = 0;
+    bool runOpen_ = false;
 };
 
 // Unpacks a FrameLog's bytes one frame at a time. Every count is checked
@@ -147,13 +155,18 @@ class FrameReader {
 public:
     FrameReader(const uint8_t* bytes, size_t size) : p_(bytes), end_(bytes + size) {}
     bool next(FrameRecord& out);
-    bool atEnd() const { return p_ == end_; }
+    bool atEnd() const { return p_ == end_ && runLeft_ == 0; }
     std::string error;
 
 private:
     bool varint(uint32_t& out);
+    bool startRun();
     const uint8_t* p_;
     const uint8_t* end_;
+    // Inside a run of quiet frames: how many are left and where their bits are.
+    uint32_t runLeft_ = 0;
+    uint32_t runIndex_ = 0;
+    const uint8_t* runBits_ = nullptr;
     uint32_t lastDelta_ = 0;
     uint8_t lastButtons_[kMaxHumans] = {};
 };
