@@ -137,7 +137,11 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     in.eventCount = 2;
     in.events[0] = kEventWeapon1 + 2;
     in.events[1] = kEventDropJetpack;
-    f.inputs = {{0, in}, {3, held(7)}};
+    PlayerInput aimed = held(7);
+    aimed.aiming = true;
+    aimed.aimX = 1234;
+    aimed.aimY = 65535;
+    f.inputs = {{0, in}, {3, aimed}};
     FrameEntry g = f;
     g.frame = 42;
     g.hasChecksum = false;
@@ -168,6 +172,8 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     const Frames& back = std::get<Frames>(d.message);
     EXPECT_EQ(back.frames[0].events[0].name, "ANNA");
     EXPECT_TRUE(sameInput(back.frames[0].inputs[0].input, in));
+    EXPECT_TRUE(sameInput(back.frames[0].inputs[1].input, aimed));
+    EXPECT_FALSE(sameInput(back.frames[0].inputs[1].input, held(7)));
     EXPECT_EQ(back.frames[1].settings.values[kSettingAi], 1);
     EXPECT_EQ(back.frames[0].checksum, 0xDEADBEEFu);
 }

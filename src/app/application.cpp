@@ -242,7 +242,8 @@ void Application::frame() {
     if (x > kScreenWidth - kCursorSize) source.right = kScreenWidth - x;
     if (y > kScreenHeight - kCursorSize) source.bottom = kScreenHeight - y;
     // With mouse aim the pointer is the player's sight in a running match.
-    const bool aiming = game_ && g_mouseAim != 0 && !game_->paused && !game_->drivenByRecord;
+    const bool onlineMatch = online_ && online_->drivesGame();
+    const bool aiming = game_ && g_mouseAim != 0 && !game_->paused && (!game_->drivenByRecord || onlineMatch);
     if (!game_ || game_->isEditing() || aiming) display_->draw(cursor_, x, y, true, &source);
     display_->present();
 }

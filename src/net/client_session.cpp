@@ -131,6 +131,9 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
     // Key messages wait in the pending input until it goes out; the buttons
     // are the newest.
     pending_.buttons = input.buttons;
+    pending_.aiming = input.aiming;
+    pending_.aimX = input.aimX;
+    pending_.aimY = input.aimY;
     for (uint8_t i = 0; i < input.eventCount; ++i) pending_.addEvent(input.events[i]);
     const uint32_t tag = std::max(lastTag_, framesReceived_ + uint32_t(inputDelay_));
     // At most one message per kInputIntervalMs, and none when neither the
@@ -146,6 +149,9 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
     recentInputs_.push_back(InputAt{tag, pending_});
     pending_ = PlayerInput{};
     pending_.buttons = lastSent_.buttons;
+    pending_.aiming = lastSent_.aiming;
+    pending_.aimX = lastSent_.aimX;
+    pending_.aimY = lastSent_.aimY;
     if (recentInputs_.size() > kInputRedundancy) recentInputs_.pop_front();
     ++nextSequence_;
     Input m;

@@ -15,6 +15,14 @@ constexpr size_t kMaxQueuedInputs = 128;
 // so that one joiner never floods the link in one go.
 constexpr int kBacklogMessagesPerFlush = 8;
 
+// The held part of an input: the buttons and the mouse aim.
+void takeHeld(PlayerInput& into, const PlayerInput& from) {
+    into.buttons = from.buttons;
+    into.aiming = from.aiming;
+    into.aimX = from.aimX;
+    into.aimY = from.aimY;
+}
+
 void appendActions(PlayerInput& into, PlayerInput& leftover, const PlayerInput& from) {
     for (uint8_t i = 0; i < from.eventCount && i < kMaxActions; ++i) {
         if (into.eventCount < kMaxActions)
@@ -139,7 +147,7 @@ void HostSession::takeInput(Peer& peer, const InputAt& input) {
     if (peer.inputs.size() >= kMaxQueuedInputs) {
         QueuedInput& back = peer.inputs.back();
         PlayerInput overflow;
-        back.input.buttons = input.input.buttons;
+        takeHeld(back.input, input.input);
         appendActions(back.input, overflow, input.input);
         return;
     }
@@ -189,11 +197,11 @@ void HostSession::drop(PeerId id) {
 
 PlayerInput HostSession::consumeInput(Peer& peer, uint32_t frame) {
     PlayerInput in;
-    in.buttons = peer.held.buttons;
+    takeHeld(in, peer.held);
     PlayerInput leftover;
     appendActions(in, leftover, peer.leftover);
     while (!peer.inputs.empty() && peer.inputs.front().frame <= frame) {
-        in.buttons = peer.inputs.front().input.buttons;
+        takeHeld(in, peer.inputs.front().input);
         appendActions(in, leftover, peer.inputs.front().input);
         peer.inputs.pop_front();
     }

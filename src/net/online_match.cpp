@@ -210,8 +210,8 @@ void OnlineMatch::linger(uint32_t now) {
 PlayerInput OnlineMatch::localInput(Game& game) {
     FrameRecord polled;
     game.captureLocalInput(polled);
-    PlayerInput in;
-    in.buttons = polled.input[0].buttons;
+    PlayerInput in = polled.input[0];
+    in.eventCount = 0;
     for (uint8_t i = 0; i < game.localEvents.eventCount; ++i) in.addEvent(game.localEvents.events[i]);
     game.localEvents = PlayerInput{};
     return in;

@@ -9,6 +9,8 @@ namespace {
 
 constexpr uint8_t kChecksumFlag = 1;
 constexpr uint8_t kSettingsFlag = 2;
+// In an input's count byte: a mouse aim point follows the key messages.
+constexpr uint8_t kAimFlag = 0x80;
 
 class Writer {
 public:
@@ -33,8 +35,12 @@ public:
     void input(const PlayerInput& in) {
         u8(in.buttons);
         const uint8_t n = in.eventCount <= kMaxActions ? in.eventCount : uint8_t(kMaxActions);
-        u8(n);
+        u8(uint8_t(n | (in.aiming ? kAimFlag : 0)));
         for (uint8_t i = 0; i < n; ++i) u8(in.events[i]);
+        if (in.aiming) {
+            u16(in.aimX);
+            u16(in.aimY);
+        }
     }
     void settings(const MatchSettings& s) {
         for (int32_t v : s.values) u32(uint32_t(v));
@@ -102,11 +108,17 @@ public:
     PlayerInput input() {
         PlayerInput in;
         in.buttons = u8();
-        in.eventCount = uint8_t(count(u8(), 1, kMaxActions, "too many key messages"));
+        const uint8_t countByte = u8();
+        in.eventCount = uint8_t(count(countByte & ~kAimFlag, 1, kMaxActions, "too many key messages"));
         for (uint8_t i = 0; i < in.eventCount; ++i) {
             in.events[i] = u8();
             if (in.events[i] < kEventWeapon1 || in.events[i] >= kEventCount)
                 fail("an unknown key message");
+        }
+        if (countByte & kAimFlag) {
+            in.aiming = true;
+            in.aimX = u16();
+            in.aimY = u16();
         }
         return in;
     }
@@ -302,6 +314,7 @@ bool knownType(uint8_t t) { return t >= uint8_t(MessageType::Refuse) && t <= uin
 }  // namespace
 
 bool sameInput(const PlayerInput& a, const PlayerInput& b) {
+    if (a.aiming != b.aiming || (a.aiming && (a.aimX != b.aimX || a.aimY != b.aimY))) return false;
     return a.buttons == b.buttons && a.eventCount == b.eventCount &&
            std::memcmp(a.events, b.events, a.eventCount <= kMaxActions ? a.eventCount : kMaxActions) == 0;
 }
