@@ -9,9 +9,9 @@
 
 # --- 1. three players, hostile traffic, a late joiner, a killed client ------
 port=24710
-host_cfg='SET HOSTLOCAL 1\nSET HOSTSPEED 800\nSET NAME HOSTY\nSET AI 1\n'
-start host "$host_cfg" /host "TWIN TOWERS:$port"
-wait_for host "HOSTING TWIN TOWERS ON PORT $port" 10 || fail "the host did not start"
+# The host's script starts the match, then sets FRAGLIMIT 999 in it, so that
+# no round is won before the 60 s are played.
+start host "SET HOSTLOCAL 1\nSET HOSTSPEED 800\nSET NAME HOSTY\nSET AI 1\nHOST \"TWIN TOWERS\" $port\nSET FRAGLIMIT 999\n"
 t0=$(date +%s)
 start anna 'SET NAME ANNA\n' /connect "127.0.0.1:$port"
 start bob 'SET NAME BOB\n' /connect "127.0.0.1:$port"
