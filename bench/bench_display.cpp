@@ -5,8 +5,10 @@
 //     surfaces, which shows what the fit check costs;
 //   - the unkeyed copy as built (rows copied directly, the key left on the
 //     surface) against switching the key off around an SDL blit;
-//   - Display::present on the headless backend: our side of the present
-//     only, the headless copy of the frame included, no real presenter;
+//   - Display::present on the headless backend with nothing drawn between
+//     presents: the picture is carried over to the other surface behind the
+//     back buffer (one copy); a frame that covers the whole back buffer
+//     presents without any copy (bench_frames measures that);
 //   - a platform's picture: a blank Sprite with a bordered box, as a map
 //     load makes hundreds of them.
 #include <benchmark/benchmark.h>

@@ -10,8 +10,11 @@
 //
 // Each run reports, per colour depth (the argument, 16 or 32):
 //   median_ms, p99_ms, max_ms  over the 2000 timed passes;
-//   x_floor                    the median over the floor's median (measured
-//                              earlier in the same run at the same depth);
+//   limit_ms                   (floor only) the median of the limit;
+//   x_floor, x_limit           the median over the median of the floor's
+//                              medians, and of the limits (measured earlier in
+//                              the same run at the same depth; with
+//                              --benchmark_repetitions, over all repetitions);
 //   soldiers, projectiles      what was in the world at the end, so that a
 //                              cheap run shows it was not an empty one.
 // The benchmark's own time is the sum of the timed passes (manual time).
@@ -19,13 +22,18 @@
 // Run from the repository root (or anywhere: the game's folder is found as
 // the game finds it): build/bench_frames --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
+#include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <limits.h>
@@ -40,6 +48,9 @@
 #include "app/main_loop.h"
 #include "app/random.h"
 #include "game/game.h"
+#include "gfx/display.h"
+#include "gfx/pixels.h"
+#include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -68,14 +79,25 @@ std::map<std::string, std::string>& caseFiles() {
     return files;
 }
 
+// Warm-ups longer than kCaseWarmUpMs, by map name.
+std::map<std::string, uint32_t>& caseWarmUps() {
+    static std::map<std::string, uint32_t> warmUps;
+    return warmUps;
+}
+
 std::map<int, double>& referenceMedians() {
     static std::map<int, double> medians;
     return medians;
 }
 
-// The median of the floor per colour depth, for the ratio of later runs.
-std::map<int, double>& floorMedians() {
-    static std::map<int, double> medians;
+// The floor's medians and the limits per colour depth, one per repetition,
+// for the ratios of later runs.
+std::map<int, std::vector<double>>& floorMedians() {
+    static std::map<int, std::vector<double>> medians;
+    return medians;
+}
+std::map<int, std::vector<double>>& limitMedians() {
+    static std::map<int, std::vector<double>> medians;
     return medians;
 }
 
@@ -142,10 +164,39 @@ double percentile(std::vector<double> sorted, double fraction) {
     return sorted[at];
 }
 
+double median(const std::vector<double>& values) { return percentile(values, 0.5); }
+
+// The limit: the floor's canvas view filled white and copied whole into the
+// back buffer, each repetition timed alone. Returns its median in seconds.
+double measureLimit() {
+    Game* game = theApp().game();
+    Display* display = theApp().display();
+    if (!game || !game->canvas() || !display) return 0;
+    SDL_Surface* canvas = game->canvas()->surface();
+    SDL_Surface* buffer = display->backBuffer();
+    if (!canvas || !buffer || canvas->pitch != buffer->pitch || canvas->h != buffer->h) return 0;
+    const Rect whole{0, 0, canvas->w, canvas->h};
+    const uint32_t white = pixels::mapColour(canvas, kWhite);
+    const size_t bytes = size_t(canvas->pitch) * size_t(canvas->h);
+    std::vector<double> seconds;
+    seconds.reserve(kTimedFrames);
+    for (int i = 0; i < kTimedFrames; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        pixels::fillRect(canvas, whole, white);
+        std::memcpy(buffer->pixels, canvas->pixels, bytes);
+        benchmark::ClobberMemory();
+        const auto end = std::chrono::steady_clock::now();
+        seconds.push_back(std::chrono::duration<double>(end - start).count());
+    }
+    return median(seconds);
+}
+
 void BM_Frame(benchmark::State& state, const std::string& mapName) {
     const int bits = int(state.range(0));
     const bool generated = caseFiles().count(mapName) != 0;
-    const uint32_t warmUpMs = generated ? kCaseWarmUpMs : kWarmUpMs;
+    const uint32_t warmUpMs = caseWarmUps().count(mapName) ? caseWarmUps()[mapName]
+                              : generated                 ? kCaseWarmUpMs
+                                                          : kWarmUpMs;
     const int timedFrames = generated ? kCaseTimedFrames : kTimedFrames;
     const double budget = generated ? kCaseBudgetSeconds : 1e9;
     if (!ensureProgram(bits)) {
@@ -181,10 +232,16 @@ void BM_Frame(benchmark::State& state, const std::string& mapName) {
         state.counters["median_ms"] = medianMs;
         state.counters["p99_ms"] = percentile(seconds, 0.99) * 1000;
         state.counters["max_ms"] = *std::max_element(seconds.begin(), seconds.end()) * 1000;
-        if (mapName == kFloorName)
-            floorMedians()[bits] = medianMs;
-        else if (floorMedians().count(bits))
-            state.counters["x_floor"] = medianMs / floorMedians()[bits];
+        if (mapName == kFloorName) {
+            floorMedians()[bits].push_back(medianMs);
+            const double limitMs = measureLimit() * 1000;
+            limitMedians()[bits].push_back(limitMs);
+            state.counters["limit_ms"] = limitMs;
+        } else if (floorMedians().count(bits)) {
+            state.counters["x_floor"] = medianMs / median(floorMedians()[bits]);
+        }
+        if (limitMedians().count(bits) && median(limitMedians()[bits]) > 0)
+            state.counters["x_limit"] = medianMs / median(limitMedians()[bits]);
         if (mapName == kReferenceName)
             referenceMedians()[bits] = medianMs;
         else if (referenceMedians().count(bits))
@@ -216,20 +273,53 @@ bool registerFrameBenchmarks() {
     }
     // The generated layouts, at 16 bits, after LONG HAUL so that each can be
     // given as a multiple of it.
-    char folder[] = "/tmp/qf_bench_maps_XXXXXX";
+    static char folder[] = "/tmp/qf_bench_maps_XXXXXX";
     if (!mkdtemp(folder)) return true;
-    const bool unbounded = std::getenv("QF_BENCH_SLOW") != nullptr;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    });
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> images;
+    for (const bench_maps::Case& c : bench_maps::hostileCases())
+        images.emplace_back(c.name, bench_maps::encode(c.layout));
+    // LONG HAUL crowded: the map's MAXCLIENTS raised; soldiers come in one
+    // per 1.5 s, so the warm-up waits for all of them (and the round goes on).
+    {
+        std::ifstream in(resolvePath("Data\\Maps\\LONG HAUL.MAP"), std::ios::binary);
+        const std::vector<uint8_t> longHaul((std::istreambuf_iterator<char>(in)),
+                                            std::istreambuf_iterator<char>());
+        for (int32_t soldiers : {32, kMaxSoldiers}) {
+            if (longHaul.size() < 44) break;
+            std::vector<uint8_t> crowded = longHaul;
+            auto put = [&crowded](size_t at, uint32_t v) {
+                for (int i = 0; i < 4; ++i) crowded[at + size_t(i)] = uint8_t(v >> (8 * i));
+            };
+            put(40, uint32_t(soldiers));
+            // The frag limit (the last field) as high as it goes, so the
+            // round does not end before the crowd is in.
+            put(crowded.size() - 4, uint32_t(kMaxFragLimit));
+            const std::string name = "LONG HAUL, " + std::to_string(soldiers) + " soldiers";
+            caseWarmUps()[name] = uint32_t(soldiers) * kSpawnIntervalMs + kCaseWarmUpMs;
+            images.emplace_back(name, crowded);
+        }
+    }
+    for (int32_t soldiers : {32, kMaxSoldiers}) {
+        const std::string name = std::to_string(soldiers) + " soldiers in sealed boxes";
+        caseWarmUps()[name] = uint32_t(soldiers) * kSpawnIntervalMs + kCaseWarmUpMs;
+        images.emplace_back(name, bench_maps::encode(bench_maps::sealedBoxes(soldiers)));
+    }
     int index = 0;
-    for (const bench_maps::Case& c : bench_maps::hostileCases(unbounded)) {
+    for (const auto& image : images) {
         const std::string file = std::string(folder) + "/CASE" + std::to_string(index++) + ".MAP";
-        const std::vector<uint8_t> bytes = bench_maps::encode(c.spec);
+        const std::vector<uint8_t>& bytes = image.second;
+        const std::string& name = image.first;
         FILE* f = std::fopen(file.c_str(), "wb");
         if (!f) continue;
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
         std::fclose(f);
         if (!written) continue;
-        caseFiles()[c.name] = file;
-        benchmark::RegisterBenchmark(("BM_Frame/" + c.name).c_str(), BM_Frame, c.name)
+        caseFiles()[name] = file;
+        benchmark::RegisterBenchmark(("BM_Frame/" + name).c_str(), BM_Frame, name)
             ->ArgName("bits")
             ->Arg(16)
             ->Iterations(1)

@@ -160,19 +160,26 @@ BENCHMARK(BM_BigCanvas)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// Loading each hostile layout and each shipped map: the Game built and the
-// whole file applied, pictures and covered edges included (the first frame
-// follows at once, see bench_frames). The slow layouts of the old loader run
-// once.
+// From the file's bytes to the first frame, for each hostile layout and each
+// shipped map: the Game built, the whole file checked and applied (pictures
+// and covered edges included), and the first frame of play drawn. The Game's
+// destruction afterwards is not timed. The slow layouts of the old loader
+// run once.
 void BM_LoadCase(benchmark::State& state, const std::vector<uint8_t>& image) {
     startOnce();
     for (auto _ : state) {
-        Game game(0, false);
-        if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
-            state.SkipWithError(game.loadError.c_str());
+        const auto t0 = std::chrono::steady_clock::now();
+        auto game = std::make_unique<Game>(0, false);
+        if (game->loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
+            state.SkipWithError(game->loadError.c_str());
             return;
         }
-        benchmark::DoNotOptimize(game.platforms.size());
+        headless::advanceClock(16);
+        g_frameDelta = 16;
+        game->frame();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        benchmark::DoNotOptimize(game->platforms.size());
     }
     state.counters["KB"] = double(image.size()) / 1024;
 }
@@ -191,15 +198,15 @@ bool registerLoadCases() {
     for (const std::string& name : shippedMapNames()) {
         images.push_back(fileBytes(resolvePath("Data\\Maps\\" + name + ".MAP")));
         benchmark::RegisterBenchmark(("BM_LoadCase/" + name).c_str(), BM_LoadCase, images.back())
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }
-    const bool unbounded = std::getenv("QF_BENCH_SLOW") != nullptr;
-    for (const bench_maps::Case& c : bench_maps::hostileCases(unbounded)) {
-        images.push_back(bench_maps::encode(c.spec));
+    for (const bench_maps::Case& c : bench_maps::hostileCases()) {
+        images.push_back(bench_maps::encode(c.layout));
         auto* b = benchmark::RegisterBenchmark(("BM_LoadCase/" + c.name).c_str(), BM_LoadCase,
                                                images.back());
-        b->Unit(benchmark::kMillisecond);
-        if (c.spec.platforms.size() > 500) b->Iterations(1);
+        b->UseManualTime()->Unit(benchmark::kMillisecond);
+        if (c.layout.platforms.size() > 500) b->Iterations(3);
     }
     return true;
 }
@@ -207,15 +214,19 @@ bool registerLoadCases() {
 const bool g_loadCasesRegistered = registerLoadCases();
 
 // The cost of one Projectile::update against the number of platforms: n
-// platforms at random over the largest canvas, 2000 falling, bouncing sparks
+// platforms at random over the largest canvas (the first argument: 0 for
+// 16x16 blocks, as thin as real maps are; 1 for sizes up to 400x48, which at
+// 20000 cover every point three times over), 2000 falling, bouncing sparks
 // and items scattered over it, every one updated once per 16 ms frame. The
 // records are put back to their start before each frame, so every frame does
 // the same work; only the updates are timed.
 void BM_ProjectileCost(benchmark::State& state) {
     startOnce();
-    const int platforms = int(state.range(0));
+    const int platforms = int(state.range(1));
+    const int w = bench_maps::kHugeWidth, h = bench_maps::kHugeHeight;
     const std::vector<uint8_t> image = bench_maps::encode(
-        bench_maps::scattered(platforms, bench_maps::kHugeWidth, bench_maps::kHugeHeight, 21));
+        state.range(0) == 0 ? bench_maps::smallBlocks(platforms, w, h, 21)
+                            : bench_maps::scattered(platforms, w, h, 21));
     Game game(0, false);
     if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
         state.SkipWithError(game.loadError.c_str());
@@ -245,6 +256,10 @@ void BM_ProjectileCost(benchmark::State& state) {
     }
     state.counters["ns_per_projectile"] = updates ? seconds * 1e9 / double(updates) : 0;
 }
-BENCHMARK(BM_ProjectileCost)->Arg(10)->Arg(100)->Arg(1000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProjectileCost)
+    ->ArgNames({"dense", "platforms"})
+    ->ArgsProduct({{0, 1}, {10, 100, 1000, 20000}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

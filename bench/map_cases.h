@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/random.h"
+#include "game/game.h"
 
 namespace bench_maps {
 
@@ -18,7 +19,7 @@ struct Box {
     int x1, y1, x2, y2;
 };
 
-struct MapSpec {
+struct MapLayout {
     int width = 800, height = 600;
     int maxClients = 8;
     std::vector<Box> platforms;
@@ -35,7 +36,7 @@ inline void putF32(std::vector<uint8_t>& b, float v) {
     putU32(b, bits);
 }
 
-inline std::vector<uint8_t> encode(const MapSpec& m) {
+inline std::vector<uint8_t> encode(const MapLayout& m) {
     std::vector<uint8_t> b;
     putU32(b, uint32_t(m.width));
     putU32(b, uint32_t(m.height));
@@ -75,7 +76,7 @@ constexpr int kHugeHeight = 4882;
 
 // A floor along the bottom and spawn points above it, so that bots have
 // somewhere to stand on any of the layouts below.
-inline void addFloorAndSpawns(MapSpec& m, int spawnCount) {
+inline void addFloorAndSpawns(MapLayout& m, int spawnCount) {
     m.platforms.push_back({0, m.height - 40, m.width, m.height});
     for (int i = 0; i < spawnCount; ++i)
         m.spawns.push_back({float(40 + (i * 97) % (m.width - 80)), float(m.height - 200)});
@@ -83,8 +84,8 @@ inline void addFloorAndSpawns(MapSpec& m, int spawnCount) {
 
 // n platforms of w x h, all at the same place, low on the map: the bots run
 // on the stack.
-inline MapSpec stacked(int n, int w, int h, int mapWidth, int mapHeight) {
-    MapSpec m;
+inline MapLayout stacked(int n, int w, int h, int mapWidth, int mapHeight) {
+    MapLayout m;
     m.width = mapWidth;
     m.height = mapHeight;
     const int top = mapHeight - 100;
@@ -95,8 +96,8 @@ inline MapSpec stacked(int n, int w, int h, int mapWidth, int mapHeight) {
 
 // n platforms (the floor and n - 1 of random sizes, 16..400 by 16..48, at
 // random over the map).
-inline MapSpec scattered(int n, int mapWidth, int mapHeight, uint32_t seed) {
-    MapSpec m;
+inline MapLayout scattered(int n, int mapWidth, int mapHeight, uint32_t seed) {
+    MapLayout m;
     m.width = mapWidth;
     m.height = mapHeight;
     addFloorAndSpawns(m, 8);
@@ -111,8 +112,8 @@ inline MapSpec scattered(int n, int mapWidth, int mapHeight, uint32_t seed) {
 }
 
 // n platforms: the floor and n - 1 of 16x16 at random over the map.
-inline MapSpec smallBlocks(int n, int mapWidth, int mapHeight, uint32_t seed) {
-    MapSpec m;
+inline MapLayout smallBlocks(int n, int mapWidth, int mapHeight, uint32_t seed) {
+    MapLayout m;
     m.width = mapWidth;
     m.height = mapHeight;
     addFloorAndSpawns(m, 8);
@@ -126,25 +127,46 @@ inline MapSpec smallBlocks(int n, int mapWidth, int mapHeight, uint32_t seed) {
 }
 
 // Item spawners and spawn points spread over the floor of a map.
-inline void addItems(MapSpec& m, int count) {
+inline void addItems(MapLayout& m, int count) {
     for (int i = 0; i < count; ++i)
         m.items.push_back({float(20 + (i * 37) % (m.width - 40)), float(m.height - 60 - (i % 7) * 90)});
 }
-inline void addSpawns(MapSpec& m, int count) {
+inline void addSpawns(MapLayout& m, int count) {
     for (int i = 0; i < count; ++i)
         m.spawns.push_back({float(20 + (i * 53) % (m.width - 40)), float(m.height - 100 - (i % 5) * 60)});
 }
 
+// Soldiers shut in boxes, one box per spawn point, so that nobody kills
+// anybody and the crowd grows to MAXCLIENTS; the bots look for each other
+// every frame.
+inline MapLayout sealedBoxes(int soldiers) {
+    MapLayout m;
+    m.width = kHugeWidth;
+    m.height = kHugeHeight;
+    m.maxClients = soldiers;
+    for (int i = 0; i < 64; ++i) {
+        const int x = 200 + (i % 8) * 1000, y = 300 + (i / 8) * 560;
+        m.platforms.push_back({x, y, x + 240, y + 16});              // roof
+        m.platforms.push_back({x, y + 184, x + 240, y + 200});       // floor
+        m.platforms.push_back({x, y, x + 16, y + 200});              // left wall
+        m.platforms.push_back({x + 224, y, x + 240, y + 200});       // right wall
+        m.spawns.push_back({float(x + 120), float(y + 120)});
+    }
+    return m;
+}
+
 struct Case {
     std::string name;
-    MapSpec spec;
+    MapLayout layout;
 };
 
-// The layouts the issue names, smallest first.
-inline std::vector<Case> hostileCases(bool withUnbounded) {
+// The hostile layouts, smallest first. (Before the platform index, the
+// stacked ones took time growing with the square of their count: 20000 of
+// 8000x1 would have loaded for hours.)
+inline std::vector<Case> hostileCases() {
     std::vector<Case> cases;
     cases.push_back({"huge canvas, empty", [] {
-                         MapSpec m;
+                         MapLayout m;
                          m.width = kHugeWidth;
                          m.height = kHugeHeight;
                          addFloorAndSpawns(m, 8);
@@ -152,15 +174,28 @@ inline std::vector<Case> hostileCases(bool withUnbounded) {
                      }()});
     cases.push_back({"1000 stacked 8000x1", stacked(1000, 8000, 1, kHugeWidth, kHugeHeight)});
     cases.push_back({"4000 stacked 800x1", stacked(4000, 800, 1, 800, 600)});
-    if (withUnbounded)
-        cases.push_back({"20000 stacked 8000x1", stacked(20000, 8000, 1, kHugeWidth, kHugeHeight)});
+    cases.push_back({"20000 stacked 8000x1", stacked(20000, 8000, 1, kHugeWidth, kHugeHeight)});
     cases.push_back({"20000 random", scattered(20000, kHugeWidth, kHugeHeight, 14)});
     cases.push_back({"20000 of 16x16", smallBlocks(20000, kHugeWidth, kHugeHeight, 15)});
+    // The most item spawners and spawn points a map may hold, on the dense
+    // map, on the thin one and on a plain floor.
     {
-        MapSpec m = scattered(20000, kHugeWidth, kHugeHeight, 16);
-        addItems(m, 4096);
-        addSpawns(m, 4096 - 8);
-        cases.push_back({"20000 random, 4096 items, 4096 spawns", m});
+        const int items = int(kMaxItemSpawners);
+        MapLayout m = scattered(20000, kHugeWidth, kHugeHeight, 16);
+        addItems(m, items);
+        addSpawns(m, int(kMaxSpawnPoints) - 8);
+        cases.push_back({"20000 random, " + std::to_string(items) + " items, " +
+                             std::to_string(kMaxSpawnPoints) + " spawns",
+                         m});
+        MapLayout b = smallBlocks(20000, kHugeWidth, kHugeHeight, 17);
+        addItems(b, items);
+        cases.push_back({"20000 of 16x16, " + std::to_string(items) + " items", b});
+        MapLayout l;
+        l.width = 3200;
+        l.height = 1200;
+        addFloorAndSpawns(l, 8);
+        addItems(l, items);
+        cases.push_back({"3200x1200 floor, " + std::to_string(items) + " items", l});
     }
     return cases;
 }

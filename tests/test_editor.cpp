@@ -19,6 +19,7 @@
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "game/platform_index.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
@@ -410,6 +411,51 @@ TEST_F(Editor, SaveAndLoadThroughTheConsole) {
     EXPECT_FLOAT_EQ(loaded->spawnPoints[0].x, 150);
     EXPECT_FLOAT_EQ(loaded->flagHome.x, 420);
     EXPECT_FLOAT_EQ(loaded->flagHome.y, 330);
+}
+
+// The editor never makes a map that loading would refuse: at each limit the
+// next platform, item spawner or spawn point is not made, and the console
+// says why.
+TEST_F(Editor, NothingBeyondTheLimitsOfLoadingIsMade) {
+    // Different platforms in one place, up to what one grid cell may hold.
+    for (size_t i = 0; i < PlatformIndex::kMaxShapesPerCell; ++i)
+        game->addPlatform(100 + int(i % 16), 100 + int(i / 16), 140, 140, 1);
+    drag(105, 105, 130, 130);
+    EXPECT_EQ(game->platforms.size(), PlatformIndex::kMaxShapesPerCell);
+    EXPECT_TRUE(logged("PLATFORM NOT FORMED: TOO MANY PLATFORMS IN ONE PLACE"));
+    // Elsewhere there is room.
+    drag(500, 300, 540, 340);
+    EXPECT_EQ(game->platforms.size(), PlatformIndex::kMaxShapesPerCell + 1);
+
+    mouse(MessageKind::LeftDown, 155 + 18 * 2, 580);  // an item spawner tool
+    mouse(MessageKind::LeftUp, 155 + 18 * 2, 580);
+    while (game->itemSpawners.size() < kMaxItemSpawners) game->itemSpawners.emplace_back();
+    mouse(MessageKind::LeftDown, 300, 200);
+    EXPECT_EQ(game->itemSpawners.size(), size_t(kMaxItemSpawners));
+    EXPECT_TRUE(logged("ITEM SPAWNER NOT PLACED: TOO MANY ITEM SPAWNERS"));
+
+    mouse(MessageKind::LeftDown, 155 + 18 * 8, 580);  // the spawn point tool
+    mouse(MessageKind::LeftUp, 155 + 18 * 8, 580);
+    game->spawnPoints.resize(kMaxSpawnPoints);
+    mouse(MessageKind::LeftDown, 300, 200);
+    EXPECT_EQ(game->spawnPoints.size(), size_t(kMaxSpawnPoints));
+    EXPECT_TRUE(logged("SPAWN POINT NOT PLACED: TOO MANY SPAWN POINTS"));
+}
+
+// The platform count and the pixels of all pictures are limited as loading
+// limits them.
+TEST_F(Editor, PlatformCountAndPictureAreaAreLimited) {
+    edit(8192, 4882);
+    for (int i = 0; i < 4; ++i) game->addPlatform(0, 0, 8192, 4882, 1);
+    game->addPlatform(0, 0, 8192, 100, 1);  // now 4 x 40 million pixels and a strip
+    drag(100, 100, 700, 500);
+    EXPECT_EQ(game->platforms.size(), 5u);
+    EXPECT_TRUE(logged("PLATFORM NOT FORMED: PLATFORMS TOO LARGE"));
+    game->clearPlatforms();
+    for (int i = 0; i < kMaxPlatforms; ++i) game->addPlatform(0, 0, 16, 16, 1);
+    drag(100, 100, 200, 200);
+    EXPECT_EQ(game->platforms.size(), size_t(kMaxPlatforms));
+    EXPECT_TRUE(logged("PLATFORM NOT FORMED: TOO MANY PLATFORMS"));
 }
 
 // A loaded map keeps the view it was saved with, however wild, until

@@ -364,6 +364,69 @@ TEST_F(GameInProgram, OnlyTheViewIsClearedAndShown) {
     EXPECT_EQ(headless::presentedPixel(400, 300), 0xFFFFFFu);
 }
 
+// Every platform is on the canvas in every frame, so a view that moves within
+// the frame (player 1 centred on, the editor scrolling) shows the platforms
+// where it lands, in that very frame.
+TEST_F(GameInProgram, FirstFrameCentredOnUnseenGroundShowsItsPlatforms) {
+    // Ground far to the right of the view, and the only spawn point above it.
+    game->addPlatform(1200, 900, 1550, 930, 1);
+    game->spawnPoints.push_back(SpawnPoint{1400, 880});
+    game->maxClients = 1;
+    game->editMode = 0;
+    for (int i = 0; i < 200 && !game->player1; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    ASSERT_NE(game->player1, nullptr);
+    EXPECT_EQ(game->view.left, 0) << "the view moves in the frame after the spawn";
+
+    headless::advanceClock(16);
+    runPass();
+    const ViewRect v = game->view;
+    ASSERT_EQ(v.left, 800) << "centred on the soldier, against the map's right edge";
+    ASSERT_GT(v.top, 300);
+    // The platform's bottom-left corner and a stretch of its bottom border,
+    // far from the soldier standing on it.
+    EXPECT_EQ(headless::presentedPixel(1200 - v.left, 929 - v.top), 0u);
+    EXPECT_EQ(headless::presentedPixel(1250 - v.left, 929 - v.top), 0u);
+    EXPECT_EQ(headless::presentedPixel(1250 - v.left, 915 - v.top), 0xFFFFFFu);
+    EXPECT_EQ(headless::presentedPixel(1250 - v.left, 940 - v.top), 0xFFFFFFu);
+}
+
+TEST_F(GameInProgram, ScrollingEditorShowsTheLeadingColumnsBorder) {
+    struct Case {
+        uint32_t key;
+        int dx, dy;
+    };
+    // A platform just beyond each edge of a view at (400, 300).
+    game->addPlatform(1200, 500, 1300, 540, 1);  // right
+    game->addPlatform(250, 500, 400, 540, 1);    // left
+    game->addPlatform(600, 200, 700, 300, 1);    // above
+    game->addPlatform(600, 900, 700, 950, 1);    // below
+    const Case cases[] = {
+        {platform::VK_RIGHT, 1, 0},
+        {platform::VK_LEFT, -1, 0},
+        {platform::VK_UP, 0, -1},
+        {platform::VK_DOWN, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "key " << c.key);
+        game->view = ViewRect{400, 300, 1200, 900};
+        headless::setCursor(400, 300);
+        runPass();  // a frame at the start position draws what it shows
+        headless::holdKey(c.key);
+        runPass();
+        headless::releaseKey(c.key);
+        const ViewRect v = game->view;
+        ASSERT_EQ(v.left, 400 + c.dx);
+        ASSERT_EQ(v.top, 300 + c.dy);
+        // The column or row that came into view holds the platform's border.
+        const int x = c.dx > 0 ? 799 : c.dx < 0 ? 0 : 650 - v.left;
+        const int y = c.dy > 0 ? 599 : c.dy < 0 ? 0 : 520 - v.top;
+        EXPECT_EQ(headless::presentedPixel(x, y), 0u);
+    }
+}
+
 // The holder marks the capture point while CTF is on, in edit mode as in
 // play: its picture's every pixel but the key lands at (x - 4, y - 5).
 TEST_F(GameInProgram, HolderMarksTheCapturePointWhileCtfIsOn) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/display.h"
+#include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
@@ -132,6 +133,101 @@ TEST_P(GfxTest, KeyedDrawSkipsKeyPixelsUnkeyedCopiesThem) {
 
 // The key is the stored value of magenta: in RGB565 colours that store the
 // same value are transparent too; in 32 bits only magenta itself is.
+// Two surfaces stand behind the back buffer, yet it behaves as one: what a
+// frame does not draw over stays from the frames before, and drawing the next
+// frame never changes the one already presented.
+TEST_P(GfxTest, BackBufferKeepsItsPictureAcrossPresents) {
+    auto screen = load("screen.bmp", 800, 600, solidWhite);
+    auto quad = load("quad.bmp", 32, 32, quadrants);
+    display->draw(screen.get(), 0, 0, false);
+    display->draw(quad.get(), 10, 10, false);
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+
+    // A partial frame: the earlier picture is still under it.
+    display->draw(quad.get(), 100, 10, false);
+    EXPECT_EQ(headless::presentedPixel(100, 10), kRgbWhite) << "drawing changed the presented frame";
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(headless::presentedPixel(100, 10), 0xFF0000u);
+
+    // A present with nothing drawn shows the same picture again.
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+    EXPECT_EQ(headless::presentedPixel(100, 10), 0xFF0000u);
+
+    // Direct writes see the picture so far too.
+    SDL_Surface* buffer = display->backBuffer();
+    SDL_Rect spot{300, 300, 1, 1};
+    SDL_FillRect(buffer, &spot, SDL_MapRGB(buffer->format, 0, 0, 255));
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(300, 300), kRgbBlue);
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+
+    // A whole-screen copy replaces everything, whichever surface is behind.
+    display->draw(screen.get(), 0, 0, false);
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), kRgbWhite);
+    EXPECT_EQ(headless::presentedPixel(300, 300), kRgbWhite);
+}
+
+// A keyed copy gives the pixels SDL's own keyed blit gives, for pictures of
+// every small width (the copy works several pixels at a time) and any values.
+TEST_P(GfxTest, KeyedCopyMatchesSdlsKeyedBlit) {
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int w = 1; w <= 21; w += 2) {
+        for (int h : {1, 5}) {
+            SCOPED_TRACE(::testing::Message() << w << "x" << h);
+            Sprite source(display.get(), w, h);
+            Sprite target(display.get(), 40, 12);
+            Sprite expected(display.get(), 40, 12);
+            SDL_Surface* s = source.surface();
+            const uint32_t key = pixels::mapColour(s, kColourKey);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = next() % 3 == 0 ? key : pixels::mapColour(s, next() & 0xFFFFFF);
+                    pixels::writeValue(s, x, y, v);
+                }
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 40; ++x) target.setPixel(x, y, next() & 0xFFFFFF);
+            expected.draw(&target, 0, 0, false);
+            const Rect part{0, 0, w, h};
+            target.draw(&source, 3, 4, true, &part);
+            SDL_Rect from{0, 0, w, h};
+            SDL_Rect to{3, 4, w, h};
+            ASSERT_EQ(SDL_BlitSurface(s, &from, expected.surface(), &to), 0);
+            for (int y = 0; y < 12; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_EQ(pixels::readValue(target.surface(), x, y),
+                              pixels::readValue(expected.surface(), x, y))
+                        << "at " << x << "," << y;
+        }
+    }
+}
+
+// fillWholly paints exactly the rectangle, and nothing when it does not fit.
+TEST_P(GfxTest, FillWhollyFollowsTheFitRule) {
+    Sprite canvas(display.get(), 40, 30);
+    canvas.fill(kBlack);
+    canvas.fillWholly(Rect{10, 5, 20, 15}, kWhite);
+    EXPECT_EQ(canvas.getPixel(10, 5), kWhite);
+    EXPECT_EQ(canvas.getPixel(19, 14), kWhite);
+    EXPECT_EQ(canvas.getPixel(20, 14), kBlack);
+    EXPECT_EQ(canvas.getPixel(19, 15), kBlack);
+    EXPECT_EQ(canvas.getPixel(9, 5), kBlack);
+    for (const Rect& outside : {Rect{30, 0, 41, 10}, Rect{-1, 0, 5, 5}, Rect{0, 25, 5, 31}, Rect{5, 5, 5, 9}}) {
+        canvas.fillWholly(outside, kWhite);
+        EXPECT_EQ(canvas.getPixel(35, 5), kBlack);
+        EXPECT_EQ(canvas.getPixel(0, 0), kBlack);
+        EXPECT_EQ(canvas.getPixel(2, 27), kBlack);
+        EXPECT_EQ(canvas.getPixel(5, 6), kBlack);
+    }
+}
+
 TEST_P(GfxTest, NearMagentaIsTransparentOnlyWhereItStoresAsMagenta) {
     auto background = load("white.bmp", 16, 16, solidWhite);
     auto sprite = load("near.bmp", 16, 16, [](int, int) -> uint32_t { return 0xFA00FA; });

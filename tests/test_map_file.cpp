@@ -21,7 +21,11 @@
 #include "app/globals.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "game/platform_index.h"
 #include "gfx/sprite.h"
+#include "console/console.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -463,6 +467,136 @@ TEST_F(MapFile, RefusalThroughTheFileNamesIt) {
     EXPECT_EQ(g.loadMap(path), MapLoadResult::Refused);
     EXPECT_EQ(g.loadError, "MAP FILE " + path + " IS DAMAGED: MAP TOO SMALL");
     expectUntouched(g);
+}
+
+// A map with n spawn points, m item spawners and the given platforms.
+std::vector<uint8_t> mapWithCounts(uint32_t n, uint32_t m,
+                                   const std::vector<std::vector<float>>& platforms) {
+    Bytes bytes;
+    bytes.header(8192, 4882).u32(n);
+    for (uint32_t i = 0; i < n; ++i) bytes.f32(float(i % 8000)).f32(100);
+    bytes.u32(m);
+    for (uint32_t i = 0; i < m; ++i) bytes.spawner(float(i % 8000), 200, int32_t(i % 8), 12000, 0, 1);
+    bytes.i32(int32_t(platforms.size()));
+    for (const std::vector<float>& p : platforms)
+        bytes.platform(int32_t(p[2] - p[0]), int32_t(p[3] - p[1]), p[0], p[1], p[2], p[3]);
+    return bytes.b;
+}
+
+// n platforms of 16x16 a tenth of a pixel apart: all different, all in one
+// place.
+std::vector<std::vector<float>> crowd(int n) {
+    std::vector<std::vector<float>> platforms;
+    for (int i = 0; i < n; ++i) {
+        const float x = 70 + 0.1f * float(i);
+        platforms.push_back({x, 100, x + 16, 116});
+    }
+    return platforms;
+}
+
+// The counts no frame can afford are refused with the loader's message; the
+// counts at the limits load. Identical platforms are one shape, so a stack of
+// the most platforms a map may hold loads.
+TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
+    const std::string crowdedWhy = ": PLATFORM " + std::to_string(PlatformIndex::kMaxShapesPerCell) +
+                                   " MAKES TOO MANY PLATFORMS IN ONE PLACE";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* why;  // empty: loads
+    } cases[] = {
+        {"the most spawn points", mapWithCounts(kMaxSpawnPoints, 0, {}), ""},
+        {"one spawn point more", mapWithCounts(kMaxSpawnPoints + 1, 0, {}), ": TOO MANY SPAWN POINTS"},
+        {"the most item spawners", mapWithCounts(0, kMaxItemSpawners, {}), ""},
+        {"one item spawner more", mapWithCounts(0, kMaxItemSpawners + 1, {}),
+         ": TOO MANY ITEM SPAWNERS"},
+        {"the most different platforms in one place",
+         mapWithCounts(0, 0, crowd(int(PlatformIndex::kMaxShapesPerCell))), ""},
+        {"one more there", mapWithCounts(0, 0, crowd(int(PlatformIndex::kMaxShapesPerCell) + 1)),
+         crowdedWhy.c_str()},
+        {"the most soldiers", Bytes().header(800, 600, kMaxSoldiers).u32(0).u32(0).i32(0).b, ""},
+        {"one soldier more", Bytes().header(800, 600, kMaxSoldiers + 1).u32(0).u32(0).i32(0).b,
+         ": TOO MANY SOLDIERS"},
+        {"the most platforms, all identical",
+         mapWithCounts(0, 0, std::vector<std::vector<float>>(size_t(kMaxPlatforms), {0, 300, 8000, 301})),
+         ""},
+    };
+    for (const Case& c : cases) {
+        Game g(0, false);
+        const MapLoadResult r = g.loadMapFromMemory(c.bytes.data(), c.bytes.size());
+        if (*c.why == 0) {
+            EXPECT_EQ(r, MapLoadResult::Loaded) << c.name << ": " << g.loadError;
+            continue;
+        }
+        EXPECT_EQ(r, MapLoadResult::Refused) << c.name;
+        const std::string why = c.why;
+        EXPECT_TRUE(g.loadError.size() >= why.size() &&
+                    g.loadError.compare(g.loadError.size() - why.size(), why.size(), why) == 0)
+            << c.name << ": " << g.loadError;
+        expectUntouched(g);
+    }
+}
+
+// A map the game saves always loads again: a MAXCLIENTS above what loading
+// takes is not saved, and the old file stays as it was.
+TEST_F(MapFile, SavingRefusesMoreSoldiersThanLoadingTakes) {
+    startHeadlessProgram();
+    Game g(1, false);
+    g.setMapSize(800, 600);
+    const std::string path = dir.path() + "/CROWD.MAP";
+    g.maxClients = kMaxSoldiers;
+    ASSERT_TRUE(g.saveMap(path));
+    const std::vector<uint8_t> saved = readFile(path);
+    g.maxClients = kMaxSoldiers + 1;
+    EXPECT_FALSE(g.saveMap(path));
+    EXPECT_EQ(theApp().console()->log().back(),
+              "MAXCLIENTS IS AT MOST " + std::to_string(kMaxSoldiers) + " IN A MAP.");
+    EXPECT_EQ(readFile(path), saved);
+    Game again(0, false);
+    EXPECT_EQ(again.loadMap(path), MapLoadResult::Loaded) << again.loadError;
+    EXPECT_EQ(again.maxClients, kMaxSoldiers);
+}
+
+// A quit request or Esc that arrives while a big map loads is answered
+// during the load: the load stops, the start screen returns, and the quit
+// request ends the program. Input of no meaning to the load is dropped. A
+// map whose load is not interrupted loads whole.
+TEST_F(MapFile, QuitAndEscapeStopALoadHalfWay) {
+    startHeadlessProgram();
+    std::vector<std::vector<float>> platforms;
+    for (int i = 0; i < 3000; ++i)
+        platforms.push_back({float(i % 500) * 16, float(i / 500) * 40 + 100, float(i % 500) * 16 + 32,
+                             float(i / 500) * 40 + 120});
+    const std::string path = dir.write("BIG.MAP", mapWithCounts(1, 0, platforms));
+    struct Case {
+        const char* name;
+        std::vector<platform::Message> messages;
+        bool loads, quits;
+    } cases[] = {
+        {"nothing", {}, true, false},
+        {"a click", {{platform::MessageKind::LeftDown, 0}}, true, false},
+        {"quit", {{platform::MessageKind::Quit, 0}}, false, true},
+        {"Esc",
+         {{platform::MessageKind::KeyDown, platform::VK_ESCAPE}, {platform::MessageKind::Char, 27}},
+         false, false},
+    };
+    for (const Case& c : cases) {
+        theApp().endGame();
+        g_quit = false;
+        for (const platform::Message& m : c.messages) headless::queueMessage(m.kind, m.code);
+        theApp().loadMap(path, false);
+        EXPECT_EQ(theApp().game() != nullptr, c.loads) << c.name;
+        EXPECT_EQ(g_quit, c.quits) << c.name;
+        if (theApp().game()) {
+            EXPECT_EQ(theApp().game()->platforms.size(), platforms.size()) << c.name;
+            EXPECT_EQ(theApp().game()->stopLoading, nullptr) << c.name;
+        } else {
+            const std::vector<std::string>& log = theApp().console()->log();
+            EXPECT_EQ(log.back(), "LOADING STOPPED.") << c.name;
+        }
+        EXPECT_FALSE(platform::backend().peekMessage()) << c.name << ": the messages were read";
+    }
+    g_quit = false;
 }
 
 // The edges of what the loader accepts: the largest maps and the largest

@@ -62,11 +62,13 @@ int cornerDifferences() {
     return differ;
 }
 
-TEST_F(NetMenuTest, TheStartScreenIsUnchangedUntilThePointerGoesToTheCorner) {
-    headless::setCursor(100, 100);
-    passes(2);
-    EXPECT_EQ(cornerDifferences(), 0);
-    headless::setCursor(790, 590);
+TEST_F(NetMenuTest, TheStartScreenIsUnchangedUntilThePointerGoesToTheButtons) {
+    for (const auto& [x, y] : {std::pair{100, 100}, {795, 596}, {585, 590}, {760, 580}}) {
+        headless::setCursor(x, y);
+        passes(2);
+        EXPECT_EQ(cornerDifferences(), 0) << x << "," << y;
+    }
+    headless::setCursor(700, 590);
     passes(2);
     EXPECT_GT(cornerDifferences(), 100) << "HOST and JOIN are drawn";
     headless::setCursor(100, 100);

@@ -4,9 +4,11 @@
 // (stacks of identical platforms, platforms off the map, fractional and
 // upside-down stored bounds, editor deletions), and the index must follow
 // the list through adds and deletions.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,7 +44,8 @@ float coordinate(float extent) {
 }
 
 // A platform record as a map file may hold it: the stored bounds need not
-// agree with the size, and may even be upside down.
+// agree with the size, and may even be upside down. It is read, its covered
+// edges erased and appended, as the loader does.
 void addRecord(Game& game, int32_t w, int32_t h, float l, float t, float r, float b) {
     uint8_t record[24];
     le::putI32(record + 0, w);
@@ -53,6 +56,7 @@ void addRecord(Game& game, int32_t w, int32_t h, float l, float t, float r, floa
     le::putF32(record + 20, b);
     Platform* p = new Platform(&game);
     p->read(record);
+    p->eraseCoveredEdges();
     game.appendPlatform(p);
 }
 
@@ -380,6 +384,119 @@ TEST_F(PlatformIndexTest, StackedPlatformsAreMetInListOrder) {
     });
     EXPECT_TRUE(stepped.first == stepped.second);
     EXPECT_EQ(stepped.first.standingOn, game.platforms.front());
+}
+
+// With a display, so that platforms have pictures.
+class PlatformPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override { startHeadlessProgram(); }
+    void TearDown() override { freshProgram(); }
+};
+
+// Whether two pictures hold the same pixels, row by row.
+bool samePixels(const Sprite* a, const Sprite* b, const Rect& r) {
+    SDL_Surface* sa = a->surface();
+    SDL_Surface* sb = b->surface();
+    if (!sa || !sb || sa->w != sb->w || sa->h != sb->h) return false;
+    const int bpp = sa->format->BytesPerPixel;
+    SDL_LockSurface(sa);
+    SDL_LockSurface(sb);
+    bool same = true;
+    for (int y = r.top; y < r.bottom && same; ++y) {
+        const auto* ra = static_cast<const uint8_t*>(sa->pixels) + y * sa->pitch + r.left * bpp;
+        const auto* rb = static_cast<const uint8_t*>(sb->pixels) + y * sb->pitch + r.left * bpp;
+        same = std::memcmp(ra, rb, size_t((r.right - r.left) * bpp)) == 0;
+    }
+    SDL_UnlockSurface(sb);
+    SDL_UnlockSurface(sa);
+    return same;
+}
+
+// Each platform erased by runs over the index and its twin erased by asking
+// the plain walk for every border pixel: the same pictures, for random maps
+// and for stacks (identical platforms, platforms one pixel apart, thin ones
+// inside a big one, fractional positions, edges over the map's border).
+TEST_F(PlatformPictureTest, ErasingByRunsGivesThePixelsOfThePointByPointWalk) {
+    seedRandom(1403);
+    for (int map = 0; map < 120; ++map) {
+        Game indexed(0, false), walked(0, false);
+        const int mw = irand(800, 1400), mh = irand(600, 1000);
+        indexed.setMapSize(mw, mh);
+        walked.setMapSize(mw, mh);
+        walked.platformSearch = PlatformSearch::PlainWalk;
+        const int layout = map % 4;
+        const int count = irand(1, 60);
+        for (int i = 0; i < count; ++i) {
+            int32_t w = irand(1, 300), h = irand(1, 60);
+            float l = coordinate(float(mw)), t = coordinate(float(mh));
+            if (std::fabs(l) > 4000 || std::fabs(t) > 4000) l = t = 10;
+            switch (layout) {
+            case 0:  // one stack, identical
+                w = 200;
+                h = 1 + map % 3;
+                l = 100;
+                t = 300;
+                break;
+            case 1:  // a stack stepping by one pixel, inside a big platform
+                if (i == 0) {
+                    w = mw - 100;
+                    h = 400;
+                    l = 50;
+                    t = 100;
+                } else {
+                    w = 300;
+                    h = 2;
+                    l = float(60 + i);
+                    t = float(200 + i);
+                }
+                break;
+            case 2:  // fractional positions around one place
+                l = 300 + frand(-30, 30);
+                t = 300 + frand(-30, 30);
+                break;
+            default:  // anywhere, over the edges too
+                break;
+            }
+            addRecord(indexed, w, h, l, t, l + float(w), t + float(h));
+            uint8_t record[24];
+            indexed.platforms.back()->write(record);
+            Platform* twin = new Platform(&walked);
+            twin->read(record);
+            twin->eraseCoveredEdgesByWalk();
+            walked.appendPlatform(twin);
+        }
+        auto a = indexed.platforms.begin();
+        for (const Platform* b : walked.platforms) {
+            const Platform* p = *a++;
+            ASSERT_TRUE(samePixels(p->picture(), b->picture(), Rect{0, 0, p->width, p->height}))
+                << "map " << map << " platform at " << p->left << "," << p->top << " " << p->width
+                << "x" << p->height;
+        }
+    }
+}
+
+// The platforms drawn through the index (only those that may show, only the
+// last of identical ones) give the canvas that drawing every one gives.
+TEST_F(PlatformPictureTest, DrawingThroughTheIndexGivesTheSameCanvas) {
+    seedRandom(1404);
+    for (int map = 0; map < 60; ++map) {
+        auto game = std::make_unique<Game>(0, false);
+        game->setMapSize(irand(800, 2000), irand(600, 1400));
+        for (int i = 0, n = irand(1, 80); i < n; ++i) addRandomPlatform(*game);
+        Sprite other(theApp().display(), game->mapWidth(), game->mapHeight());
+        for (int v = 0; v < 4; ++v) {
+            game->centreView(irand(0, game->mapWidth()), irand(0, game->mapHeight()));
+            const Rect shown{game->view.left, game->view.top, game->view.right, game->view.bottom};
+            game->canvas()->fill(kWhite);
+            game->platformSearch = PlatformSearch::PlainWalk;
+            game->drawPlatforms(game->view);
+            other.draw(game->canvas(), 0, 0, false);
+            game->canvas()->fill(kWhite);
+            game->platformSearch = PlatformSearch::Index;
+            game->drawPlatforms(game->view);
+            ASSERT_TRUE(samePixels(game->canvas(), &other, shown)) << "map " << map << " view " << v;
+        }
+    }
 }
 
 }  // namespace

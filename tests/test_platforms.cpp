@@ -104,8 +104,8 @@ TEST_F(Platforms, OverlapWhitensOnlyTheCoveredBorderPixels) {
 }
 
 // The erasing must give exactly the pixels of a walk of every border point
-// against isSolidAt, whatever the layout: random overlaps, shared lines, and
-// platforms that reach over the map's edges.
+// against the plain walk of isSolidAt, whatever the layout: random overlaps,
+// shared lines, and platforms that reach over the map's edges.
 TEST_F(Platforms, ErasingMatchesAPointByPointWalk) {
     seedRandom(7);
     struct Expected {
@@ -119,7 +119,7 @@ TEST_F(Platforms, ErasingMatchesAPointByPointWalk) {
         Platform* p = game->addPlatform(x, y, x + w, y + h, 1);
         // A border pixel turns white when its probe point is solid in the
         // platforms present now.
-        auto covered = [&](int px, int py) { return game->isSolidAt(px, py, p); };
+        auto covered = [&](int px, int py) { return game->walkIsSolidAt(px, py, p); };
         Expected e{p, std::vector<bool>(size_t(w * h), false)};
         for (int j = 0; j < h; ++j)
             for (int i = 0; i < w; ++i)

@@ -321,10 +321,34 @@ void Application::newMap(int width, int height) {
     game_->setMapSize(width, height);
 }
 
+namespace {
+
+// While a map loads, the messages that came in are read: the quit request
+// ends the program and Esc the load, as soon as they arrive; other input
+// meant nothing to a game that was not there yet and is dropped.
+bool loadInterrupted() {
+    platform::Message m;
+    bool stop = false;
+    while (platform::backend().takeMessage(m)) {
+        if (m.kind == platform::MessageKind::Quit) {
+            g_quit = true;
+            stop = true;
+        } else if (m.kind == platform::MessageKind::KeyDown && m.code == platform::VK_ESCAPE) {
+            stop = true;
+        }
+    }
+    return stop;
+}
+
+}  // namespace
+
 void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (game_) return;
     game_ = new Game(0, twoPlayers);
-    if (game_->loadMap(path) == MapLoadResult::Loaded) {
+    game_->stopLoading = loadInterrupted;
+    const MapLoadResult result = game_->loadMap(path);
+    game_->stopLoading = nullptr;
+    if (result == MapLoadResult::Loaded) {
         game_->beginRecording();
         demos_.matchStarted(*game_);
         return;

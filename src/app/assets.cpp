@@ -1,5 +1,7 @@
 #include "app/assets.h"
 
+#include <cstring>
+
 #include "gfx/sprite.h"
 #include "gfx/team_colours.h"
 #include "sound/sound_effect.h"
@@ -133,11 +135,18 @@ const PictureRow kPicturesAfterStrips[] = {
     {&arrow, "Data\\Game\\Arrow.bmp", 0, 0, 16, 16},
 };
 
-// A missing file gives an empty Sprite; loading goes on regardless.
+// A missing file gives an empty Sprite; loading goes on regardless. Rows in
+// a run of one file (the drag handles) are cut from one reading of it.
 template <size_t N>
 void loadRows(Display* display, const PictureRow (&rows)[N]) {
-    for (const PictureRow& row : rows)
-        *row.slot = new Sprite(display, row.path, row.left, row.top, row.right, row.bottom, kColourKey);
+    for (size_t i = 0; i < N;) {
+        const BmpFile file(rows[i].path);
+        size_t j = i;
+        for (; j < N && std::strcmp(rows[j].path, rows[i].path) == 0; ++j)
+            *rows[j].slot =
+                new Sprite(display, file, rows[j].left, rows[j].top, rows[j].right, rows[j].bottom, kColourKey);
+        i = j;
+    }
 }
 
 template <size_t N>

@@ -51,7 +51,10 @@ void Console::loadBackground(const std::string& path) {
     delete background_;
     delete canvas_;
     background_ = new Sprite(display_, path, 0, 0, kPictureWidth, kPictureHeight, kColourKey);
-    canvas_ = new Sprite(display_, path, 0, 0, kPictureWidth, kPictureHeight, kColourKey);
+    // The canvas starts as a copy of the picture, not as a second read and
+    // conversion of the file; it is empty when the picture is.
+    canvas_ = new Sprite(display_, background_->width(), background_->height());
+    canvas_->draw(background_, 0, 0, false);
     dirty_ = true;
 }
 

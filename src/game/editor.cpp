@@ -39,6 +39,21 @@ int snap(int v) { return v - v % kSnap; }
 
 bool ctrlHeld() { return platform::keyState(platform::VK_CONTROL); }
 
+// Why the map cannot take one more platform from (x1, y1) to (x2, y2), or
+// none: the limits loading enforces, so that every map the editor saves
+// loads again.
+const char* platformRefusal(const Game& game, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    if (game.platforms.size() >= size_t(kMaxPlatforms)) return "TOO MANY PLATFORMS";
+    const int32_t w = x2 - x1, h = y2 - y1;
+    int64_t pixels = int64_t(w) * h;
+    for (const Platform* p : game.platforms) pixels += int64_t(p->width) * p->height;
+    if (w > game.mapWidth() || h > game.mapHeight() || pixels > kMaxPlatformPixels)
+        return "PLATFORMS TOO LARGE";
+    if (game.platformIndex().wouldCrowd(float(x1), float(y1), float(x2), float(y2), w, h))
+        return "TOO MANY PLATFORMS IN ONE PLACE";
+    return nullptr;
+}
+
 IntPoint pointerOnScreen() {
     IntPoint p;
     platform::cursorPosition(p.x, p.y);
@@ -57,6 +72,10 @@ void Game::onLeftButtonDown() {
     const ViewRect v = usableView();
     const int mx = s.x + v.left, my = s.y + v.top;
     if (editorTool >= 0 && editorTool < kItemTypeCount) {
+        if (itemSpawners.size() >= kMaxItemSpawners) {
+            report("ITEM SPAWNER NOT PLACED: TOO MANY ITEM SPAWNERS");
+            return;
+        }
         ItemSpawner spawner;
         spawner.x = float(mx);
         spawner.y = float(my);
@@ -66,6 +85,10 @@ void Game::onLeftButtonDown() {
         spawner.active = true;
         itemSpawners.push_back(spawner);
     } else if (editorTool == kSpawnPointTool) {
+        if (spawnPoints.size() >= kMaxSpawnPoints) {
+            report("SPAWN POINT NOT PLACED: TOO MANY SPAWN POINTS");
+            return;
+        }
         spawnPoints.push_back(SpawnPoint{float(mx), float(my)});
     } else {
         beginDrag(mx, my);
@@ -149,6 +172,10 @@ void Game::endDrag() {
     dragging = false;
     const int32_t x2 = dragEnd.x + 1, y2 = dragEnd.y + 1;
     if (x2 - dragStart.x < kMinPlatformSide || y2 - dragStart.y < kMinPlatformSide) return;
+    if (const char* why = platformRefusal(*this, dragStart.x, dragStart.y, x2, y2)) {
+        report("PLATFORM NOT FORMED: %s", why);
+        return;
+    }
     Platform* p = addPlatform(dragStart.x, dragStart.y, x2, y2, 1);
     p->eraseCoveredEdges();
     report("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);

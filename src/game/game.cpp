@@ -164,6 +164,15 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 
 }  // namespace
 
+// The visible part of the canvas turns white, exactly as a copy of the blank
+// view there would make it, without reading a picture to do so. Like that
+// copy, it does nothing unless the whole view lies inside the canvas.
+void Game::clearView() {
+    if (!mapCanvas || !blankView || blankView->empty()) return;
+    const ViewRect v = shownView();
+    mapCanvas->fillWholly(Rect{v.left, v.top, v.left + kViewWidth, v.top + kViewHeight}, kWhite);
+}
+
 // The index loop reaches the records that callbacks append during the pass.
 void Game::projectilePass(bool draw) {
     for (size_t i = 0; i < projectiles.size(); ++i) {
@@ -257,9 +266,11 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (draw) {
-        const ViewRect cleared = shownView();
-        drawOnto(mapCanvas, blankView, cleared.left, cleared.top, false);
-        for (Platform* p : platforms) p->draw();
+        clearView();
+        // The view may still move in this frame (player 1 is centred on below,
+        // the editor scrolls), and nothing else is drawn before it does: the
+        // platforms are drawn for wherever it will be.
+        drawPlatforms(reachableView());
     }
 
     if (playing) {

@@ -77,6 +77,14 @@ constexpr int32_t kItemPeriodMs = 12000;
 // The largest map the canvas may hold, for new maps and loaded ones alike.
 constexpr int32_t kMaxMapSide = 8192;
 constexpr int64_t kMaxMapPixels = 40000000;
+// What one map may hold, for loaded maps and the editor alike (the README
+// says how they were chosen). Every platform holds a picture of its size, so
+// the sum of their areas is the memory a map asks for.
+constexpr int32_t kMaxPlatforms = 20000;
+constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
+constexpr uint32_t kMaxSpawnPoints = 4096;
+constexpr uint32_t kMaxItemSpawners = 128;
+constexpr int32_t kMaxSoldiers = 64;  // MAXCLIENTS in a map file
 
 // Whether bytes make a map the loader accepts; `why` as the loader says it.
 bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why);
@@ -102,8 +110,10 @@ struct MatchRecording {
     uint32_t checksum = 0;
 };
 
-// What loading a map file can end in.
-enum class MapLoadResult { Loaded, CannotOpen, Refused };
+// What loading a map file can end in. Stopped: `Game::stopLoading` asked to
+// stop half-way; the Game holds part of the map and is only fit to be
+// destroyed.
+enum class MapLoadResult { Loaded, CannotOpen, Refused, Stopped };
 
 class Game {
 public:
@@ -141,13 +151,19 @@ public:
 
     // Map files. saveMap writes a fresh file beside the old one and renames it
     // over (writeFileAtomically), so a failed save leaves the old map as it
-    // was; false when nothing was saved.
+    // was; false when nothing was saved (also for a MAXCLIENTS above
+    // kMaxSoldiers, which loading would refuse).
     bool saveMap(const std::string& path);
     // Checks the whole file before using any of it. On Refused or CannotOpen
     // the Game is left as constructed and `loadError` says why.
     MapLoadResult loadMap(const std::string& path);
     MapLoadResult loadMapFromMemory(const uint8_t* bytes, size_t size);
     std::string loadError;
+    // Asked now and then while a map is built (every few hundred platforms
+    // or few million picture pixels), so that the program can answer its
+    // quit request and Esc during a long load; true stops the load. None:
+    // the load runs to its end.
+    bool (*stopLoading)() = nullptr;
 
     // Platforms and geometric queries. The list changes only through these,
     // so that the index always holds what the list holds.
@@ -171,6 +187,12 @@ public:
     // nothing, and are skipped until something changes.
     template <typename BoxNow, typename Apply>
     void resolveContacts(BoxNow box, Apply apply);
+
+    // Frame step: every platform's picture into the canvas, in list order,
+    // as far as it lies inside the area (the frame gives reachableView()).
+    // Only the last of identical platforms is drawn: it covers the others
+    // wholly, so the pixels are those of drawing them all.
+    void drawPlatforms(const ViewRect& area);
 
     // The same queries by the plain walk over the list.
     bool walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
@@ -210,12 +232,20 @@ public:
 
     // View, HUD and message.
     void centreView(int32_t x, int32_t y);
+    // The view centreView(x, y) sets.
+    ViewRect viewCentredOn(int32_t x, int32_t y) const;
+    // A rectangle holding every view this frame can end with, as it stands
+    // before the frame's platform step: centred on player 1 in play, scrolled
+    // by at most one pixel each way in the editor.
+    ViewRect reachableView() const;
     // The view as it can be shown: `view` itself when it is an 800x600
     // rectangle inside the map (always, once something has centred it),
     // otherwise that rectangle moved inside the map. A loaded map keeps its
     // stored view, whatever it holds, until the first centring; every use of
     // the view goes through this.
     ViewRect usableView() const;
+    // The same for any view rectangle.
+    ViewRect usableView(const ViewRect& v) const;
     // The view as this machine shows it: the usable view (which follows
     // player 1), or in an online match the one that follows the soldier of
     // this machine's slot.
@@ -230,6 +260,7 @@ public:
     // always; in an online match only player 1's machine shows that one, and
     // each machine shows its own player's pickups as notices.
     void showPickupMessage(const Soldier* soldier, const std::string& text, int32_t durationMs);
+    void clearView();
     void drawHud();
     void drawMessage();
 
@@ -369,6 +400,7 @@ private:
     Console* console_ = nullptr;
     void rebuildPlatformIndex();
     PlatformIndex platformIndex_;
+    std::vector<Platform*> platformsToDraw_;
 };
 
 template <typename BoxNow, typename Apply>

@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "game/platform.h"
+#include "game/platform_index.h"
 #include "platform/paths.h"
 
 namespace {
@@ -31,11 +32,6 @@ constexpr int32_t kMinMapHeight = 600;
 // Well inside the int range, so positions can be truncated to int and moved
 // about without overflowing.
 constexpr float kMaxCoordinate = 1.0e9f;
-// Every platform holds a picture of its size: the sum of their areas is the
-// memory a file asks for, and it must stay within what a machine can give.
-constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
-// Loading compares every platform with those before it.
-constexpr int32_t kMaxPlatforms = 20000;
 constexpr long kMaxMapFileBytes = 16L * 1024 * 1024;
 
 constexpr int32_t kDefaultCtf = 0;
@@ -109,6 +105,10 @@ bool checkHeader(const uint8_t* h, MapImage& map, std::string& why) {
         return false;
     }
     map.maxClients = le::getI32(h + 40);
+    if (map.maxClients > kMaxSoldiers) {
+        why = "TOO MANY SOLDIERS";
+        return false;
+    }
     return true;
 }
 
@@ -121,6 +121,10 @@ bool readSpawnPoints(ByteReader& in, MapImage& map, std::string& why) {
     const uint32_t n = le::getU32(c);
     if (uint64_t(n) * kSpawnPointBytes > in.remaining()) {
         why = "TOO MANY SPAWN POINTS FOR ITS SIZE";
+        return false;
+    }
+    if (n > kMaxSpawnPoints) {
+        why = "TOO MANY SPAWN POINTS";
         return false;
     }
     map.spawnPoints.resize(n);
@@ -150,6 +154,10 @@ bool readItemSpawners(ByteReader& in, MapImage& map, std::string& why) {
         why = "TOO MANY ITEM SPAWNERS FOR ITS SIZE";
         return false;
     }
+    if (m > kMaxItemSpawners) {
+        why = "TOO MANY ITEM SPAWNERS";
+        return false;
+    }
     map.itemSpawners.resize(m);
     for (uint32_t i = 0; i < m; ++i) {
         const uint8_t* r = in.take(kItemSpawnerBytes);
@@ -169,7 +177,9 @@ bool readItemSpawners(ByteReader& in, MapImage& map, std::string& why) {
 }
 
 // Stored bounds are taken as stored; only what would break the program is
-// refused: sizes outside the map, unusable coordinates, too much picture.
+// refused: sizes outside the map, unusable coordinates, too much picture, and
+// so many different platforms in one place that every query there would pay
+// for all of them (identical platforms count once: they answer as one).
 bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
     const uint8_t* c = in.take(kCountBytes);
     if (!c) {
@@ -189,6 +199,8 @@ bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
     }
     map.platformRecords.reserve(size_t(p));
     int64_t pixels = 0;
+    PlatformIndex crowding;
+    crowding.reset(map.width, map.height);
     for (int32_t i = 0; i < p; ++i) {
         const uint8_t* r = in.take(kPlatformBytes);
         const int32_t w = le::getI32(r), h = le::getI32(r + 4);
@@ -207,6 +219,13 @@ bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
             why = "PLATFORMS TOO LARGE";
             return false;
         }
+        const float left = le::getF32(r + 8), top = le::getF32(r + 12);
+        const float right = le::getF32(r + 16), bottom = le::getF32(r + 20);
+        if (crowding.wouldCrowd(left, top, right, bottom, w, h)) {
+            why = numbered("PLATFORM", size_t(i), "MAKES TOO MANY PLATFORMS IN ONE PLACE");
+            return false;
+        }
+        crowding.addBox(left, top, right, bottom, w, h);
         map.platformRecords.push_back(r);
     }
     return true;
@@ -239,7 +258,13 @@ bool parseMap(const uint8_t* bytes, size_t size, MapImage& map, std::string& why
            readSettings(in, map, why);
 }
 
-void applyMap(Game& game, const MapImage& map) {
+// Between two questions to Game::stopLoading: at most this many platforms,
+// or this many picture pixels made.
+constexpr int32_t kPlatformsBetweenStopChecks = 256;
+constexpr int64_t kPixelsBetweenStopChecks = 4000000;
+
+// False when Game::stopLoading stopped it half-way.
+bool applyMap(Game& game, const MapImage& map) {
     game.view = map.view;
     game.flagPos = map.flag;
     game.capturePoint = map.capture;
@@ -249,15 +274,26 @@ void applyMap(Game& game, const MapImage& map) {
     game.flagHome = game.flagPos;
     game.setMapSize(map.width, map.height);
     // Each platform whitens its border inside the ones read before it.
+    int32_t platformsSinceCheck = 0;
+    int64_t pixelsSinceCheck = 0;
     for (const uint8_t* record : map.platformRecords) {
+        if (game.stopLoading && (platformsSinceCheck >= kPlatformsBetweenStopChecks ||
+                                 pixelsSinceCheck >= kPixelsBetweenStopChecks)) {
+            platformsSinceCheck = 0;
+            pixelsSinceCheck = 0;
+            if (game.stopLoading()) return false;
+        }
         Platform* p = new Platform(&game);
         p->read(record);
         p->eraseCoveredEdges();
         game.appendPlatform(p);
+        ++platformsSinceCheck;
+        pixelsSinceCheck += int64_t(p->width) * p->height;
     }
     g_ctf = map.ctf;
     game.fragsPerCapture = map.fragsPerCapture;
     game.fragLimit_ = map.fragLimit;
+    return true;
 }
 
 MapLoadResult loadImage(Game& game, const uint8_t* bytes, size_t size, const std::string& name) {
@@ -269,7 +305,10 @@ MapLoadResult loadImage(Game& game, const uint8_t* bytes, size_t size, const std
         return MapLoadResult::Refused;
     }
     game.loadError.clear();
-    applyMap(game, map);
+    if (!applyMap(game, map)) {
+        game.loadError = "LOADING STOPPED.";
+        return MapLoadResult::Stopped;
+    }
     return MapLoadResult::Loaded;
 }
 
@@ -343,7 +382,13 @@ bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why) {
     return parseMap(bytes, size, map, why);
 }
 
+// A map the game writes must load again: MAXCLIENTS travels in it and is
+// limited there.
 bool Game::saveMap(const std::string& path) {
+    if (maxClients > kMaxSoldiers) {
+        report("MAXCLIENTS IS AT MOST %d IN A MAP.", int(kMaxSoldiers));
+        return false;
+    }
     const std::vector<uint8_t> bytes = serialise(*this);
     return writeFileAtomically(resolvePath(path), bytes.data(), bytes.size());
 }

@@ -20,8 +20,10 @@ constexpr float kPlatformBounce = 0.75f;
 constexpr float kPlatformFriction = 0.85f;
 constexpr int32_t kRecordPenWidth = 1;
 
-// The strict interior test every query shares: x and y compared as floats.
-bool strictlyInside(const Platform& p, float x, float y) {
+// The strict interior test every query shares, on a Platform or a shape of
+// the index: x and y compared as floats.
+template <typename Box>
+bool strictlyInside(const Box& p, float x, float y) {
     return p.left < x && x < p.right && p.top < y && y < p.bottom;
 }
 
@@ -46,18 +48,22 @@ void Platform::setPosition(float x, float y) {
     bottom = float(height) + y;
 }
 
-// Only the part inside the view is copied: the rest of the canvas is cleared
-// before it is ever shown, so the screen is the same as after a whole copy.
+// Only the part inside the area is copied. The frame passes the view it will
+// show (see Game::reachableView): whatever lies outside is drawn again before
+// it is ever shown, so the screen is the same as after a whole copy.
 // A picture that does not lie wholly inside the canvas draws nothing, as every
 // copy of the program does. The picture holds only black and white, never the
 // key colour, so the copy skips the key test and the pixels are the same as
 // with it.
 void Platform::draw() {
+    if (owner) draw(owner->usableView());
+}
+
+void Platform::draw(const ViewRect& v) {
     Sprite* canvas = owner ? owner->canvas() : nullptr;
     if (!canvas || !picture_ || picture_->empty()) return;
     const int x = int(left);
     const int y = int(top);
-    const ViewRect v = owner->usableView();
     if (x >= v.right || y >= v.bottom || x + width <= v.left || y + height <= v.top) return;
     if (x < 0 || y < 0 || x + width > canvas->width() || y + height > canvas->height()) return;
     Rect part;
@@ -294,14 +300,22 @@ void Game::rebuildPlatformIndex() {
     for (Platform* p : platforms) platformIndex_.add(p);
 }
 
-namespace {
-
-template <typename Box>
-bool strictlyInsideBox(const Box& p, float x, float y) {
-    return p.left < x && x < p.right && p.top < y && y < p.bottom;
+// The pictures of the platforms that may show in the area; the others would
+// draw nothing (Platform::draw copies only what lies inside the area).
+void Game::drawPlatforms(const ViewRect& area) {
+    if (platformSearch == PlatformSearch::PlainWalk) {
+        for (Platform* p : platforms) p->draw(area);
+        return;
+    }
+    platformsToDraw_.clear();
+    platformIndex_.visitDrawn(area.left, area.top, area.right, area.bottom, [&](const PlatformShape& s) {
+        platformsToDraw_.push_back(s.members.back().platform);
+        return false;
+    });
+    std::sort(platformsToDraw_.begin(), platformsToDraw_.end(),
+              [](const Platform* a, const Platform* b) { return a->serial < b->serial; });
+    for (Platform* p : platformsToDraw_) p->draw(area);
 }
-
-}  // namespace
 
 bool Game::walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
     if (x < 0 || x > mapWidth_ || y < 0 || y > mapHeight_) return false;
@@ -349,7 +363,7 @@ bool Game::isSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
     const float fx = float(x), fy = float(y);
     bool solid = false;
     platformIndex_.visitAt(fx, fy, [&](const PlatformShape& s) {
-        if (!strictlyInsideBox(s, fx, fy)) return false;
+        if (!strictlyInside(s, fx, fy)) return false;
         solid = s.members.size() > 1 || s.members[0].platform != excluded;
         return solid;
     });
@@ -363,7 +377,7 @@ Platform* Game::platformAt(int32_t x, int32_t y) const {
     const float fx = float(x), fy = float(y);
     const PlatformShape::Member* first = nullptr;
     platformIndex_.visitAt(fx, fy, [&](const PlatformShape& s) {
-        if (strictlyInsideBox(s, fx, fy) && (!first || s.members[0].serial < first->serial))
+        if (strictlyInside(s, fx, fy) && (!first || s.members[0].serial < first->serial))
             first = &s.members[0];
         return false;
     });

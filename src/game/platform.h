@@ -6,6 +6,7 @@
 #include <cstdio>
 
 class Game;
+struct ViewRect;
 class Sprite;
 struct Projectile;
 class Soldier;
@@ -22,7 +23,10 @@ public:
 
     void setSize(int32_t width, int32_t height, int32_t penWidth);
     void setPosition(float x, float y);
+    // Draws the part of the picture inside the area (the owner's view when
+    // none is given) into the owner's canvas.
     void draw();
+    void draw(const ViewRect& area);
     // The 24-byte record of the map file, little-endian.
     void write(uint8_t out[24]) const;
     // Takes the record as stored (right and bottom are not recomputed) and

@@ -78,12 +78,17 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
     s->height = height;
     // A box stored upside down holds no point; it still gets the cells
     // between its edges, so that the side tests (which compare only) meet it.
-    s->col0 = colOf(std::min(left, right));
-    s->col1 = colOf(std::max(left, right));
-    s->row0 = rowOf(std::min(top, bottom));
-    s->row1 = rowOf(std::max(top, bottom));
+    // The cells also cover the drawn picture.
+    const int32_t drawLeft = int32_t(left), drawTop = int32_t(top);
+    const int32_t drawRight = drawLeft + width, drawBottom = drawTop + height;
+    s->col0 = colOf(std::min({double(left), double(right), double(drawLeft)}));
+    s->col1 = colOf(std::max({double(left), double(right), double(drawRight)}));
+    s->row0 = rowOf(std::min({double(top), double(bottom), double(drawTop)}));
+    s->row1 = rowOf(std::max({double(top), double(bottom), double(drawBottom)}));
+    const Entry entry{left,     top,        right,   bottom,  drawLeft, drawTop,
+                      drawRight, drawBottom, s->col0, s->row0, s};
     for (int32_t r = s->row0; r <= s->row1; ++r)
-        for (int32_t c = s->col0; c <= s->col1; ++c) cell(c, r).push_back(s);
+        for (int32_t c = s->col0; c <= s->col1; ++c) cell(c, r).push_back(entry);
     shapes_.emplace(key, s);
     return s;
 }
@@ -107,8 +112,11 @@ void PlatformIndex::addBox(float left, float top, float right, float bottom, int
 bool PlatformIndex::wouldCrowd(float left, float top, float right, float bottom, int32_t width,
                                int32_t height) const {
     if (shapes_.count(keyOf(left, top, right, bottom, width, height))) return false;
-    const int32_t c0 = colOf(std::min(left, right)), c1 = colOf(std::max(left, right));
-    const int32_t r0 = rowOf(std::min(top, bottom)), r1 = rowOf(std::max(top, bottom));
+    const int32_t drawLeft = int32_t(left), drawTop = int32_t(top);
+    const int32_t c0 = colOf(std::min({double(left), double(right), double(drawLeft)}));
+    const int32_t c1 = colOf(std::max({double(left), double(right), double(drawLeft + width)}));
+    const int32_t r0 = rowOf(std::min({double(top), double(bottom), double(drawTop)}));
+    const int32_t r1 = rowOf(std::max({double(top), double(bottom), double(drawTop + height)}));
     for (int32_t r = r0; r <= r1; ++r)
         for (int32_t c = c0; c <= c1; ++c)
             if (cell(c, r).size() >= kMaxShapesPerCell) return true;
@@ -129,7 +137,8 @@ void PlatformIndex::remove(Platform* platform) {
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {
             auto& list = cell(c, r);
-            list.erase(std::find(list.begin(), list.end(), s));
+            list.erase(std::find_if(list.begin(), list.end(),
+                                    [s](const Entry& e) { return e.shape == s; }));
         }
     shapes_.erase(found);
     delete s;

@@ -43,7 +43,7 @@ public:
     static constexpr int32_t kCellSize = 64;
     // The most different shapes one cell may hold: every query near that place
     // pays for each of them. A map that asks for more is refused.
-    static constexpr size_t kMaxShapesPerCell = 128;
+    static constexpr size_t kMaxShapesPerCell = 64;
 
     PlatformIndex() = default;
     ~PlatformIndex();
@@ -72,6 +72,10 @@ public:
     void visitAt(float x, float y, F&& f) const;
     template <typename F>
     void visitBox(float left, float top, float right, float bottom, F&& f) const;
+    // Every shape whose picture, drawn, may cover a pixel of the rectangle
+    // (right and bottom exclusive).
+    template <typename F>
+    void visitDrawn(int32_t left, int32_t top, int32_t right, int32_t bottom, F&& f) const;
     // Every shape whose box may hold a point of the segment, with room for the
     // rounding of the segment tests (a hit is reported only on a face that
     // lies within a hair of the segment, or in a box that holds its start).
@@ -100,22 +104,41 @@ private:
 
     int32_t colOf(double x) const;
     int32_t rowOf(double y) const;
-    std::vector<PlatformShape*>& cell(int32_t col, int32_t row) {
+    // A shape as a cell holds it: its box beside the pointer, so that the
+    // visits pass over the shapes that cannot be near without reading them.
+    struct Entry {
+        float left, top, right, bottom;
+        // The pixels a picture of the shape covers when drawn: from its
+        // truncated left and top, its width and height (the stored right
+        // and bottom need not agree).
+        int32_t drawLeft, drawTop, drawRight, drawBottom;
+        int32_t col0, row0;
+        PlatformShape* shape;
+        // Whether the closed box meets the closed query box (qL..qR, qT..qB).
+        bool meets(float qL, float qT, float qR, float qB) const {
+            return left <= qR && right >= qL && top <= qB && bottom >= qT;
+        }
+        // The same for the box between its edges, whichever way round they
+        // are stored: a crossing is reported on an edge, so it lies in there.
+        bool spansInto(double qL, double qT, double qR, double qB) const {
+            return std::fmin(left, right) <= qR && std::fmax(left, right) >= qL &&
+                   std::fmin(top, bottom) <= qB && std::fmax(top, bottom) >= qT;
+        }
+    };
+    std::vector<Entry>& cell(int32_t col, int32_t row) {
         return cells_[size_t(row) * size_t(cols_) + size_t(col)];
     }
-    const std::vector<PlatformShape*>& cell(int32_t col, int32_t row) const {
+    const std::vector<Entry>& cell(int32_t col, int32_t row) const {
         return cells_[size_t(row) * size_t(cols_) + size_t(col)];
     }
     PlatformShape* enter(const Key& key, float left, float top, float right, float bottom,
                          int32_t width, int32_t height);
     uint32_t newVisit() const { return ++visit_; }
     template <typename F>
-    bool visitCells(int32_t col0, int32_t col1, int32_t row, uint32_t mark, F& f) const;
-    template <typename F>
     void visitEverything(F& f) const;
 
     int32_t cols_ = 1, rows_ = 1;
-    std::vector<std::vector<PlatformShape*>> cells_ = std::vector<std::vector<PlatformShape*>>(1);
+    std::vector<std::vector<Entry>> cells_ = std::vector<std::vector<Entry>>(1);
     std::unordered_map<Key, PlatformShape*, KeyHash> shapes_;
     uint64_t nextSerial_ = 1;
     size_t platformCount_ = 0;
@@ -124,32 +147,18 @@ private:
 };
 
 template <typename F>
-bool PlatformIndex::visitCells(int32_t col0, int32_t col1, int32_t row, uint32_t mark, F& f) const {
-    for (int32_t c = col0; c <= col1; ++c) {
-        for (PlatformShape* s : cell(c, row)) {
-            if (s->visitMark == mark) continue;
-            s->visitMark = mark;
-            if (f(static_cast<const PlatformShape&>(*s))) return true;
-        }
-    }
-    return false;
-}
-
-template <typename F>
 void PlatformIndex::visitEverything(F& f) const {
-    const uint32_t mark = newVisit();
-    for (const auto& entry : shapes_) {
-        entry.second->visitMark = mark;
+    for (const auto& entry : shapes_)
         if (f(static_cast<const PlatformShape&>(*entry.second))) return;
-    }
 }
 
 template <typename F>
 void PlatformIndex::visitAt(float x, float y, F&& f) const {
-    const uint32_t mark = newVisit();
-    visitCells(colOf(x), colOf(x), rowOf(y), mark, f);
+    visitBox(x, y, x, y, f);
 }
 
+// A shape that spans several cells of the range is visited in the first of
+// them only, so no mark is needed.
 template <typename F>
 void PlatformIndex::visitBox(float left, float top, float right, float bottom, F&& f) const {
     if (!(left <= right) || !(top <= bottom)) {
@@ -157,25 +166,50 @@ void PlatformIndex::visitBox(float left, float top, float right, float bottom, F
         visitEverything(f);
         return;
     }
-    const uint32_t mark = newVisit();
-    const int32_t c0 = colOf(left), c1 = colOf(right);
-    for (int32_t r = rowOf(top), r1 = rowOf(bottom); r <= r1; ++r)
-        if (visitCells(c0, c1, r, mark, f)) return;
+    const int32_t c0 = colOf(left), c1 = colOf(right), r0 = rowOf(top), r1 = rowOf(bottom);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            for (const Entry& e : cell(c, r)) {
+                if (!e.meets(left, top, right, bottom)) continue;
+                if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r) continue;
+                if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+            }
 }
 
+template <typename F>
+void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                               F&& f) const {
+    const int32_t c0 = colOf(left), c1 = colOf(right), r0 = rowOf(top), r1 = rowOf(bottom);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            for (const Entry& e : cell(c, r)) {
+                if (e.drawLeft >= right || e.drawTop >= bottom || e.drawRight <= left ||
+                    e.drawBottom <= top)
+                    continue;
+                if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r) continue;
+                if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+            }
+}
+
+// A test rejects every box that does not meet the segment's own bounding
+// box, so only those are visited; the cells walked are those within a margin
+// of the segment, and in each row of cells only the boxes that meet the part
+// of that margin inside the row.
 template <typename F>
 void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) const {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
         visitEverything(f);
         return;
     }
+    const float qL = std::fmin(x1, x2), qR = std::fmax(x1, x2);
+    const float qT = std::fmin(y1, y2), qB = std::fmax(y1, y2);
     // The tests compute their crossing in single precision; a few units in
     // the last place of the largest coordinate, and a pixel, cover it.
     const double biggest = std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)),
                                      std::fmax(std::fabs(y1), std::fabs(y2)));
     const double margin = 1.0 + biggest * 1e-5;
     const double ax = x1, ay = y1, dx = double(x2) - ax, dy = double(y2) - ay;
-    const double minY = std::fmin(ay, ay + dy) - margin, maxY = std::fmax(ay, ay + dy) + margin;
+    const double minY = double(qT) - margin, maxY = double(qB) + margin;
     const uint32_t mark = newVisit();
     const double cs = kCellSize;
     for (int32_t r = rowOf(minY), r1 = rowOf(maxY); r <= r1; ++r) {
@@ -190,7 +224,15 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
             if (t0 > t1) continue;
         }
         const double xa = ax + t0 * dx, xb = ax + t1 * dx;
-        if (visitCells(colOf(std::fmin(xa, xb) - margin), colOf(std::fmax(xa, xb) + margin), r, mark, f))
-            return;
+        const double sL = std::fmin(xa, xb) - margin, sR = std::fmax(xa, xb) + margin;
+        const double sT = std::fmax(ya, minY), sB = std::fmin(yb, maxY);
+        for (int32_t c = colOf(sL), c1 = colOf(sR); c <= c1; ++c)
+            for (const Entry& e : cell(c, r)) {
+                if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||
+                    e.shape->visitMark == mark)
+                    continue;
+                e.shape->visitMark = mark;
+                if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+            }
     }
 }

@@ -31,54 +31,67 @@ void hudText(Display* display, const BitmapFont* font, int x, int y, const char*
 
 }  // namespace
 
-namespace {
+void Game::centreView(int32_t x, int32_t y) { view = viewCentredOn(x, y); }
 
-ViewRect viewCentredOn(int32_t x, int32_t y, int32_t mapWidth_, int32_t mapHeight_) {
-    ViewRect view;
-    view.left = x - kViewWidth / 2;
-    view.top = y - kViewHeight / 2;
-    view.right = x + kViewWidth / 2;
-    view.bottom = y + kViewHeight / 2;
+ViewRect Game::viewCentredOn(int32_t x, int32_t y) const {
+    ViewRect v;
+    v.left = x - kViewWidth / 2;
+    v.top = y - kViewHeight / 2;
+    v.right = x + kViewWidth / 2;
+    v.bottom = y + kViewHeight / 2;
     if (x - kViewWidth / 2 < 0) {
-        view.left = 0;
-        view.right = kViewWidth;
+        v.left = 0;
+        v.right = kViewWidth;
     }
-    if (view.right > mapWidth_) {
-        view.right = mapWidth_;
-        view.left = mapWidth_ - kViewWidth;
+    if (v.right > mapWidth_) {
+        v.right = mapWidth_;
+        v.left = mapWidth_ - kViewWidth;
     }
-    if (view.top < 0) {
-        view.top = 0;
-        view.bottom = kViewHeight;
+    if (v.top < 0) {
+        v.top = 0;
+        v.bottom = kViewHeight;
     }
-    if (view.bottom > mapHeight_) {
-        view.bottom = mapHeight_;
-        view.top = mapHeight_ - kViewHeight;
+    if (v.bottom > mapHeight_) {
+        v.bottom = mapHeight_;
+        v.top = mapHeight_ - kViewHeight;
     }
-    return view;
+    return v;
 }
-
-}  // namespace
-
-void Game::centreView(int32_t x, int32_t y) { view = viewCentredOn(x, y, mapWidth_, mapHeight_); }
 
 // Like the world's view, the local one stays where it was while its soldier
 // is dead or not yet spawned.
 void Game::followViewSlot() {
     if (viewSlot <= 0 || viewSlot >= kMaxHumans) return;
-    if (const Soldier* s = humans[viewSlot].soldier)
-        localView = viewCentredOn(int32_t(s->x), int32_t(s->y), mapWidth_, mapHeight_);
+    if (const Soldier* s = humans[viewSlot].soldier) localView = viewCentredOn(int32_t(s->x), int32_t(s->y));
 }
 
-ViewRect Game::usableView() const {
-    const int64_t width = int64_t(view.right) - view.left;
-    const int64_t height = int64_t(view.bottom) - view.top;
-    if (view.left >= 0 && view.top >= 0 && view.right <= mapWidth_ && view.bottom <= mapHeight_ &&
+ViewRect Game::reachableView() const {
+    if (viewSlot > 0 && viewSlot < kMaxHumans && editMode == 0) {
+        // An online player's view follows that player's own soldier.
+        if (const Soldier* s = humans[viewSlot].soldier)
+            return usableView(viewCentredOn(int32_t(s->x), int32_t(s->y)));
+        return localView;
+    }
+    const ViewRect shown = usableView();
+    if (editMode != 0) {
+        // Game::scrollView moves the shown view by one pixel per held arrow key.
+        return ViewRect{shown.left - 1, shown.top - 1, shown.right + 1, shown.bottom + 1};
+    }
+    if (player1) return usableView(viewCentredOn(int32_t(player1->x), int32_t(player1->y)));
+    return shown;
+}
+
+ViewRect Game::usableView() const { return usableView(view); }
+
+ViewRect Game::usableView(const ViewRect& v) const {
+    const int64_t width = int64_t(v.right) - v.left;
+    const int64_t height = int64_t(v.bottom) - v.top;
+    if (v.left >= 0 && v.top >= 0 && v.right <= mapWidth_ && v.bottom <= mapHeight_ &&
         width == kViewWidth && height == kViewHeight)
-        return view;
+        return v;
     ViewRect shown;
-    shown.left = std::clamp(view.left, 0, std::max(mapWidth_ - kViewWidth, 0));
-    shown.top = std::clamp(view.top, 0, std::max(mapHeight_ - kViewHeight, 0));
+    shown.left = std::clamp(v.left, 0, std::max(mapWidth_ - kViewWidth, 0));
+    shown.top = std::clamp(v.top, 0, std::max(mapHeight_ - kViewHeight, 0));
     shown.right = shown.left + kViewWidth;
     shown.bottom = shown.top + kViewHeight;
     return shown;

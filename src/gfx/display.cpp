@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <utility>
+
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "platform/platform.h"
@@ -30,29 +32,64 @@ Display::Display(bool windowReady) : ready_(windowReady) {
 
 Display::~Display() {
     if (backBuffer_) SDL_FreeSurface(backBuffer_);
+    if (presented_) SDL_FreeSurface(presented_);
 }
 
 bool Display::setMode(int width, int height, int bitsPerPixel, uint32_t flags) {
     if (!ready_) return false;
     const uint32_t format = formatForDepth(bitsPerPixel);
-    SDL_Surface* buffer =
-        format != 0 && width > 0 && height > 0
-            ? SDL_CreateRGBSurfaceWithFormat(0, width, height, bitsPerPixel, format)
-            : nullptr;
-    if (!buffer) {
+    SDL_Surface* buffer = nullptr;
+    SDL_Surface* second = nullptr;
+    if (format != 0 && width > 0 && height > 0) {
+        buffer = SDL_CreateRGBSurfaceWithFormat(0, width, height, bitsPerPixel, format);
+        second = SDL_CreateRGBSurfaceWithFormat(0, width, height, bitsPerPixel, format);
+    }
+    if (!buffer || !second) {
+        if (buffer) SDL_FreeSurface(buffer);
+        if (second) SDL_FreeSurface(second);
         ready_ = false;
         return false;
     }
     if (backBuffer_) SDL_FreeSurface(backBuffer_);
+    if (presented_) SDL_FreeSurface(presented_);
     backBuffer_ = buffer;
+    presented_ = second;
+    behind_ = false;
     pixelFormat_ = format;
     bitsPerPixel_ = bitsPerPixel;
     return ready_;
 }
 
+SDL_Surface* Display::backBuffer() {
+    catchUp();
+    return backBuffer_;
+}
+
+void Display::catchUp() {
+    if (!behind_) return;
+    behind_ = false;
+    const Rect whole{0, 0, presented_->w, presented_->h};
+    pixels::copyRect(presented_, &whole, backBuffer_, 0, 0, false);
+}
+
 bool Display::draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect) {
     if (!ready_) return false;
-    if (source) pixels::copyRect(source->surface(), rect, backBuffer_, x, y, keyed);
+    if (!source || !source->surface() || !backBuffer_) return ready_;
+    if (behind_) {
+        // An unkeyed copy that lands on the whole back buffer replaces every
+        // pixel of it, so what it held before does not matter.
+        SDL_Surface* from = source->surface();
+        const Rect whole{0, 0, from->w, from->h};
+        const Rect& r = rect ? *rect : whole;
+        const bool coversAll = !keyed && x == 0 && y == 0 && r.right - r.left == backBuffer_->w &&
+                               r.bottom - r.top == backBuffer_->h && pixels::rectInside(r, from->w, from->h) &&
+                               from->format->format == backBuffer_->format->format;
+        if (coversAll)
+            behind_ = false;
+        else
+            catchUp();
+    }
+    pixels::copyRect(source->surface(), rect, backBuffer_, x, y, keyed);
     return ready_;
 }
 
@@ -73,6 +110,10 @@ bool Display::present() {
     } else {
         ++frameCounter_;
     }
-    if (backBuffer_) platform::backend().present(backBuffer_);
+    if (!backBuffer_) return ready_;
+    catchUp();
+    platform::backend().present(backBuffer_);
+    std::swap(backBuffer_, presented_);
+    behind_ = true;
     return ready_;
 }

@@ -1,6 +1,14 @@
 // The display: one 800x600 back buffer that everything is drawn into, the
 // present that shows it, and the frames-per-second count.
 //
+// Behind the one back buffer the game sees stand two surfaces, as behind a
+// flip: the present hands the drawn one to the platform, which may keep it
+// until the next present, and drawing goes on in the other. That other one
+// is brought up to the picture just presented only when a frame draws into
+// it without first covering it whole (the usual frame starts by copying a
+// full 800x600 picture), so the back buffer keeps its contents from frame to
+// frame, as a single buffer would, at no cost to the usual frame.
+//
 // Copies never clip: a copy whose source rectangle is not wholly inside the
 // source, or whose destination is not wholly inside the back buffer, draws
 // nothing.
@@ -39,14 +47,20 @@ public:
     bool isReady() const { return ready_; }
     int fps() const { return fps_; }
 
-    // For Sprites: the back buffer and the pixel format every picture shares.
-    SDL_Surface* backBuffer() const { return backBuffer_; }
+    // The back buffer, holding what has been drawn so far, for code that
+    // writes its pixels directly; and the pixel format every picture shares.
+    SDL_Surface* backBuffer();
     uint32_t pixelFormat() const { return pixelFormat_; }  // an SDL_PixelFormatEnum
     int bitsPerPixel() const { return bitsPerPixel_; }
 
 private:
+    // Brings the back buffer up to the last presented picture if it is behind.
+    void catchUp();
+
     bool ready_ = true;
-    SDL_Surface* backBuffer_ = nullptr;
+    SDL_Surface* backBuffer_ = nullptr;  // the one drawn into
+    SDL_Surface* presented_ = nullptr;   // the one last handed to the platform
+    bool behind_ = false;                // backBuffer_ does not hold presented_'s picture
     uint32_t pixelFormat_ = 0;
     int bitsPerPixel_ = 16;
     uint32_t fpsWindowStart_ = 0;

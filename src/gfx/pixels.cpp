@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 
 namespace pixels {
@@ -48,6 +52,46 @@ void copyRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x,
     }
 }
 
+// Keyed copy between surfaces of one pixel format, 2 or 4 bytes a pixel:
+// every source pixel but those equal to the key, whole values compared and
+// copied, as SDL's keyed blits of one format do. Done here because most keyed
+// copies are small sprites, for which SDL's per-call blit set-up costs more
+// than the copy. The rectangles have been checked to fit.
+// One row of a keyed copy: the source pixel where it is not the key, the
+// target's own elsewhere. Eight or four pixels at a time where SSE2 is there.
+template <typename Pixel>
+void keyedRow(const Pixel* from, Pixel* to, int width, Pixel key) {
+    int i = 0;
+#ifdef __SSE2__
+    constexpr int kLanes = int(16 / sizeof(Pixel));
+    const __m128i k = sizeof(Pixel) == 2 ? _mm_set1_epi16(int16_t(key)) : _mm_set1_epi32(int32_t(key));
+    for (; i + kLanes <= width; i += kLanes) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i isKey = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
+        const __m128i out = _mm_or_si128(_mm_and_si128(isKey, d), _mm_andnot_si128(isKey, s));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), out);
+    }
+#endif
+    for (; i < width; ++i)
+        if (from[i] != key) to[i] = from[i];
+}
+
+template <typename Pixel>
+void copyKeyedRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x, int y, uint32_t key) {
+    SurfaceLock sourceLock(source);
+    SurfaceLock targetLock(target);
+    if (!sourceLock.ok() || !targetLock.ok()) return;
+    const int width = rect.right - rect.left;
+    const uint8_t* fromRow = pixelAddress(source, rect.left, rect.top);
+    uint8_t* toRow = pixelAddress(target, x, y);
+    for (int row = rect.top; row < rect.bottom; ++row) {
+        keyedRow(reinterpret_cast<const Pixel*>(fromRow), reinterpret_cast<Pixel*>(toRow), width, Pixel(key));
+        fromRow += source->pitch;
+        toRow += target->pitch;
+    }
+}
+
 // Unkeyed copy between different pixel formats: SDL converts, with the
 // source's key switched off for the one copy.
 void convertingCopy(SDL_Surface* source, SDL_Rect& from, SDL_Surface* target, SDL_Rect& to) {
@@ -70,8 +114,23 @@ void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x,
     // Written as subtractions so that no sum can overflow.
     if (x < 0 || y < 0 || x > target->w - width || y > target->h - height) return;
 
-    if (!keyed && source->format->format == target->format->format) {
+    const bool sameFormat = source->format->format == target->format->format;
+    if (!keyed && sameFormat) {
         copyRows(source, r, target, x, y);
+        return;
+    }
+    Uint32 key = 0;
+    const int bytesPerPixel = source->format->BytesPerPixel;
+    // The display's formats have no alpha channel, so SDL would not blend
+    // either: its keyed blit of one format is exactly this copy.
+    if (keyed && sameFormat && source != target && !SDL_ISPIXELFORMAT_ALPHA(source->format->format) &&
+        (bytesPerPixel == 2 || bytesPerPixel == 4)) {
+        if (SDL_GetColorKey(source, &key) != 0)
+            copyRows(source, r, target, x, y);
+        else if (bytesPerPixel == 2)
+            copyKeyedRows<uint16_t>(source, r, target, x, y, key);
+        else
+            copyKeyedRows<uint32_t>(source, r, target, x, y, key);
         return;
     }
     SDL_Rect from{r.left, r.top, width, height};
@@ -81,6 +140,31 @@ void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x,
         SDL_LowerBlit(source, &from, target, &to);
     else
         convertingCopy(source, from, target, to);
+}
+
+void fillRect(SDL_Surface* surface, const Rect& rect, uint32_t value) {
+    SurfaceLock lock(surface);
+    if (!lock.ok()) return;
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    const size_t count = size_t(rect.right - rect.left);
+    uint8_t* row = pixelAddress(surface, rect.left, rect.top);
+    for (int y = rect.top; y < rect.bottom; ++y, row += surface->pitch) {
+        if (bytesPerPixel == 2) {
+            const uint16_t v = uint16_t(value);
+            if ((v & 0xFF) == (v >> 8)) {
+                std::memset(row, v & 0xFF, count * 2);
+            } else {
+                uint16_t* p = reinterpret_cast<uint16_t*>(row);
+                std::fill(p, p + count, v);
+            }
+        } else if (bytesPerPixel == 4) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(row);
+            std::fill(p, p + count, value);
+        } else {
+            SDL_Rect area{rect.left, y, int(count), 1};
+            SDL_FillRect(surface, &area, value);
+        }
+    }
 }
 
 uint32_t mapColour(const SDL_Surface* surface, ColourRef colour) {

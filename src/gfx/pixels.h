@@ -24,6 +24,10 @@ inline bool rectInside(const Rect& rect, int width, int height) {
 // whatever colour key the source carries. Null surfaces draw nothing.
 void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x, int y, bool keyed);
 
+// Sets every pixel of rect (which the caller has checked to fit) to the
+// stored value. The same pixels as SDL_FillRect, written as whole rows.
+void fillRect(SDL_Surface* surface, const Rect& rect, uint32_t value);
+
 // The surface's stored value of a colour, and back. mapColour is what a
 // colour key compares against; unmapColour drops the bits that the format
 // does not keep (RGB565 keeps 5, 6 and 5).

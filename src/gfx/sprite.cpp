@@ -59,7 +59,7 @@ SDL_Surface* loadBmp(const std::string& path) {
 // Pictures from this size on (a large map's canvas) get their pixels from a
 // mapping of their own that asks the kernel for huge pages: filling tens of
 // megabytes then costs a few hundred page faults instead of many thousands.
-constexpr size_t kHugePictureBytes = size_t(8) << 20;
+constexpr size_t kHugePictureBytes = size_t(2) << 20;
 
 // Pixels of a huge picture; SDL does not free pixels it was given.
 SDL_Surface* createHugeSurface(int width, int height, int bitsPerPixel, uint32_t format) {
@@ -74,11 +74,16 @@ SDL_Surface* createHugeSurface(int width, int height, int bitsPerPixel, uint32_t
     return surface;
 }
 
+// Whether a Sprite of that size can have a surface: a display with a mode
+// and a size that is not empty. Files are read only for such Sprites.
+bool canHoldPicture(const Display* display, int width, int height) {
+    return display && display->isReady() && display->pixelFormat() != 0 && width > 0 && height > 0;
+}
+
 // A surface for a Sprite of the display's format with its colour key set;
 // nullptr without a display that has a mode, or when SDL cannot make it.
 SDL_Surface* createSurface(const Display* display, int width, int height, ColourRef colourKey) {
-    if (!display || !display->isReady() || display->pixelFormat() == 0) return nullptr;
-    if (width <= 0 || height <= 0) return nullptr;
+    if (!canHoldPicture(display, width, height)) return nullptr;
     const int bits = display->bitsPerPixel();
     SDL_Surface* surface =
         size_t(width) * size_t(height) * size_t(bits / 8) >= kHugePictureBytes
@@ -102,27 +107,42 @@ void freeSurface(SDL_Surface* surface) {
 
 }  // namespace
 
+BmpFile::~BmpFile() {
+    if (picture_) SDL_FreeSurface(picture_);
+}
+
+SDL_Surface* BmpFile::picture() const {
+    if (!read_) {
+        read_ = true;
+        picture_ = loadBmp(path_);
+    }
+    return picture_;
+}
+
 Sprite::Sprite(Display* display, const std::string& path, int left, int top, int right, int bottom,
                ColourRef colourKey)
+    : Sprite(display, BmpFile(path), left, top, right, bottom, colourKey) {}
+
+Sprite::Sprite(Display* display, const BmpFile& file, int left, int top, int right, int bottom,
+               ColourRef colourKey)
     : colourKey_(colourKey), display_(display) {
+    if (!canHoldPicture(display, right - left, bottom - top)) return;
+    if (SDL_Surface* picture = file.picture()) cutFrom(picture, left, top, right, bottom);
+}
+
+// Whatever of the rectangle lies outside the file's picture stays
+// transparent; the rest is converted to the display's format 1:1. On any
+// failure the Sprite stays empty.
+void Sprite::cutFrom(SDL_Surface* picture, int left, int top, int right, int bottom) {
     const int width = right - left;
     const int height = bottom - top;
-    SDL_Surface* surface = createSurface(display, width, height, colourKey);
+    SDL_Surface* surface = createSurface(display_, width, height, colourKey_);
     if (!surface) return;
-    SDL_Surface* picture = loadBmp(path);
-    if (!picture) {
-        freeSurface(surface);
-        return;
-    }
-    // Whatever of the rectangle lies outside the file's picture stays
-    // transparent; the rest is converted to the display's format 1:1.
-    SDL_FillRect(surface, nullptr, pixels::mapColour(surface, colourKey));
+    SDL_FillRect(surface, nullptr, pixels::mapColour(surface, colourKey_));
     SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
     SDL_Rect from{left, top, width, height};
     SDL_Rect to{0, 0, width, height};
-    const bool copied = SDL_BlitSurface(picture, &from, surface, &to) == 0;
-    SDL_FreeSurface(picture);
-    if (!copied) {
+    if (SDL_BlitSurface(picture, &from, surface, &to) != 0) {
         freeSurface(surface);
         return;
     }
@@ -160,6 +180,11 @@ void Sprite::setPixel(int x, int y, ColourRef colour) {
 
 void Sprite::fill(ColourRef colour) {
     if (surface_) SDL_FillRect(surface_, nullptr, pixels::mapColour(surface_, colour));
+}
+
+void Sprite::fillWholly(const Rect& rect, ColourRef colour) {
+    if (!surface_ || !pixels::rectInside(rect, surface_->w, surface_->h)) return;
+    pixels::fillRect(surface_, rect, pixels::mapColour(surface_, colour));
 }
 
 void Sprite::fillRect(int x, int y, int width, int height, ColourRef colour) {
@@ -200,9 +225,10 @@ bool SpriteStrip::load(Display* display, const std::string& path, int left, int 
     frameDuration_ = frameDuration;
     cycleLength_ = frameCount * frameDuration;
     frames_ = new Sprite*[frameCount];
+    const BmpFile file(path);  // read once, every frame cut from it
     for (uint32_t i = 0; i < frameCount; ++i) {
         const int frameLeft = left + int(i) * frameWidth;
-        frames_[i] = new Sprite(display, path, frameLeft, top, frameLeft + frameWidth, top + frameHeight,
+        frames_[i] = new Sprite(display, file, frameLeft, top, frameLeft + frameWidth, top + frameHeight,
                                 kColourKey);
     }
     return true;

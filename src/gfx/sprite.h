@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "gfx/rect.h"
 
@@ -17,11 +18,31 @@ class Display;
 // What getPixel gives for a position outside the picture, as GDI does.
 constexpr ColourRef kInvalidColour = 0xFFFFFFFF;
 
+// A BMP file read for cutting several Sprites from it: the file is read and
+// decoded once, when the first Sprite that can hold a picture asks for it.
+class BmpFile {
+public:
+    explicit BmpFile(std::string path) : path_(std::move(path)) {}
+    ~BmpFile();
+    BmpFile(const BmpFile&) = delete;
+    BmpFile& operator=(const BmpFile&) = delete;
+    // The decoded picture, or nullptr when the file is missing or unreadable.
+    SDL_Surface* picture() const;
+
+private:
+    std::string path_;
+    mutable SDL_Surface* picture_ = nullptr;
+    mutable bool read_ = false;
+};
+
 class Sprite {
 public:
     // The rectangle (right, bottom exclusive) of the BMP file at path, a game
     // path such as "Data\Game\Spark.bmp".
     Sprite(Display* display, const std::string& path, int left, int top, int right, int bottom,
+           ColourRef colourKey = kColourKey);
+    // The same rectangle of a file read once for several Sprites.
+    Sprite(Display* display, const BmpFile& file, int left, int top, int right, int bottom,
            ColourRef colourKey = kColourKey);
     // A blank picture; its pixels are undefined until the owner fills them.
     // Without a ready display it has no surface but keeps the size.
@@ -51,6 +72,9 @@ public:
     ColourRef getPixel(int x, int y) const;
     void setPixel(int x, int y, ColourRef colour);
     void fill(ColourRef colour);
+    // Fills the rectangle when it lies wholly inside the picture, as a copy of
+    // a picture of that colour would; otherwise nothing, as that copy would.
+    void fillWholly(const Rect& rect, ColourRef colour);
     // The rectangle cut to the picture, filled with one colour.
     void fillRect(int x, int y, int width, int height, ColourRef colour);
     // The GDI rectangle: the whole picture filled white with a black pen of
@@ -58,6 +82,8 @@ public:
     void drawBorderedBox(int penWidth);
 
 private:
+    void cutFrom(SDL_Surface* picture, int left, int top, int right, int bottom);
+
     SDL_Surface* surface_ = nullptr;
     int width_ = 0;
     int height_ = 0;

@@ -29,7 +29,7 @@ Button makeButton(const char* label, int x) {
 }  // namespace
 
 bool NetMenu::shown(int x, int y) const {
-    return choosingHostMap_ || editingAddress_ || (x >= kCornerLeft && y >= kCornerTop);
+    return choosingHostMap_ || editingAddress_ || (x >= kStripLeft && x < kStripRight && y >= kStripTop);
 }
 
 void NetMenu::draw(Display* display, const BitmapFont* font, int x, int y) const {

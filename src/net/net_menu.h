@@ -1,7 +1,7 @@
-// The start screen's way into online play: HOST and JOIN buttons in the
-// bottom right corner, shown only while the pointer is in that corner (or one
-// of them is in use), so that the start screen is drawn exactly as before
-// until a player goes looking there.
+// The start screen's way into online play: HOST and JOIN buttons at the
+// bottom, right of the middle, shown only while the pointer is over the strip
+// they sit in (or one of them is in use), so that the start screen is drawn
+// exactly as before until a player goes looking there.
 //
 // HOST: the next map chosen from the list is hosted (HOST MAP on the default
 // port) instead of played; clicking HOST again cancels. JOIN: a text field
@@ -22,9 +22,10 @@ public:
     static constexpr int kHostX = 600;
     static constexpr int kJoinX = 690;
     static constexpr int kButtonY = 571;
-    // The pointer in this corner shows the buttons.
-    static constexpr int kCornerLeft = 580;
-    static constexpr int kCornerTop = 556;
+    // The pointer over this strip shows the buttons.
+    static constexpr int kStripLeft = 590;
+    static constexpr int kStripRight = 754;  // exclusive
+    static constexpr int kStripTop = 561;
     static constexpr size_t kMaxAddressLength = 40;
 
     bool shown(int x, int y) const;

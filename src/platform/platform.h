@@ -99,7 +99,9 @@ struct Backend {
     bool (*openWindow)(const WindowOptions& options);
     void (*closeWindow)();
     // Shows an 800x600 back buffer, scaled with its aspect kept, waiting for
-    // the vertical retrace where the backend has one.
+    // the vertical retrace where the backend has one. The backend may keep the
+    // surface (by a reference of its own) and show it until the next present;
+    // the caller draws into it again only after presenting another one.
     void (*present)(SDL_Surface* backBuffer);
     // Whether present waits for the vertical retrace (the default); a timed
     // demo plays as fast as the machine can.

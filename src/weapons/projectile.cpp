@@ -8,9 +8,6 @@
 #include "platform/platform.h"
 #include "soldier/soldier.h"
 
-int Projectile::halfWidth() const { return sprite ? sprite->width() / 2 : 0; }
-int Projectile::halfHeight() const { return sprite ? sprite->height() / 2 : 0; }
-
 // Moves the projectile one frame, stops it at the first platform or soldier
 // on its way, runs its callbacks and bounces it off the platforms it touches.
 // A callback may change any field, spawn projectiles (the list is a deque, so

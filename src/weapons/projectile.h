@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
+#include "gfx/sprite.h"
+
 class Game;
 class Platform;
 class Soldier;
-class Sprite;
 struct ItemSpawner;
 struct Projectile;
 
@@ -45,6 +46,8 @@ struct Projectile {
     // Re-arms the item spawner of a pickup item.
     void onRemoved();
 
-    int halfWidth() const;
-    int halfHeight() const;
+    // Half the picture's size, by integer division; 0 without a picture.
+    // Inline: the collision tests ask for them many times per projectile.
+    int halfWidth() const { return sprite ? sprite->width() / 2 : 0; }
+    int halfHeight() const { return sprite ? sprite->height() / 2 : 0; }
 };

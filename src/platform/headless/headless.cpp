@@ -30,14 +30,12 @@ struct Voice {
     int plays = 0;
 };
 
-// The last presented frame, kept in the back buffer's own format so that a
-// present costs one copy; pixels are converted only when a test reads them.
+// The last presented frame: the presented surface itself, held by a
+// reference of its own. The Display never draws into a surface it has
+// presented until it has presented another one (it keeps two back buffers),
+// so holding the surface costs no copy.
 struct Frame {
-    std::vector<uint8_t> bytes;
-    int width = 0;
-    int height = 0;
-    int pitch = 0;
-    SDL_PixelFormat* format = nullptr;
+    SDL_Surface* surface = nullptr;
 };
 
 struct State {
@@ -65,8 +63,8 @@ State& state() {
 }
 
 void freeFrame(Frame& f) {
-    if (f.format) SDL_FreeFormat(f.format);
-    f = Frame();
+    if (f.surface) SDL_FreeSurface(f.surface);
+    f.surface = nullptr;
 }
 
 Voice* findVoice(platform::VoiceId id) {
@@ -123,21 +121,10 @@ void setPresentWait(bool) {}
 void present(SDL_Surface* backBuffer) {
     State& s = state();
     ++s.frames;
-    if (!backBuffer) return;
-    Frame& f = s.lastFrame;
-    if (!f.format || f.format->format != backBuffer->format->format) {
-        if (f.format) SDL_FreeFormat(f.format);
-        f.format = SDL_AllocFormat(backBuffer->format->format);
-    }
-    f.width = backBuffer->w;
-    f.height = backBuffer->h;
-    f.pitch = backBuffer->pitch;
-    const size_t size = size_t(backBuffer->pitch) * size_t(backBuffer->h);
-    f.bytes.resize(size);
-    const bool mustLock = SDL_MUSTLOCK(backBuffer);
-    if (mustLock && SDL_LockSurface(backBuffer) != 0) return;
-    std::memcpy(f.bytes.data(), backBuffer->pixels, size);
-    if (mustLock) SDL_UnlockSurface(backBuffer);
+    if (!backBuffer || backBuffer == s.lastFrame.surface) return;
+    freeFrame(s.lastFrame);
+    ++backBuffer->refcount;
+    s.lastFrame.surface = backBuffer;
 }
 
 void messageBox(const char* text, const char* caption) {
@@ -287,20 +274,44 @@ void setCursor(int x, int y) {
 
 int presentedFrames() { return state().frames; }
 
-uint32_t presentedPixel(int x, int y) {
-    const Frame& f = state().lastFrame;
-    if (!f.format || x < 0 || y < 0 || x >= f.width || y >= f.height) return 0;
-    const uint8_t* p = f.bytes.data() + size_t(y) * size_t(f.pitch) + size_t(x) * f.format->BytesPerPixel;
+// The presented surface's stored value at (x, y); the caller checks the position.
+static uint32_t storedValue(const SDL_Surface* f, int x, int y) {
+    const uint8_t* p = static_cast<const uint8_t*>(f->pixels) + size_t(y) * size_t(f->pitch) +
+                       size_t(x) * f->format->BytesPerPixel;
     uint32_t value = 0;
-    switch (f.format->BytesPerPixel) {
+    switch (f->format->BytesPerPixel) {
         case 1: value = *p; break;
         case 2: { uint16_t v16; std::memcpy(&v16, p, 2); value = v16; break; }
         case 3: value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; break;
         default: std::memcpy(&value, p, 4); break;
     }
+    return value;
+}
+
+uint32_t presentedPixel(int x, int y) {
+    const SDL_Surface* f = state().lastFrame.surface;
+    if (!f || !f->pixels || x < 0 || y < 0 || x >= f->w || y >= f->h) return 0;
     uint8_t r = 0, g = 0, b = 0;
-    SDL_GetRGB(value, f.format, &r, &g, &b);
+    SDL_GetRGB(storedValue(f, x, y), f->format, &r, &g, &b);
     return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+uint64_t presentedFrameHash() {
+    const SDL_Surface* f = state().lastFrame.surface;
+    if (!f || !f->pixels) return 0;
+    const uint32_t colourBits = f->format->Rmask | f->format->Gmask | f->format->Bmask;
+    const int bytesPerPixel = f->format->BytesPerPixel;
+    uint64_t hash = 14695981039346656037ull;
+    for (int y = 0; y < f->h; ++y) {
+        for (int x = 0; x < f->w; ++x) {
+            const uint32_t value = storedValue(f, x, y) & colourBits;
+            for (int i = 0; i < bytesPerPixel; ++i) {
+                hash ^= (value >> (8 * i)) & 0xFF;
+                hash *= 1099511628211ull;
+            }
+        }
+    }
+    return hash;
 }
 
 bool windowOpen() { return state().windowOpen; }

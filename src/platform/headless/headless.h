@@ -2,7 +2,7 @@
 //
 // The clock stands still until the test moves it; messages are queued by the
 // test; keys are held and released by the test; the cursor is placed by the
-// test; every presented frame is copied so the test can read its pixels; audio
+// test; the last presented frame is kept so the test can read its pixels; audio
 // voices advance their play positions with the clock, so "is this voice still
 // playing" follows the time the test sets.
 #pragma once
@@ -49,6 +49,10 @@ void setCursor(int x, int y);
 int presentedFrames();
 // Pixel of the last presented frame as 0x00RRGGBB; 0 before any frame.
 uint32_t presentedPixel(int x, int y);
+// FNV-1a over the stored values of the last presented frame, row by row,
+// with the bits outside the format's red, green and blue masks cleared; 0
+// before any frame. Equal pictures of one pixel format give equal hashes.
+uint64_t presentedFrameHash();
 
 // Window and message box.
 bool windowOpen();

@@ -534,6 +534,11 @@ void closeWindow() {
     s.input.releaseAll();
 }
 
+// The back buffer goes to a streaming texture of its own format with
+// SDL_UpdateTexture, which hands the pixels straight to the driver. Measured
+// under Xvfb (bench_window): a 16-bit picture widened by us into a 32-bit
+// texture, locked or updated, costs more than the driver taking the 16-bit
+// texture; locking a texture and copying into it costs more than updating.
 void present(SDL_Surface* backBuffer) {
     State& s = state();
     if (!s.renderer || !backBuffer) return;

@@ -1,0 +1,226 @@
+// What a frame costs in a real window, beside the cheapest bare SDL2 loop
+// that puts an 800x600 picture on screen. Needs a display (DISPLAY set, for
+// example an Xvfb server); without one every benchmark is skipped.
+//
+// Vsync is off (SDL_RENDER_VSYNC=0), so each pass costs only its own work.
+//
+// BM_BareLoop: clear the renderer, upload a prepared 800x600 picture into a
+// streaming texture, copy it to the window, present. The arguments choose:
+//   picture  16 (RGB565) or 32 (XRGB8888) bits;
+//   texture  16 (an RGB565 texture) or 32 (XRGB8888);
+//   upload   0 SDL_UpdateTexture, 1 SDL_LockTexture and writing the texture's
+//            own memory (converting a 16-bit picture into a 32-bit texture on
+//            the way).
+// A 16-bit picture in a 32-bit texture with SDL_UpdateTexture is converted
+// into a buffer of our own first.
+//
+// BM_GameFrame: the whole program in a window on the SDL backend, ARENA with
+// bots only (the player's soldier is handed to the bots), at /16 or /32:
+// after 3 s of play, 600 passes of the main loop timed one by one.
+//
+// Every benchmark reports median_ms over its timed passes and the renderer
+// SDL chose. Run: DISPLAY=:81 build/bench_window --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits.h>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/bot_match.h"
+#include "app/main_loop.h"
+#include "platform/paths.h"
+#include "app/random.h"
+#include "game/game.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_backend.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr int kTimedPasses = 600;
+constexpr uint32_t kWarmUpMs = 3000;
+
+double medianMs(std::vector<double> seconds) {
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2] * 1000;
+}
+
+void vsyncOff() { SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0"); }
+
+// RGB565 rows written as XRGB8888, each channel widened by repeating its high
+// bits, as SDL's own conversion does.
+void widenToXrgb8888(const SDL_Surface* from, void* to, int toPitch) {
+    for (int y = 0; y < from->h; ++y) {
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(from->pixels) +
+                                                               size_t(y) * size_t(from->pitch));
+        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to) + size_t(y) * size_t(toPitch));
+        for (int x = 0; x < from->w; ++x) {
+            const uint32_t v = in[x];
+            const uint32_t r = (v >> 11) & 0x1F;
+            const uint32_t g = (v >> 5) & 0x3F;
+            const uint32_t b = v & 0x1F;
+            out[x] = ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+        }
+    }
+}
+
+// A picture with some structure, so no upload path can take a short cut.
+std::vector<uint8_t> makePicture(int bits) {
+    const int bytes = bits / 8;
+    std::vector<uint8_t> picture(size_t(kWidth) * kHeight * size_t(bytes));
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t v = bits == 16 ? uint32_t((x * 7 + y * 13) & 0xFFFF)
+                                          : uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF;
+            std::memcpy(&picture[(size_t(y) * kWidth + size_t(x)) * size_t(bytes)], &v, size_t(bytes));
+        }
+    return picture;
+}
+
+void BM_BareLoop(benchmark::State& state) {
+    const int pictureBits = int(state.range(0));
+    const int textureBits = int(state.range(1));
+    const bool lock = state.range(2) != 0;
+    if (pictureBits == 32 && textureBits == 16) {
+        state.SkipWithError("a 32-bit picture is not narrowed");
+        return;
+    }
+    vsyncOff();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SDL_Window* window = SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          kWidth, kHeight, 0);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    const uint32_t format = textureBits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight) : nullptr;
+    if (!texture) {
+        state.SkipWithError("no window, renderer or texture");
+    } else {
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer, &info);
+        state.SetLabel(info.name ? info.name : "?");
+        const std::vector<uint8_t> picture = makePicture(pictureBits);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(picture.data()), kWidth, kHeight, pictureBits, kWidth * pictureBits / 8,
+            pictureBits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888);
+        std::vector<uint32_t> converted(size_t(kWidth) * kHeight);
+        std::vector<double> seconds;
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            if (lock) {
+                void* pixels = nullptr;
+                int pitch = 0;
+                if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+                    if (pictureBits == textureBits) {
+                        const int row = kWidth * pictureBits / 8;
+                        for (int y = 0; y < kHeight; ++y)
+                            std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
+                                        picture.data() + size_t(y) * size_t(row), size_t(row));
+                    } else {
+                        widenToXrgb8888(source, pixels, pitch);
+                    }
+                    SDL_UnlockTexture(texture);
+                }
+            } else if (pictureBits == textureBits) {
+                SDL_UpdateTexture(texture, nullptr, picture.data(), kWidth * pictureBits / 8);
+            } else {
+                widenToXrgb8888(source, converted.data(), kWidth * 4);
+                SDL_UpdateTexture(texture, nullptr, converted.data(), kWidth * 4);
+            }
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+            const auto end = std::chrono::steady_clock::now();
+            seconds.push_back(std::chrono::duration<double>(end - start).count());
+        }
+        SDL_FreeSurface(source);
+        if (!seconds.empty()) state.counters["median_ms"] = medianMs(seconds);
+    }
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_BareLoop)
+    ->ArgNames({"picture", "texture", "lock"})
+    ->Args({16, 16, 0})
+    ->Args({16, 16, 1})
+    ->Args({16, 32, 0})
+    ->Args({16, 32, 1})
+    ->Args({32, 32, 0})
+    ->Args({32, 32, 1})
+    ->Iterations(kTimedPasses)
+    ->Unit(benchmark::kMillisecond);
+
+// Starts the whole program in a window on the SDL backend, the console's
+// echo kept off the table.
+bool startWindowedProgram(int bits) {
+    vsyncOff();
+    platform::setBackend(sdl::backend());
+    StartupOptions options;
+    options.fullscreen = false;
+    options.colourDepthOption = bits == 32 ? 1 : 0;
+    std::fflush(stdout);
+    const int savedStdout = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
+    const bool started = startProgram(options);
+    std::fflush(stdout);
+    if (savedStdout >= 0) dup2(savedStdout, STDOUT_FILENO);
+    if (savedStdout >= 0) close(savedStdout);
+    if (devNull >= 0) close(devNull);
+    return started;
+}
+
+void BM_GameFrame(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    char self[PATH_MAX] = {0};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0 || !enterGameFolder(self) || !startWindowedProgram(bits)) {
+        state.SkipWithError("the program did not start in a window");
+        shutdownProgram();
+        return;
+    }
+    seedRandom(2026);
+    theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    if (!theApp().game()) {
+        state.SkipWithError("ARENA did not load");
+        shutdownProgram();
+        return;
+    }
+    const uint32_t warmUpEnd = platform::clockMs() + kWarmUpMs;
+    while (platform::clockMs() < warmUpEnd && theApp().game()) {
+        handPlayersToBots(*theApp().game());
+        runPass();
+    }
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        if (!theApp().game()) theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+        if (theApp().game()) handPlayersToBots(*theApp().game());
+        const auto start = std::chrono::steady_clock::now();
+        runPass();
+        const auto end = std::chrono::steady_clock::now();
+        seconds.push_back(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["median_ms"] = medianMs(seconds);
+    const Game* game = theApp().game();
+    state.counters["soldiers"] = game ? double(game->soldiers.size()) : 0;
+    shutdownProgram();
+}
+BENCHMARK(BM_GameFrame)->ArgName("bits")->Arg(16)->Arg(32)->Iterations(kTimedPasses)->Unit(benchmark::kMillisecond);
+
+}  // namespace
