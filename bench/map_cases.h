@@ -177,6 +177,17 @@ inline std::vector<Case> hostileCases() {
     cases.push_back({"20000 stacked 8000x1", stacked(20000, 8000, 1, kHugeWidth, kHugeHeight)});
     cases.push_back({"20000 random", scattered(20000, kHugeWidth, kHugeHeight, 14)});
     cases.push_back({"20000 of 16x16", smallBlocks(20000, kHugeWidth, kHugeHeight, 15)});
+    // Nearly as crowded as the loader lets any place be, everywhere: in each
+    // 64-pixel row of the map, long strips one pixel high at 60 heights.
+    {
+        MapLayout m;
+        m.width = kHugeWidth;
+        m.height = kHugeHeight;
+        for (int row = 1; row * 64 + 64 < kHugeHeight - 100; ++row)
+            for (int k = 0; k < 60; ++k) m.platforms.push_back({0, row * 64 + k, 8000, row * 64 + k + 1});
+        addFloorAndSpawns(m, 8);
+        if (m.platforms.size() <= size_t(kMaxPlatforms)) cases.push_back({"strips, 60 in every 64 pixels", m});
+    }
     // The most item spawners and spawn points a map may hold, on the dense
     // map, on the thin one and on a plain floor.
     {

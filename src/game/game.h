@@ -83,7 +83,7 @@ constexpr int64_t kMaxMapPixels = 40000000;
 constexpr int32_t kMaxPlatforms = 20000;
 constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
 constexpr uint32_t kMaxSpawnPoints = 4096;
-constexpr uint32_t kMaxItemSpawners = 128;
+constexpr uint32_t kMaxItemSpawners = 64;
 constexpr int32_t kMaxSoldiers = 64;  // MAXCLIENTS in a map file
 
 // Whether bytes make a map the loader accepts; `why` as the loader says it.
@@ -422,7 +422,7 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
         const PlatformShape* bestShape = nullptr;
         const PlatformShape::Member* best = nullptr;
         int bestSide = kSideNone;
-        platformIndex_.visitBox(m.bl, m.bt, m.br, m.bb, [&](const PlatformShape& s) {
+        platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformShape& s) {
             if (s.idleMark == token) return false;
             const int side = boxSideHit(s, m);
             if (side == kSideNone) return false;

@@ -160,9 +160,9 @@ void solidRuns(const Game& game, const Platform* self, bool horizontal, int32_t 
     };
     const PlatformIndex& index = game.platformIndex();
     if (horizontal)
-        index.visitBox(lo, fixed, hi, fixed, visit);
+        index.visitInterior(lo, fixed, hi, fixed, visit);
     else
-        index.visitBox(fixed, lo, fixed, hi, visit);
+        index.visitInterior(fixed, lo, fixed, hi, visit);
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
     size_t out = 0;
     for (size_t i = 0; i < runs.size(); ++i) {

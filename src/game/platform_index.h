@@ -68,10 +68,14 @@ public:
 
     // The visits call f(const PlatformShape&) once per shape; f returns true
     // to stop. Nothing may be added or removed during a visit.
+    // visitAt: the shapes whose open box may hold the point.
     template <typename F>
     void visitAt(float x, float y, F&& f) const;
+    // The shapes whose open box meets the closed query box: the ones a strict
+    // test (a point strictly inside, a box overlapping by more than an edge)
+    // can take.
     template <typename F>
-    void visitBox(float left, float top, float right, float bottom, F&& f) const;
+    void visitInterior(float left, float top, float right, float bottom, F&& f) const;
     // Every shape whose picture, drawn, may cover a pixel of the rectangle
     // (right and bottom exclusive).
     template <typename F>
@@ -118,6 +122,9 @@ private:
         bool meets(float qL, float qT, float qR, float qB) const {
             return left <= qR && right >= qL && top <= qB && bottom >= qT;
         }
+        bool meetsInside(float qL, float qT, float qR, float qB) const {
+            return left < qR && right > qL && top < qB && bottom > qT;
+        }
         // The same for the box between its edges, whichever way round they
         // are stored: a crossing is reported on an edge, so it lies in there.
         bool spansInto(double qL, double qT, double qR, double qB) const {
@@ -136,6 +143,8 @@ private:
     uint32_t newVisit() const { return ++visit_; }
     template <typename F>
     void visitEverything(F& f) const;
+    template <typename F>
+    void visitCellsOfBox(float left, float top, float right, float bottom, F& f) const;
 
     int32_t cols_ = 1, rows_ = 1;
     std::vector<std::vector<Entry>> cells_ = std::vector<std::vector<Entry>>(1);
@@ -154,13 +163,13 @@ void PlatformIndex::visitEverything(F& f) const {
 
 template <typename F>
 void PlatformIndex::visitAt(float x, float y, F&& f) const {
-    visitBox(x, y, x, y, f);
+    visitCellsOfBox(x, y, x, y, f);
 }
 
 // A shape that spans several cells of the range is visited in the first of
 // them only, so no mark is needed.
 template <typename F>
-void PlatformIndex::visitBox(float left, float top, float right, float bottom, F&& f) const {
+void PlatformIndex::visitCellsOfBox(float left, float top, float right, float bottom, F& f) const {
     if (!(left <= right) || !(top <= bottom)) {
         // An inverted or undefined box: no cell range can stand for it.
         visitEverything(f);
@@ -170,10 +179,15 @@ void PlatformIndex::visitBox(float left, float top, float right, float bottom, F
     for (int32_t r = r0; r <= r1; ++r)
         for (int32_t c = c0; c <= c1; ++c)
             for (const Entry& e : cell(c, r)) {
-                if (!e.meets(left, top, right, bottom)) continue;
+                if (!e.meetsInside(left, top, right, bottom)) continue;
                 if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r) continue;
                 if (f(static_cast<const PlatformShape&>(*e.shape))) return;
             }
+}
+
+template <typename F>
+void PlatformIndex::visitInterior(float left, float top, float right, float bottom, F&& f) const {
+    visitCellsOfBox(left, top, right, bottom, f);
 }
 
 template <typename F>
