@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "net/online_match.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "ui/list_box.h"
@@ -68,6 +69,7 @@ void selectMap(std::string text) {
             appReport("%s", why.c_str());
         return;
     }
+    if (text != kNewMapEntry && theApp().netMenu().mapChosen("Data\\Maps\\" + text + ".MAP")) return;
     if (text == kNewMapEntry)
         theApp().newMap(kNewMapWidth, kNewMapHeight);
     else
@@ -116,6 +118,8 @@ Application::~Application() {
     background_ = nullptr;
     // The Game removes its variables from the console, so it goes first.
     endGame();
+    delete online_;
+    online_ = nullptr;
     delete console_;
     console_ = nullptr;
     delete display_;
@@ -157,6 +161,7 @@ void Application::initConsole() {
     registerGameCommands(console_);
     registerDemoCommands(console_);
     registerOptions(console_);
+    net::registerNetCommands(console_);
     console_->execute("EXEC DATA\\GAME.CFG");
     runOptionsFile(console_);
     buildMapList();
@@ -188,13 +193,22 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
 }
 
 void Application::frame() {
+    // An online match steps its Game itself, frame by exchanged frame.
+    if (online_) {
+        online_->frame();
+        if (online_->done()) {
+            delete online_;
+            online_ = nullptr;
+        }
+    }
+    const bool online = online_ && online_->drivesGame();
     applyOptions(game_);
     if (game_) {
         game_->watchEscape();
         // The Game may end itself inside its frame; game_ is then none.
         if (demos_.playing())
             demos_.playbackFrame();
-        else
+        else if (!online)
             game_->frame();
     } else if (display_) {
         if (mapListStale_) {
@@ -211,6 +225,9 @@ void Application::frame() {
             if (listingDemos_) drawDemoTitle();
             if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
             for (const Button& button : buttons_) button.draw(display_);
+            int mx = 0, my = 0;
+            platform::cursorPosition(mx, my);
+            netMenu_.draw(display_, console_ ? &console_->font() : nullptr, mx, my);
         }
     }
     if (controlsHelpShown_ && display_) drawControlsHelp(display_, lightFont_, highlightFont_, game_);
@@ -227,7 +244,8 @@ void Application::frame() {
     if (x > kScreenWidth - kCursorSize) source.right = kScreenWidth - x;
     if (y > kScreenHeight - kCursorSize) source.bottom = kScreenHeight - y;
     // With mouse aim the pointer is the player's sight in a running match.
-    const bool aiming = game_ && g_mouseAim != 0 && !game_->paused && !game_->drivenByRecord;
+    const bool onlineMatch = online_ && online_->drivesGame();
+    const bool aiming = game_ && g_mouseAim != 0 && !game_->paused && (!game_->drivenByRecord || onlineMatch);
     if (!game_ || game_->isEditing() || aiming) display_->draw(cursor_, x, y, true, &source);
     display_->present();
 }
@@ -269,6 +287,7 @@ void Application::keyDown(uint32_t key) {
 void Application::charInput(uint32_t ch) {
     if (console_ && console_->onChar(ch)) return;
     const bool consoleClosed = !console_ || console_->state() == Closed;
+    if (!game_ && consoleClosed && netMenu_.charInput(ch)) return;
     if (game_ && consoleClosed) game_->onChar(int32_t(ch));
 }
 
@@ -279,6 +298,8 @@ void Application::click() {
     const bool options = optionsScreen_.isOpen();
     if (options) {
         optionsScreen_.click(x, y);
+    } else if (netMenu_.click(x, y)) {
+        return;
     } else if (inside(kListPlate, x, y)) {
         showDemoList(!listingDemos_);
         return;
@@ -353,7 +374,13 @@ void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (console_) console_->open();
 }
 
+void Application::startOnline(net::OnlineMatch* match) {
+    delete online_;
+    online_ = match;
+}
+
 void Application::endGame() {
+    if (online_ && game_) online_->gameEnding(*game_);
     Game* ending = game_;
     game_ = nullptr;
     if (ending) {

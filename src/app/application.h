@@ -9,6 +9,7 @@
 #include "app/options_screen.h"
 #include "gfx/bitmap_font.h"
 #include "app/demo_session.h"
+#include "net/net_menu.h"
 #include "ui/button.h"
 
 class Console;
@@ -16,6 +17,9 @@ class Display;
 class Game;
 class ListBox;
 class Sprite;
+namespace net {
+class OnlineMatch;
+}
 
 class Application {
 public:
@@ -39,6 +43,13 @@ public:
     void newMap(int width, int height);
     void loadMap(const std::string& path, bool twoPlayers);
     void endGame();
+    // Online play: the match that steps the Game while it exists (it is
+    // owned here), and a Game made elsewhere taken over or let go for a moment.
+    void startOnline(net::OnlineMatch* match);
+    net::OnlineMatch* online() const { return online_; }
+    net::NetMenu& netMenu() { return netMenu_; }
+    // Lets the current Game go without destroying it (adoptGame takes it back).
+    void releaseGame() { game_ = nullptr; }
     // Makes a Game built elsewhere (a demo's playback) the current one; it is
     // destroyed when there is a Game already.
     void adoptGame(Game* game);
@@ -69,6 +80,8 @@ private:
     Sprite* background_ = nullptr;
     Sprite* cursor_ = nullptr;
     Game* game_ = nullptr;
+    net::OnlineMatch* online_ = nullptr;
+    net::NetMenu netMenu_;
     int colourDepth_ = 16;
     ListBox* mapList_ = nullptr;
     // Set when a game ends: the list is read again before the start screen is

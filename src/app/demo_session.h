@@ -70,10 +70,13 @@ public:
     uint32_t lastPlayedChecksum() const { return lastPlayedChecksum_; }
     uint32_t lastPlaybackSavedChecksum() const { return lastPlaybackSaved_; }
 
-private:
-    struct Playback;
+    // Writes a demo file's bytes atomically into the demo folder (made when
+    // missing); false, with the reason in the console, when that fails.
     bool writeDemo(const std::string& gamePath, const std::string& shown,
                    const std::vector<uint8_t>& bytes);
+
+private:
+    struct Playback;
     void finishPlayback(Game& game);
 
     std::string pendingRecord_;  // game path RECORD named for the next match

@@ -1,6 +1,7 @@
 #include "app/globals.h"
 
 #include "app/options.h"
+#include "net/online_match.h"
 #include "platform/paths.h"
 
 // Every program global with its start value, written once: the definitions
@@ -31,6 +32,7 @@ void resetProgramGlobals() {
     QF_PROGRAM_GLOBALS(QF_RESET_GLOBAL)
 #undef QF_RESET_GLOBAL
     resetOptions();
+    net::resetNetGlobals();
     // The file service's one setting: no user folder over the game's.
     setUserFolder("");
 }

@@ -22,6 +22,7 @@ constexpr int kUsageExitCode = 2;
 
 constexpr const char* kHelp =
     "Usage: quillfray [/16 | /32] [/window] [/exec FILE] [/playdemo FILE | /timedemo FILE]\n"
+    "                 [/host MAPFILE[:PORT] | /connect ADDRESS[:PORT]]\n"
     "\n"
     "Options:\n"
     "  /16          16-bit colour (the default; wins when /32 is given too)\n"
@@ -32,6 +33,8 @@ constexpr const char* kHelp =
     "  /timedemo FILE  play the demo FILE as fast as possible, print the\n"
     "               frames, the time and the checksum, and exit (1 when\n"
     "               the file is missing or damaged)\n"
+    "  /host MAPFILE[:PORT]     host an online match on that map (port 24726)\n"
+    "  /connect ADDRESS[:PORT]  join an online match\n"
     "  --help       this text\n"
     "\n"
     "Start screen:\n"
@@ -67,6 +70,8 @@ constexpr const char* kHelp =
 struct CommandLine {
     std::vector<std::string> options;  // what parseCommandLine reads
     std::string execFile;
+    std::string hostArgument;
+    std::string connectArgument;
     std::string playDemo;
     std::string timeDemo;
     bool help = false;
@@ -81,16 +86,22 @@ CommandLine readArguments(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             line.help = true;
-        } else if (arg == "/exec" || arg == "/playdemo" || arg == "/timedemo") {
+        } else if (arg == "/exec" || arg == "/playdemo" || arg == "/timedemo" || arg == "/host" ||
+                   arg == "/connect") {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "quillfray: %s needs a file\n", arg.c_str());
+                std::fprintf(stderr, "quillfray: %s needs %s\n", arg.c_str(),
+                             arg == "/host" || arg == "/connect" ? "an argument" : "a file");
                 line.valid = false;
             } else if (arg == "/exec") {
                 line.execFile = argv[++i];
             } else if (arg == "/playdemo") {
                 line.playDemo = argv[++i];
-            } else {
+            } else if (arg == "/timedemo") {
                 line.timeDemo = argv[++i];
+            } else if (arg == "/host") {
+                line.hostArgument = argv[++i];
+            } else {
+                line.connectArgument = argv[++i];
             }
         } else {
             line.options.push_back(arg);
@@ -134,6 +145,8 @@ int main(int argc, char** argv) {
     platform::setBackend(sdl::backend());
     StartupOptions options = parseCommandLine(line.options);
     options.execFile = execFile;
+    options.hostArgument = line.hostArgument;
+    options.connectArgument = line.connectArgument;
     if (!startProgram(options)) {
         // A display that cannot be set up has shown its error box and ends
         // the program normally; a window that cannot open at all is a

@@ -36,7 +36,21 @@ void clearPressedKeys() {
     platform::keyState(platform::VK_SPACE);
 }
 
+// A word with spaces is quoted so that it stays one word.
+std::string quoted(const std::string& word) {
+    if (word.find(' ') == std::string::npos) return word;
+    return "\"" + word + "\"";
+}
+
 }  // namespace
+
+std::string hostLine(const std::string& argument) {
+    const size_t colon = argument.rfind(':');
+    if (colon != std::string::npos && colon + 1 < argument.size() &&
+        argument.find_first_not_of("0123456789", colon + 1) == std::string::npos)
+        return "HOST " + quoted(argument.substr(0, colon)) + " " + argument.substr(colon + 1);
+    return "HOST " + quoted(argument);
+}
 
 StartupOptions parseCommandLine(const std::vector<std::string>& args) {
     // The options are plain substrings of the whole command line, so "/16"
@@ -80,6 +94,10 @@ bool startProgram(const StartupOptions& options) {
     // Straight to EXEC's runner: a console line would cut the name at its
     // spaces and drop its quotes.
     if (!options.execFile.empty() && app.console()) runScript(app.console(), options.execFile);
+    if (!options.hostArgument.empty() && app.console())
+        app.console()->execute(hostLine(options.hostArgument));
+    if (!options.connectArgument.empty() && app.console())
+        app.console()->execute("CONNECT " + quoted(options.connectArgument));
 
     // The backends hide the system cursor and keep mouse messages coming
     // while a button is held outside the window; the game draws its own cursor.

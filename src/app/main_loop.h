@@ -14,7 +14,15 @@ struct StartupOptions {
     // A console script (game path) run with EXEC after the global pictures
     // are loaded and before the first frame time is read; none when empty.
     std::string execFile;
+    // "/host MAPFILE[:PORT]" and "/connect ADDRESS[:PORT]": an online match
+    // started right after the script, as HOST and CONNECT would.
+    std::string hostArgument;
+    std::string connectArgument;
 };
+
+// The console line for "/host MAPFILE[:PORT]": HOST with the map quoted, and
+// the port when one ends the argument.
+std::string hostLine(const std::string& argument);
 
 // Reads "/16", "/32" and "/window" anywhere in the arguments.
 StartupOptions parseCommandLine(const std::vector<std::string>& args);

@@ -172,7 +172,7 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 // copy, it does nothing unless the whole view lies inside the canvas.
 void Game::clearView() {
     if (!mapCanvas || !blankView || blankView->empty()) return;
-    const ViewRect v = usableView();
+    const ViewRect v = shownView();
     mapCanvas->fillWholly(Rect{v.left, v.top, v.left + kViewWidth, v.top + kViewHeight}, kWhite);
 }
 
@@ -278,6 +278,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (playing) {
         if (player1) player1->centreView();
+        followViewSlot();
         spawnStep();
         updateItemSpawners();
         projectilePass(draw);
@@ -328,7 +329,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 }
 
 void Game::drawView() {
-    const ViewRect v = usableView();
+    const ViewRect v = shownView();
     const Rect shown{v.left, v.top, v.right, v.bottom};
     drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();

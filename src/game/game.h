@@ -265,7 +265,20 @@ public:
     ViewRect usableView() const;
     // The same for any view rectangle.
     ViewRect usableView(const ViewRect& v) const;
+    // The view as this machine shows it: the usable view (which follows
+    // player 1), or in an online match the one that follows the soldier of
+    // this machine's slot.
+    ViewRect shownView() const { return viewSlot == 0 ? usableView() : localView; }
+    void followViewSlot();
     void showMessage(const std::string& text, int32_t durationMs);
+    // A message of this machine's own (players joining and leaving an online
+    // match): drawn in the message's place while it lasts, and no part of the
+    // world, so that a replay of the match stays equal to it.
+    void showNotice(const std::string& text, int32_t durationMs);
+    // A pickup's message: the world's message when player 1 picked it up, as
+    // always; in an online match only player 1's machine shows that one, and
+    // each machine shows its own player's pickups as notices.
+    void showPickupMessage(const Soldier* soldier, const std::string& text, int32_t durationMs);
     void clearView();
     void drawHud();
     void drawMessage();
@@ -390,6 +403,15 @@ public:
     // Player 1 and player 2 are the soldiers of slots 0 and 1.
     Soldier*& player1 = humans[0].soldier;
     Soldier*& player2 = humans[1].soldier;
+    // Online play: the slot this machine's player has, whose soldier the view
+    // follows and the HUD shows, and the players' names shown over their
+    // soldiers. Neither is part of the world: every machine has its own.
+    int viewSlot = 0;
+    ViewRect localView;
+    std::string humanNames[kMaxHumans];
+    std::string noticeText;
+    uint32_t noticeEndTime = 0;
+    bool messageIsPlayer1s = false;  // the message is player 1's pickup
     Soldier* roundWinner = nullptr;
     int32_t maxClients = 1;              // MAXCLIENTS
     std::vector<SpawnPoint> spawnPoints;

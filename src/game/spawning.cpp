@@ -15,10 +15,14 @@ int32_t chooseTeam(int32_t blue, int32_t red) {
     return gameRand() % 2 + 1;
 }
 
-// A new soldier that no local player takes goes to the first joined slot
-// beyond the first two that has no soldier, alive or waiting to respawn.
+// Slot 1 is player 2's in a two-player Game; in a one-player Game an online
+// player may have it.
+int firstOnlineSlot(const Game& game) { return game.twoPlayer() ? 2 : 1; }
+
+// A new soldier that no local player takes goes to the first joined online
+// slot that has no soldier, alive or waiting to respawn.
 void seatOnlinePlayer(Game& game, Soldier& s) {
-    for (int slot = 2; slot < kMaxHumans; ++slot) {
+    for (int slot = firstOnlineSlot(game); slot < kMaxHumans; ++slot) {
         HumanSlot& h = game.humans[slot];
         if (!h.joined || h.soldier) continue;
         bool waiting = false;
@@ -73,7 +77,8 @@ void Game::spawnStep() {
         Soldier* s = &soldiers.front();
         if (s->isPlayer1) player1 = s;
         if (s->isPlayer2) player2 = s;
-        if (s->humanSlot >= 2 && s->humanSlot < kMaxHumans) humans[s->humanSlot].soldier = s;
+        if (s->humanSlot >= firstOnlineSlot(*this) && s->humanSlot < kMaxHumans)
+            humans[s->humanSlot].soldier = s;
         return;
     }
 

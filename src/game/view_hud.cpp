@@ -58,7 +58,20 @@ ViewRect Game::viewCentredOn(int32_t x, int32_t y) const {
     return v;
 }
 
+// Like the world's view, the local one stays where it was while its soldier
+// is dead or not yet spawned.
+void Game::followViewSlot() {
+    if (viewSlot <= 0 || viewSlot >= kMaxHumans) return;
+    if (const Soldier* s = humans[viewSlot].soldier) localView = viewCentredOn(int32_t(s->x), int32_t(s->y));
+}
+
 ViewRect Game::reachableView() const {
+    if (viewSlot > 0 && viewSlot < kMaxHumans && editMode == 0) {
+        // An online player's view follows that player's own soldier.
+        if (const Soldier* s = humans[viewSlot].soldier)
+            return usableView(viewCentredOn(int32_t(s->x), int32_t(s->y)));
+        return localView;
+    }
     const ViewRect shown = usableView();
     if (editMode != 0) {
         // Game::scrollView moves the shown view by one pixel per held arrow key.
@@ -85,6 +98,7 @@ ViewRect Game::usableView(const ViewRect& v) const {
 }
 
 void Game::showMessage(const std::string& text, int32_t durationMs) {
+    messageIsPlayer1s = false;
     messageText = text;
     messageEndTime = matchNow() + uint32_t(durationMs);
 }
@@ -100,7 +114,7 @@ void Game::drawHud() {
 
     if (!isEditing() && display) {
         if (!twoPlayer_) {
-            if (Soldier* s = player1) {
+            if (Soldier* s = humans[viewSlot].soldier) {
                 if (Weapon* w = s->weapon()) w->drawAmmo(s->currentSlot().ammo);
                 if (s->hasJetpack)
                     hudText(display, consoleFont, 20, 555, "JET FUEL: %d", int(s->jetFuel));
@@ -138,11 +152,28 @@ void Game::drawHud() {
     if (isEditing()) drawEditBar();
 }
 
+void Game::showNotice(const std::string& text, int32_t durationMs) {
+    noticeText = text;
+    noticeEndTime = matchNow() + uint32_t(durationMs);
+}
+
+void Game::showPickupMessage(const Soldier* soldier, const std::string& text, int32_t durationMs) {
+    if (soldier == player1) {
+        showMessage(text, durationMs);
+        messageIsPlayer1s = true;
+    }
+    if (viewSlot != 0 && soldier == humans[viewSlot].soldier) showNotice(text, durationMs);
+}
+
 void Game::drawMessage() {
-    if (matchNow() >= messageEndTime) return;
+    const bool notice = matchNow() < noticeEndTime;
+    // Another machine's player 1 picked something up: not this player's news.
+    const bool message = matchNow() < messageEndTime && !(viewSlot != 0 && messageIsPlayer1s);
+    if (!notice && !message) return;
     Display* display = this->display();
     if (!display) return;
-    const int length = int(messageText.size());
-    messageFont.drawTextOnDisplay(messageText.c_str(), display,
+    const std::string& text = notice ? noticeText : messageText;
+    const int length = int(text.size());
+    messageFont.drawTextOnDisplay(text.c_str(), display,
                                   kMessageCentreX - (length * kGlyphAdvance) / 2, kMessageY);
 }

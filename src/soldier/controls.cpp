@@ -46,8 +46,10 @@ void captureMouseAim(const Game& game, PlayerInput& in) {
     int sx = 0, sy = 0;
     platform::cursorPosition(sx, sy);
     in.aiming = true;
-    in.aimX = uint16_t(std::clamp(sx + game.view.left, 0, int(UINT16_MAX)));
-    in.aimY = uint16_t(std::clamp(sy + game.view.top, 0, int(UINT16_MAX)));
+    // The view this machine shows (an online player's own, else the world's).
+    const ViewRect& view = game.viewSlot == 0 ? game.view : game.localView;
+    in.aimX = uint16_t(std::clamp(sx + view.left, 0, int(UINT16_MAX)));
+    in.aimY = uint16_t(std::clamp(sy + view.top, 0, int(UINT16_MAX)));
     if (platform::keyState(platform::VK_LBUTTON)) in.buttons |= kButtonFire;
 }
 

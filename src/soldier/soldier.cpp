@@ -398,13 +398,16 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
         console->font().drawText(text, canvas, int(s.x - 3), int(T - 12));
     }
 
+    // Another machine's player shows its name where a soldier shows its rank.
+    const int slot = s.game->humanSlotOf(&s);
+    const bool named = slot >= 0 && slot != s.game->viewSlot && !s.game->humanNames[slot].empty();
     if (g_showRank != 0 && s.team >= 0 && s.team <= 2) {
-        const std::string text = s.rankLabel();
+        const std::string text = named ? s.game->humanNames[slot] : s.rankLabel();
         const float textX = s.x - float(text.size() * (kGlyphAdvance / 2));
         s.game->teamFont(s.team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
     }
 
-    if (s.game->player1 == &s &&
+    if (s.game->humans[s.game->viewSlot].soldier == &s &&
         ((g_arrow == 1 && now < s.spawnTime + kArrowShowMs) || g_arrow == 2)) {
         const uint32_t bob = (now % kArrowCycleMs) / kArrowBobStepMs;
         drawKeyed(canvas, assets::arrow, s.x - 8, T - 38 - float(bob));
@@ -422,7 +425,7 @@ void Soldier::draw() {
     animClock += int(g_frameDelta);
     Sprite* canvas = game ? game->canvas() : nullptr;
     drawFigure(*this, canvas);
-    if (game && (game->player1 == this || game->player2 == this)) {
+    if (game && game->humanSlotOf(this) >= 0) {
         if (currentWeapon == kSniperRifle)
             drawLaser();
         else

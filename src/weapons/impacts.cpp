@@ -230,5 +230,5 @@ void itemPickup(Projectile* item, Soldier* soldier, Game* game) {
         break;
     }
     }
-    if (soldier == game->player1) game->showMessage(kItemEffects[type].message, kItemMessageMs);
+    game->showPickupMessage(soldier, kItemEffects[type].message, kItemMessageMs);
 }

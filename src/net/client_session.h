@@ -1,0 +1,122 @@
+// A client's side of a lockstep match.
+//
+// The client says hello, receives its slot and the match's start, then the
+// host's frames, which it simulates in order and only those: it never guesses
+// a frame. Its own input is sent tagged for a frame its input delay ahead of
+// the newest frame it has, so that it reaches the host in time; the delay
+// follows the measured round trip. A frame that carries the host's checksum is
+// compared with the client's own world after it: a difference ends the match
+// for this client with the frame number.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "net/protocol.h"
+#include "net/session_common.h"
+
+namespace net {
+
+// How a client's match ended, or that it has not.
+enum class ClientOutcome {
+    None,
+    OtherVersion,  // "THE HOST RUNS ANOTHER VERSION"
+    Full,          // "THE MATCH IS FULL"
+    NoMatch,       // "NO MATCH AT ADDRESS:PORT"
+    HostEnded,     // ended by the host, or the host went silent
+    RoundOver,     // the round was won; everyone ends at the same frame
+    OutOfSync,     // "OUT OF SYNC WITH THE HOST AT FRAME %d"
+    Left,          // this player left
+};
+
+class ClientSession {
+public:
+    static constexpr uint32_t kConnectTimeoutMs = 3000;
+    static constexpr int kMinInputDelay = 1;
+    static constexpr int kMaxInputDelay = 30;
+    static constexpr uint32_t kDefaultFrameMs = 16;
+    static constexpr uint32_t kInputIntervalMs = 8;
+
+    ClientSession(const std::string& name, uint32_t now);
+
+    // Transport events; the host is the only peer.
+    void connected(uint32_t now);
+    void disconnected(uint32_t now);
+    void received(const uint8_t* bytes, size_t size, uint32_t now);
+    // Pings, and the silences that end a match.
+    void update(uint32_t now);
+
+    bool welcomed() const { return welcomed_; }
+    const Welcome& welcome() const { return welcome_; }
+    int slot() const { return welcome_.slot; }
+
+    // Sends this player's input for the frame `inputDelay()` ahead of the
+    // newest frame received; nothing before the welcome or after the end.
+    void submitInput(const PlayerInput& input, uint32_t now);
+    // The next frame to simulate, in order; false when none has arrived.
+    bool nextFrame(FrameEntry& out);
+    size_t framesWaiting() const { return frames_.size(); }
+    // The client's world checksum after simulating `frame`; compared with the
+    // host's when that frame carried one.
+    void checkFrame(const FrameEntry& frame, uint32_t checksum);
+    // Leaving on the player's own wish (Esc).
+    void leave();
+
+    // The match is over for this client once `finished` is true: either an
+    // outcome without frames to come, or every frame up to the end simulated.
+    ClientOutcome outcome() const { return outcome_; }
+    bool finished() const;
+    uint32_t endFrames() const { return endFrames_; }   // RoundOver, HostEnded by message
+    uint32_t outOfSyncFrame() const { return outOfSyncFrame_; }
+
+    int inputDelay() const { return inputDelay_; }
+    uint32_t roundTripMs() const { return uint32_t(rttMs_); }
+    uint32_t framesReceived() const { return framesReceived_; }
+    uint32_t lastInputFrame() const { return lastTag_; }
+    uint32_t framesSimulated() const { return framesSimulated_; }
+
+    std::vector<Outgoing>& outbox() { return outbox_; }
+    bool wantsDisconnect() const { return wantsDisconnect_; }
+
+private:
+    void handle(const Message& message, uint32_t now);
+    void send(const Message& m, bool reliable = true);
+    void finish(ClientOutcome outcome);
+    void adaptDelay();
+
+    std::string name_;
+    uint32_t startTime_;
+    uint32_t lastHeard_ = 0;
+    uint32_t lastPing_ = 0;
+    bool connected_ = false;
+    bool welcomed_ = false;
+    bool endKnown_ = false;
+    bool wantsDisconnect_ = false;
+    Welcome welcome_;
+    std::deque<FrameEntry> frames_;
+    uint32_t framesReceived_ = 0;
+    uint32_t framesSimulated_ = 0;
+    uint32_t endFrames_ = 0;
+    uint32_t outOfSyncFrame_ = 0;
+    uint32_t lastTag_ = 0;
+    bool sentAny_ = false;
+    PlayerInput lastSent_;
+    PlayerInput pending_;
+    uint32_t lastSendTime_ = 0;
+    std::deque<InputAt> recentInputs_;  // the newest, repeated in every message
+    uint32_t nextSequence_ = 0;         // the number of the next input made
+    ClientOutcome outcome_ = ClientOutcome::None;
+    float rttMs_ = 0;
+    float rttVarMs_ = 0;
+    bool rttKnown_ = false;
+    float frameMs_ = float(kDefaultFrameMs);
+    int inputDelay_ = 2;
+    std::vector<Outgoing> outbox_;
+};
+
+// The console line for an outcome; empty for None, RoundOver and Left.
+std::string outcomeText(ClientOutcome outcome, const std::string& address, uint32_t frame);
+
+}  // namespace net

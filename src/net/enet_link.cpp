@@ -1,0 +1,187 @@
+#include "net/enet_link.h"
+
+#include <enet/enet.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "net/protocol.h"
+
+namespace net {
+
+namespace {
+
+constexpr uint8_t kReliableChannel = 0;
+constexpr uint8_t kUnreliableChannel = 1;
+// ENet's own give-up times for an unanswering peer lie just past the
+// sessions' 5 s silence limit, which decides first.
+constexpr uint32_t kEnetTimeoutMinimumMs = 5500;
+constexpr uint32_t kEnetTimeoutMaximumMs = 6000;
+
+bool g_enetStarted = false;
+
+PeerId idOf(const ENetPeer* peer) { return PeerId(reinterpret_cast<intptr_t>(peer->data)); }
+
+bool pollLink(void* self, LinkEvent& out) { return static_cast<EnetLink*>(self)->poll(out); }
+void sendLink(void* self, const Outgoing& packet) { static_cast<EnetLink*>(self)->send(packet); }
+void disconnectLink(void* self, PeerId peer) { static_cast<EnetLink*>(self)->disconnect(peer); }
+
+}  // namespace
+
+bool startEnet() {
+    if (g_enetStarted) return true;
+    if (enet_initialize() != 0) return false;
+    std::atexit(enet_deinitialize);
+    g_enetStarted = true;
+    return true;
+}
+
+bool splitAddress(const std::string& text, std::string& address, uint16_t& port) {
+    port = kDefaultPort;
+    const size_t colon = text.rfind(':');
+    address = text.substr(0, colon);
+    if (colon != std::string::npos) {
+        const std::string digits = text.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5) return false;
+        long value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value < 1 || value > 65535) return false;
+        port = uint16_t(value);
+    }
+    return !address.empty();
+}
+
+EnetLink::~EnetLink() { close(); }
+
+bool EnetLink::listen(uint16_t port, bool loopbackOnly) {
+    close();
+    if (!startEnet()) {
+        error_ = "THE NETWORK CANNOT START";
+        return false;
+    }
+    ENetAddress address;
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    if (loopbackOnly) enet_address_set_host_ip(&address, "127.0.0.1");
+    host_ = enet_host_create(&address, kEnetPeerLimit, kEnetChannels, 0, 0);
+    if (!host_) {
+        error_ = "PORT " + std::to_string(port) + " IS IN USE";
+        return false;
+    }
+    return true;
+}
+
+bool EnetLink::connect(const std::string& text, uint16_t port) {
+    close();
+    if (!startEnet()) {
+        error_ = "THE NETWORK CANNOT START";
+        return false;
+    }
+    ENetAddress address;
+    if (enet_address_set_host(&address, text.c_str()) != 0) {
+        error_ = "UNKNOWN ADDRESS " + text;
+        return false;
+    }
+    address.port = port;
+    host_ = enet_host_create(nullptr, 1, kEnetChannels, 0, 0);
+    if (!host_) {
+        error_ = "THE NETWORK CANNOT START";
+        return false;
+    }
+    ENetPeer* peer = enet_host_connect(host_, &address, kEnetChannels, 0);
+    if (!peer) {
+        close();
+        error_ = "THE NETWORK CANNOT START";
+        return false;
+    }
+    // The only peer of a client is its host, number 0.
+    peer->data = reinterpret_cast<void*>(intptr_t(0));
+    enet_peer_timeout(peer, 0, kEnetTimeoutMinimumMs, kEnetTimeoutMaximumMs);
+    return true;
+}
+
+void EnetLink::close() {
+    if (!host_) return;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(peer, 0);
+    }
+    enet_host_flush(host_);
+    enet_host_destroy(host_);
+    host_ = nullptr;
+}
+
+uint16_t EnetLink::port() const { return host_ ? host_->address.port : 0; }
+
+bool EnetLink::poll(LinkEvent& out) {
+    if (!host_) return false;
+    ENetEvent event;
+    while (enet_host_service(host_, &event, 0) > 0) {
+        switch (event.type) {
+        case ENET_EVENT_TYPE_CONNECT:
+            // A listening host numbers its peers; a client's one peer is 0.
+            if (host_->address.port != 0 && event.peer->data == nullptr) {
+                event.peer->data = reinterpret_cast<void*>(intptr_t(nextPeer_++));
+                enet_peer_timeout(event.peer, 0, kEnetTimeoutMinimumMs, kEnetTimeoutMaximumMs);
+            }
+            out.kind = LinkEvent::Kind::Connected;
+            out.peer = idOf(event.peer);
+            out.bytes.clear();
+            return true;
+        case ENET_EVENT_TYPE_RECEIVE:
+            out.kind = LinkEvent::Kind::Received;
+            out.peer = idOf(event.peer);
+            out.bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+            enet_packet_destroy(event.packet);
+            return true;
+        case ENET_EVENT_TYPE_DISCONNECT:
+            out.kind = LinkEvent::Kind::Disconnected;
+            out.peer = idOf(event.peer);
+            out.bytes.clear();
+            event.peer->data = nullptr;
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+ENetPeer* EnetLink::find(PeerId id) const {
+    if (!host_) return nullptr;
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer* peer = &host_->peers[i];
+        if (peer->state == ENET_PEER_STATE_CONNECTED && idOf(peer) == id) return peer;
+    }
+    return nullptr;
+}
+
+void EnetLink::send(const Outgoing& packet) {
+    ENetPeer* peer = find(packet.peer);
+    if (!peer) return;
+    ENetPacket* p = enet_packet_create(packet.bytes.data(), packet.bytes.size(),
+                                       packet.reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!p) return;
+    if (enet_peer_send(peer, packet.reliable ? kReliableChannel : kUnreliableChannel, p) != 0)
+        enet_packet_destroy(p);
+}
+
+void EnetLink::disconnect(PeerId id) {
+    if (ENetPeer* peer = find(id)) enet_peer_disconnect_later(peer, 0);
+}
+
+void EnetLink::flush() {
+    if (host_) enet_host_flush(host_);
+}
+
+uint64_t EnetLink::bytesSent() const { return host_ ? host_->totalSentData : 0; }
+uint64_t EnetLink::bytesReceived() const { return host_ ? host_->totalReceivedData : 0; }
+uint64_t EnetLink::datagramsSent() const { return host_ ? host_->totalSentPackets : 0; }
+uint64_t EnetLink::datagramsReceived() const { return host_ ? host_->totalReceivedPackets : 0; }
+
+Transport EnetLink::transport() { return Transport{this, pollLink, sendLink, disconnectLink}; }
+
+}  // namespace net

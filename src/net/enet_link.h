@@ -1,0 +1,68 @@
+// The ENet transport: one ENet host, listening (the match's host) or with one
+// outgoing connection (a client). Nothing listens unless `listen` was called,
+// and closing the link (or destroying it) ends every connection and the port.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "net/transport.h"
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace net {
+
+// Peers beyond the 11 clients a match can hold still connect, so that they
+// hear why they cannot join.
+constexpr size_t kEnetPeerLimit = 32;
+constexpr size_t kEnetChannels = 2;  // 0 reliable, 1 unreliable
+
+// Brings ENet up once for the process; false when it cannot start.
+bool startEnet();
+
+// "ADDRESS[:PORT]" into its parts; false for an empty address or a port that
+// is not 1..65535.
+bool splitAddress(const std::string& text, std::string& address, uint16_t& port);
+
+class EnetLink {
+public:
+    EnetLink() = default;
+    ~EnetLink();
+    EnetLink(const EnetLink&) = delete;
+    EnetLink& operator=(const EnetLink&) = delete;
+
+    // Listens on `port` of every interface, or of 127.0.0.1 only. On failure
+    // `error()` says why.
+    bool listen(uint16_t port, bool loopbackOnly);
+    // Starts connecting; the Connected or Disconnected event tells how it went.
+    bool connect(const std::string& address, uint16_t port);
+    void close();
+    bool open() const { return host_ != nullptr; }
+    uint16_t port() const;
+    const std::string& error() const { return error_; }
+
+    bool poll(LinkEvent& out);
+    void send(const Outgoing& packet);
+    void disconnect(PeerId peer);
+    // Sends what is queued now rather than at the next poll.
+    void flush();
+
+    uint64_t bytesSent() const;
+    uint64_t bytesReceived() const;
+    // UDP datagrams, for the IP and UDP headers the byte counts leave out.
+    uint64_t datagramsSent() const;
+    uint64_t datagramsReceived() const;
+
+    Transport transport();
+
+private:
+    ENetPeer* find(PeerId peer) const;
+
+    ENetHost* host_ = nullptr;
+    PeerId nextPeer_ = 1;
+    std::string error_;
+};
+
+}  // namespace net

@@ -1,0 +1,323 @@
+#include "net/host_session.h"
+
+#include <algorithm>
+
+namespace net {
+
+namespace {
+
+constexpr int kHostSlot = 0;
+// Inputs meant for frames further ahead than this are brought nearer: no
+// honest client runs that far in front of the host.
+constexpr uint32_t kMaxInputLead = 120;
+constexpr size_t kMaxQueuedInputs = 128;
+// A late joiner's backlog goes out in batches of this many messages a flush,
+// so that one joiner never floods the link in one go.
+constexpr int kBacklogMessagesPerFlush = 8;
+
+// The held part of an input: the buttons and the mouse aim.
+void takeHeld(PlayerInput& into, const PlayerInput& from) {
+    into.buttons = from.buttons;
+    into.aiming = from.aiming;
+    into.aimX = from.aimX;
+    into.aimY = from.aimY;
+}
+
+void appendActions(PlayerInput& into, PlayerInput& leftover, const PlayerInput& from) {
+    for (uint8_t i = 0; i < from.eventCount && i < kMaxActions; ++i) {
+        if (into.eventCount < kMaxActions)
+            into.events[into.eventCount++] = from.events[i];
+        else if (leftover.eventCount < kMaxActions)
+            leftover.events[leftover.eventCount++] = from.events[i];
+    }
+}
+
+}  // namespace
+
+bool RateBudget::take(float amount, uint32_t now) {
+    const uint32_t elapsed = now - lastTime;
+    lastTime = now;
+    tokens = std::min(burst, tokens + rate * float(elapsed) / 1000.0f);
+    if (tokens < amount) return false;
+    tokens -= amount;
+    return true;
+}
+
+HostSession::HostSession(const MatchStart& start, const std::string& hostName, uint32_t now)
+    : start_(start) {
+    slotUsed_[kHostSlot] = true;
+    slotNames_[kHostSlot] = cleanName(hostName);
+    pendingEvents_.push_back(SlotEvent{SlotEventKind::Join, uint8_t(kHostSlot), slotNames_[kHostSlot]});
+}
+
+void HostSession::peerConnected(PeerId id, uint32_t now) {
+    Peer peer;
+    peer.lastHeard = now;
+    peer.packets = RateBudget{kPacketBurst, kPacketsPerSecond, kPacketBurst, now};
+    peer.bytes = RateBudget{kByteBurst, kBytesPerSecond, kByteBurst, now};
+    peers_[id] = peer;
+}
+
+void HostSession::peerDisconnected(PeerId id, uint32_t now) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    const Peer& peer = it->second;
+    if (peer.slot >= 0) {
+        pendingEvents_.push_back(SlotEvent{SlotEventKind::Leave, uint8_t(peer.slot), peer.name});
+        notices_.push_back(peer.name + " LEFT");
+    }
+    peers_.erase(it);
+}
+
+void HostSession::received(PeerId id, const uint8_t* bytes, size_t size, uint32_t now) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) {
+        ++droppedPackets_;
+        return;
+    }
+    Peer& peer = it->second;
+    if (!peer.packets.take(1, now) || !peer.bytes.take(float(size), now) ||
+        size > kMaxClientPacketBytes) {
+        ++droppedPackets_;
+        offend(id, peer);
+        return;
+    }
+    const Decoded d = decode(bytes, size);
+    if (d.status == DecodeStatus::OtherVersion && peer.slot < 0) {
+        refuse(id, RefuseReason::OtherVersion);
+        return;
+    }
+    if (d.status != DecodeStatus::Ok) {
+        ++droppedPackets_;
+        offend(id, peer);
+        return;
+    }
+    peer.lastHeard = now;
+    handle(id, peer, d.message, now);
+}
+
+void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t now) {
+    if (const Hello* hello = std::get_if<Hello>(&message)) {
+        if (peer.slot >= 0) {
+            offend(id, peer);
+            return;
+        }
+        if (ended_) {
+            refuse(id, RefuseReason::NotHosting);
+            return;
+        }
+        welcome(id, peer, hello->name);
+        return;
+    }
+    if (const Ping* ping = std::get_if<Ping>(&message)) {
+        send(id, Pong{ping->time}, false);
+        return;
+    }
+    if (peer.slot < 0) {
+        offend(id, peer);
+        return;
+    }
+    if (const Input* input = std::get_if<Input>(&message)) {
+        // Inputs already taken from an earlier message are repeats.
+        for (size_t i = 0; i < input->inputs.size(); ++i) {
+            const uint32_t sequence = input->sequence + uint32_t(i);
+            if (int32_t(sequence - peer.nextSequence) < 0) continue;
+            peer.nextSequence = sequence + 1;
+            takeInput(peer, input->inputs[i]);
+        }
+        return;
+    }
+    if (const OutOfSync* report = std::get_if<OutOfSync>(&message)) {
+        if (outOfSyncFrame_ < 0) outOfSyncFrame_ = report->frame;
+        return;
+    }
+    // Refusals, welcomes, frames, ends and pongs are the host's to send.
+    offend(id, peer);
+}
+
+void HostSession::takeInput(Peer& peer, const InputAt& input) {
+    const uint32_t current = frameCount();
+    ++peer.inputsReceived;
+    if (input.frame < current) ++peer.inputsLate;
+    uint32_t tag = std::min(input.frame, current + kMaxInputLead);
+    tag = std::max(tag, peer.lastTag);
+    peer.lastTag = tag;
+    // A client that runs more passes than the host, or a host that stalls,
+    // must not grow the queue without end: the newest inputs are merged.
+    if (peer.inputs.size() >= kMaxQueuedInputs) {
+        QueuedInput& back = peer.inputs.back();
+        PlayerInput overflow;
+        takeHeld(back.input, input.input);
+        appendActions(back.input, overflow, input.input);
+        return;
+    }
+    peer.inputs.push_back(QueuedInput{tag, input.input});
+}
+
+void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
+    int slot = -1;
+    for (int s = 0; s < kMaxHumans && slot < 0; ++s)
+        if (!slotUsed_[s]) slot = s;
+    if (slot < 0) {
+        refuse(id, RefuseReason::Full);
+        return;
+    }
+    peer.slot = slot;
+    peer.name = cleanName(requested);
+    peer.nextFrameToSend = 0;
+    slotUsed_[slot] = true;
+    slotNames_[slot] = peer.name;
+
+    Welcome w;
+    w.slot = uint8_t(slot);
+    w.start = start_;
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (slotUsed_[s] && s != slot) w.players.push_back(SlotName{uint8_t(s), slotNames_[s]});
+    send(id, w);
+    pendingEvents_.push_back(SlotEvent{SlotEventKind::Join, uint8_t(slot), peer.name});
+    notices_.push_back(peer.name + " JOINED");
+}
+
+void HostSession::refuse(PeerId id, RefuseReason reason) {
+    send(id, Refuse{reason});
+    disconnects_.push_back(id);
+    peers_.erase(id);
+}
+
+void HostSession::offend(PeerId id, Peer& peer) {
+    if (++peer.offences < kMaxOffences) return;
+    disconnects_.push_back(id);
+    peerDisconnected(id, 0);
+}
+
+void HostSession::drop(PeerId id) {
+    disconnects_.push_back(id);
+    peerDisconnected(id, 0);
+}
+
+PlayerInput HostSession::consumeInput(Peer& peer, uint32_t frame) {
+    PlayerInput in;
+    takeHeld(in, peer.held);
+    PlayerInput leftover;
+    appendActions(in, leftover, peer.leftover);
+    while (!peer.inputs.empty() && peer.inputs.front().frame <= frame) {
+        takeHeld(in, peer.inputs.front().input);
+        appendActions(in, leftover, peer.inputs.front().input);
+        peer.inputs.pop_front();
+    }
+    peer.leftover = leftover;
+    peer.held = in;
+    return in;
+}
+
+const FrameEntry& HostSession::decideFrame(uint32_t delta, const PlayerInput& hostInput,
+                                           const MatchSettings* settings, uint32_t now) {
+    FrameEntry f;
+    f.frame = frameCount();
+    f.delta = delta;
+    if (settings) {
+        f.hasSettings = true;
+        f.settings = *settings;
+    }
+    f.events.swap(pendingEvents_);
+    // A slot that left is free only after the frame that says so.
+    for (const SlotEvent& e : f.events) {
+        if (e.kind != SlotEventKind::Leave) continue;
+        bool retaken = false;
+        for (const auto& [id, p] : peers_)
+            if (p.slot == e.slot) retaken = true;
+        if (!retaken) slotUsed_[e.slot] = false;
+    }
+    PlayerInput slotInputs[kMaxHumans];
+    bool present[kMaxHumans] = {};
+    slotInputs[kHostSlot] = hostInput;
+    present[kHostSlot] = true;
+    for (auto& [id, peer] : peers_) {
+        if (peer.slot < 0) continue;
+        slotInputs[peer.slot] = consumeInput(peer, f.frame);
+        present[peer.slot] = true;
+    }
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (present[s]) f.inputs.push_back(SlotInput{uint8_t(s), slotInputs[s]});
+    record_.push_back(f);
+    return record_.back();
+}
+
+void HostSession::setChecksum(uint32_t frame, uint32_t checksum) {
+    if (frame >= record_.size()) return;
+    record_[frame].hasChecksum = true;
+    record_[frame].checksum = checksum;
+}
+
+void HostSession::send(PeerId id, const Message& m, bool reliable) {
+    outbox_.push_back(Outgoing{id, reliable, encode(m)});
+}
+
+void HostSession::sendFrames(PeerId id, Peer& peer) {
+    for (int batch = 0; batch < kBacklogMessagesPerFlush && peer.nextFrameToSend < frameCount();
+         ++batch) {
+        Frames m;
+        const uint32_t last =
+            std::min<uint32_t>(frameCount(), peer.nextFrameToSend + uint32_t(kMaxFramesPerMessage));
+        m.frames.assign(record_.begin() + peer.nextFrameToSend, record_.begin() + last);
+        peer.nextFrameToSend = last;
+        send(id, m);
+    }
+    if (ended_ && !peer.sentEnd && peer.nextFrameToSend >= frameCount()) {
+        peer.sentEnd = true;
+        send(id, end_);
+    }
+}
+
+void HostSession::flush(uint32_t now) {
+    std::vector<PeerId> silent;
+    for (auto& [id, peer] : peers_) {
+        if (now - peer.lastHeard > kSilenceLimitMs) {
+            silent.push_back(id);
+            continue;
+        }
+        if (peer.slot >= 0) sendFrames(id, peer);
+    }
+    for (PeerId id : silent) drop(id);
+}
+
+void HostSession::endMatch(EndReason reason, uint32_t frames) {
+    ended_ = true;
+    end_ = End{reason, frames};
+}
+
+std::vector<PeerId> HostSession::takeDisconnects() {
+    std::vector<PeerId> out;
+    out.swap(disconnects_);
+    return out;
+}
+
+std::vector<std::string> HostSession::takeNotices() {
+    std::vector<std::string> out;
+    out.swap(notices_);
+    return out;
+}
+
+int64_t HostSession::takeOutOfSyncReport() {
+    const int64_t f = outOfSyncFrame_;
+    outOfSyncFrame_ = -1;
+    return f;
+}
+
+std::vector<HostSession::InputTiming> HostSession::inputTimings() const {
+    std::vector<InputTiming> out;
+    for (const auto& [id, peer] : peers_)
+        if (peer.slot >= 0) out.push_back(InputTiming{peer.name, peer.inputsReceived, peer.inputsLate});
+    return out;
+}
+
+int HostSession::humans() const {
+    int n = 1;
+    for (const auto& [id, peer] : peers_)
+        if (peer.slot >= 0) ++n;
+    return n;
+}
+
+bool HostSession::slotTaken(int slot) const { return slot >= 0 && slot < kMaxHumans && slotUsed_[slot]; }
+
+}  // namespace net

@@ -1,0 +1,142 @@
+// The host's side of a lockstep match.
+//
+// The host decides every frame: its delta, the joins and leaves at it, and the
+// input of every human slot. Slot 0 is the host's own player. A client's input
+// is meant for a frame (its input delay ahead); the host applies it at that
+// frame, or at the next frame it decides when it came late, so a slow or lossy
+// peer delays only its own soldier and never stalls the host. Every decided
+// frame goes to every client, which simulates exactly those frames.
+//
+// A late joiner is sent the whole record so far (from frame 0) before the
+// live frames, and fast-forwards through it. A peer silent for 5 s, or one
+// that leaves, is dropped at the next frame: its soldier becomes a bot.
+//
+// Every packet is untrusted: undecodable, oversized or out-of-place packets
+// are dropped and counted, each peer has a packet and byte budget, and a peer
+// that keeps breaking the rules is disconnected.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "net/protocol.h"
+#include "net/session_common.h"
+
+namespace net {
+
+// A token bucket: `rate` tokens a second up to `burst`.
+struct RateBudget {
+    float tokens = 0;
+    float rate = 0;
+    float burst = 0;
+    uint32_t lastTime = 0;
+    bool take(float amount, uint32_t now);
+};
+
+class HostSession {
+public:
+    // Packets larger than this from a client are hostile: its own messages
+    // are a few dozen bytes.
+    static constexpr size_t kMaxClientPacketBytes = 256;
+    // A client sends at most 125 input messages and 4 pings a second.
+    static constexpr float kPacketsPerSecond = 300;
+    static constexpr float kPacketBurst = 600;
+    static constexpr float kBytesPerSecond = 32768;
+    static constexpr float kByteBurst = 65536;
+    // A peer that sends this many broken or unwanted packets is disconnected.
+    static constexpr uint32_t kMaxOffences = 64;
+
+    HostSession(const MatchStart& start, const std::string& hostName, uint32_t now);
+
+    // Transport events.
+    void peerConnected(PeerId peer, uint32_t now);
+    void peerDisconnected(PeerId peer, uint32_t now);
+    void received(PeerId peer, const uint8_t* bytes, size_t size, uint32_t now);
+
+    // Decides the next frame from the host's own input and what the peers
+    // sent, and appends it to the record. The caller simulates it, then may
+    // attach the world's checksum, then calls flush.
+    // `settings`: the settings when they changed at this frame, else none.
+    const FrameEntry& decideFrame(uint32_t delta, const PlayerInput& hostInput,
+                                  const MatchSettings* settings, uint32_t now);
+    void setChecksum(uint32_t frame, uint32_t checksum);
+    // Sends every peer the frames it has not had yet (a late joiner's backlog
+    // in bounded batches) and drops silent peers.
+    void flush(uint32_t now);
+    // The match ends after `frames` frames, for everyone.
+    void endMatch(EndReason reason, uint32_t frames);
+
+    std::vector<Outgoing>& outbox() { return outbox_; }
+    // Peers the transport must disconnect now (refused, dropped, hostile).
+    std::vector<PeerId> takeDisconnects();
+    // "%s JOINED" and "%s LEFT", as they happen.
+    std::vector<std::string> takeNotices();
+    // A client saw a different world: the frame it reported, or -1.
+    int64_t takeOutOfSyncReport();
+
+    const std::vector<FrameEntry>& record() const { return record_; }
+    uint32_t frameCount() const { return uint32_t(record_.size()); }
+    int humans() const;  // the host and every joined peer
+    bool slotTaken(int slot) const;
+    const std::string& slotName(int slot) const { return slotNames_[slot]; }
+    uint32_t droppedPackets() const { return droppedPackets_; }
+    // How each joined peer's inputs arrived: in time for the frame they were
+    // meant for, or after the host had decided it.
+    struct InputTiming {
+        std::string name;
+        uint32_t received = 0;
+        uint32_t late = 0;
+    };
+    std::vector<InputTiming> inputTimings() const;
+
+private:
+    struct QueuedInput {
+        uint32_t frame = 0;
+        PlayerInput input;
+    };
+    struct Peer {
+        int slot = -1;  // -1 until its hello is accepted
+        std::string name;
+        uint32_t lastHeard = 0;
+        RateBudget packets, bytes;
+        uint32_t offences = 0;
+        std::deque<QueuedInput> inputs;
+        PlayerInput held;        // the last input applied
+        PlayerInput leftover;    // key messages that did not fit into a frame
+        uint32_t nextFrameToSend = 0;
+        uint32_t lastTag = 0;
+        uint32_t nextSequence = 0;  // the first input not yet taken
+        uint32_t inputsReceived = 0;
+        uint32_t inputsLate = 0;
+        bool sentEnd = false;
+    };
+
+    void handle(PeerId id, Peer& peer, const Message& message, uint32_t now);
+    void takeInput(Peer& peer, const InputAt& input);
+    void welcome(PeerId id, Peer& peer, const std::string& name);
+    void refuse(PeerId id, RefuseReason reason);
+    void offend(PeerId id, Peer& peer);
+    void drop(PeerId id);
+    PlayerInput consumeInput(Peer& peer, uint32_t frame);
+    void sendFrames(PeerId id, Peer& peer);
+    void send(PeerId id, const Message& m, bool reliable = true);
+
+    MatchStart start_;
+    std::map<PeerId, Peer> peers_;
+    std::string slotNames_[kMaxHumans];
+    bool slotUsed_[kMaxHumans] = {};
+    std::vector<SlotEvent> pendingEvents_;
+    std::vector<FrameEntry> record_;
+    std::vector<Outgoing> outbox_;
+    std::vector<PeerId> disconnects_;
+    std::vector<std::string> notices_;
+    int64_t outOfSyncFrame_ = -1;
+    uint32_t droppedPackets_ = 0;
+    bool ended_ = false;
+    End end_;
+};
+
+}  // namespace net

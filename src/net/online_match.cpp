@@ -1,0 +1,427 @@
+#include "net/online_match.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "app/application.h"
+#include "app/demo_session.h"
+#include "app/globals.h"
+#include "platform/paths.h"
+#include "app/random.h"
+#include "console/console.h"
+#include "game/checksum.h"
+#include "game/demo_file.h"
+#include "game/game.h"
+#include "platform/platform.h"
+
+namespace net {
+
+std::string g_playerName = kDefaultName;
+int32_t g_hostLocal = 0;
+int32_t g_hostSpeed = 100;
+std::string g_lastAddress;
+
+void resetNetGlobals() {
+    g_playerName = kDefaultName;
+    g_hostLocal = 0;
+    g_hostSpeed = 100;
+    g_lastAddress.clear();
+}
+
+namespace {
+
+constexpr int kHostSlot = 0;
+constexpr int32_t kMinHostSpeed = 1;
+constexpr int32_t kMaxHostSpeed = 1000;
+const std::string kMapsFolder = "DATA\\MAPS\\";
+// A world that differs is kept from both sides: the client's match and the
+// host's record up to the report.
+const char* const kClientDesyncDemo = "DESYNC";
+const char* const kHostDesyncDemo = "DESYNC HOST";
+
+bool readFile(const std::string& name, std::vector<uint8_t>& bytes) {
+    std::ifstream in(resolvePath(name), std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The map as LOAD names it, else a name in DATA\MAPS\ with or without .MAP.
+bool readMapFile(const std::string& name, std::vector<uint8_t>& bytes) {
+    if (readFile(name, bytes)) return true;
+    if (readFile(kMapsFolder + name, bytes)) return true;
+    return readFile(kMapsFolder + name + ".MAP", bytes);
+}
+
+}  // namespace
+
+FrameRecord recordOf(const FrameEntry& f) {
+    FrameRecord r;
+    r.delta = f.delta;
+    r.settingsChanged = f.hasSettings;
+    if (f.hasSettings) r.settings = f.settings;
+    for (const SlotEvent& e : f.events)
+        r.addSlotChange(e.slot, e.kind == SlotEventKind::Join ? kSlotJoin : kSlotLeave);
+    for (const SlotInput& s : f.inputs) r.input[s.slot] = s.input;
+    return r;
+}
+
+namespace {
+
+std::string matchOverLine(uint32_t frames, uint32_t checksum) {
+    return "MATCH OVER: " + std::to_string(frames) + " FRAMES, CHECKSUM " + checksumText(checksum);
+}
+
+// The console's line for the whole match (host and clients alike).
+void reportMatchOver(uint32_t frames, uint32_t checksum) {
+    appReport("%s", matchOverLine(frames, checksum).c_str());
+}
+
+}  // namespace
+
+OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
+    Application& app = theApp();
+    if (app.game()) {
+        appReport("A GAME IS ALREADY IN PROGRESS.");
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes;
+    if (!readMapFile(mapFile, bytes)) {
+        appReport("MAP %s DOES NOT EXIST.", mapFile.c_str());
+        return nullptr;
+    }
+    // The settings a match on this map starts with: the map's own over the
+    // console's. Every machine then builds the same Game from the same start.
+    MatchStart start;
+    start.mapBytes = bytes;
+    {
+        Game probe(0, false);
+        if (probe.loadMapFromMemory(bytes.data(), bytes.size()) != MapLoadResult::Loaded) {
+            appReport("%s", probe.loadError.empty() ? "THE MAP CANNOT BE PLAYED"
+                                                    : probe.loadError.c_str());
+            return nullptr;
+        }
+        start.settings = currentSettings(probe);
+    }
+    start.randomState = randomState();
+    start.startClock = platform::clockMs();
+    start.humanSlots = 1u << kHostSlot;
+
+    std::unique_ptr<OnlineMatch> m(new OnlineMatch);
+    if (!m->link_.listen(port, g_hostLocal != 0)) {
+        appReport("%s", m->link_.error().c_str());
+        return nullptr;
+    }
+    std::string why;
+    Game* game = newMatchFromStart(start, why);
+    if (!game) {
+        appReport("%s", why.c_str());
+        return nullptr;
+    }
+    m->start_ = start;
+    m->lastSettings_ = start.settings;
+    m->host_ = std::make_unique<HostSession>(start, g_playerName, platform::clockMs());
+    game->viewSlot = kHostSlot;
+    game->recording = MatchRecording{};
+    game->recording.active = true;
+    game->recording.started = true;
+    game->recording.start = start;
+    game->recording.lastSettings = start.settings;
+    app.adoptGame(game);
+    app.demos().matchStarted(*game);
+    m->gameRunning_ = true;
+    appReport("HOSTING %s ON PORT %d", mapFile.c_str(), int(port));
+    return m.release();
+}
+
+OnlineMatch* OnlineMatch::connect(const std::string& text) {
+    if (theApp().game()) {
+        appReport("A GAME IS ALREADY IN PROGRESS.");
+        return nullptr;
+    }
+    std::string address;
+    uint16_t port = 0;
+    if (!splitAddress(text, address, port)) {
+        appReport("NO MATCH AT %s", text.c_str());
+        return nullptr;
+    }
+    g_lastAddress = text;
+    std::unique_ptr<OnlineMatch> m(new OnlineMatch);
+    m->address_ = address + ":" + std::to_string(port);
+    if (!m->link_.connect(address, port)) {
+        appReport("%s", m->link_.error().c_str());
+        appReport("NO MATCH AT %s", m->address_.c_str());
+        return nullptr;
+    }
+    m->client_ = std::make_unique<ClientSession>(g_playerName, platform::clockMs());
+    return m.release();
+}
+
+OnlineMatch::~OnlineMatch() {
+    // The last packets (the end of the match, a goodbye) go out before the
+    // port closes, for a moment at most.
+    constexpr int kFinalPumps = 100;
+    constexpr auto kFinalPumpPause = std::chrono::milliseconds(3);
+    for (int i = 0; lingering_ && i < kFinalPumps; ++i) {
+        pump(platform::clockMs());
+        link_.flush();
+        if (host_ && host_->humans() == 1) break;
+        std::this_thread::sleep_for(kFinalPumpPause);
+    }
+    link_.close();
+}
+
+void OnlineMatch::pump(uint32_t now) {
+    const Transport t = link_.transport();
+    if (host_) pumpHost(*host_, t, now);
+    if (client_) {
+        pumpClient(*client_, t, now);
+        if (client_->wantsDisconnect()) link_.disconnect(0);
+    }
+}
+
+void OnlineMatch::frame() {
+    const uint32_t now = platform::clockMs();
+    if (done_) return;
+    if (lingering_) {
+        linger(now);
+        return;
+    }
+    if (host_)
+        hostFrame(now);
+    else
+        clientFrame(now);
+}
+
+void OnlineMatch::linger(uint32_t now) {
+    pump(now);
+    bool quiet = true;
+    if (host_) quiet = host_->humans() == 1;
+    if (quiet || int32_t(now - lingerUntil_) >= 0) {
+        link_.close();
+        lingering_ = false;
+        done_ = true;
+    }
+}
+
+PlayerInput OnlineMatch::localInput(Game& game) {
+    FrameRecord polled;
+    game.captureLocalInput(polled);
+    PlayerInput in = polled.input[0];
+    in.eventCount = 0;
+    for (uint8_t i = 0; i < game.localEvents.eventCount; ++i) in.addEvent(game.localEvents.events[i]);
+    game.localEvents = PlayerInput{};
+    return in;
+}
+
+bool OnlineMatch::step(const FrameEntry& f, bool draw) {
+    Application& app = theApp();
+    Game* game = app.game();
+    FrameRecord record = recordOf(f);
+    if (client_) {
+        // The host's settings hold for everyone: a SET typed on this machine
+        // would make another world, so it is undone before the frame.
+        if (currentSettings(*game) != lastSettings_) applySettings(*game, lastSettings_);
+        if (f.hasSettings) lastSettings_ = f.settings;
+    }
+    for (const SlotEvent& e : f.events) {
+        if (e.kind == SlotEventKind::Join) {
+            game->humanNames[e.slot] = e.name;
+            if (e.slot != kHostSlot) game->showNotice(e.name + " JOINED", kSlotMessageMs);
+        } else {
+            game->humanNames[e.slot].clear();
+            game->showNotice(e.name + " LEFT", kSlotMessageMs);
+        }
+    }
+    game->recording.frames.append(record);
+    // Stepped while it is not the Application's, so that a round that ends
+    // at this frame leaves the Game (`over`) for its checksum.
+    app.releaseGame();
+    game->stepFrame(record, draw);
+    app.adoptGame(game);
+    return !game->over;
+}
+
+void OnlineMatch::hostFrame(uint32_t now) {
+    pump(now);
+    for (const std::string& notice : host_->takeNotices()) appReport("%s", notice.c_str());
+    const int64_t outOfSync = host_->takeOutOfSyncReport();
+    Game* game = theApp().game();
+    if (outOfSync >= 0) {
+        appReport("A PLAYER IS OUT OF SYNC AT FRAME %d", int(outOfSync));
+        if (game) saveHostRecord(*game);
+    }
+    if (!game || !gameRunning_) return;
+
+    // Frames of 16 ms, as many as the time gathered holds (a few at most:
+    // a host that stalls loses the time rather than racing to catch up).
+    const int32_t speed = std::clamp(g_hostSpeed, kMinHostSpeed, kMaxHostSpeed);
+    gathered_ += uint32_t(uint64_t(g_frameDelta) * uint32_t(speed) / 100);
+    gathered_ = std::min(gathered_, kMaxGatheredMs);
+    const uint32_t due = std::min(gathered_ / kNetFrameMs, kMaxFramesPerPass);
+    gathered_ -= due * kNetFrameMs;
+    for (uint32_t n = 0; n < due; ++n) {
+        const PlayerInput input = localInput(*game);
+        const MatchSettings settings = currentSettings(*game);
+        const bool changed = settings != lastSettings_;
+        lastSettings_ = settings;
+        const FrameEntry entry = host_->decideFrame(kNetFrameMs, input, changed ? &settings : nullptr, now);
+        const bool goesOn = step(entry, n + 1 == due);
+        if (entry.frame % kChecksumEveryFrames == 0) host_->setChecksum(entry.frame, game->checksum());
+        if (!goesOn) {
+            finishMatch(EndReason::RoundOver);
+            break;
+        }
+    }
+    host_->flush(now);
+    pump(now);
+}
+
+void OnlineMatch::saveHostRecord(Game& game) {
+    std::string path, shown, why;
+    if (!demoFileForName(kHostDesyncDemo, path, shown, why)) return;
+    Demo demo;
+    demo.start = game.recording.start;
+    demo.frames = game.recording.frames;
+    demo.checksum = game.checksum();
+    if (theApp().demos().writeDemo(path, shown, serialiseDemo(demo)))
+        appReport("DEMO SAVED: %s, %zu FRAMES, CHECKSUM %s", shown.c_str(),
+                  demo.frames.frameCount(), checksumText(demo.checksum).c_str());
+}
+
+void OnlineMatch::startClientGame() {
+    std::string why;
+    start_ = client_->welcome().start;
+    Game* game = newMatchFromStart(start_, why);
+    if (!game) {
+        appReport("%s", why.c_str());
+        client_->leave();
+        matchOver_ = true;
+        return;
+    }
+    lastSettings_ = start_.settings;
+    game->viewSlot = client_->slot();
+    for (const SlotName& p : client_->welcome().players) game->humanNames[p.slot] = p.name;
+    game->recording = MatchRecording{};
+    game->recording.active = true;
+    game->recording.started = true;
+    game->recording.start = start_;
+    game->recording.lastSettings = start_.settings;
+    theApp().adoptGame(game);
+    theApp().demos().matchStarted(*game);
+    gameRunning_ = true;
+    appReport("CONNECTED TO %s", address_.c_str());
+}
+
+void OnlineMatch::clientFrame(uint32_t now) {
+    pump(now);
+    if (!gameRunning_ && !matchOver_ && client_->welcomed() && client_->outcome() == ClientOutcome::None)
+        startClientGame();
+
+    Game* game = gameRunning_ ? theApp().game() : nullptr;
+    if (game) {
+        client_->submitInput(localInput(*game), now);
+        // A backlog is stepped without drawing; only the newest frame is drawn.
+        FrameEntry f;
+        for (uint32_t n = 0; n < kMaxFastForwardFrames && client_->nextFrame(f); ++n) {
+            const bool draw = client_->framesWaiting() == 0 || n + 1 == kMaxFastForwardFrames;
+            const bool goesOn = step(f, draw);
+            if (f.hasChecksum) client_->checkFrame(f, game->checksum());
+            if (!goesOn) {
+                finishMatch(EndReason::RoundOver);
+                break;
+            }
+            if (client_->outcome() == ClientOutcome::OutOfSync) break;
+        }
+        pump(now);
+    }
+    if (client_->finished() && !lingering_) finishClient();
+}
+
+// The round ended at the same frame on every machine, or the host ended the
+// match: the MATCH OVER line, then the start screen.
+void OnlineMatch::finishMatch(EndReason reason) {
+    if (matchOver_) return;
+    matchOver_ = true;
+    Game* game = theApp().game();
+    const uint32_t frames = host_ ? host_->frameCount() : client_->framesSimulated();
+    if (game) reportMatchOver(frames, game->checksum());
+    reportLinkFigures();
+    if (host_) {
+        host_->endMatch(reason, frames);
+        host_->flush(platform::clockMs());
+        pump(platform::clockMs());
+    } else {
+        client_->leave();
+    }
+    if (game) {
+        endingGame_ = true;
+        theApp().endGame();
+        endingGame_ = false;
+    }
+    gameRunning_ = false;
+    lingering_ = true;
+    lingerUntil_ = platform::clockMs() + kLingerMs;
+}
+
+void OnlineMatch::finishClient() {
+    const ClientOutcome outcome = client_->outcome();
+    if (outcome == ClientOutcome::HostEnded && client_->endFrames() > 0 &&
+        client_->framesSimulated() >= client_->endFrames())
+        finishMatch(EndReason::HostEnded);
+    const std::string text = outcomeText(outcome, address_, client_->outOfSyncFrame());
+    if (!text.empty()) appReport("%s", text.c_str());
+    if (gameRunning_ && theApp().game()) {
+        endingGame_ = true;
+        theApp().endGame();
+        endingGame_ = false;
+        if (outcome == ClientOutcome::OutOfSync) theApp().demos().saveLast(kClientDesyncDemo);
+    }
+    gameRunning_ = false;
+    matchOver_ = true;
+    lingering_ = true;
+    lingerUntil_ = platform::clockMs() + kLingerMs;
+}
+
+// What the link did in this match: for the host, how the peers' inputs
+// arrived; for a client, its input delay and round trip.
+void OnlineMatch::reportLinkFigures() {
+    if (host_) {
+        for (const HostSession::InputTiming& t : host_->inputTimings())
+            appReport("%s: %u OF %u INPUTS IN TIME", t.name.c_str(), unsigned(t.received - t.late),
+                      unsigned(t.received));
+    } else {
+        appReport("INPUT DELAY %d FRAMES, ROUND TRIP %u MS", client_->inputDelay(),
+                  unsigned(client_->roundTripMs()));
+    }
+}
+
+void OnlineMatch::gameEnding(Game& game) {
+    if (endingGame_ || !gameRunning_) return;
+    gameRunning_ = false;
+    if (host_) {
+        // Esc, END, QUIT or a signal on the host: the match ends here for all.
+        if (!matchOver_) {
+            matchOver_ = true;
+            const uint32_t frames = host_->frameCount();
+            reportMatchOver(frames, game.checksum());
+            reportLinkFigures();
+            host_->endMatch(EndReason::HostEnded, frames);
+            host_->flush(platform::clockMs());
+            pump(platform::clockMs());
+        }
+    } else {
+        // A client that leaves leaves alone.
+        matchOver_ = true;
+        client_->leave();
+        pump(platform::clockMs());
+    }
+    link_.flush();
+    lingering_ = true;
+    lingerUntil_ = platform::clockMs() + kLingerMs;
+}
+
+}  // namespace net

@@ -1,0 +1,106 @@
+// An online match as this program plays it: the host's or a client's session,
+// its ENet link, and the Application's Game, stepped one exchanged frame at a
+// time (Game::stepFrame), never by its own live frame.
+//
+// The host decides a frame whenever 16 ms of time have gathered (HOSTSPEED
+// percent of the wall clock: 100 plays in real time, more drives game time
+// faster, for tests), sends it, and steps its Game through it. A client steps
+// exactly the frames the host sent, as they arrive; a backlog (a late join) is
+// fast-forwarded without drawing. Both record the match like any other.
+//
+// The Application owns the OnlineMatch while it exists and calls `frame`
+// instead of Game::frame; `gameEnding` runs when the Application ends the
+// Game (Esc, END, QUIT, a signal): the host ends the match for everyone at
+// that frame, a client leaves alone. After the Game is gone the link stays
+// open a little longer (`done` is false) so that the last packets arrive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/match_record.h"
+#include "net/client_session.h"
+#include "net/enet_link.h"
+#include "net/host_session.h"
+
+class Console;
+class Game;
+
+namespace net {
+
+// The console variables of online play: NAME, HOSTLOCAL, HOSTSPEED.
+extern std::string g_playerName;
+extern int32_t g_hostLocal;   // 1: HOST listens on 127.0.0.1 only
+extern int32_t g_hostSpeed;   // percent of the wall clock the host's match runs at
+extern std::string g_lastAddress;  // the last address CONNECT was given
+void resetNetGlobals();
+
+// The host decides frames of 16 ms: at most this many in one pass, and no
+// more time is kept for later than this.
+constexpr uint32_t kNetFrameMs = 16;
+constexpr uint32_t kMaxFramesPerPass = 4;
+constexpr uint32_t kMaxGatheredMs = 100;
+constexpr uint32_t kMaxFastForwardFrames = 4000;  // frames a client steps in one pass
+constexpr uint32_t kLingerMs = 1000;
+constexpr int32_t kSlotMessageMs = 2000;
+
+// The match record's frame for a frame the host decided.
+FrameRecord recordOf(const FrameEntry& frame);
+
+class OnlineMatch {
+public:
+    // HOST: the map file (as LOAD takes it, or a name in DATA\MAPS\), the
+    // port. Null, with the reason reported, when the match cannot start.
+    static OnlineMatch* host(const std::string& mapFile, uint16_t port);
+    // CONNECT: "ADDRESS[:PORT]".
+    static OnlineMatch* connect(const std::string& addressText);
+    ~OnlineMatch();
+    OnlineMatch(const OnlineMatch&) = delete;
+    OnlineMatch& operator=(const OnlineMatch&) = delete;
+
+    void frame();
+    void gameEnding(Game& game);
+    bool done() const { return done_; }
+    bool isHost() const { return bool(host_); }
+    // True while this match's Game is the Application's.
+    bool drivesGame() const { return gameRunning_; }
+
+    const HostSession* hostSession() const { return host_.get(); }
+    const ClientSession* clientSession() const { return client_.get(); }
+    EnetLink& link() { return link_; }
+
+private:
+    OnlineMatch() = default;
+    void hostFrame(uint32_t now);
+    void clientFrame(uint32_t now);
+    void startClientGame();
+    PlayerInput localInput(Game& game);
+    // Steps the Game through one frame; false when the round ended at it.
+    bool step(const FrameEntry& f, bool draw);
+    void finishMatch(EndReason reason);
+    void finishClient();
+    void reportLinkFigures();
+    void saveHostRecord(Game& game);
+    void linger(uint32_t now);
+    void pump(uint32_t now);
+
+    std::unique_ptr<HostSession> host_;
+    std::unique_ptr<ClientSession> client_;
+    EnetLink link_;
+    std::string address_;  // "ADDRESS:PORT" of the host, for messages
+    MatchStart start_;
+    MatchSettings lastSettings_;
+    uint32_t gathered_ = 0;  // host: game time not yet in a frame
+    uint32_t lingerUntil_ = 0;
+    bool gameRunning_ = false;
+    bool matchOver_ = false;  // MATCH OVER was printed, or the match ended otherwise
+    bool endingGame_ = false;
+    bool lingering_ = false;
+    bool done_ = false;
+};
+
+// Registers NAME, HOSTLOCAL, HOSTSPEED, HOST and CONNECT on the console.
+void registerNetCommands(Console* console);
+
+}  // namespace net

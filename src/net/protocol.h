@@ -1,0 +1,163 @@
+// The messages of an online match and their bytes on the wire.
+//
+// Every packet is a header (the magic "QF", the protocol version, the message
+// type, the payload's length) and one message. The decoder trusts nothing: the
+// length must be the bytes there are, every count is checked against the bytes
+// left before anything is made of that size, names and sizes have limits, and
+// a packet that breaks any rule is refused whole with the reason.
+//
+// The match itself is a stream of frames decided by the host: each frame holds
+// its delta, the players who join or leave at it, and every human slot's input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "game/match_record.h"
+
+namespace net {
+
+constexpr uint8_t kMagic0 = 'Q';
+constexpr uint8_t kMagic1 = 'F';
+constexpr uint8_t kProtocolVersion = 1;
+constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
+
+constexpr size_t kMaxNameLength = 15;
+constexpr const char* kDefaultName = "PLAYER";
+constexpr size_t kMaxActions = kMaxEventsPerFrame;  // key messages of one slot in one frame
+constexpr size_t kMaxMapBytes = 16u << 20;  // as the map loader allows
+constexpr size_t kMaxFramesPerMessage = 512;
+// A client repeats its newest inputs in every Input message, which travels
+// unreliably: a lost one is made good by the next, and none waits for another.
+// Four keep a client's upload under 8 KB/s with the IP and UDP headers.
+constexpr size_t kInputRedundancy = 4;
+constexpr uint16_t kDefaultPort = 24726;
+// The host decides 16 ms frames; a longer one than this comes from no host of
+// ours, and a world stepped by it would leap.
+constexpr uint32_t kMaxFrameDeltaMs = 1000;
+
+// A slot's input travels as the match record holds it (game/match_record.h):
+// the buttons held and the key messages of the frame.
+using ::PlayerInput;
+bool sameInput(const PlayerInput& a, const PlayerInput& b);
+
+enum class MessageType : uint8_t {
+    Refuse = 1,
+    Hello = 2,
+    Welcome = 3,
+    Input = 4,
+    Frames = 5,
+    End = 6,
+    Ping = 7,
+    Pong = 8,
+    OutOfSync = 9,
+};
+
+enum class RefuseReason : uint8_t { OtherVersion = 1, Full = 2, NotHosting = 3 };
+enum class EndReason : uint8_t { RoundOver = 1, HostEnded = 2 };
+enum class SlotEventKind : uint8_t { Join = 1, Leave = 2 };
+
+struct SlotName {
+    uint8_t slot = 0;
+    std::string name;
+};
+
+struct SlotEvent {
+    SlotEventKind kind = SlotEventKind::Join;
+    uint8_t slot = 0;
+    std::string name;
+};
+
+struct SlotInput {
+    uint8_t slot = 0;
+    PlayerInput input;
+};
+
+// One frame of the match record as the host decided it: its delta, the
+// settings when they changed at it, the joins and leaves, every human slot's
+// input. `checksum` is the host's checksum of the world after this frame,
+// when `hasChecksum`.
+struct FrameEntry {
+    uint32_t frame = 0;
+    uint32_t delta = 0;
+    bool hasSettings = false;
+    MatchSettings settings;
+    std::vector<SlotEvent> events;
+    std::vector<SlotInput> inputs;
+    bool hasChecksum = false;
+    uint32_t checksum = 0;
+};
+
+struct Refuse {
+    RefuseReason reason = RefuseReason::NotHosting;
+};
+struct Hello {
+    std::string name;
+};
+// What a joining player needs before the frames: its slot, the match's start
+// (map bytes, settings, random state, clock) and who plays already. The frames so far follow
+// in Frames messages from frame 0.
+struct Welcome {
+    uint8_t slot = 0;
+    MatchStart start;
+    std::vector<SlotName> players;
+};
+// A client's input, meant for `frame` of the host's record.
+struct InputAt {
+    uint32_t frame = 0;
+    PlayerInput input;
+};
+// The client's newest inputs, oldest first; the first is number `sequence`
+// of the inputs it has made, the others follow it.
+struct Input {
+    uint32_t sequence = 0;
+    std::vector<InputAt> inputs;
+};
+struct Frames {
+    std::vector<FrameEntry> frames;  // consecutive
+};
+struct End {
+    EndReason reason = EndReason::HostEnded;
+    uint32_t frames = 0;  // the match is this many frames long
+};
+struct Ping {
+    uint32_t time = 0;
+};
+struct Pong {
+    uint32_t time = 0;
+};
+struct OutOfSync {
+    uint32_t frame = 0;
+};
+
+using Message = std::variant<Refuse, Hello, Welcome, Input, Frames, End, Ping, Pong, OutOfSync>;
+
+enum class DecodeStatus {
+    Ok,
+    TooShort,      // shorter than a header
+    NotOurs,       // the magic is wrong
+    OtherVersion,  // our magic, another protocol version
+    WrongLength,   // the header's length is not the bytes there are
+    UnknownType,
+    Damaged,       // a count, size or value inside breaks the rules
+};
+
+struct Decoded {
+    DecodeStatus status = DecodeStatus::TooShort;
+    Message message;
+    const char* why = "";  // for Damaged: which rule
+};
+
+// The packet's bytes for one message.
+std::vector<uint8_t> encode(const Message& message);
+// Checks the whole packet; the message is usable only with status Ok.
+Decoded decode(const uint8_t* bytes, size_t size);
+
+// A player's name as everyone shows it: upper case, printable characters
+// only, at most 15 of them; PLAYER when nothing is left.
+std::string cleanName(const std::string& name);
+
+}  // namespace net

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# An online match between two game windows on two X servers (Xvfb), each
+# player driven by xdotool on its own display: the host's player runs right
+# and jumps, the client's runs left and fires. Both screens are kept beside
+# the executable (net_xvfb_host.png, net_xvfb_client.png) for a person to
+# look at, with the screens before the keys (net_xvfb_*_before.png); the
+# match ends with the same MATCH OVER line on both.
+# $1: the path of the quillfray executable.
+set -u
+exe=$(realpath "${1:?usage: run_xvfb_net.sh path/to/quillfray}")
+exe_dir=$(dirname "$exe")
+for tool in Xvfb xdotool import convert python3; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
+done
+work=$(mktemp -d /tmp/quillfray-netx-XXXXXX)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do { kill -KILL "$p"; wait "$p"; } 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+export SDL_AUDIODRIVER=dummy
+port=24745
+
+# xserver NAME: an Xvfb on a free display; its number in $work/NAME.display.
+xserver() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/$1.display" 2>"$work/$1.xlog" &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/$1.display" ] && return 0
+        sleep 0.1
+    done
+    echo "FAIL: Xvfb did not start"
+    exit 1
+}
+# game NAME SCRIPT ARGS...: the game in a window on NAME's display, in a game
+# folder of its own.
+game() {
+    local name=$1 lines=$2
+    shift 2
+    mkdir -p "$work/$name"
+    cp -r Data "$work/$name/"
+    printf '%b' "$lines" >"$work/$name.cfg"
+    (cd "$work/$name" && DISPLAY=":$(head -n1 "$work/$name.display")" exec "$exe" /window \
+        /exec "$work/$name.cfg" "$@") >"$work/$name.out" 2>"$work/$name.err" &
+    pids+=($!)
+    eval "pid_$name=$!"
+}
+on() {  # on NAME COMMAND...: run an X client on NAME's display
+    local d
+    d=":$(head -n1 "$work/$1.display")"
+    shift
+    DISPLAY=$d "$@"
+}
+wait_for() {
+    for _ in $(seq $(($3 * 10))); do
+        grep -qF -- "$2" "$work/$1.out" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+xserver host
+xserver client
+game host 'SET HOSTLOCAL 1\nSET NAME HOSTY\n' /host "TWIN TOWERS:$port"
+wait_for host "HOSTING TWIN TOWERS ON PORT $port" 15 || { fail "the host did not start"; cat "$work/host.err"; }
+game client 'SET NAME ANNA\n' /connect "127.0.0.1:$port"
+wait_for client "CONNECTED TO 127.0.0.1:$port" 15 || fail "the client did not connect"
+for p in host client; do
+    wid=$(on "$p" timeout 20 xdotool search --sync --onlyvisible --name '^Quillfray - by Ombrelux$' | head -n1)
+    [ -n "$wid" ] || fail "no window on the $p's display"
+    on "$p" xdotool mousemove --window "$wid" 400 300
+done
+# Both players' soldiers are in by now (one soldier enters per 1.5 s).
+sleep 4
+on host import -window root "$exe_dir/net_xvfb_host_before.png"
+on client import -window root "$exe_dir/net_xvfb_client_before.png"
+on host xdotool keydown Right
+on client xdotool keydown Left
+sleep 1
+on host xdotool key alt
+on client xdotool keydown space
+sleep 1.2
+on host xdotool keyup Right
+on client xdotool keyup Left keyup space
+sleep 0.5
+on host import -window root "$work/host.png"
+on client import -window root "$work/client.png"
+cp "$work/host.png" "$exe_dir/net_xvfb_host.png"
+cp "$work/client.png" "$exe_dir/net_xvfb_client.png"
+for p in host client; do
+    spread=$(convert "$work/$p.png" -format '%[fx:standard_deviation]' info:)
+    python3 -c "import sys; sys.exit(0 if float('$spread') > 0.02 else 1)" ||
+        fail "the $p's screen is nearly uniform (deviation $spread)"
+done
+# The two screens differ: each follows its own soldier with its own HUD.
+diff=$(compare -metric AE "$work/host.png" "$work/client.png" null: 2>&1 || true)
+[ "${diff%% *}" != "0" ] || fail "both screens are the same picture"
+
+kill -TERM "$pid_host"
+wait_for client "THE HOST ENDED THE MATCH" 15 || fail "the client did not hear the end"
+h=$(grep -m1 '^MATCH OVER: ' "$work/host.out")
+c=$(grep -m1 '^MATCH OVER: ' "$work/client.out")
+[ -n "$h" ] && [ "$h" = "$c" ] || fail "the matches differ: '$c' against '$h'"
+echo "net_xvfb: $h on both"
+if [ "$failures" -ne 0 ]; then
+    for p in host client; do echo "--- $p"; tail -n 20 "$work/$p.out"; done
+    exit 1
+fi
+echo "net_xvfb: all checks passed"

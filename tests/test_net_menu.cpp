@@ -1,0 +1,161 @@
+// The start screen's HOST and JOIN: hidden until the pointer is in their
+// corner, JOIN's address field, HOST's choice of a map; and the online match
+// they start, seen from the Application.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "gfx/sprite.h"
+#include "net/online_match.h"
+#include "platform/headless/headless.h"
+#include "ui/list_box.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr int kListX = 287;
+constexpr int kListY = 239;
+
+uint32_t asShown(ColourRef c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
+
+void passes(int count, uint32_t msEach = 1) {
+    for (int i = 0; i < count; ++i) {
+        headless::advanceClock(msEach);
+        runPass();
+    }
+}
+
+void clickAt(int x, int y) {
+    headless::setCursor(x, y);
+    headless::queueMessage(platform::MessageKind::LeftDown);
+    passes(1);
+    headless::queueMessage(platform::MessageKind::LeftUp);
+    passes(1);
+}
+
+bool logHas(const std::string& line) {
+    for (const std::string& l : theApp().console()->log())
+        if (l == line) return true;
+    return false;
+}
+
+class NetMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startHeadlessProgram();
+        theApp().console()->execute("SET HOSTLOCAL 1");
+    }
+    void TearDown() override { freshProgram(); }
+};
+
+// Pixels of the corner where HOST and JOIN sit, against the background.
+int cornerDifferences() {
+    Sprite background(theApp().display(), "Data\\Base\\Bkg.bmp", 0, 0, 800, 600);
+    int differ = 0;
+    for (int y = net::NetMenu::kButtonY; y < net::NetMenu::kButtonY + 16; ++y)
+        for (int x = net::NetMenu::kHostX; x < net::NetMenu::kJoinX + 53; ++x)
+            if (headless::presentedPixel(x, y) != asShown(background.getPixel(x, y))) ++differ;
+    return differ;
+}
+
+TEST_F(NetMenuTest, TheStartScreenIsUnchangedUntilThePointerGoesToTheButtons) {
+    for (const auto& [x, y] : {std::pair{100, 100}, {795, 596}, {585, 590}, {760, 580}}) {
+        headless::setCursor(x, y);
+        passes(2);
+        EXPECT_EQ(cornerDifferences(), 0) << x << "," << y;
+    }
+    headless::setCursor(700, 590);
+    passes(2);
+    EXPECT_GT(cornerDifferences(), 100) << "HOST and JOIN are drawn";
+    headless::setCursor(100, 100);
+    passes(2);
+    EXPECT_EQ(cornerDifferences(), 0);
+}
+
+TEST_F(NetMenuTest, JoinAsksForTheAddressAndRemembersTheLastOne) {
+    net::NetMenu& menu = theApp().netMenu();
+    clickAt(net::NetMenu::kJoinX + 4, net::NetMenu::kButtonY + 4);
+    ASSERT_TRUE(menu.editingAddress());
+    EXPECT_EQ(menu.address(), "");
+    headless::queueText("127.0.0.1:24799x");
+    passes(20);
+    headless::queueChar(8);
+    passes(2);
+    EXPECT_EQ(menu.address(), "127.0.0.1:24799");
+    // Still shown after the pointer leaves, while the field is in use.
+    headless::setCursor(100, 100);
+    passes(2);
+    EXPECT_GT(cornerDifferences(), 100);
+    headless::queueChar(13);
+    passes(2);
+    EXPECT_FALSE(menu.editingAddress());
+    ASSERT_NE(theApp().online(), nullptr) << "Enter connects";
+    EXPECT_FALSE(theApp().online()->isHost());
+    EXPECT_EQ(net::g_lastAddress, "127.0.0.1:24799");
+    // Nothing answers there: the attempt ends with the plain message.
+    for (int i = 0; i < 400 && !logHas("NO MATCH AT 127.0.0.1:24799"); ++i) passes(1, 10);
+    EXPECT_TRUE(logHas("NO MATCH AT 127.0.0.1:24799"));
+    EXPECT_EQ(theApp().game(), nullptr);
+
+    // The next JOIN starts from the last address; Esc leaves it.
+    clickAt(net::NetMenu::kJoinX + 4, net::NetMenu::kButtonY + 4);
+    EXPECT_EQ(menu.address(), "127.0.0.1:24799");
+    headless::queueChar(27);
+    passes(2);
+    EXPECT_FALSE(menu.editingAddress());
+}
+
+TEST_F(NetMenuTest, HostHostsTheNextMapChosenFromTheList) {
+    net::NetMenu& menu = theApp().netMenu();
+    clickAt(net::NetMenu::kHostX + 4, net::NetMenu::kButtonY + 4);
+    ASSERT_TRUE(menu.choosingHostMap());
+    const std::vector<std::string>& items = theApp().mapList()->items();
+    int row = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == "ARENA") row = int(i);
+    ASSERT_GE(row, 0);
+    clickAt(kListX + 40, kListY + 8 + row * 12 + 4);
+    EXPECT_FALSE(menu.choosingHostMap());
+    ASSERT_NE(theApp().online(), nullptr);
+    EXPECT_TRUE(theApp().online()->isHost());
+    EXPECT_TRUE(logHas("HOSTING Data\\Maps\\ARENA.MAP ON PORT 24726"));
+    ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_TRUE(theApp().game()->drivenByRecord);
+
+    // The host's own frames run the match; Esc ends it for everyone.
+    passes(100, 16);
+    EXPECT_GE(theApp().online()->hostSession()->frameCount(), 90u);
+    headless::queueKeyDown(platform::VK_ESCAPE);
+    passes(1);
+    EXPECT_EQ(theApp().game(), nullptr);
+    bool over = false;
+    for (const std::string& l : theApp().console()->log()) over |= l.rfind("MATCH OVER: ", 0) == 0;
+    EXPECT_TRUE(over);
+    // Nobody is connected: the port closes at once.
+    passes(2);
+    EXPECT_EQ(theApp().online(), nullptr);
+}
+
+TEST_F(NetMenuTest, HostAndConnectRefuseWhatTheyCannotDo) {
+    Console& c = *theApp().console();
+    c.execute("HOST NOSUCHMAP");
+    EXPECT_TRUE(logHas("MAP NOSUCHMAP DOES NOT EXIST."));
+    c.execute("HOST ARENA 0");
+    EXPECT_TRUE(logHas("A PORT IS A NUMBER FROM 1 TO 65535."));
+    c.execute("CONNECT 127.0.0.1:99999");
+    EXPECT_TRUE(logHas("NO MATCH AT 127.0.0.1:99999"));
+    EXPECT_EQ(theApp().online(), nullptr);
+    theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    c.execute("HOST ARENA");
+    c.execute("CONNECT 127.0.0.1");
+    int refusals = 0;
+    for (const std::string& l : c.log()) refusals += l == "A GAME IS ALREADY IN PROGRESS.";
+    EXPECT_EQ(refusals, 2);
+    EXPECT_EQ(theApp().online(), nullptr);
+}
+
+}  // namespace
