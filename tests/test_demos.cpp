@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/atomic_file.h"
 #include "app/demo_session.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
@@ -502,15 +501,20 @@ TEST_F(DemoTest, AFailedSaveSaysSoAndLeavesNoFile) {
 
 TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
     TempDir dir;
+    const auto write = [](const std::string& path, std::vector<uint8_t> bytes, std::string& why) {
+        return writeFileAtomically(path, bytes.data(), bytes.size(), why);
+    };
     const std::string target = dir.path() + "/A.DEM";
     std::string why;
-    ASSERT_TRUE(writeFileAtomically(target, {1, 2, 3}, why)) << why;
+    ASSERT_TRUE(write(target, {1, 2, 3}, why)) << why;
     EXPECT_EQ(readBytes(target), (std::vector<uint8_t>{1, 2, 3}));
-    ASSERT_TRUE(writeFileAtomically(target, {4, 5}, why)) << why;
+    ASSERT_TRUE(write(target, {4, 5}, why)) << why;
     EXPECT_EQ(readBytes(target), (std::vector<uint8_t>{4, 5}));
     struct stat st {};
     ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
     // Nothing but the target is left in the folder.
     int entries = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) {
@@ -520,12 +524,12 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
     EXPECT_EQ(entries, 1);
 
     // A folder that does not exist: nothing written, and why.
-    EXPECT_FALSE(writeFileAtomically(dir.path() + "/missing/B.DEM", {1}, why));
+    EXPECT_FALSE(write(dir.path() + "/missing/B.DEM", {1}, why));
     EXPECT_EQ(why, "IT CAN'T BE CREATED");
     // A target that cannot be replaced (a folder): the temporary file goes.
     fs::create_directories(dir.path() + "/C.DEM/inside");
     why.clear();
-    EXPECT_FALSE(writeFileAtomically(dir.path() + "/C.DEM", {1}, why));
+    EXPECT_FALSE(write(dir.path() + "/C.DEM", {1}, why));
     EXPECT_EQ(why, "IT CAN'T BE RENAMED INTO PLACE");
     entries = 0;
     for (const auto& e : fs::directory_iterator(dir.path())) {

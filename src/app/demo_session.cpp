@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "app/application.h"
-#include "app/atomic_file.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "platform/paths.h"
@@ -137,7 +136,7 @@ void DemoSession::saveLast(const std::string& name) {
 bool DemoSession::writeDemo(const std::string& gamePath, const std::string& shown,
                             const std::vector<uint8_t>& bytes) {
     std::string why = "THE DEMO FOLDER CAN'T BE MADE";
-    if (!makeDemosFolder() || !writeFileAtomically(resolveWritePath(gamePath), bytes, why)) {
+    if (!makeDemosFolder() || !writeFileAtomically(resolveWritePath(gamePath), bytes.data(), bytes.size(), why)) {
         appReport("COULDN'T SAVE DEMO %s: %s", shown.c_str(), why.c_str());
         return false;
     }

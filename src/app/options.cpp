@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "app/atomic_file.h"
 #include "app/key_bindings.h"
 #include "platform/paths.h"
 #include "console/console.h"
@@ -85,7 +84,7 @@ bool saveOptions(Console* console) {
     if (g_optionsFile.empty()) return false;
     const std::string text = optionsText();
     std::string why;
-    if (!writeFileAtomically(resolveWritePath(g_optionsFile), std::vector<uint8_t>(text.begin(), text.end()), why)) {
+    if (!writeFileAtomically(resolveWritePath(g_optionsFile), text.data(), text.size(), why)) {
         if (console) console->report("COULDN'T SAVE THE OPTIONS TO %s: %s", g_optionsFile.c_str(), why.c_str());
         return false;
     }

@@ -227,25 +227,48 @@ bool writeAll(int fd, const uint8_t* bytes, size_t size) {
     return true;
 }
 
+// The rename is only lasting once the folder that holds the name is flushed.
+void syncFolderOf(const std::string& path) {
+    std::string folder = fs::path(path).parent_path().string();
+    if (folder.empty()) folder = ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t size) {
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size,
+                         std::string& why) {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && fd < 0; ++attempt) {
         temporary = temporaryName(path, attempt);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, static_cast<const uint8_t*>(bytes), size);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (fd < 0) {
+        why = "IT CAN'T BE CREATED";
+        return false;
+    }
+    why.clear();
+    if (!writeAll(fd, static_cast<const uint8_t*>(bytes), size)) why = "IT CAN'T BE WRITTEN";
+    if (::fsync(fd) != 0 && why.empty()) why = "IT CAN'T BE FLUSHED TO THE DISK";
+    if (::close(fd) != 0 && why.empty()) why = "IT CAN'T BE WRITTEN";
+    if (why.empty() && std::rename(temporary.c_str(), path.c_str()) != 0)
+        why = "IT CAN'T BE RENAMED INTO PLACE";
+    if (!why.empty()) {
         ::unlink(temporary.c_str());
         return false;
     }
+    syncFolderOf(path);
     return true;
+}
+
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size) {
+    std::string why;
+    return writeFileAtomically(path, bytes, size, why);
 }
 
 bool isRegularFile(const std::string& gamePath) {

@@ -58,6 +58,9 @@ bool enterGameFolder(const char* argv0);
 // the disk, and the new file is renamed over the target; a link at `path`
 // itself is replaced, never followed. False when nothing was replaced; the
 // temporary file is then gone again.
+// `why` says what failed, in upper case, for the console.
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size,
+                         std::string& why);
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t size);
 
 // Whether the game path names a regular file (a link to one counts). Folders,
