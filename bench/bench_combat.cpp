@@ -30,8 +30,8 @@ struct PlatformBox {
     int x1, y1, x2, y2;
 };
 const PlatformBox kPlatforms[10] = {
-    {0, 1150, 1600, 1190}, {100, 950, 500, 970},   {700, 950, 1100, 970}, {1200, 950, 1550, 970},
-    {300, 750, 800, 770},  {950, 750, 1400, 770},  {50, 550, 450, 570},   {600, 500, 1000, 520},
+    {0, 1150, 1600, 1190},  {100, 950, 500, 970},  {700, 950, 1100, 970}, {1200, 950, 1550, 970},
+    {300, 750, 800, 770},   {950, 750, 1400, 770}, {50, 550, 450, 570},   {600, 500, 1000, 520},
     {1150, 550, 1550, 570}, {780, 300, 820, 500},
 };
 
@@ -65,18 +65,18 @@ void topUpProjectiles(Game& game) {
         const float vx = randomRange(-0.4f, 0.4f);
         const float vy = randomRange(-0.4f, 0.4f);
         switch (gameRand() % 4) {
-        case 0:
-        case 1:
-            game.spawnProjectile(x, y, vx * 0.2f, vy * 0.2f, 0.0001f, 3000, assets::spark);
-            break;
-        case 2:
-            game.spawnProjectile(x, y, vx, vy, 0, 600, assets::smallFrag[0], true, 0, nullptr,
-                                 bulletHit, nullptr, 0, 0, 6, 4, false);
-            break;
-        default:
-            game.spawnProjectile(x, y, vx * 2, vy * 2, 0, 1100, assets::spark, true, 3,
-                                 bulletRicochet, bulletHit, nullptr, 4, 3.5f, 5, 2, true);
-            break;
+            case 0:
+            case 1:
+                game.spawnProjectile(x, y, vx * 0.2f, vy * 0.2f, 0.0001f, 3000, assets::spark);
+                break;
+            case 2:
+                game.spawnProjectile(x, y, vx, vy, 0, 600, assets::smallFrag[0], true, 0, nullptr,
+                                     bulletHit, nullptr, 0, 0, 6, 4, false);
+                break;
+            default:
+                game.spawnProjectile(x, y, vx * 2, vy * 2, 0, 1100, assets::spark, true, 3,
+                                     bulletRicochet, bulletHit, nullptr, 4, 3.5f, 5, 2, true);
+                break;
         }
     }
 }

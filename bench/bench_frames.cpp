@@ -21,22 +21,22 @@
 //
 // Run from the repository root (or anywhere: the game's folder is found as
 // the game finds it): build/bench_frames --benchmark_counters_tabular=true
-#include <benchmark/benchmark.h>
 #include <SDL.h>
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <limits.h>
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <cctype>
-#include <chrono>
-#include <cstring>
-#include <cstdint>
-#include <cstdio>
-#include <limits.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,10 +51,10 @@
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
+#include "map_cases.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
-#include "map_cases.h"
 
 namespace {
 
@@ -195,8 +195,8 @@ void BM_Frame(benchmark::State& state, const std::string& mapName) {
     const int bits = int(state.range(0));
     const bool generated = caseFiles().count(mapName) != 0;
     const uint32_t warmUpMs = caseWarmUps().count(mapName) ? caseWarmUps()[mapName]
-                              : generated                 ? kCaseWarmUpMs
-                                                          : kWarmUpMs;
+                              : generated                  ? kCaseWarmUpMs
+                                                           : kWarmUpMs;
     const int timedFrames = generated ? kCaseTimedFrames : kTimedFrames;
     const double budget = generated ? kCaseBudgetSeconds : 1e9;
     if (!ensureProgram(bits)) {

@@ -23,16 +23,16 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/assets.h"
+#include "app/bot_match.h"
+#include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "map_cases.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
-#include "app/assets.h"
-#include "app/bot_match.h"
-#include "app/globals.h"
-#include "map_cases.h"
 
 namespace {
 
@@ -124,8 +124,8 @@ void BM_IdleEditorFrame(benchmark::State& state) {
     for (auto _ : state) game.frame();
     int visible = 0;
     for (const Platform* p : game.platforms)
-        if (p->right > game.view.left && p->left < game.view.right &&
-            p->bottom > game.view.top && p->top < game.view.bottom)
+        if (p->right > game.view.left && p->left < game.view.right && p->bottom > game.view.top &&
+            p->top < game.view.bottom)
             ++visible;
     state.counters["visible"] = visible;
 }
@@ -186,7 +186,8 @@ void BM_LoadCase(benchmark::State& state, const std::vector<uint8_t>& image) {
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 bool registerLoadCases() {
@@ -224,9 +225,9 @@ void BM_ProjectileCost(benchmark::State& state) {
     startOnce();
     const int platforms = int(state.range(1));
     const int w = bench_maps::kHugeWidth, h = bench_maps::kHugeHeight;
-    const std::vector<uint8_t> image = bench_maps::encode(
-        state.range(0) == 0 ? bench_maps::smallBlocks(platforms, w, h, 21)
-                            : bench_maps::scattered(platforms, w, h, 21));
+    const std::vector<uint8_t> image =
+        bench_maps::encode(state.range(0) == 0 ? bench_maps::smallBlocks(platforms, w, h, 21)
+                                               : bench_maps::scattered(platforms, w, h, 21));
     Game game(0, false);
     if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
         state.SkipWithError(game.loadError.c_str());

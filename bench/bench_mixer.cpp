@@ -31,7 +31,8 @@ void BM_MixBuffer(benchmark::State& state) {
     std::vector<int16_t> out(kBufferFrames * kChannels);
     for (auto _ : state) {
         std::fill(mix.begin(), mix.end(), 0);
-        for (platform::MixVoice& v : voices) platform::mixVoice(v, mix.data(), kBufferFrames, kChannels);
+        for (platform::MixVoice& v : voices)
+            platform::mixVoice(v, mix.data(), kBufferFrames, kChannels);
         platform::saturate(mix.data(), out.data(), out.size());
         benchmark::DoNotOptimize(out.data());
     }

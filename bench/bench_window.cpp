@@ -26,20 +26,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <limits.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <limits.h>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "app/bot_match.h"
 #include "app/main_loop.h"
-#include "platform/paths.h"
 #include "app/random.h"
 #include "game/game.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -61,9 +61,10 @@ void vsyncOff() { SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0"); }
 // bits, as SDL's own conversion does.
 void widenToXrgb8888(const SDL_Surface* from, void* to, int toPitch) {
     for (int y = 0; y < from->h; ++y) {
-        const uint16_t* in = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(from->pixels) +
-                                                               size_t(y) * size_t(from->pitch));
-        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to) + size_t(y) * size_t(toPitch));
+        const uint16_t* in = reinterpret_cast<const uint16_t*>(
+            static_cast<const uint8_t*>(from->pixels) + size_t(y) * size_t(from->pitch));
+        uint32_t* out =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(to) + size_t(y) * size_t(toPitch));
         for (int x = 0; x < from->w; ++x) {
             const uint32_t v = in[x];
             const uint32_t r = (v >> 11) & 0x1F;
@@ -82,7 +83,8 @@ std::vector<uint8_t> makePicture(int bits) {
         for (int x = 0; x < kWidth; ++x) {
             const uint32_t v = bits == 16 ? uint32_t((x * 7 + y * 13) & 0xFFFF)
                                           : uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF;
-            std::memcpy(&picture[(size_t(y) * kWidth + size_t(x)) * size_t(bytes)], &v, size_t(bytes));
+            std::memcpy(&picture[(size_t(y) * kWidth + size_t(x)) * size_t(bytes)], &v,
+                        size_t(bytes));
         }
     return picture;
 }
@@ -100,12 +102,13 @@ void BM_BareLoop(benchmark::State& state) {
         state.SkipWithError("no display");
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          kWidth, kHeight, 0);
+    SDL_Window* window = SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
     const uint32_t format = textureBits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
     SDL_Texture* texture =
-        renderer ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight) : nullptr;
+        renderer ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
+                 : nullptr;
     if (!texture) {
         state.SkipWithError("no window, renderer or texture");
     } else {
@@ -113,9 +116,11 @@ void BM_BareLoop(benchmark::State& state) {
         SDL_GetRendererInfo(renderer, &info);
         state.SetLabel(info.name ? info.name : "?");
         const std::vector<uint8_t> picture = makePicture(pictureBits);
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint8_t*>(picture.data()), kWidth, kHeight, pictureBits, kWidth * pictureBits / 8,
-            pictureBits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888);
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(picture.data()), kWidth,
+                                               kHeight, pictureBits, kWidth * pictureBits / 8,
+                                               pictureBits == 16 ? SDL_PIXELFORMAT_RGB565
+                                                                 : SDL_PIXELFORMAT_XRGB8888);
         std::vector<uint32_t> converted(size_t(kWidth) * kHeight);
         std::vector<double> seconds;
         for (auto _ : state) {
@@ -221,6 +226,11 @@ void BM_GameFrame(benchmark::State& state) {
     state.counters["soldiers"] = game ? double(game->soldiers.size()) : 0;
     shutdownProgram();
 }
-BENCHMARK(BM_GameFrame)->ArgName("bits")->Arg(16)->Arg(32)->Iterations(kTimedPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame)
+    ->ArgName("bits")
+    ->Arg(16)
+    ->Arg(32)
+    ->Iterations(kTimedPasses)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -90,7 +90,8 @@ inline MapLayout stacked(int n, int w, int h, int mapWidth, int mapHeight) {
     m.height = mapHeight;
     const int top = mapHeight - 100;
     for (int i = 0; i < n; ++i) m.platforms.push_back({0, top, w, top + h});
-    for (int i = 0; i < 8; ++i) m.spawns.push_back({float(40 + i * (w - 80) / 8), float(top - 100)});
+    for (int i = 0; i < 8; ++i)
+        m.spawns.push_back({float(40 + i * (w - 80) / 8), float(top - 100)});
     return m;
 }
 
@@ -129,11 +130,13 @@ inline MapLayout smallBlocks(int n, int mapWidth, int mapHeight, uint32_t seed) 
 // Item spawners and spawn points spread over the floor of a map.
 inline void addItems(MapLayout& m, int count) {
     for (int i = 0; i < count; ++i)
-        m.items.push_back({float(20 + (i * 37) % (m.width - 40)), float(m.height - 60 - (i % 7) * 90)});
+        m.items.push_back(
+            {float(20 + (i * 37) % (m.width - 40)), float(m.height - 60 - (i % 7) * 90)});
 }
 inline void addSpawns(MapLayout& m, int count) {
     for (int i = 0; i < count; ++i)
-        m.spawns.push_back({float(20 + (i * 53) % (m.width - 40)), float(m.height - 100 - (i % 5) * 60)});
+        m.spawns.push_back(
+            {float(20 + (i * 53) % (m.width - 40)), float(m.height - 100 - (i % 5) * 60)});
 }
 
 // Soldiers shut in boxes, one box per spawn point, so that nobody kills
@@ -146,10 +149,10 @@ inline MapLayout sealedBoxes(int soldiers) {
     m.maxClients = soldiers;
     for (int i = 0; i < 64; ++i) {
         const int x = 200 + (i % 8) * 1000, y = 300 + (i / 8) * 560;
-        m.platforms.push_back({x, y, x + 240, y + 16});              // roof
-        m.platforms.push_back({x, y + 184, x + 240, y + 200});       // floor
-        m.platforms.push_back({x, y, x + 16, y + 200});              // left wall
-        m.platforms.push_back({x + 224, y, x + 240, y + 200});       // right wall
+        m.platforms.push_back({x, y, x + 240, y + 16});         // roof
+        m.platforms.push_back({x, y + 184, x + 240, y + 200});  // floor
+        m.platforms.push_back({x, y, x + 16, y + 200});         // left wall
+        m.platforms.push_back({x + 224, y, x + 240, y + 200});  // right wall
         m.spawns.push_back({float(x + 120), float(y + 120)});
     }
     return m;
@@ -184,9 +187,11 @@ inline std::vector<Case> hostileCases() {
         m.width = kHugeWidth;
         m.height = kHugeHeight;
         for (int row = 1; row * 64 + 64 < kHugeHeight - 100; ++row)
-            for (int k = 0; k < 60; ++k) m.platforms.push_back({0, row * 64 + k, 8000, row * 64 + k + 1});
+            for (int k = 0; k < 60; ++k)
+                m.platforms.push_back({0, row * 64 + k, 8000, row * 64 + k + 1});
         addFloorAndSpawns(m, 8);
-        if (m.platforms.size() <= size_t(kMaxPlatforms)) cases.push_back({"strips, 60 in every 64 pixels", m});
+        if (m.platforms.size() <= size_t(kMaxPlatforms))
+            cases.push_back({"strips, 60 in every 64 pixels", m});
     }
     // The most item spawners and spawn points a map may hold, on the dense
     // map, on the thin one and on a plain floor.

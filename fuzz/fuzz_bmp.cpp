@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     SDL_Surface* surface = sprite.surface();
-    if (sprite.width() != kRight - kLeft || sprite.height() != kBottom - kTop || surface->w != sprite.width() ||
-        surface->h != sprite.height() || surface->format->format != h.display.pixelFormat())
+    if (sprite.width() != kRight - kLeft || sprite.height() != kBottom - kTop ||
+        surface->w != sprite.width() || surface->h != sprite.height() ||
+        surface->format->format != h.display.pixelFormat())
         __builtin_trap();
     // Every position inside gives a colour 0x00BBGGRR, never kInvalidColour.
     for (int y = 0; y < sprite.height(); ++y)

@@ -21,7 +21,8 @@ bool sameFrame(const FrameRecord& a, const FrameRecord& b) {
     if (a.settingsChanged && a.settings != b.settings) return false;
     if (a.slotChangeCount != b.slotChangeCount) return false;
     for (int i = 0; i < a.slotChangeCount; ++i)
-        if (a.slotChanges[i].slot != b.slotChanges[i].slot || a.slotChanges[i].kind != b.slotChanges[i].kind)
+        if (a.slotChanges[i].slot != b.slotChanges[i].slot ||
+            a.slotChanges[i].kind != b.slotChanges[i].kind)
             return false;
     for (int i = 0; i < kMaxHumans; ++i)
         if (!sameInput(a.input[i], b.input[i])) return false;

@@ -9,14 +9,14 @@
 // Every input has a time limit (kInputSeconds, unless -timeout= is given):
 // a path whose time grows with the square of a count shows as a timeout,
 // in the fuzzer and in the corpus replay alike.
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "app/globals.h"
 #include "app/main_loop.h"

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     unsigned timeLimit = 0;
     for (int i = 1; i < argc; ++i) {
         if (argv[i][0] == '-') {
-            if (std::strncmp(argv[i], "-timeout=", 9) == 0) timeLimit = unsigned(std::atoi(argv[i] + 9));
+            if (std::strncmp(argv[i], "-timeout=", 9) == 0)
+                timeLimit = unsigned(std::atoi(argv[i] + 9));
             continue;
         }
         if (!collectInputs(argv[i], inputs)) return 1;

@@ -150,7 +150,8 @@ TEST_F(ApplicationTest, StartUpScriptHoldsValidConsoleLines) {
     while (std::getline(script, line)) {
         const size_t before = console().log().size();
         console().execute(line);
-        EXPECT_EQ(std::vector<std::string>(console().log().begin() + long(before), console().log().end()),
+        EXPECT_EQ(std::vector<std::string>(console().log().begin() + long(before),
+                                           console().log().end()),
                   std::vector<std::string>{"DONE."})
             << line;
         ++lines;
@@ -163,7 +164,8 @@ TEST_F(ApplicationTest, StartUpScriptHoldsValidConsoleLines) {
 }
 
 TEST(ApplicationStart, ColourDepthFollowsTheOption) {
-    for (const auto& [option, depth] : std::vector<std::pair<int, int>>{{0, 16}, {1, 32}, {2, 16}}) {
+    for (const auto& [option, depth] :
+         std::vector<std::pair<int, int>>{{0, 16}, {1, 32}, {2, 16}}) {
         freshProgram();
         StartupOptions options;
         options.fullscreen = false;
@@ -196,8 +198,8 @@ TEST(ApplicationMapList, NamesAreUpperCasedCutAndSorted) {
     TempDir dir;
     const std::vector<uint8_t> map = emptyMap(800, 600);
     for (const char* name : {"a.map", "Second Arena.MAP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ.map",
-                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ0.MAP", "notes.txt", "NEW MAP (800X600).MAP",
-                             "Zeta.Map", "Sub\\Arena.MAP"})
+                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ0.MAP", "notes.txt",
+                             "NEW MAP (800X600).MAP", "Zeta.Map", "Sub\\Arena.MAP"})
         dir.write(std::string("Data/Maps/") + name, map);
     std::filesystem::create_directories(dir.path() + "/Data/Maps/folder.map");
     // "Sub\Arena.MAP" is one file whose name holds a backslash: the game's
@@ -338,7 +340,8 @@ bool cursorShownAt(int x, int y) {
     for (int j = 0; j < 16; ++j)
         for (int i = 0; i < 16; ++i) {
             const ColourRef c = cursor.getPixel(i, j);
-            if (c != kColourKey && headless::presentedPixel(x + i, y + j) != asShown(c)) return false;
+            if (c != kColourKey && headless::presentedPixel(x + i, y + j) != asShown(c))
+                return false;
         }
     return true;
 }
@@ -452,7 +455,8 @@ TEST_F(ApplicationTest, ExitButtonShowsItsIconUnderTheMouse) {
     int px = -1, py = -1;
     for (int y = 0; y < 16 && px < 0; ++y)
         for (int x = 0; x < 16 && px < 0; ++x)
-            if (assets::buttonIn->getPixel(x, y) != assets::buttonOut->getPixel(x, y)) px = x, py = y;
+            if (assets::buttonIn->getPixel(x, y) != assets::buttonOut->getPixel(x, y))
+                px = x, py = y;
     ASSERT_GE(px, 0) << "the two icons must differ somewhere";
     struct Step {
         int mx, my;

@@ -73,10 +73,11 @@ const std::vector<PictureCase>& pictureCases() {
         {"item armour", SLOT(assets::item[kItemArmour]), "Game/Pwr_Armour.bmp", 0, 0, 16, 16},
         {"item AK-47", SLOT(assets::item[kItemARifle]), "Game/Pwr_ARifle.bmp", 0, 0, 16, 16},
         {"item sniper rifle", SLOT(assets::item[kItemRifle]), "Game/Pwr_Rifle.bmp", 0, 0, 16, 16},
-        {"item grenade launcher", SLOT(assets::item[kItemGLaunch]), "Game/Pwr_GLaunch.bmp", 0, 0, 16,
-         16},
+        {"item grenade launcher", SLOT(assets::item[kItemGLaunch]), "Game/Pwr_GLaunch.bmp", 0, 0,
+         16, 16},
         {"item uzi", SLOT(assets::item[kItemUzi]), "Game/Pwr_Uzi.bmp", 0, 0, 16, 16},
-        {"item flak cannon", SLOT(assets::item[kItemBarrage]), "Game/Pwr_Barrage.bmp", 0, 0, 16, 16},
+        {"item flak cannon", SLOT(assets::item[kItemBarrage]), "Game/Pwr_Barrage.bmp", 0, 0, 16,
+         16},
         {"item jetpack", SLOT(assets::item[kItemJetpack]), "Game/Pwr_Jetpack.bmp", 0, 0, 16, 16},
         {"editBar", SLOT(assets::editBar), "Game/EditBar.bmp", 0, 0, 500, 20},
         {"hBar", SLOT(assets::hBar), "Base/HBar.bmp", 0, 0, 800, 1},
@@ -96,12 +97,14 @@ struct StripCase {
 
 const std::vector<StripCase>& stripCases() {
     static const std::vector<StripCase> cases = {
-        {"torso strip 0 (facing left)", SLOT(assets::torsoStrip[0]), "Game/LTorso.bmp", 10, 16, 3, 200},
-        {"torso strip 1 (facing right)", SLOT(assets::torsoStrip[1]), "Game/RTorso.bmp", 10, 16, 3, 200},
-        {"flag strip 0 (lying, or carrier facing left)", SLOT(assets::flagStrip[0]), "Game/RFlag.bmp", 10,
+        {"torso strip 0 (facing left)", SLOT(assets::torsoStrip[0]), "Game/LTorso.bmp", 10, 16, 3,
+         200},
+        {"torso strip 1 (facing right)", SLOT(assets::torsoStrip[1]), "Game/RTorso.bmp", 10, 16, 3,
+         200},
+        {"flag strip 0 (lying, or carrier facing left)", SLOT(assets::flagStrip[0]),
+         "Game/RFlag.bmp", 10, 14, 4, 250},
+        {"flag strip 1 (carrier facing right)", SLOT(assets::flagStrip[1]), "Game/LFlag.bmp", 10,
          14, 4, 250},
-        {"flag strip 1 (carrier facing right)", SLOT(assets::flagStrip[1]), "Game/LFlag.bmp", 10, 14, 4,
-         250},
     };
     return cases;
 }
@@ -121,7 +124,8 @@ ColourRef paintedColour(int file, int x, int y) {
 
 // Differences between a picture and the rectangle of a painted file, as a
 // message; empty when they match.
-std::string compareWithPainted(const Sprite* sprite, int file, int left, int top, int width, int height) {
+std::string compareWithPainted(const Sprite* sprite, int file, int left, int top, int width,
+                               int height) {
     if (!sprite || sprite->empty()) return "empty";
     if (sprite->width() != width || sprite->height() != height)
         return "size " + std::to_string(sprite->width()) + "x" + std::to_string(sprite->height());
@@ -164,7 +168,9 @@ protected:
             extent_[c.file] = {c.frameWidth * int(c.frames) + 3, c.frameHeight + 3};
         for (const auto& [file, size] : extent_) {
             g_paintedFile = fileNumber(file);
-            if (wanted(file)) folder_.write(std::string("Data/") + file, makeBmp(size.first, size.second, paintedRgb));
+            if (wanted(file))
+                folder_.write(std::string("Data/") + file,
+                              makeBmp(size.first, size.second, paintedRgb));
         }
         std::filesystem::current_path(folder_.path());
         assets::loadPictures(&display_);
@@ -204,8 +210,8 @@ TEST_F(SyntheticPictures, StripsHaveTheirFramesAndTimes) {
         for (uint32_t k = 0; k < c.frames; ++k) {
             // Frame k shows from k * duration until just before (k + 1) * duration.
             for (uint32_t t : {k * c.frameMs, (k + 1) * c.frameMs - 1}) {
-                EXPECT_EQ(compareWithPainted(strip->frameAt(t), fileNumber(c.file), int(k) * c.frameWidth,
-                                             0, c.frameWidth, c.frameHeight),
+                EXPECT_EQ(compareWithPainted(strip->frameAt(t), fileNumber(c.file),
+                                             int(k) * c.frameWidth, 0, c.frameWidth, c.frameHeight),
                           "")
                     << c.what << " at " << t;
             }
@@ -273,7 +279,8 @@ protected:
                                 int bottom) {
         Sprite direct(&display_, path, left, top, right, bottom);
         if (direct.empty()) return std::string(path) + " did not load";
-        if (!slot || slot->width() != direct.width() || slot->height() != direct.height()) return "size";
+        if (!slot || slot->width() != direct.width() || slot->height() != direct.height())
+            return "size";
         for (int y = 0; y < direct.height(); ++y)
             for (int x = 0; x < direct.width(); ++x)
                 if (slot->getPixel(x, y) != direct.getPixel(x, y))
@@ -297,16 +304,24 @@ TEST_F(RepositoryPictures, EveryPictureFileIsPresent) {
 }
 
 TEST_F(RepositoryPictures, ItemPicturesAndDragCornersComeFromTheirFiles) {
-    EXPECT_EQ(compareWithFile(assets::item[kItemGLaunch], "Data\\Game\\Pwr_GLaunch.bmp", 0, 0, 16, 16), "");
-    EXPECT_EQ(compareWithFile(assets::item[kItemBarrage], "Data\\Game\\Pwr_Barrage.bmp", 0, 0, 16, 16), "");
+    EXPECT_EQ(compareWithFile(assets::item[kItemGLaunch], "Data\\Game\\Pwr_GLaunch.bmp", 0, 0, 16,
+                              16),
+              "");
+    EXPECT_EQ(compareWithFile(assets::item[kItemBarrage], "Data\\Game\\Pwr_Barrage.bmp", 0, 0, 16,
+                              16),
+              "");
     const char* drag = "Data\\Game\\Drag.bmp";
     EXPECT_EQ(compareWithFile(assets::drag[0], drag, 0, 0, 16, 16), "");
     EXPECT_EQ(compareWithFile(assets::drag[1], drag, 16, 0, 32, 16), "");
     EXPECT_EQ(compareWithFile(assets::drag[2], drag, 0, 16, 16, 32), "");
     EXPECT_EQ(compareWithFile(assets::drag[3], drag, 16, 16, 32, 32), "");
     // A carrier facing right shows LFlag; a flag on the ground RFlag.
-    EXPECT_EQ(compareWithFile(assets::flagStrip[1]->frameAt(0), "Data\\Game\\LFlag.bmp", 0, 0, 10, 14), "");
-    EXPECT_EQ(compareWithFile(assets::flagStrip[0]->frameAt(0), "Data\\Game\\RFlag.bmp", 0, 0, 10, 14), "");
+    EXPECT_EQ(compareWithFile(assets::flagStrip[1]->frameAt(0), "Data\\Game\\LFlag.bmp", 0, 0, 10,
+                              14),
+              "");
+    EXPECT_EQ(compareWithFile(assets::flagStrip[0]->frameAt(0), "Data\\Game\\RFlag.bmp", 0, 0, 10,
+                              14),
+              "");
 }
 
 // ----------------------------------------------------------------------------
@@ -321,15 +336,15 @@ struct SoundCase {
 };
 
 const SoundCase kSoundTable[kSoundCount] = {
-    {kSound9mm, "9MM", 4, 1, 16},       {kSoundManHit, "MANHIT", 4, 1, 8},
+    {kSound9mm, "9MM", 4, 1, 16},           {kSoundManHit, "MANHIT", 4, 1, 8},
     {kSoundRicochet, "RICOCHET", 4, 1, 16}, {kSoundARifle, "ARIFLE", 8, 1, 16},
-    {kSoundChink, "CHINK", 3, 1, 16},   {kSoundDie, "DIE", 3, 1, 8},
-    {kSoundGrenade, "GRENADE", 2, 1, 16}, {kSoundExplode, "EXPLODE", 2, 1, 16},
-    {kSoundSRifle, "SRIFLE", 3, 2, 16}, {kSoundUzi, "UZI", 8, 1, 8},
-    {kSoundScore, "SCORE", 1, 1, 8},    {kSoundSplat, "SPLAT", 2, 1, 8},
-    {kSoundPowerup, "POWERUP", 2, 1, 8}, {kSoundPop, "POP", 2, 1, 8},
-    {kSoundWhoDaMan, "WHODAMAN", 1, 1, 8}, {kSoundLoser, "LOSER", 1, 1, 8},
-    {kSoundRocket, "ROCKET", 8, 1, 16}, {kSoundFlak, "FLAK", 4, 1, 16},
+    {kSoundChink, "CHINK", 3, 1, 16},       {kSoundDie, "DIE", 3, 1, 8},
+    {kSoundGrenade, "GRENADE", 2, 1, 16},   {kSoundExplode, "EXPLODE", 2, 1, 16},
+    {kSoundSRifle, "SRIFLE", 3, 2, 16},     {kSoundUzi, "UZI", 8, 1, 8},
+    {kSoundScore, "SCORE", 1, 1, 8},        {kSoundSplat, "SPLAT", 2, 1, 8},
+    {kSoundPowerup, "POWERUP", 2, 1, 8},    {kSoundPop, "POP", 2, 1, 8},
+    {kSoundWhoDaMan, "WHODAMAN", 1, 1, 8},  {kSoundLoser, "LOSER", 1, 1, 8},
+    {kSoundRocket, "ROCKET", 8, 1, 16},     {kSoundFlak, "FLAK", 4, 1, 16},
     {kSoundJetpack, "JETPACK", 1, 1, 8},
 };
 

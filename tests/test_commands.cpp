@@ -48,7 +48,9 @@ protected:
         return Lines(console.log().begin() + long(before), console.log().end());
     }
 
-    bool exists(const std::string& path) { return std::filesystem::exists(dir.path() + "/" + path); }
+    bool exists(const std::string& path) {
+        return std::filesystem::exists(dir.path() + "/" + path);
+    }
 
     TempDir dir;
 
@@ -257,7 +259,8 @@ TEST_F(CommandsTest, LoadOfADamagedMapLeavesNoGame) {
 
 TEST_F(CommandsTest, ScriptsRunSilently) {
     g_ai = 1;
-    dir.write("quiet.cfg", std::string("GET AI\nSET AI 0\nNOTE THIS IS NO COMMAND\n\nset ctf 1\nGET\n"));
+    dir.write("quiet.cfg",
+              std::string("GET AI\nSET AI 0\nNOTE THIS IS NO COMMAND\n\nset ctf 1\nGET\n"));
     EXPECT_EQ(run("EXEC QUIET.CFG"), (Lines{"PROCESSING QUIET.CFG", "PROCESSING COMPLETE."}));
     EXPECT_EQ(g_ai, 0);
     EXPECT_EQ(g_ctf, 0) << "script lines are not folded to upper case";

@@ -36,7 +36,6 @@ void openFully(Console& console) {
     console.draw();
 }
 
-
 std::vector<std::string> linesSince(const Console& console, size_t first) {
     return std::vector<std::string>(console.log().begin() + long(first), console.log().end());
 }
@@ -69,11 +68,11 @@ TEST_F(ConsoleTest, CharactersTakenAndFoldedWhileOpen) {
         const char* input;  // the input after typing it into an empty line
     };
     const Case cases[] = {
-        {'a', true, "A"},   {'z', true, "Z"},   {'Q', true, "Q"},   {'!', true, "!"},
-        {'0', true, "0"},   {'@', true, "@"},   {'\\', true, "\\"}, {'[', true, "["},
-        {'_', true, "_"},   {'"', true, "\""},  {' ', false, ""},   {'\r', false, ""},
-        {'{', false, ""},   {'|', false, ""},   {'}', false, ""},   {0x7F, false, ""},
-        {0xE9, false, ""},  {0x01, false, ""},  {27, false, ""},
+        {'a', true, "A"},  {'z', true, "Z"},  {'Q', true, "Q"},   {'!', true, "!"},
+        {'0', true, "0"},  {'@', true, "@"},  {'\\', true, "\\"}, {'[', true, "["},
+        {'_', true, "_"},  {'"', true, "\""}, {' ', false, ""},   {'\r', false, ""},
+        {'{', false, ""},  {'|', false, ""},  {'}', false, ""},   {0x7F, false, ""},
+        {0xE9, false, ""}, {0x01, false, ""}, {27, false, ""},
     };
     openFully(*console);
     for (const Case& c : cases) {
@@ -122,7 +121,8 @@ TEST_F(ConsoleTest, ToggleOpensClosesAndIgnoresWhileSliding) {
 TEST_F(ConsoleTest, OpeningTakesLettersButNotTheEditingKeys) {
     console->onChar('`');
     EXPECT_TRUE(console->onChar('a'));
-    for (uint32_t vk : {uint32_t(VK_RETURN), uint32_t(VK_SPACE), uint32_t(VK_UP), uint32_t(VK_DOWN)})
+    for (uint32_t vk :
+         {uint32_t(VK_RETURN), uint32_t(VK_SPACE), uint32_t(VK_UP), uint32_t(VK_DOWN)})
         EXPECT_FALSE(console->onKeyDown(vk)) << vk;
     EXPECT_EQ(console->input(), "A");
     EXPECT_TRUE(console->log().empty()) << "Enter while opening runs nothing";
@@ -319,7 +319,9 @@ TEST_F(ConsoleTest, MissingBackgroundKeepsNominalGeometry) {
 // have their own colour, and a font whose glyphs are solid blocks of a colour
 // made from the character code.
 
-uint32_t rowColour(int, int y) { return 0x000010u | uint32_t(y & 0xFF) << 8 | uint32_t(y >> 8) << 16; }
+uint32_t rowColour(int, int y) {
+    return 0x000010u | uint32_t(y & 0xFF) << 8 | uint32_t(y >> 8) << 16;
+}
 uint32_t glyphColour(int c) { return 0x800000u | uint32_t(c) << 8 | 0x80u; }
 uint32_t fontPixel(int x, int) { return glyphColour(x / 7); }
 
@@ -371,11 +373,10 @@ TEST_F(ConsolePictureTest, OpenConsoleShowsNewestThirtyLinesAndTheInput) {
         uint32_t colour;
     };
     const Row rows[] = {
-        {326, glyphColour(0x21 + 39)},  // newest line at the bottom
-        {315, glyphColour(0x21 + 38)},
-        {7, glyphColour(0x21 + 10)},    // the 30th line
-        {3, rowColour(4, 3)},           // no 31st line above it
-        {337, glyphColour('>')},        // the prompt
+        {326, glyphColour(0x21 + 39)},                               // newest line at the bottom
+        {315, glyphColour(0x21 + 38)}, {7, glyphColour(0x21 + 10)},  // the 30th line
+        {3, rowColour(4, 3)},                                        // no 31st line above it
+        {337, glyphColour('>')},                                     // the prompt
     };
     shownAfterDraw(0, 0);
     for (const Row& row : rows) EXPECT_EQ(headless::presentedPixel(4, row.y), row.colour) << row.y;
@@ -391,8 +392,8 @@ TEST_F(ConsolePictureTest, ClosedConsoleDrawsNothingAndMagentaIsTransparent) {
     const uint32_t behind = headless::presentedPixel(5, 5);
     // The same picture with a magenta hole: what is behind shows through.
     const std::string holed = dir.write("holed.bmp", makeBmp(800, 350, [](int x, int y) {
-        return x < 10 && y < 10 ? 0xFF00FFu : rowColour(x, y);
-    }));
+                                            return x < 10 && y < 10 ? 0xFF00FFu : rowColour(x, y);
+                                        }));
     console->loadBackground(holed);
     openFully(*console);
     display.present();
@@ -418,8 +419,8 @@ TEST_F(ConsoleTest, TabCompletesCommandsAndVariableNames) {
         {"V", "VARLIST "},
         {"GET AU", "GET AUTOSWITCH_"},
         {"SET AUTOSWITCH_P", "SET AUTOSWITCH_PICKUP "},
-        {"GET X", "GET X"},           // no candidate
-        {"SET AI AU", "SET AI AU"},   // values are not completed
+        {"GET X", "GET X"},          // no candidate
+        {"SET AI AU", "SET AI AU"},  // values are not completed
         {"CMDLIST AU", "CMDLIST AU"},
     };
     openFully(*console);
@@ -516,7 +517,8 @@ TEST_F(ConsoleTest, LinesThatMatchNothing) {
     int32_t ai = 0;
     console->registerIntVariable("AI", &ai);
     for (const char* line : {"", "   ", "GET", "GET AI AI", "get AI", "CMDLIST X", "EXIT", "\"\""})
-        EXPECT_EQ(run(line), std::vector<std::string>{"UNRECOGNIZED COMMAND."}) << '[' << line << ']';
+        EXPECT_EQ(run(line), std::vector<std::string>{"UNRECOGNIZED COMMAND."})
+            << '[' << line << ']';
 }
 
 TEST_F(ConsoleTest, PlaceholderChecks) {
@@ -534,7 +536,9 @@ TEST_F(ConsoleTest, PlaceholderChecks) {
         bool called;
     };
     const Case cases[] = {
-        {"EDIT X Y", {"ERROR: EXPECTED NUMBER IN WORD 2", "ERROR: EXPECTED NUMBER IN WORD 3"}, false},
+        {"EDIT X Y",
+         {"ERROR: EXPECTED NUMBER IN WORD 2", "ERROR: EXPECTED NUMBER IN WORD 3"},
+         false},
         {"EDIT -800 600", {"ERROR: EXPECTED NUMBER IN WORD 2"}, false},
         {"EDIT 9X 600", {}, true},
         {"EDIT 800 .5", {"ERROR: EXPECTED NUMBER IN WORD 3"}, false},
@@ -630,10 +634,14 @@ TEST_F(BuiltinsTest, SetConvertsLikeTheCLibrary) {
         const char* line;
         int32_t ai;
     };
-    const Case cases[] = {{"SET AI 12ABC", 12}, {"SET AI ABC", 0}, {"SET AI -1", -1},
-                          {"SET AI \"  42\"", 42}, {"SET AI +7", 7},
+    const Case cases[] = {{"SET AI 12ABC", 12},
+                          {"SET AI ABC", 0},
+                          {"SET AI -1", -1},
+                          {"SET AI \"  42\"", 42},
+                          {"SET AI +7", 7},
                           // Beyond the int range the value stops at its end.
-                          {"SET AI 4294967296", INT32_MAX}, {"SET AI 99999999999999999999", INT32_MAX},
+                          {"SET AI 4294967296", INT32_MAX},
+                          {"SET AI 99999999999999999999", INT32_MAX},
                           {"SET AI -99999999999", INT32_MIN}};
     for (const Case& c : cases) {
         ai = 99;
@@ -655,10 +663,9 @@ TEST_F(BuiltinsTest, RegisteringTwiceAddsNothing) {
 
 TEST_F(ConsoleTest, ListsOnAFreshConsole) {
     console->registerBuiltins();
-    EXPECT_EQ(run("CMDLIST"),
-              (std::vector<std::string>{"------------ COMMANDS -------------", "  GET", "  SET",
-                                        "  CMDLIST", "  VARLIST",
-                                        "-----------------------------------"}));
+    EXPECT_EQ(run("CMDLIST"), (std::vector<std::string>{"------------ COMMANDS -------------",
+                                                        "  GET", "  SET", "  CMDLIST", "  VARLIST",
+                                                        "-----------------------------------"}));
     EXPECT_EQ(run("VARLIST"), (std::vector<std::string>{"------------ VARIABLES ------------",
                                                         "-----------------------------------"}));
 }

@@ -222,8 +222,7 @@ TEST_F(ControlsTest, TwoPlayerKeysWorkWhilePlayerOneWaits) {
     makeGame(true);
     Soldier& p2 = addPlayer(2, 500);
     p2.airborne = false;
-    for (uint32_t key : {'S', 'E', 'Z', 'A', 'J', 'K', 'N'})
-        headless::holdKey(key);
+    for (uint32_t key : {'S', 'E', 'Z', 'A', 'J', 'K', 'N'}) headless::holdKey(key);
     game->controlsStep();
     EXPECT_FLOAT_EQ(p2.x, 499.15f);
     EXPECT_NEAR(p2.aimAngle[0], 270 + 4.0f / 3, 1e-4);
@@ -278,8 +277,7 @@ TEST(ControlsScenario, PlayerRunsAndJumpsAcrossAPlatform) {
         headless::advanceClock(10);
         runPass();
     };
-    for (int i = 0; i < 400 && !(game->player1 && !game->player1->airborne); ++i)
-        pass();
+    for (int i = 0; i < 400 && !(game->player1 && !game->player1->airborne); ++i) pass();
     Soldier* s = game->player1;
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->airborne);
@@ -287,8 +285,7 @@ TEST(ControlsScenario, PlayerRunsAndJumpsAcrossAPlatform) {
     EXPECT_FLOAT_EQ(s->x, 200);
 
     headless::holdKey(VK_RIGHT);
-    for (int i = 0; i < 100; ++i)
-        pass();
+    for (int i = 0; i < 100; ++i) pass();
     headless::releaseKey(VK_RIGHT);
     EXPECT_NEAR(s->x, 200 + 100 * 0.85f, 0.01);
     EXPECT_EQ(s->facing, 1);
@@ -299,8 +296,7 @@ TEST(ControlsScenario, PlayerRunsAndJumpsAcrossAPlatform) {
     pass();
     headless::releaseKey(VK_MENU);
     EXPECT_LT(s->y, 392);
-    for (int i = 0; i < 300; ++i)
-        pass();
+    for (int i = 0; i < 300; ++i) pass();
     EXPECT_NEAR(s->y, 393, 0.1);
     EXPECT_NEAR(s->x, 285, 0.01);
     EXPECT_EQ(game->player1, s);

@@ -15,13 +15,13 @@
 #include "app/demo_session.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "platform/paths.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "test_support.h"
 #include "ui/list_box.h"
 
@@ -142,9 +142,9 @@ TEST_F(DemoTest, SaveDemoKeepsTheLastMatchUnderAName) {
     const uint32_t world = theApp().game()->checksum();
     run("END");
     fs::remove(demoFile("LAST.DEM"));  // the copy comes from memory
-    EXPECT_EQ(
-        run("SAVEDEMO GREAT"),
-        Lines{"DEMO SAVED: DATA\\DEMOS\\GREAT.DEM, 60 FRAMES, CHECKSUM " + checksumText(world)});
+    EXPECT_EQ(run("SAVEDEMO GREAT"),
+              Lines{"DEMO SAVED: DATA\\DEMOS\\GREAT.DEM, 60 FRAMES, CHECKSUM " +
+                    checksumText(world)});
     EXPECT_TRUE(fs::exists(demoFile("GREAT.DEM")));
 }
 

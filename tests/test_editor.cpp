@@ -71,9 +71,7 @@ protected:
     Game* game = nullptr;
 };
 
-uint32_t toScreenRgb(ColourRef c) {
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+uint32_t toScreenRgb(ColourRef c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 // Every pixel of the picture but its key colour is found at (x, y).
 void expectOnCanvas(const Sprite* canvas, const Sprite* picture, int x, int y) {
@@ -207,9 +205,8 @@ struct BarClick {
 
 TEST_F(Editor, EditBarClicksChooseTheTool) {
     const BarClick cases[] = {
-        {151, 580, 0},      {172, 580, 0},      {173, 580, 1},      {299, 594, 8},
-        {649, 580, 27},     {151, 576, 0},      {150, 580, -100},   {650, 580, -100},
-        {400, 575, -100},   {400, 595, -100},
+        {151, 580, 0}, {172, 580, 0},    {173, 580, 1},    {299, 594, 8},    {649, 580, 27},
+        {151, 576, 0}, {150, 580, -100}, {650, 580, -100}, {400, 575, -100}, {400, 595, -100},
     };
     for (const BarClick& c : cases) {
         game->editorTool = -1;
@@ -296,8 +293,8 @@ TEST_F(Editor, RightClickDeletesWhatLiesUnderThePointer) {
     game->itemSpawners.push_back(ItemSpawner{205, 296, 1, 12000, 0, false});
     game->itemSpawners.push_back(ItemSpawner{500, 500, 2, 12000, 0, false});
     ItemSpawner* doomed = &game->itemSpawners.front();
-    game->spawnProjectile(205, 296, 0, 0, 0, 100000, nullptr, true, 0, nullptr, nullptr, nullptr,
-                          0, 0, 1, 0, false, doomed);
+    game->spawnProjectile(205, 296, 0, 0, 0, 100000, nullptr, true, 0, nullptr, nullptr, nullptr, 0,
+                          0, 1, 0, false, doomed);
     Platform* first = game->addPlatform(180, 280, 260, 320, 1);
     Platform* second = game->addPlatform(190, 290, 230, 330, 1);
     game->soldiers.emplace_back(game);

@@ -14,12 +14,12 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "platform/paths.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace {
@@ -70,7 +70,8 @@ bool indexAgreesWithTheList(const Game& g) {
         for (float x : {p->left, p->left + 1, p->centreX(), p->right - 1, p->right}) {
             for (float y : {p->top, p->top + 1, p->centreY(), p->bottom - 1, p->bottom}) {
                 if (g.platformAt(int(x), int(y)) != g.walkPlatformAt(int(x), int(y))) return false;
-                if (g.isSolidAt(int(x), int(y), nullptr) != g.walkIsSolidAt(int(x), int(y), nullptr))
+                if (g.isSolidAt(int(x), int(y), nullptr) !=
+                    g.walkIsSolidAt(int(x), int(y), nullptr))
                     return false;
             }
         }
@@ -236,7 +237,8 @@ TEST_F(EditorHistory, PlainKeysDoNothingAndANewEditEndsTheRedo) {
 TEST_F(EditorHistory, HundredsOfStepsUndoAndRedo) {
     tool(8);
     const int made = int(EditHistory::kMaxSteps) + 5;
-    for (int i = 0; i < made; ++i) mouse(MessageKind::LeftDown, 20 + (i % 38) * 20, 20 + (i / 38) * 20);
+    for (int i = 0; i < made; ++i)
+        mouse(MessageKind::LeftDown, 20 + (i % 38) * 20, 20 + (i / 38) * 20);
     ASSERT_EQ(game->spawnPoints.size(), size_t(made));
     for (int i = 0; i < made; ++i) ctrl('Z');
     EXPECT_EQ(game->spawnPoints.size(), 5u);

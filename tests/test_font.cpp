@@ -20,7 +20,9 @@ constexpr uint32_t kRgbMagenta = 0xFF00FF;
 
 // A colour per character code that stays distinct in RGB565 and is neither
 // black nor magenta: 5 bits of red, 2 of green, a fixed blue.
-uint32_t codeColour(int code) { return uint32_t(code & 31) << 19 | uint32_t(code >> 5) << 14 | 0x80; }
+uint32_t codeColour(int code) {
+    return uint32_t(code & 31) << 19 | uint32_t(code >> 5) << 14 | 0x80;
+}
 
 // Each glyph: its first column in the code's colour, its last row's last
 // pixel white, the rest magenta (transparent).
@@ -123,7 +125,8 @@ TEST_P(FontTest, CodesAbove127DrawNothing) {
     const std::string text = std::string("\x80\xC8\xFF") + "A";
     heapFont->drawText(text.c_str(), target.get(), 0, 0);
     for (int x = 0; x < 24; ++x)
-        for (int y = 0; y < kGlyphH; ++y) ASSERT_EQ(target->getPixel(x, y), kBlack) << x << "," << y;
+        for (int y = 0; y < kGlyphH; ++y)
+            ASSERT_EQ(target->getPixel(x, y), kBlack) << x << "," << y;
     EXPECT_EQ(target->getPixel(24, 0), stored('A'));
     heapFont->drawTextOnDisplay(text.c_str(), display.get(), 0, 0);
 }
@@ -142,9 +145,9 @@ TEST_P(FontTest, NothingDrawnForEmptyTextMissingFileOrNoLoad) {
 }
 
 TEST_P(FontTest, SecondLoadReplacesThePicture) {
-    const std::string plain = dir.write("Plain.bmp", makeBmp(kFontWidth, kGlyphH, [](int, int) -> uint32_t {
-                                            return 0xFFFFFF;
-                                        }));
+    const std::string plain =
+        dir.write("Plain.bmp",
+                  makeBmp(kFontWidth, kGlyphH, [](int, int) -> uint32_t { return 0xFFFFFF; }));
     font.load(display.get(), plain, kGlyphW, kGlyphH, 0);
     font.drawText("A", target.get(), 0, 0);
     EXPECT_EQ(target->getPixel(3, 3), kWhite);
@@ -153,14 +156,15 @@ TEST_P(FontTest, SecondLoadReplacesThePicture) {
 // Recolouring turns pure black into the colour and leaves every other
 // colour, magenta included, as it was; colour 0 keeps the picture.
 TEST_P(FontTest, RecolouringReplacesPureBlackOnly) {
-    const std::string path = dir.write("Mixed.bmp", makeBmp(kFontWidth, kGlyphH, [](int x, int) -> uint32_t {
-                                           switch (x % 4) {
-                                               case 0: return 0x000000;
-                                               case 1: return 0xFF00FF;
-                                               case 2: return 0x080808;  // near black
-                                               default: return 0xFFFFFF;
-                                           }
-                                       }));
+    const std::string path =
+        dir.write("Mixed.bmp", makeBmp(kFontWidth, kGlyphH, [](int x, int) -> uint32_t {
+                      switch (x % 4) {
+                          case 0: return 0x000000;
+                          case 1: return 0xFF00FF;
+                          case 2: return 0x080808;  // near black
+                          default: return 0xFFFFFF;
+                      }
+                  }));
     struct Case {
         ColourRef colour;
         ColourRef black;  // what black becomes

@@ -156,8 +156,8 @@ void recordExpiry(Projectile* p, Game*) { g_expired.push_back(p->healthDamage); 
 // Spawns a second short-lived projectile from inside the pass.
 void expireAndSpawn(Projectile* p, Game* game) {
     g_expired.push_back(p->healthDamage);
-    game->spawnProjectile(50, 50, 0, 0, 0, 0, nullptr, false, 0, nullptr, nullptr, recordExpiry,
-                          0, 0, 2);
+    game->spawnProjectile(50, 50, 0, 0, 0, 0, nullptr, false, 0, nullptr, nullptr, recordExpiry, 0,
+                          0, 2);
 }
 
 TEST_F(BareGame, ProjectilePassReachesAppendedRecordsAndRemovesInOrder) {
@@ -168,8 +168,8 @@ TEST_F(BareGame, ProjectilePassReachesAppendedRecordsAndRemovesInOrder) {
     kept.active = false;
     game->spawnProjectile(10, 10, 0, 0, 0, 0, nullptr, false, 0, nullptr, nullptr, expireAndSpawn,
                           0, 0, 1, 0, false, &first);
-    game->spawnProjectile(20, 20, 0, 0, 0, 100000, nullptr, false, 0, nullptr, nullptr, nullptr,
-                          0, 0, 3, 0, false, &kept);
+    game->spawnProjectile(20, 20, 0, 0, 0, 100000, nullptr, false, 0, nullptr, nullptr, nullptr, 0,
+                          0, 3, 0, false, &kept);
     frameAfter(16);
     EXPECT_EQ(g_expired, (std::vector<int>{1, 2}));
     ASSERT_EQ(game->projectiles.size(), 1u);

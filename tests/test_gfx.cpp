@@ -41,7 +41,8 @@ protected:
         ASSERT_TRUE(display->setMode(800, 600, GetParam(), kFullscreenExclusive));
     }
 
-    std::unique_ptr<Sprite> load(const std::string& name, int w, int h, uint32_t (*pixel)(int, int)) {
+    std::unique_ptr<Sprite> load(const std::string& name, int w, int h,
+                                 uint32_t (*pixel)(int, int)) {
         const std::string path = dir.write(name, makeBmp(w, h, pixel));
         return std::make_unique<Sprite>(display.get(), path, 0, 0, w, h);
     }
@@ -146,7 +147,8 @@ TEST_P(GfxTest, BackBufferKeepsItsPictureAcrossPresents) {
 
     // A partial frame: the earlier picture is still under it.
     display->draw(quad.get(), 100, 10, false);
-    EXPECT_EQ(headless::presentedPixel(100, 10), kRgbWhite) << "drawing changed the presented frame";
+    EXPECT_EQ(headless::presentedPixel(100, 10), kRgbWhite)
+        << "drawing changed the presented frame";
     display->present();
     EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
     EXPECT_EQ(headless::presentedPixel(100, 10), 0xFF0000u);
@@ -189,7 +191,8 @@ TEST_P(GfxTest, KeyedCopyMatchesSdlsKeyedBlit) {
             const uint32_t key = pixels::mapColour(s, kColourKey);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    const uint32_t v = next() % 3 == 0 ? key : pixels::mapColour(s, next() & 0xFFFFFF);
+                    const uint32_t v =
+                        next() % 3 == 0 ? key : pixels::mapColour(s, next() & 0xFFFFFF);
                     pixels::writeValue(s, x, y, v);
                 }
             for (int y = 0; y < 12; ++y)
@@ -219,7 +222,8 @@ TEST_P(GfxTest, FillWhollyFollowsTheFitRule) {
     EXPECT_EQ(canvas.getPixel(20, 14), kBlack);
     EXPECT_EQ(canvas.getPixel(19, 15), kBlack);
     EXPECT_EQ(canvas.getPixel(9, 5), kBlack);
-    for (const Rect& outside : {Rect{30, 0, 41, 10}, Rect{-1, 0, 5, 5}, Rect{0, 25, 5, 31}, Rect{5, 5, 5, 9}}) {
+    for (const Rect& outside :
+         {Rect{30, 0, 41, 10}, Rect{-1, 0, 5, 5}, Rect{0, 25, 5, 31}, Rect{5, 5, 5, 9}}) {
         canvas.fillWholly(outside, kWhite);
         EXPECT_EQ(canvas.getPixel(35, 5), kBlack);
         EXPECT_EQ(canvas.getPixel(0, 0), kBlack);
@@ -311,8 +315,10 @@ TEST_P(GfxTest, PixelAccessInGameColourOrder) {
     EXPECT_EQ(sprite.getPixel(0, 1), 0x0000FFu);
     const ColourRef odd = makeColour(0x12, 0x34, 0x56);
     sprite.setPixel(0, 0, odd);
-    if (GetParam() == 32) EXPECT_EQ(sprite.getPixel(0, 0), odd);
-    else EXPECT_NE(sprite.getPixel(0, 0), odd);  // RGB565 keeps 5/6/5 bits
+    if (GetParam() == 32)
+        EXPECT_EQ(sprite.getPixel(0, 0), odd);
+    else
+        EXPECT_NE(sprite.getPixel(0, 0), odd);  // RGB565 keeps 5/6/5 bits
 }
 
 TEST_P(GfxTest, BorderedBoxBlackPenWhiteInside) {
@@ -392,7 +398,10 @@ TEST(GfxDisplay, FailedSetModeLeavesDisplayNotReadyForGood) {
         bool window;
         int width, height, bits;
     };
-    const Case cases[] = {{false, 800, 600, 16}, {true, 800, 600, 24}, {true, 0, 600, 16}, {true, 800, 600, 8}};
+    const Case cases[] = {{false, 800, 600, 16},
+                          {true, 800, 600, 24},
+                          {true, 0, 600, 16},
+                          {true, 800, 600, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.window << " " << c.width << " " << c.bits);
         freshProgram();
@@ -510,10 +519,12 @@ TEST_P(StripTest, FrameChosenByTime) {
         int frame;
     };
     const Case cases[] = {
-        {3, 200, 0, 0},         {3, 200, 1, 0},          {3, 200, 199, 0},  {3, 200, 200, 1},
-        {3, 200, 399, 1},       {3, 200, 400, 2},        {3, 200, 599, 2},  {3, 200, 600, 0},
-        {4, 250, 1000000, 0},   {4, 250, 1000250, 1},    {4, 250, 999999, 3},
-        {3, 200, 0xFFFFFFFFu, int((0xFFFFFFFFu % 600) / 200)},
+        {3, 200, 0, 0},       {3, 200, 1, 0},
+        {3, 200, 199, 0},     {3, 200, 200, 1},
+        {3, 200, 399, 1},     {3, 200, 400, 2},
+        {3, 200, 599, 2},     {3, 200, 600, 0},
+        {4, 250, 1000000, 0}, {4, 250, 1000250, 1},
+        {4, 250, 999999, 3},  {3, 200, 0xFFFFFFFFu, int((0xFFFFFFFFu % 600) / 200)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.count << "x" << c.duration << " at " << c.t);

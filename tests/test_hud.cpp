@@ -95,8 +95,7 @@ protected:
         display->present();
         std::vector<uint32_t> pixels;
         for (int j = y; j < y + h; ++j)
-            for (int i = x; i < x + w; ++i)
-                pixels.push_back(headless::presentedPixel(i, j));
+            for (int i = x; i < x + w; ++i) pixels.push_back(headless::presentedPixel(i, j));
         return pixels;
     }
 

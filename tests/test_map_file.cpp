@@ -19,11 +19,11 @@
 
 #include "app/application.h"
 #include "app/globals.h"
+#include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
 #include "gfx/sprite.h"
-#include "console/console.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "test_support.h"
@@ -49,7 +49,16 @@ struct Bytes {
     }
     // Width, height, view, flag, capture point, MAXCLIENTS.
     Bytes& header(int32_t w = 800, int32_t h = 600, int32_t maxClients = 1) {
-        return i32(w).i32(h).i32(0).i32(0).i32(800).i32(600).f32(620).f32(350).f32(300).f32(400)
+        return i32(w)
+            .i32(h)
+            .i32(0)
+            .i32(0)
+            .i32(800)
+            .i32(600)
+            .f32(620)
+            .f32(350)
+            .f32(300)
+            .f32(400)
             .i32(maxClients);
     }
     Bytes& spawner(float x, float y, int32_t type, int32_t period, uint32_t last, uint8_t active) {
@@ -73,7 +82,8 @@ struct Bytes {
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 // The Game as constructed: what a refused file must leave.
@@ -106,7 +116,8 @@ TEST_F(MapFile, FreshMapIsTheSixtyEightByteImage) {
     g_ctf = 1;
     const std::string path = dir.path() + "/EMPTY.MAP";
     ASSERT_TRUE(g.saveMap(path));
-    const std::vector<uint8_t> expected = Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(2).i32(12).b;
+    const std::vector<uint8_t> expected =
+        Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(2).i32(12).b;
     EXPECT_EQ(readFile(path), expected);
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
@@ -118,8 +129,7 @@ struct SettingsCase {
 
 // The three settings are each optional; the file stops at a field boundary.
 TEST_F(MapFile, MissingSettingsTakeTheirDefaultsIndependently) {
-    const std::vector<uint8_t> full =
-        Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(5).i32(30).b;
+    const std::vector<uint8_t> full = Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(5).i32(30).b;
     const SettingsCase cases[] = {{56, 0, 2, 12}, {60, 1, 2, 12}, {64, 1, 5, 12}, {68, 1, 5, 30}};
     for (const SettingsCase& c : cases) {
         g_ctf = 7;
@@ -144,7 +154,8 @@ TEST_F(MapFile, SpawnersComeBackActiveWithLastTimeZero) {
                                            .i32(0)
                                            .b;
     Game g(0, false);
-    ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded) << g.loadError;
+    ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded)
+        << g.loadError;
     ASSERT_EQ(g.itemSpawners.size(), 3u);
     const int32_t types[] = {3, 99, -4};
     const int32_t periods[] = {12000, 500, 12000};
@@ -164,7 +175,8 @@ TEST_F(MapFile, StoredPlatformBoundsAreTakenAsStored) {
     const std::vector<uint8_t> image =
         Bytes().header().u32(0).u32(0).i32(1).platform(40, 20, 10.5f, 30, 70, 45).b;
     Game g(0, false);
-    ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded) << g.loadError;
+    ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded)
+        << g.loadError;
     ASSERT_EQ(g.platforms.size(), 1u);
     const Platform* p = g.platforms.front();
     EXPECT_EQ(p->width, 40);
@@ -358,8 +370,7 @@ std::vector<DamageCase> damageCases() {
         {"too many pixels", Bytes().header(8000, 8000).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
         {"NaN flag", Bytes{empty}.patchF32(24, nan).b, "FLAG POSITION OUT OF RANGE"},
         {"huge flag", Bytes{empty}.patchF32(28, 3e9f).b, "FLAG POSITION OUT OF RANGE"},
-        {"infinite capture point", Bytes{empty}.patchF32(36, -inf).b,
-         "CAPTURE POINT OUT OF RANGE"},
+        {"infinite capture point", Bytes{empty}.patchF32(36, -inf).b, "CAPTURE POINT OUT OF RANGE"},
         {"spawn count -1", Bytes().header().u32(0xFFFFFFFF).b, "TOO MANY SPAWN POINTS"},
         {"spawn count 0x7fffffff", Bytes().header().u32(0x7FFFFFFF).u32(0).u32(0).i32(0).b,
          "TOO MANY SPAWN POINTS"},
@@ -393,11 +404,11 @@ TEST_F(MapFile, AnyStoredViewIsTakenAsStored) {
     const int32_t lo = std::numeric_limits<int32_t>::min();
     const int32_t hi = std::numeric_limits<int32_t>::max();
     const Case cases[] = {
-        {{10, 20, 810, 620}, {10, 20, 810, 620}},        // a proper view is used as it is
-        {{10, 0, 810, 700}, {10, 0, 810, 600}},          // the wrong height
-        {{900, 700, 1700, 1300}, {800, 600, 1600, 1200}}, // past the far corner
-        {{-50, -1, 750, 599}, {0, 0, 800, 600}},         // before the near corner
-        {{hi, lo, lo, hi}, {800, 0, 1600, 600}},         // nothing like a rectangle
+        {{10, 20, 810, 620}, {10, 20, 810, 620}},          // a proper view is used as it is
+        {{10, 0, 810, 700}, {10, 0, 810, 600}},            // the wrong height
+        {{900, 700, 1700, 1300}, {800, 600, 1600, 1200}},  // past the far corner
+        {{-50, -1, 750, 599}, {0, 0, 800, 600}},           // before the near corner
+        {{hi, lo, lo, hi}, {800, 0, 1600, 600}},           // nothing like a rectangle
     };
     for (const Case& c : cases) {
         const ViewRect& v = c.stored;
@@ -476,7 +487,8 @@ std::vector<uint8_t> mapWithCounts(uint32_t n, uint32_t m,
     bytes.header(8192, 4882).u32(n);
     for (uint32_t i = 0; i < n; ++i) bytes.f32(float(i % 8000)).f32(100);
     bytes.u32(m);
-    for (uint32_t i = 0; i < m; ++i) bytes.spawner(float(i % 8000), 200, int32_t(i % 8), 12000, 0, 1);
+    for (uint32_t i = 0; i < m; ++i)
+        bytes.spawner(float(i % 8000), 200, int32_t(i % 8), 12000, 0, 1);
     bytes.i32(int32_t(platforms.size()));
     for (const std::vector<float>& p : platforms)
         bytes.platform(int32_t(p[2] - p[0]), int32_t(p[3] - p[1]), p[0], p[1], p[2], p[3]);
@@ -498,7 +510,8 @@ std::vector<std::vector<float>> crowd(int n) {
 // counts at the limits load. Identical platforms are one shape, so a stack of
 // the most platforms a map may hold loads.
 TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
-    const std::string crowdedWhy = ": PLATFORM " + std::to_string(PlatformIndex::kMaxShapesPerCell) +
+    const std::string crowdedWhy = ": PLATFORM " +
+                                   std::to_string(PlatformIndex::kMaxShapesPerCell) +
                                    " MAKES TOO MANY PLATFORMS IN ONE PLACE";
     struct Case {
         const char* name;
@@ -506,7 +519,8 @@ TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
         const char* why;  // empty: loads
     } cases[] = {
         {"the most spawn points", mapWithCounts(kMaxSpawnPoints, 0, {}), ""},
-        {"one spawn point more", mapWithCounts(kMaxSpawnPoints + 1, 0, {}), ": TOO MANY SPAWN POINTS"},
+        {"one spawn point more", mapWithCounts(kMaxSpawnPoints + 1, 0, {}),
+         ": TOO MANY SPAWN POINTS"},
         {"the most item spawners", mapWithCounts(0, kMaxItemSpawners, {}), ""},
         {"one item spawner more", mapWithCounts(0, kMaxItemSpawners + 1, {}),
          ": TOO MANY ITEM SPAWNERS"},
@@ -518,7 +532,8 @@ TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
         {"one soldier more", Bytes().header(800, 600, kMaxSoldiers + 1).u32(0).u32(0).i32(0).b,
          ": TOO MANY SOLDIERS"},
         {"the most platforms, all identical",
-         mapWithCounts(0, 0, std::vector<std::vector<float>>(size_t(kMaxPlatforms), {0, 300, 8000, 301})),
+         mapWithCounts(0, 0,
+                       std::vector<std::vector<float>>(size_t(kMaxPlatforms), {0, 300, 8000, 301})),
          ""},
     };
     for (const Case& c : cases) {
@@ -565,8 +580,8 @@ TEST_F(MapFile, QuitAndEscapeStopALoadHalfWay) {
     startHeadlessProgram();
     std::vector<std::vector<float>> platforms;
     for (int i = 0; i < 3000; ++i)
-        platforms.push_back({float(i % 500) * 16, float(i / 500) * 40 + 100, float(i % 500) * 16 + 32,
-                             float(i / 500) * 40 + 120});
+        platforms.push_back({float(i % 500) * 16, float(i / 500) * 40 + 100,
+                             float(i % 500) * 16 + 32, float(i / 500) * 40 + 120});
     const std::string path = dir.write("BIG.MAP", mapWithCounts(1, 0, platforms));
     struct Case {
         const char* name;
@@ -578,7 +593,8 @@ TEST_F(MapFile, QuitAndEscapeStopALoadHalfWay) {
         {"quit", {{platform::MessageKind::Quit, 0}}, false, true},
         {"Esc",
          {{platform::MessageKind::KeyDown, platform::VK_ESCAPE}, {platform::MessageKind::Char, 27}},
-         false, false},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         theApp().endGame();

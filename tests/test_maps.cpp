@@ -35,8 +35,7 @@ std::vector<ShippedMap> shippedMaps() {
 const Platform* groundBelow(const Game& game, float x, float y) {
     const Platform* best = nullptr;
     for (const Platform* p : game.platforms) {
-        if (x >= p->left && x <= p->right && p->top >= y && (!best || p->top < best->top))
-            best = p;
+        if (x >= p->left && x <= p->right && p->top >= y && (!best || p->top < best->top)) best = p;
     }
     return best;
 }

@@ -159,8 +159,8 @@ struct LiveRun {
     int scores = 0;
 };
 
-LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed,
-                     bool twoPlayers = false, bool mouseAim = false) {
+LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed, bool twoPlayers = false,
+                     bool mouseAim = false) {
     startHeadlessProgram();
     if (mouseAim) theApp().console()->execute("SET MOUSEAIM 1");
     theApp().loadMap(map, twoPlayers);

@@ -147,9 +147,9 @@ TEST_F(MatchRulesTest, FlagIsDrawnFromTheStripOfItsFacingAtTheClock) {
         return probe.getPixel(0, 0);
     };
     for (strip = 0; strip < 2; ++strip) {
-        const std::string path = dir.write(
-            "flag" + std::to_string(strip) + ".bmp",
-            makeBmp(40, 14, [](int x, int) { return kFrameColours[strip][x / 10]; }));
+        const std::string path =
+            dir.write("flag" + std::to_string(strip) + ".bmp",
+                      makeBmp(40, 14, [](int x, int) { return kFrameColours[strip][x / 10]; }));
         delete assets::flagStrip[strip];
         assets::flagStrip[strip] = new SpriteStrip;
         ASSERT_TRUE(assets::flagStrip[strip]->load(display, path, 0, 0, 10, 14, 4, 250));
@@ -271,7 +271,7 @@ struct EndCase {
     const char* name;
     bool twoPlayer;
     int winnerTeam;
-    int winnerIs;  // 1 player 1, 2 player 2, 0 a bot
+    int winnerIs;     // 1 player 1, 2 player 2, 0 a bot
     int player1Team;  // 0: player 1 is dead
     const char* message;
     bool whoDaMan, loser;

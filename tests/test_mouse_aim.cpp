@@ -36,9 +36,8 @@ TEST(MouseAim, TheAimFollowsThePointWithinTheAimsLimits) {
         {500, 300, 1, 90},   // level, to the right
         {300, 300, 0, 270},  // level, to the left
         {500, 200, 1, 120},  // 45 degrees up: held at the upper limit
-        {500, 280, 1, 101.30993f},
-        {300, 320, 0, 281.30994f},
-        {400, 600, 1, 60},   // straight down: the lower limit, facing right
+        {500, 280, 1, 101.30993f}, {300, 320, 0, 281.30994f},
+        {400, 600, 1, 60},  // straight down: the lower limit, facing right
         {350, 100, 0, 240},
     };
     for (const auto& c : cases) {

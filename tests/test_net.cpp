@@ -118,9 +118,11 @@ struct Match {
     // and it is at most `behind` frames behind.
     ::testing::AssertionResult inSync(const Client& c, uint32_t behind = 2) const {
         if (c.world.frames + behind < hostWorld.frames)
-            return ::testing::AssertionFailure() << c.world.frames << " of " << hostWorld.frames << " frames";
+            return ::testing::AssertionFailure()
+                   << c.world.frames << " of " << hostWorld.frames << " frames";
         if (c.world.hash != hostHashes[c.world.frames])
-            return ::testing::AssertionFailure() << "a different world after " << c.world.frames << " frames";
+            return ::testing::AssertionFailure()
+                   << "a different world after " << c.world.frames << " frames";
         return ::testing::AssertionSuccess();
     }
 };
@@ -157,9 +159,15 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     g.settings.values[kSettingAi] = 1;
     w.players = {{0, "HOST"}, {2, "X"}};
 
-    const std::vector<Message> messages = {
-        Refuse{RefuseReason::Full}, Hello{"ANNA"}, w, Input{7, {InputAt{99, in}, InputAt{100, held(3)}}}, Frames{{f, g}},
-        End{EndReason::RoundOver, 3600}, Ping{5}, Pong{6}, OutOfSync{60}};
+    const std::vector<Message> messages = {Refuse{RefuseReason::Full},
+                                           Hello{"ANNA"},
+                                           w,
+                                           Input{7, {InputAt{99, in}, InputAt{100, held(3)}}},
+                                           Frames{{f, g}},
+                                           End{EndReason::RoundOver, 3600},
+                                           Ping{5},
+                                           Pong{6},
+                                           OutOfSync{60}};
     for (const Message& m : messages) {
         const std::vector<uint8_t> bytes = encode(m);
         const Decoded d = decode(bytes.data(), bytes.size());
@@ -208,20 +216,38 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
         {"length beyond the bytes", patched(hello, 4, 200), DecodeStatus::WrongLength},
         {"bytes beyond the length", longer, DecodeStatus::WrongLength},
         {"unknown type", patched(hello, 3, 77), DecodeStatus::UnknownType},
-        {"name longer than 15", withPayload(MessageType::Hello, {16, 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A'}), DecodeStatus::Damaged},
+        {"name longer than 15",
+         withPayload(MessageType::Hello, {16, 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A',
+                                          'A', 'A', 'A', 'A', 'A'}),
+         DecodeStatus::Damaged},
         {"lower-case name", withPayload(MessageType::Hello, {1, 'a'}), DecodeStatus::Damaged},
         {"empty name", withPayload(MessageType::Hello, {0}), DecodeStatus::Damaged},
-        {"map larger than its bytes", withPayload(MessageType::Welcome, {1, 0xFF, 0xFF, 0, 0, 1, 2}), DecodeStatus::Damaged},
-        {"slot 12", withPayload(MessageType::Welcome, {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), DecodeStatus::Damaged},
-        {"65535 frames in 2 bytes", withPayload(MessageType::Frames, {0xFF, 0xFF}), DecodeStatus::Damaged},
+        {"map larger than its bytes",
+         withPayload(MessageType::Welcome, {1, 0xFF, 0xFF, 0, 0, 1, 2}), DecodeStatus::Damaged},
+        {"slot 12", withPayload(MessageType::Welcome, {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+         DecodeStatus::Damaged},
+        {"65535 frames in 2 bytes", withPayload(MessageType::Frames, {0xFF, 0xFF}),
+         DecodeStatus::Damaged},
         {"no frames", withPayload(MessageType::Frames, {0, 0}), DecodeStatus::Damaged},
-        {"inputs out of order", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 2, 3, 0, 0, 1, 0, 0}), DecodeStatus::Damaged},
-        {"nine key messages", withPayload(MessageType::Input, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1}), DecodeStatus::Damaged},
-        {"an unknown key message", withPayload(MessageType::Input, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 9}), DecodeStatus::Damaged},
+        {"inputs out of order",
+         withPayload(MessageType::Frames,
+                     {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 2, 3, 0, 0, 1, 0, 0}),
+         DecodeStatus::Damaged},
+        {"nine key messages", withPayload(MessageType::Input, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                                                               9, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+         DecodeStatus::Damaged},
+        {"an unknown key message",
+         withPayload(MessageType::Input, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 9}),
+         DecodeStatus::Damaged},
         {"no inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 0}), DecodeStatus::Damaged},
-        {"nine inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0}), DecodeStatus::Damaged},
-        {"unknown frame flags", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 4, 0, 0}), DecodeStatus::Damaged},
-        {"a frame of 1001 ms", withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE9, 3, 0, 0, 0, 0, 0}), DecodeStatus::Damaged},
+        {"nine inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0}),
+         DecodeStatus::Damaged},
+        {"unknown frame flags",
+         withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 4, 0, 0}),
+         DecodeStatus::Damaged},
+        {"a frame of 1001 ms",
+         withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE9, 3, 0, 0, 0, 0, 0}),
+         DecodeStatus::Damaged},
         {"unknown refusal", withPayload(MessageType::Refuse, {9}), DecodeStatus::Damaged},
         {"input cut short", withPayload(MessageType::Input, {1, 2, 3}), DecodeStatus::Damaged},
     };
@@ -538,7 +564,8 @@ TEST(NetLockstep, DelayAndLossKeepTheMatchInSync) {
     const std::vector<HostSession::InputTiming> t = m.host->inputTimings();
     ASSERT_EQ(t.size(), 1u);
     EXPECT_GT(t[0].received, 900u);
-    EXPECT_LT(t[0].late * 100, t[0].received * 2) << t[0].late << " of " << t[0].received << " late";
+    EXPECT_LT(t[0].late * 100, t[0].received * 2)
+        << t[0].late << " of " << t[0].received << " late";
 }
 
 TEST(NetLockstep, KeyMessagesAreNeverLostWhenInputsArriveTogether) {

@@ -12,8 +12,8 @@
 #include "gfx/sprite.h"
 #include "net/online_match.h"
 #include "platform/headless/headless.h"
-#include "ui/list_box.h"
 #include "test_support.h"
+#include "ui/list_box.h"
 
 namespace {
 

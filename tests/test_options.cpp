@@ -74,8 +74,9 @@ protected:
 };
 
 TEST_F(OptionsTest, VariablesStartAtTheGamesOwnBehaviour) {
-    const std::pair<const char*, int> expected[] = {{"VOLUME", 100}, {"MUTE", 0},   {"FULLSCREEN", 0},
-                                                    {"PLAYERS", 1},  {"MOUSEAIM", 0}, {"TEAMCOLOURS", 0}};
+    const std::pair<const char*, int> expected[] = {{"VOLUME", 100},   {"MUTE", 0},
+                                                    {"FULLSCREEN", 0}, {"PLAYERS", 1},
+                                                    {"MOUSEAIM", 0},   {"TEAMCOLOURS", 0}};
     for (const auto& [name, value] : expected) {
         SCOPED_TRACE(name);
         ConsoleVariable* v = console().findVariable(name);
@@ -92,17 +93,13 @@ TEST_F(OptionsTest, BindListShowsTheGamesKeysByDefault) {
     EXPECT_EQ(lines.front(), "------------ BINDINGS -------------");
     EXPECT_EQ(lines.back(), "-----------------------------------");
     const Lines body(lines.begin() + 1, lines.end() - 1);
-    EXPECT_EQ(body, (Lines{"  LEFT          LEFT",      "  RIGHT         RIGHT",
-                           "  AIMUP         UP",        "  AIMDOWN       DOWN",
-                           "  JUMP          ALT",       "  FIRE          SPACE",
-                           "  JETPACK       CTRL",      "  P1_LEFT       S",
-                           "  P1_RIGHT      F",         "  P1_AIMUP      E",
-                           "  P1_AIMDOWN    D",         "  P1_JUMP       Z",
-                           "  P1_FIRE       A",         "  P1_JETPACK    Q",
-                           "  P2_LEFT       J",         "  P2_RIGHT      L",
-                           "  P2_AIMUP      I",         "  P2_AIMDOWN    K",
-                           "  P2_JUMP       N",         "  P2_FIRE       H",
-                           "  P2_JETPACK    Y"}));
+    EXPECT_EQ(body, (Lines{"  LEFT          LEFT", "  RIGHT         RIGHT", "  AIMUP         UP",
+                           "  AIMDOWN       DOWN", "  JUMP          ALT",   "  FIRE          SPACE",
+                           "  JETPACK       CTRL", "  P1_LEFT       S",     "  P1_RIGHT      F",
+                           "  P1_AIMUP      E",    "  P1_AIMDOWN    D",     "  P1_JUMP       Z",
+                           "  P1_FIRE       A",    "  P1_JETPACK    Q",     "  P2_LEFT       J",
+                           "  P2_RIGHT      L",    "  P2_AIMUP      I",     "  P2_AIMDOWN    K",
+                           "  P2_JUMP       N",    "  P2_FIRE       H",     "  P2_JETPACK    Y"}));
 }
 
 TEST_F(OptionsTest, BindMovesAnActionAndSwapsTheKeyItTook) {
@@ -291,7 +288,7 @@ TEST_F(OptionsTest, VolumeAndMuteSetTheMixersMasterLevel) {
     const struct {
         const char* line;
         int level;
-    } cases[] = {{"SET VOLUME 40", 40}, {"SET MUTE 1", 0}, {"SET VOLUME 70", 0},
+    } cases[] = {{"SET VOLUME 40", 40}, {"SET MUTE 1", 0},       {"SET VOLUME 70", 0},
                  {"SET MUTE 0", 70},    {"SET VOLUME 250", 100}, {"SET VOLUME -5", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -379,15 +376,16 @@ TEST_F(OptionsTest, AnOversizedOrStrangeOptionsFileIsRefusedUnread) {
     while (big.size() <= size_t(kMaxOptionsFileBytes)) big += "SET MUTE 1\n";
     dir.write("OPTIONS.CFG", big);
     runOptionsFile(&console());
-    EXPECT_EQ(console().log().back(), "OPTIONS FILE " + g_optionsFile + " IS TOO LARGE: " +
-                                          std::to_string(big.size()) +
+    EXPECT_EQ(console().log().back(), "OPTIONS FILE " + g_optionsFile +
+                                          " IS TOO LARGE: " + std::to_string(big.size()) +
                                           " BYTES, AT MOST 16384. IT WAS NOT RUN.");
     EXPECT_EQ(g_volume, 100);
     EXPECT_EQ(g_mute, 0);
 
     g_optionsFile = dir.path();
     runOptionsFile(&console());
-    EXPECT_EQ(console().log().back(), "OPTIONS FILE " + g_optionsFile + " IS NOT A FILE. IT WAS NOT RUN.");
+    EXPECT_EQ(console().log().back(),
+              "OPTIONS FILE " + g_optionsFile + " IS NOT A FILE. IT WAS NOT RUN.");
 
     // A missing file is the first run: nothing to say.
     g_optionsFile = dir.path() + "/NONE.CFG";
@@ -440,21 +438,22 @@ TEST_F(OptionsScreenTest, TheButtonSitsInTheSkyClearOfEverythingElse) {
     const Button& options = theApp().buttons()[1];
     const Rect plate = buttonPlate(options.x(), options.y(), int(options.label().size()));
     const Rect others[] = {
-        {150, 40, 650, 150},                                   // the title and BY OMBRELUX
-        {287, 239, 287 + 227, 239 + 317},                      // the map list
-        buttonPlate(20, 571, 4),                               // EXIT's plate in the picture
-        {0, 540, 800, 600},                                    // the bottom row, for more buttons
+        {150, 40, 650, 150},               // the title and BY OMBRELUX
+        {287, 239, 287 + 227, 239 + 317},  // the map list
+        buttonPlate(20, 571, 4),           // EXIT's plate in the picture
+        {0, 540, 800, 600},                // the bottom row, for more buttons
     };
     for (const Rect& r : others) {
-        const bool apart = plate.right <= r.left || r.right <= plate.left || plate.bottom <= r.top ||
-                           r.bottom <= plate.top;
+        const bool apart = plate.right <= r.left || r.right <= plate.left ||
+                           plate.bottom <= r.top || r.bottom <= plate.top;
         EXPECT_TRUE(apart) << r.left << "," << r.top;
     }
     EXPECT_LE(plate.right, 800);
     EXPECT_GE(plate.top, 0);
     // Drawn: the plate's face colour inside, the picture everywhere else.
     theApp().frame();
-    EXPECT_EQ(headless::presentedPixel(plate.left + 2, plate.bottom - 3) & 0xF8FCF8, 0xDED6C0u & 0xF8FCF8);
+    EXPECT_EQ(headless::presentedPixel(plate.left + 2, plate.bottom - 3) & 0xF8FCF8,
+              0xDED6C0u & 0xF8FCF8);
 }
 
 TEST_F(OptionsScreenTest, TheButtonOpensTheScreenAndEscOrBackLeaveIt) {
@@ -609,15 +608,15 @@ TEST(TeamColours, OnlyTheOliveClothTakesTheTeamsColour) {
         int team;
         ColourRef out;
     } cases[] = {
-        {makeColour(0x54, 0x60, 0x30), 1, makeColour(33, 52, 129)},   // olive, blue team
-        {makeColour(0x54, 0x60, 0x30), 2, makeColour(129, 33, 33)},   // olive, red team
+        {makeColour(0x54, 0x60, 0x30), 1, makeColour(33, 52, 129)},  // olive, blue team
+        {makeColour(0x54, 0x60, 0x30), 2, makeColour(129, 33, 33)},  // olive, red team
         {makeColour(0x8C, 0x9A, 0x58), 1, makeColour(53, 84, 207)},
-        {makeColour(0x1A, 0x1C, 0x14), 2, makeColour(37, 9, 9)},      // the dark outline stays dark
+        {makeColour(0x1A, 0x1C, 0x14), 2, makeColour(37, 9, 9)},  // the dark outline stays dark
         {makeColour(0xC8, 0xB0, 0x5A), 1, makeColour(0xC8, 0xB0, 0x5A)},  // skin
         {makeColour(0x5C, 0x46, 0x2C), 2, makeColour(0x5C, 0x46, 0x2C)},  // leather
         {makeColour(0xFF, 0x96, 0x1E), 1, makeColour(0xFF, 0x96, 0x1E)},  // jet flame
         {kColourKey, 1, kColourKey},
-        {makeColour(0x20, 0xF0, 0x20), 2, makeColour(255, 84, 84)},   // bright green saturates
+        {makeColour(0x20, 0xF0, 0x20), 2, makeColour(255, 84, 84)},       // bright green saturates
         {makeColour(0x54, 0x60, 0x30), 0, makeColour(0x54, 0x60, 0x30)},  // not yet on a team
     };
     for (const auto& c : cases) {
@@ -629,8 +628,10 @@ TEST(TeamColours, OnlyTheOliveClothTakesTheTeamsColour) {
 TEST_F(OptionsTest, TeamPicturesAreTheSoldiersRecolouredAtLoad) {
     ASSERT_NE(assets::torso, nullptr);
     const Sprite* pictures[][3] = {{assets::torso, assets::teamTorso[0], assets::teamTorso[1]},
-                                   {assets::jetTorso[1], assets::teamJetTorso[0][1], assets::teamJetTorso[1][1]},
-                                   {assets::torsoStrip[0]->frame(2), assets::teamTorsoStrip[0][0]->frame(2),
+                                   {assets::jetTorso[1], assets::teamJetTorso[0][1],
+                                    assets::teamJetTorso[1][1]},
+                                   {assets::torsoStrip[0]->frame(2),
+                                    assets::teamTorsoStrip[0][0]->frame(2),
                                     assets::teamTorsoStrip[1][0]->frame(2)}};
     for (const auto& row : pictures) {
         int recoloured = 0;
@@ -666,7 +667,8 @@ TEST_F(OptionsTest, TeamColoursDressTheSoldiersOfAMatch) {
         int best = -255;
         for (int y = int(blue.top()); y < int(blue.top()) + 16; ++y)
             for (int x = int(blue.left()); x < int(blue.left()) + 10; ++x) {
-                const uint32_t p = headless::presentedPixel(x - game->view.left, y - game->view.top);
+                const uint32_t p =
+                    headless::presentedPixel(x - game->view.left, y - game->view.top);
                 best = std::max(best, int(p & 0xFF) - int((p >> 16) & 0xFF));
             }
         return best;

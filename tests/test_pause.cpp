@@ -82,7 +82,8 @@ TEST_F(PauseTest, NoTimerOfTheWorldRunsOutWhilePaused) {
     EXPECT_EQ(game->projectiles.size(), projectiles);
     EXPECT_EQ(game->respawnQueue.size(), queued);
     EXPECT_GT(game->messageEndTime, matchNow());
-    for (const ItemSpawner& s : game->itemSpawners) EXPECT_LT(matchNow(), s.lastTime + uint32_t(s.period));
+    for (const ItemSpawner& s : game->itemSpawners)
+        EXPECT_LT(matchNow(), s.lastTime + uint32_t(s.period));
     EXPECT_EQ(game->messageText, message);
 
     // On again: the timers run from where they stood.
@@ -118,7 +119,8 @@ TEST_F(PauseTest, PausedShowsTheLastPictureWithPausedAndIgnoresTheWorldsKeys) {
     int highlighted = 0;
     for (int y = 280; y < 289; ++y)
         for (int x = 376; x < 424; ++x)
-            if ((headless::presentedPixel(x, y) & 0xF8FCF8) == (0xFF961Eu & 0xF8FCF8)) ++highlighted;
+            if ((headless::presentedPixel(x, y) & 0xF8FCF8) == (0xFF961Eu & 0xF8FCF8))
+                ++highlighted;
     EXPECT_GT(highlighted, 30);
 
     // The console comes down and goes up again; the picture is redrawn.

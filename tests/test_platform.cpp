@@ -193,11 +193,7 @@ TEST(Random, DistanceIsSymmetricEuclidean) {
     struct Case {
         float x1, y1, x2, y2, expected;
     } cases[] = {
-        {0, 0, 3, 4, 5},
-        {3, 4, 0, 0, 5},
-        {-1, -1, 2, 3, 5},
-        {10, 10, 10, 10, 0},
-        {0, 0, -6, 8, 10},
+        {0, 0, 3, 4, 5}, {3, 4, 0, 0, 5}, {-1, -1, 2, 3, 5}, {10, 10, 10, 10, 0}, {0, 0, -6, 8, 10},
     };
     for (const Case& c : cases) {
         EXPECT_FLOAT_EQ(distance(c.x1, c.y1, c.x2, c.y2), c.expected);
@@ -283,8 +279,9 @@ TEST(InputState, MessagesInOrderAndTheQuitAheadOfThem) {
     input.queue(MessageKind::Char, 'a');
     input.queueFirst(MessageKind::Quit);
     EXPECT_EQ(input.queued(), 3u);
-    const std::pair<MessageKind, uint32_t> expected[] = {
-        {MessageKind::Quit, 0}, {MessageKind::KeyDown, 'A'}, {MessageKind::Char, 'a'}};
+    const std::pair<MessageKind, uint32_t> expected[] = {{MessageKind::Quit, 0},
+                                                         {MessageKind::KeyDown, 'A'},
+                                                         {MessageKind::Char, 'a'}};
     for (const auto& [kind, code] : expected) {
         ASSERT_TRUE(input.peek());
         ASSERT_TRUE(input.take(m));
@@ -546,7 +543,8 @@ TEST(AudioMixer, SumsSaturateInsteadOfWrapping) {
 std::vector<int32_t> overlappingSines(int voices, double amplitude, size_t from, size_t count) {
     std::vector<int32_t> sum(count);
     for (size_t i = 0; i < count; ++i)
-        sum[i] = int32_t(voices * std::lround(amplitude * std::sin(2.0 * M_PI * 441.0 * double(from + i) / 22050.0)));
+        sum[i] = int32_t(voices * std::lround(amplitude * std::sin(2.0 * M_PI * 441.0 *
+                                                                   double(from + i) / 22050.0)));
     return sum;
 }
 
@@ -557,7 +555,8 @@ TEST(AudioLimiter, OneVoiceComesOutExactlyAsMixed) {
     int16_t out[8];
     for (int block = 0; block < 50; ++block) {
         limiter.process(loudest, out, 4, 2);
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(out[i], loudest[i]) << "block " << block << " value " << i;
+        for (int i = 0; i < 8; ++i)
+            ASSERT_EQ(out[i], loudest[i]) << "block " << block << " value " << i;
     }
     const std::vector<int32_t> sine = overlappingSines(1, 32767.0, 0, 512);
     std::vector<int16_t> sineOut(sine.size());

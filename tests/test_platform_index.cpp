@@ -22,8 +22,8 @@
 #include "game/platform_index.h"
 #include "gfx/sprite.h"
 #include "soldier/soldier.h"
-#include "weapons/projectile.h"
 #include "test_support.h"
+#include "weapons/projectile.h"
 
 namespace {
 
@@ -34,12 +34,12 @@ int irand(int lo, int hi) { return lo + gameRand() % (hi - lo + 1); }
 // arbitrary fractions, now and then far off the map.
 float coordinate(float extent) {
     switch (gameRand() % 8) {
-    case 0: return float(irand(-60, int(extent) + 60));
-    case 1: return float(irand(0, int(extent)));
-    case 2: return float(irand(0, int(extent) * 2)) / 2;
-    case 3: return frand(-1e4f, 1e4f);
-    case 4: return frand(-1e7f, 1e7f);
-    default: return frand(-40, extent + 40);
+        case 0: return float(irand(-60, int(extent) + 60));
+        case 1: return float(irand(0, int(extent)));
+        case 2: return float(irand(0, int(extent) * 2)) / 2;
+        case 3: return frand(-1e4f, 1e4f);
+        case 4: return frand(-1e7f, 1e7f);
+        default: return frand(-40, extent + 40);
     }
 }
 
@@ -87,10 +87,11 @@ void addRandomPlatform(Game& game) {
     const int32_t w = irand(1, 400), h = irand(1, 120);
     float l = coordinate(mw), t = coordinate(mh);
     float r = l + float(w), b = t + float(h);
-    if (kind == 1) std::swap(l, r);               // stored upside down
-    if (kind == 2) r = l + frand(-50, 500);       // bounds that disagree with the size
-    if (kind == 3) {                              // a thin one, or a whole-map one
-        if (gameRand() % 2) b = t + frand(0, 1.5f);
+    if (kind == 1) std::swap(l, r);          // stored upside down
+    if (kind == 2) r = l + frand(-50, 500);  // bounds that disagree with the size
+    if (kind == 3) {                         // a thin one, or a whole-map one
+        if (gameRand() % 2)
+            b = t + frand(0, 1.5f);
         else {
             l = -frand(0, 100);
             r = mw + frand(0, 100);
@@ -107,41 +108,41 @@ Segment randomSegment(const Game& game) {
     const float mw = float(game.mapWidth()), mh = float(game.mapHeight());
     Segment s{coordinate(mw), coordinate(mh), 0, 0};
     switch (gameRand() % 8) {
-    case 7:  // over the lattice, along its lines or across them
-        s.x1 = float(8 * irand(-2, 30));
-        s.y1 = float(8 * irand(-2, 30));
-        s.x2 = gameRand() % 3 ? float(8 * irand(-2, 30)) : s.x1;
-        s.y2 = gameRand() % 3 ? float(8 * irand(-2, 30)) : s.y1;
-        break;
-    case 0:  // a motion of one frame
-        s.x2 = s.x1 + frand(-40, 40);
-        s.y2 = s.y1 + frand(-40, 40);
-        break;
-    case 1:  // vertical
-        s.x2 = s.x1;
-        s.y2 = coordinate(mh);
-        break;
-    case 2:  // horizontal
-        s.x2 = coordinate(mw);
-        s.y2 = s.y1;
-        break;
-    case 3:  // no length
-        s.x2 = s.x1;
-        s.y2 = s.y1;
-        break;
-    case 4:  // from a corner or edge of a platform
-        if (!game.platforms.empty()) {
-            const Platform* p = game.platforms.front();
-            s.x1 = gameRand() % 2 ? p->left : p->right;
-            s.y1 = gameRand() % 2 ? p->top : p->centreY();
-        }
-        s.x2 = coordinate(mw);
-        s.y2 = coordinate(mh);
-        break;
-    default:  // across the map
-        s.x2 = coordinate(mw);
-        s.y2 = coordinate(mh);
-        break;
+        case 7:  // over the lattice, along its lines or across them
+            s.x1 = float(8 * irand(-2, 30));
+            s.y1 = float(8 * irand(-2, 30));
+            s.x2 = gameRand() % 3 ? float(8 * irand(-2, 30)) : s.x1;
+            s.y2 = gameRand() % 3 ? float(8 * irand(-2, 30)) : s.y1;
+            break;
+        case 0:  // a motion of one frame
+            s.x2 = s.x1 + frand(-40, 40);
+            s.y2 = s.y1 + frand(-40, 40);
+            break;
+        case 1:  // vertical
+            s.x2 = s.x1;
+            s.y2 = coordinate(mh);
+            break;
+        case 2:  // horizontal
+            s.x2 = coordinate(mw);
+            s.y2 = s.y1;
+            break;
+        case 3:  // no length
+            s.x2 = s.x1;
+            s.y2 = s.y1;
+            break;
+        case 4:  // from a corner or edge of a platform
+            if (!game.platforms.empty()) {
+                const Platform* p = game.platforms.front();
+                s.x1 = gameRand() % 2 ? p->left : p->right;
+                s.y1 = gameRand() % 2 ? p->top : p->centreY();
+            }
+            s.x2 = coordinate(mw);
+            s.y2 = coordinate(mh);
+            break;
+        default:  // across the map
+            s.x2 = coordinate(mw);
+            s.y2 = coordinate(mh);
+            break;
     }
     return s;
 }
@@ -431,31 +432,31 @@ TEST_F(PlatformPictureTest, ErasingByRunsGivesThePixelsOfThePointByPointWalk) {
             float l = coordinate(float(mw)), t = coordinate(float(mh));
             if (std::fabs(l) > 4000 || std::fabs(t) > 4000) l = t = 10;
             switch (layout) {
-            case 0:  // one stack, identical
-                w = 200;
-                h = 1 + map % 3;
-                l = 100;
-                t = 300;
-                break;
-            case 1:  // a stack stepping by one pixel, inside a big platform
-                if (i == 0) {
-                    w = mw - 100;
-                    h = 400;
-                    l = 50;
-                    t = 100;
-                } else {
-                    w = 300;
-                    h = 2;
-                    l = float(60 + i);
-                    t = float(200 + i);
-                }
-                break;
-            case 2:  // fractional positions around one place
-                l = 300 + frand(-30, 30);
-                t = 300 + frand(-30, 30);
-                break;
-            default:  // anywhere, over the edges too
-                break;
+                case 0:  // one stack, identical
+                    w = 200;
+                    h = 1 + map % 3;
+                    l = 100;
+                    t = 300;
+                    break;
+                case 1:  // a stack stepping by one pixel, inside a big platform
+                    if (i == 0) {
+                        w = mw - 100;
+                        h = 400;
+                        l = 50;
+                        t = 100;
+                    } else {
+                        w = 300;
+                        h = 2;
+                        l = float(60 + i);
+                        t = float(200 + i);
+                    }
+                    break;
+                case 2:  // fractional positions around one place
+                    l = 300 + frand(-30, 30);
+                    t = 300 + frand(-30, 30);
+                    break;
+                default:  // anywhere, over the edges too
+                    break;
             }
             addRecord(indexed, w, h, l, t, l + float(w), t + float(h));
             uint8_t record[24];
@@ -494,7 +495,8 @@ TEST_F(PlatformPictureTest, DrawingThroughTheIndexGivesTheSameCanvas) {
             game->canvas()->fill(kWhite);
             game->platformSearch = PlatformSearch::Index;
             game->drawPlatforms(game->view);
-            ASSERT_TRUE(samePixels(game->canvas(), &other, shown)) << "map " << map << " view " << v;
+            ASSERT_TRUE(samePixels(game->canvas(), &other, shown))
+                << "map " << map << " view " << v;
         }
     }
 }

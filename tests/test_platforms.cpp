@@ -13,8 +13,8 @@
 #include "game/platform.h"
 #include "gfx/sprite.h"
 #include "soldier/soldier.h"
-#include "weapons/projectile.h"
 #include "test_support.h"
+#include "weapons/projectile.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ TEST_F(Platforms, NewPlatformIsAWhiteBoxWithABlackBorder) {
 
 TEST_F(Platforms, TouchingPlatformsKeepBothBorders) {
     Platform* a = add(0, 100, 100, 116);
-    Platform* b = add(0, 116, 100, 132);  // b's top is a's bottom
+    Platform* b = add(0, 116, 100, 132);    // b's top is a's bottom
     Platform* c = add(100, 100, 150, 116);  // c's left is a's right
     for (const Platform* p : {a, b, c})
         expectPicture(p, [p](int x, int y) { return onBorder(p, x, y); });
@@ -122,8 +122,7 @@ TEST_F(Platforms, ErasingMatchesAPointByPointWalk) {
         auto covered = [&](int px, int py) { return game->walkIsSolidAt(px, py, p); };
         Expected e{p, std::vector<bool>(size_t(w * h), false)};
         for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                e.black[size_t(j * w + i)] = onBorder(p, i, j);
+            for (int i = 0; i < w; ++i) e.black[size_t(j * w + i)] = onBorder(p, i, j);
         for (int i = 0; i < w; ++i) {
             if (covered(x + i, y + h)) e.black[size_t((h - 1) * w + i)] = false;
             if (covered(x + i, y)) e.black[size_t(i)] = false;
@@ -149,10 +148,10 @@ TEST_F(Platforms, IsSolidAtIsStrictAndInsideTheMap) {
         int x, y;
         bool solid;
     } cases[] = {
-        {100, 150, false}, {101, 150, true},  {199, 150, true},  {200, 150, false},
-        {150, 100, false}, {150, 101, true},  {150, 199, true},  {150, 200, false},
-        {-1, 5, false},    {5, -1, false},    {801, 5, false},   {5, 601, false},
-        {0, 0, true},      {800, 0, true},    {800, 600, true},  {0, 600, true},
+        {100, 150, false}, {101, 150, true}, {199, 150, true}, {200, 150, false},
+        {150, 100, false}, {150, 101, true}, {150, 199, true}, {150, 200, false},
+        {-1, 5, false},    {5, -1, false},   {801, 5, false},  {5, 601, false},
+        {0, 0, true},      {800, 0, true},   {800, 600, true}, {0, 600, true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(game->isSolidAt(c.x, c.y, nullptr), c.solid) << c.x << "," << c.y;

@@ -196,7 +196,8 @@ TEST_P(PresentedFrames, ScriptedSessionShowsTheRecordedPictures) {
             std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(r.hash));
             out << r.scene << ' ' << r.frame << ' ' << hash << '\n';
         }
-        GTEST_SKIP() << "recorded " << frames.size() << " frames into " << fixturePath(folder, bits);
+        GTEST_SKIP() << "recorded " << frames.size() << " frames into "
+                     << fixturePath(folder, bits);
     }
 
     const std::vector<FrameRecord> expected = readFixture(fixturePath("tests/fixtures", bits));
@@ -215,7 +216,8 @@ TEST_P(PresentedFrames, ScriptedSessionShowsTheRecordedPictures) {
 // The recording is only worth comparing against when the script reaches
 // the pictures it names: distinct frames in every scene, soldiers on screen.
 TEST_P(PresentedFrames, RecordingHoldsDistinctPicturesInEveryScene) {
-    const std::vector<FrameRecord> expected = readFixture(fixturePath("tests/fixtures", GetParam()));
+    const std::vector<FrameRecord> expected =
+        readFixture(fixturePath("tests/fixtures", GetParam()));
     ASSERT_FALSE(expected.empty());
     for (const char* scene : {"start", "console", "arena", "editor", "twin_towers"}) {
         std::vector<uint64_t> hashes;

@@ -365,8 +365,8 @@ TEST_F(ProjectileDrawTest, TracerDotsFollowTheSettingAndTheTrailLength) {
         SCOPED_TRACE(testing::Message() << "TRACERS " << c.tracers << " length " << c.trailLength);
         game->canvas()->fill(kWhite);
         g_tracers = c.tracers;
-        game->spawnProjectile(100.5f, 200, 1, 0, 0, 1000, nullptr, true, 0, nullptr, nullptr, nullptr,
-                              c.trailLength, 3.5f);
+        game->spawnProjectile(100.5f, 200, 1, 0, 0, 1000, nullptr, true, 0, nullptr, nullptr,
+                              nullptr, c.trailLength, 3.5f);
         game->projectiles.back().draw();
         EXPECT_EQ(countPixels(kRed), 9 * c.dots);
         if (c.dots == 4) {

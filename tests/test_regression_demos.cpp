@@ -13,11 +13,11 @@
 
 #include "app/application.h"
 #include "app/bot_match.h"
-#include "platform/paths.h"
 #include "combat_support.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"
 #include "game/game.h"
+#include "platform/paths.h"
 #include "test_support.h"
 
 namespace {

@@ -84,7 +84,9 @@ protected:
     std::vector<uint32_t> hud(int x, int y, int w, int h) {
         return frame([&] { game->drawHud(); }, x, y, w, h);
     }
-    uint32_t white() { return frame([] {}, 0, 0, 1, 1)[0]; }
+    uint32_t white() {
+        return frame([] {}, 0, 0, 1, 1)[0];
+    }
     // The presented value of a font's letters.
     uint32_t colourOf(const BitmapFont& font) {
         for (uint32_t p : frame([&] { font.drawTextOnDisplay("W", display, 0, 0); }, 0, 0, 8, 9))
@@ -162,9 +164,9 @@ TEST_F(ScoreboardTest, KillFeedLinesStandFourSecondsNewestFirst) {
     ASSERT_NE(blue, red);
 
     EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);  // nothing yet
-    kill(red2, &you);                // "PLAYER 1 [LUGER] BOT 2": 22 characters
+    kill(red2, &you);  // "PLAYER 1 [LUGER] BOT 2": 22 characters
     advance(1000);
-    kill(red3, &you);                // the same length, one line above
+    kill(red3, &you);  // the same length, one line above
     // Top line (the newest): killer in blue from x = 795 - 176, victim in red.
     EXPECT_GT(count(hud(619, 28, 72, 12), blue), 0);
     EXPECT_EQ(count(hud(619, 28, 72, 12), red), 0);
@@ -174,7 +176,7 @@ TEST_F(ScoreboardTest, KillFeedLinesStandFourSecondsNewestFirst) {
 
     advance(2999);  // 3999 ms after the first kill
     EXPECT_GT(count(hud(755, 39, 40, 12), red), 0);
-    advance(1);     // the first line is gone; the second moves up
+    advance(1);  // the first line is gone; the second moves up
     EXPECT_EQ(count(hud(755, 39, 40, 12), red), 0);
     EXPECT_GT(count(hud(755, 28, 40, 12), red), 0);
     advance(1000);
@@ -273,7 +275,8 @@ TEST(ScoreboardWorld, HoldingF2ChangesNothingInTheWorld) {
         Result r;
         const Game* game = theApp().game();
         if (game) {
-            for (const Soldier& s : game->soldiers) r.positions.insert(r.positions.end(), {s.x, s.y});
+            for (const Soldier& s : game->soldiers)
+                r.positions.insert(r.positions.end(), {s.x, s.y});
             r.scores = game->teamScores[1] + game->teamScores[2];
             r.feed = game->killFeed.size();
         }

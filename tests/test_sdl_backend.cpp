@@ -34,7 +34,8 @@ protected:
         return out;
     }
 
-    static void pushKey(bool down, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN, bool repeat = false) {
+    static void pushKey(bool down, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
+                        bool repeat = false) {
         SDL_Event e;
         SDL_zero(e);
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -70,7 +71,8 @@ struct Expected {
     uint32_t code;
 };
 
-void expectMessages(const std::vector<Message>& got, std::initializer_list<Expected> expected, const char* what) {
+void expectMessages(const std::vector<Message>& got, std::initializer_list<Expected> expected,
+                    const char* what) {
     ASSERT_EQ(got.size(), expected.size()) << what;
     size_t i = 0;
     for (const Expected& e : expected) {
@@ -93,10 +95,22 @@ TEST_F(SdlBackendTest, KeysArriveAsVirtualKeysWithTheCharactersWindowsAdds) {
         {SDLK_LEFT, SDL_SCANCODE_LEFT, {{MessageKind::KeyDown, platform::VK_LEFT}}, "Left"},
         {SDLK_END, SDL_SCANCODE_END, {{MessageKind::KeyDown, platform::VK_END}}, "End"},
         {SDLK_BACKQUOTE, SDL_SCANCODE_GRAVE, {{MessageKind::KeyDown, 192}}, "back-quote"},
-        {SDLK_RETURN, SDL_SCANCODE_RETURN, {{MessageKind::KeyDown, 13}, {MessageKind::Char, 13}}, "Enter"},
-        {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, {{MessageKind::KeyDown, 13}, {MessageKind::Char, 13}}, "keypad Enter"},
-        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, {{MessageKind::KeyDown, 27}, {MessageKind::Char, 27}}, "Escape"},
-        {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, {{MessageKind::KeyDown, 8}, {MessageKind::Char, 8}}, "Backspace"},
+        {SDLK_RETURN,
+         SDL_SCANCODE_RETURN,
+         {{MessageKind::KeyDown, 13}, {MessageKind::Char, 13}},
+         "Enter"},
+        {SDLK_KP_ENTER,
+         SDL_SCANCODE_KP_ENTER,
+         {{MessageKind::KeyDown, 13}, {MessageKind::Char, 13}},
+         "keypad Enter"},
+        {SDLK_ESCAPE,
+         SDL_SCANCODE_ESCAPE,
+         {{MessageKind::KeyDown, 27}, {MessageKind::Char, 27}},
+         "Escape"},
+        {SDLK_BACKSPACE,
+         SDL_SCANCODE_BACKSPACE,
+         {{MessageKind::KeyDown, 8}, {MessageKind::Char, 8}},
+         "Backspace"},
         {SDLK_TAB, SDL_SCANCODE_TAB, {{MessageKind::KeyDown, 9}, {MessageKind::Char, 9}}, "Tab"},
         {SDLK_F11, SDL_SCANCODE_F11, {}, "F11 stays in the backend"},
         {SDLK_F10, SDL_SCANCODE_F10, {}, "F10 is a system key"},
@@ -114,15 +128,21 @@ TEST_F(SdlBackendTest, HeldKeysRepeatTheirMessages) {
     pushKey(true, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, true);
     pushKey(false, SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
     expectMessages(drain(),
-                   {{MessageKind::KeyDown, 8}, {MessageKind::Char, 8}, {MessageKind::KeyDown, 8}, {MessageKind::Char, 8}},
+                   {{MessageKind::KeyDown, 8},
+                    {MessageKind::Char, 8},
+                    {MessageKind::KeyDown, 8},
+                    {MessageKind::Char, 8}},
                    "Backspace held");
 }
 
 TEST_F(SdlBackendTest, TypedTextGivesOnlyAsciiCharacters) {
     pushText("a`~");
     pushText("\xC3\xA9Z");  // e with an acute accent, then Z
-    expectMessages(drain(), {{MessageKind::Char, 'a'}, {MessageKind::Char, '`'}, {MessageKind::Char, '~'},
-                             {MessageKind::Char, 'Z'}},
+    expectMessages(drain(),
+                   {{MessageKind::Char, 'a'},
+                    {MessageKind::Char, '`'},
+                    {MessageKind::Char, '~'},
+                    {MessageKind::Char, 'Z'}},
                    "text");
 }
 
@@ -138,8 +158,10 @@ TEST_F(SdlBackendTest, KeysTypedWithAltAreSystemKeysButAltGrIsNot) {
     pushKey(true, SDLK_RCTRL, SDL_SCANCODE_RCTRL);
     pushKey(true, SDLK_q, SDL_SCANCODE_Q);
     pushText("@");
-    expectMessages(drain(), {{MessageKind::KeyDown, platform::VK_CONTROL}, {MessageKind::KeyDown, 'Q'},
-                             {MessageKind::Char, '@'}},
+    expectMessages(drain(),
+                   {{MessageKind::KeyDown, platform::VK_CONTROL},
+                    {MessageKind::KeyDown, 'Q'},
+                    {MessageKind::Char, '@'}},
                    "AltGr+q");
     pushKey(false, SDLK_LALT, SDL_SCANCODE_LALT);
     drain();
@@ -204,8 +226,11 @@ TEST_F(SdlBackendTest, MouseButtonsArriveInOrder) {
     pushButton(false, SDL_BUTTON_LEFT);
     pushButton(true, SDL_BUTTON_RIGHT);
     pushButton(false, SDL_BUTTON_RIGHT);
-    expectMessages(drain(), {{MessageKind::LeftDown, 0}, {MessageKind::LeftUp, 0}, {MessageKind::RightDown, 0},
-                             {MessageKind::RightUp, 0}},
+    expectMessages(drain(),
+                   {{MessageKind::LeftDown, 0},
+                    {MessageKind::LeftUp, 0},
+                    {MessageKind::RightDown, 0},
+                    {MessageKind::RightUp, 0}},
                    "buttons");
     int x = -1, y = -1;
     b.cursorPosition(x, y);
@@ -238,7 +263,8 @@ TEST_F(SdlBackendTest, GameControllerDrivesPlayerOneKeys) {
     SDL_Joystick* joystick = SDL_JoystickOpen(index);
     ASSERT_NE(joystick, nullptr);
     drain();  // the controller is opened on its arrival
-    if (!SDL_IsGameController(index)) GTEST_SKIP() << "the virtual joystick has no controller mapping";
+    if (!SDL_IsGameController(index))
+        GTEST_SKIP() << "the virtual joystick has no controller mapping";
 
     auto update = [&] {
         SDL_JoystickUpdate();

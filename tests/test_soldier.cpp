@@ -69,8 +69,7 @@ TEST_F(SoldierTest, ConstructorToleratesAMissingWeapon) {
 TEST_F(SoldierTest, StandingAlternatesAndJumpsOnlyFromTheGround) {
     game->addPlatform(100, 300, 700, 320, 1);
     Soldier s = soldierAt(400, 280);
-    for (int i = 0; i < 100 && s.airborne; ++i)
-        step(s);
+    for (int i = 0; i < 100 && s.airborne; ++i) step(s);
     ASSERT_FALSE(s.airborne) << "never landed";
     EXPECT_FLOAT_EQ(s.y, 300 - 8 + 1);
     EXPECT_EQ(s.standingOn, game->platforms.front());

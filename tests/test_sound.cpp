@@ -121,7 +121,8 @@ TEST(ParseWave, OddChunkIsFollowedByOnePadByte) {
 }
 
 TEST(ParseWave, ChunksInEitherOrderAndTheFirstOfEachWins) {
-    const Bytes dataFirst = riff({dataChunk({1, 2}), dataChunk({9, 9, 9, 9}), fmtChunk(1, 1, 8000, 8)});
+    const Bytes dataFirst =
+        riff({dataChunk({1, 2}), dataChunk({9, 9, 9, 9}), fmtChunk(1, 1, 8000, 8)});
     WaveData wave;
     ASSERT_TRUE(parseWave(dataFirst.data(), dataFirst.size(), wave));
     EXPECT_EQ(wave.sampleBytes, 2u);
@@ -134,7 +135,8 @@ TEST(ParseWave, ChunksInEitherOrderAndTheFirstOfEachWins) {
     EXPECT_EQ(wave.sampleBytes, 2u);
     EXPECT_EQ(wave.samples, emptyFirst.data() + 12 + 8 + 8);
 
-    const Bytes fmtFirst = riff({fmtChunk(1, 1, 8000, 8), fmtChunk(1, 2, 44100, 16), dataChunk({1, 2})});
+    const Bytes fmtFirst =
+        riff({fmtChunk(1, 1, 8000, 8), fmtChunk(1, 2, 44100, 16), dataChunk({1, 2})});
     ASSERT_TRUE(parseWave(fmtFirst.data(), fmtFirst.size(), wave));
     EXPECT_EQ(wave.samplesPerSecond, 8000u);
     EXPECT_EQ(wave.channels, 1);
@@ -233,7 +235,9 @@ protected:
         return e;
     }
     static int plays(const SoundEffect* e, int i) { return headless::voicePlays(e->voice(i)); }
-    static bool playing(const SoundEffect* e, int i) { return headless::isVoicePlaying(e->voice(i)); }
+    static bool playing(const SoundEffect* e, int i) {
+        return headless::isVoicePlaying(e->voice(i));
+    }
 
     std::vector<SoundEffect*> made_;
 };
@@ -377,10 +381,10 @@ TEST_F(SoundEffectTest, NoneDoesNothing) {
 
 TEST_F(SoundEffectTest, UnplayableRecordingsGiveNone) {
     const std::vector<Bytes> images = {
-        riff({pcmFmt()}),                                    // no data
+        riff({pcmFmt()}),                                            // no data
         riff({fmtChunk(3, 1, 22050, 32), dataChunk({0, 0, 0, 0})}),  // not PCM
-        riff({pcmFmt(), dataChunk({})}),                     // no samples
-        riff({pcmFmt(), dataChunk({7})}),                    // less than one 16-bit sample
+        riff({pcmFmt(), dataChunk({})}),                             // no samples
+        riff({pcmFmt(), dataChunk({7})}),                            // less than one 16-bit sample
     };
     for (size_t i = 0; i < images.size(); ++i)
         EXPECT_EQ(SoundEffect::createFromWave(images[i].data(), images[i].size(), 2), nullptr) << i;

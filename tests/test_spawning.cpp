@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "app/globals.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
-#include "app/globals.h"
 
 namespace {
 
@@ -105,8 +105,7 @@ TEST_F(SpawningTest, NothingEntersWithoutRoomOrSpawnPoints) {
         makeGame(false);
         game->maxClients = c.maxClients;
         if (!c.spawnPoints) game->spawnPoints.clear();
-        for (int i = 0; i < c.alreadyPresent; ++i)
-            present(1 + i % 2);
+        for (int i = 0; i < c.alreadyPresent; ++i) present(1 + i % 2);
         runUntil(matchNow() + 10000);
         EXPECT_EQ(game->soldiers.size(), size_t(c.alreadyPresent));
     }
@@ -122,10 +121,8 @@ TEST_F(SpawningTest, TheSmallerTeamGetsTheNewSoldier) {
             makeGame(false);
             seedRandom(seed);
             game->maxClients = 10;
-            for (int i = 0; i < c.blue; ++i)
-                present(1);
-            for (int i = 0; i < c.red; ++i)
-                present(2);
+            for (int i = 0; i < c.blue; ++i) present(1);
+            for (int i = 0; i < c.red; ++i) present(2);
             runUntil(matchNow() + 1500);
             ASSERT_EQ(game->soldiers.size(), size_t(c.blue + c.red + 1));
             EXPECT_EQ(game->soldiers.front().team, c.expected);

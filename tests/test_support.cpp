@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/main_loop.h"
 #include "app/globals.h"
+#include "app/main_loop.h"
 #include "app/random.h"
 #include "platform/headless/headless.h"
 

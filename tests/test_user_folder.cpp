@@ -16,11 +16,11 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
-#include "platform/paths.h"
 #include "app/screenshots.h"
 #include "console/console.h"
 #include "gfx/display.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "ui/list_box.h"
@@ -66,11 +66,13 @@ TEST_F(UserFolderTest, NamesAreSearchedInTheUserFolderFirst) {
         {"Data\\GAME.CFG", "Data/GAME.CFG"},
         // Neither has it: a new file goes to the user folder.
         {"DATA\\MAPS\\New.MAP", mine.path() + "/Data/Maps/New.MAP"},
-        {"Data\\Screenshots\\QUILLFRAY-0001.PNG", mine.path() + "/Data/Screenshots/QUILLFRAY-0001.PNG"},
+        {"Data\\Screenshots\\QUILLFRAY-0001.PNG",
+         mine.path() + "/Data/Screenshots/QUILLFRAY-0001.PNG"},
     };
     for (const Case& c : cases) EXPECT_EQ(resolvePath(c.name), c.expected) << c.name;
     // An absolute name is never moved.
-    EXPECT_EQ(resolvePath(game.path() + "\\DATA\\MAPS\\SHAFT.MAP"), game.path() + "/Data/Maps/Shaft.MAP");
+    EXPECT_EQ(resolvePath(game.path() + "\\DATA\\MAPS\\SHAFT.MAP"),
+              game.path() + "/Data/Maps/Shaft.MAP");
 
     setUserFolder("");
     EXPECT_EQ(resolvePath("DATA\\MAPS\\ARENA.MAP"), "Data/Maps/Arena.map");
@@ -131,8 +133,9 @@ TEST(UserFolderChoice, OnlyWhenDataCannotBeWritten) {
     setenv("XDG_DATA_HOME", xdg.path().c_str(), 1);
     EXPECT_FALSE(chooseUserFolder());
     EXPECT_EQ(userFolder(), "");
-    fs::permissions(game.path() + "/Data", fs::perms::owner_write | fs::perms::group_write |
-                                               fs::perms::others_write, fs::perm_options::remove);
+    fs::permissions(game.path() + "/Data",
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
     const bool root = access((game.path() + "/Data").c_str(), W_OK) == 0;
     const bool chosen = chooseUserFolder();
     fs::permissions(game.path() + "/Data", fs::perms::owner_write, fs::perm_options::add);
@@ -206,7 +209,8 @@ TEST_F(ScreenshotTest, F9WritesThePresentedPictureAsPng) {
     uint32_t first = 0;
     for (int y = 0; y < 600; y += 7) {
         for (int x = 0; x < 800; x += 7) {
-            const uint32_t p = static_cast<const uint32_t*>(rgb->pixels)[y * rgb->pitch / 4 + x] & 0xFFFFFF;
+            const uint32_t p =
+                static_cast<const uint32_t*>(rgb->pixels)[y * rgb->pitch / 4 + x] & 0xFFFFFF;
             if (x == 0 && y == 0) first = p;
             if (p != first) ++distinct;
             if (p != (headless::presentedPixel(x, y) & 0xFFFFFF)) ++differing;

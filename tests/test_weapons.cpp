@@ -66,18 +66,39 @@ struct ShotCase {
 };
 
 const ShotCase kShots[] = {
-    {kLuger, "LUGER", 0, true, 350, 350, 1100, 1100, 0.8f, 6, 3, 0, 4, 3.5f, 5, 2, true,
-     bulletRicochet, bulletHit, nullptr, 4},
-    {kAk47, "AK-47", 50, false, 140, 160, 1500, 1500, 1.1f, 4.5f, 2, 0, 7, 4, 4, 7, true,
-     bulletRicochet, bulletHit, nullptr, 3},
-    {kSniperRifle, "SNIPER RIFLE", 12, false, 1350, 1350, 1500, 1500, 1.75f, 0.1f, 6, 0, 6, 7, 15,
-     20, true, bulletRicochet, bulletHit, nullptr, 4},
-    {kGrenadeLauncher, "GRENADE LAUNCHER", 10, false, 1000, 1000, 1800, 1800, 0.15f, 0, 0,
-     0.00015f, 0, 0, 0, 0, false, nullptr, nullptr, grenadeExplosion, 4},
-    {kUzi, "UZI", 90, false, 60, 60, 1100, 1100, 0.75f, 6, 1, 0, 4, 3.5f, 4, 2, true,
-     bulletRicochet, bulletHit, nullptr, 2},
-    {kFlakCannon, "FLAK CANNON", 40, false, 250, 250, 450, 999, 0.4f, 5.5f, 0, 0, 0, 0, 2, 2, false,
-     nullptr, nullptr, flakBurst, 2},
+    {kLuger, "LUGER", 0,    true, 350, 350,  1100,           1100,      0.8f,    6, 3,
+     0,      4,       3.5f, 5,    2,   true, bulletRicochet, bulletHit, nullptr, 4},
+    {kAk47, "AK-47", 50, false, 140, 160,  1500,           1500,      1.1f,    4.5f, 2,
+     0,     7,       4,  4,     7,   true, bulletRicochet, bulletHit, nullptr, 3},
+    {kSniperRifle, "SNIPER RIFLE", 12,        false,   1350, 1350, 1500, 1500,
+     1.75f,        0.1f,           6,         0,       6,    7,    15,   20,
+     true,         bulletRicochet, bulletHit, nullptr, 4},
+    {kGrenadeLauncher,
+     "GRENADE LAUNCHER",
+     10,
+     false,
+     1000,
+     1000,
+     1800,
+     1800,
+     0.15f,
+     0,
+     0,
+     0.00015f,
+     0,
+     0,
+     0,
+     0,
+     false,
+     nullptr,
+     nullptr,
+     grenadeExplosion,
+     4},
+    {kUzi, "UZI", 90,   false, 60, 60,   1100,           1100,      0.75f,   6, 1,
+     0,    4,     3.5f, 4,     2,  true, bulletRicochet, bulletHit, nullptr, 2},
+    {kFlakCannon, "FLAK CANNON", 40,      false,     250, 250, 450, 999,
+     0.4f,        5.5f,          0,       0,         0,   0,   2,   2,
+     false,       nullptr,       nullptr, flakBurst, 2},
 };
 
 // Every weapon's shot, over many shots so that the random parts show their
@@ -200,10 +221,9 @@ TEST_F(WeaponTest, ShotLeavesOutsideTheBoxAlongTheAim) {
         float dx;
         int signVx, signVy;
     } cases[] = {
-        {1, 90, 6, 1, 0},
-        {0, 270, -6, -1, 0},
-        {1, 60, 6, 1, 1},     // below the horizontal, to the right
-        {1, 120, 6, 1, -1},   // above it
+        {1, 90, 6, 1, 0},     {0, 270, -6, -1, 0},
+        {1, 60, 6, 1, 1},    // below the horizontal, to the right
+        {1, 120, 6, 1, -1},  // above it
         {0, 240, -6, -1, -1},
     };
     for (const Case& c : cases) {

@@ -38,7 +38,7 @@ TEST(Button, ClickableAreaIncludesBothCorners) {
         bool inside;
     };
     const Case cases[] = {
-        {20, 571, true}, {73, 587, true}, {73, 571, true}, {20, 587, true}, {45, 580, true},
+        {20, 571, true},  {73, 587, true},  {73, 571, true},  {20, 587, true},  {45, 580, true},
         {74, 580, false}, {19, 580, false}, {45, 570, false}, {45, 588, false},
     };
     for (const Case& c : cases) EXPECT_EQ(exit.contains(c.x, c.y), c.inside) << c.x << "," << c.y;
@@ -69,15 +69,20 @@ protected:
     void SetUp() override {
         freshProgram();
         ASSERT_TRUE(display.setMode(800, 600, 32, kFullscreenExclusive));
-        font.load(&display, dir.write("font.bmp", makeBmp(128 * 7, 9, [](int, int) { return 0xFFFFFFu; })),
-                  7, 9, 0);
-        list.setListSprite(&display, dir.write("list.bmp", makeBmp(227, 317, [](int x, int y) {
-                               return solid(kListColour, x, y);
-                           })),
+        font.load(&display,
+                  dir.write("font.bmp", makeBmp(128 * 7, 9, [](int, int) { return 0xFFFFFFu; })), 7,
+                  9, 0);
+        list.setListSprite(&display,
+                           dir.write("list.bmp", makeBmp(227, 317,
+                                                         [](int x, int y) {
+                                                             return solid(kListColour, x, y);
+                                                         })),
                            227, 317);
-        list.setSelectionSprite(&display, dir.write("sel.bmp", makeBmp(227, 13, [](int x, int y) {
-                                    return solid(kBarColour, x, y);
-                                })),
+        list.setSelectionSprite(&display,
+                                dir.write("sel.bmp", makeBmp(227, 13,
+                                                             [](int x, int y) {
+                                                                 return solid(kBarColour, x, y);
+                                                             })),
                                 227, 13);
         list.setFont(&font);
         list.setSelectCallback(recordSelection);
@@ -108,14 +113,18 @@ protected:
 };
 
 TEST_F(WidgetPictureTest, ButtonShowsTheInIconUnderTheMouse) {
-    assets::buttonIn = new Sprite(&display, dir.write("in.bmp", makeBmp(16, 16, [](int x, int y) {
-                                      return solid(kIconInColour, x, y);
-                                  })),
-                                  0, 0, 16, 16);
-    assets::buttonOut = new Sprite(&display, dir.write("out.bmp", makeBmp(16, 16, [](int x, int y) {
-                                       return solid(kIconOutColour, x, y);
-                                   })),
-                                   0, 0, 16, 16);
+    assets::buttonIn =
+        new Sprite(&display,
+                   dir.write("in.bmp",
+                             makeBmp(16, 16,
+                                     [](int x, int y) { return solid(kIconInColour, x, y); })),
+                   0, 0, 16, 16);
+    assets::buttonOut =
+        new Sprite(&display,
+                   dir.write("out.bmp",
+                             makeBmp(16, 16,
+                                     [](int x, int y) { return solid(kIconOutColour, x, y); })),
+                   0, 0, 16, 16);
     Button exit;
     exit.setLabel("EXIT");
     exit.setPosition(20, 571);
@@ -123,8 +132,10 @@ TEST_F(WidgetPictureTest, ButtonShowsTheInIconUnderTheMouse) {
         int mx, my;
         uint32_t icon;
     };
-    const Step steps[] = {{400, 300, kIconOutColour}, {73, 587, kIconInColour},
-                          {74, 587, kIconOutColour}, {25, 575, kIconInColour}};
+    const Step steps[] = {{400, 300, kIconOutColour},
+                          {73, 587, kIconInColour},
+                          {74, 587, kIconOutColour},
+                          {25, 575, kIconInColour}};
     for (const Step& s : steps) {
         headless::setCursor(s.mx, s.my);
         exit.draw(&display);
@@ -174,15 +185,16 @@ TEST_F(WidgetPictureTest, ClickHitsRowsButNotGapsOrTheBoxEdge) {
         const char* item;  // nullptr: nothing hit
     };
     const Case cases[] = {
-        {300, 247, "MAP 0"},  {300, 256, "MAP 0"}, {300, 257, nullptr}, {300, 258, nullptr},
-        {300, 259, "MAP 1"},  {288, 250, "MAP 0"}, {287, 250, nullptr}, {513, 250, "MAP 0"},
-        {514, 250, nullptr},  {300, 246, nullptr}, {300, 540, "MAP 24"}, {300, 550, nullptr},
+        {300, 247, "MAP 0"}, {300, 256, "MAP 0"}, {300, 257, nullptr},  {300, 258, nullptr},
+        {300, 259, "MAP 1"}, {288, 250, "MAP 0"}, {287, 250, nullptr},  {513, 250, "MAP 0"},
+        {514, 250, nullptr}, {300, 246, nullptr}, {300, 540, "MAP 24"}, {300, 550, nullptr},
     };
     for (const Case& c : cases) {
         g_selected.clear();
         headless::setCursor(c.mx, c.my);
         EXPECT_EQ(list.click(kBoxX, kBoxY), c.item != nullptr) << c.mx << "," << c.my;
-        EXPECT_EQ(g_selected, c.item ? std::vector<std::string>{c.item} : std::vector<std::string>{})
+        EXPECT_EQ(g_selected,
+                  c.item ? std::vector<std::string>{c.item} : std::vector<std::string>{})
             << c.mx << "," << c.my;
     }
     EXPECT_EQ(list.hover(), 0) << "clicks leave the highlight alone";

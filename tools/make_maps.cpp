@@ -40,15 +40,17 @@ struct MapSpec {
 };
 
 constexpr int kFloorDepth = 40;
-constexpr int kLedge = 16;        // thickness of an ordinary ledge
-constexpr float kAbove = 20;      // spawn points and items this far above a top
+constexpr int kLedge = 16;    // thickness of an ordinary ledge
+constexpr float kAbove = 20;  // spawn points and items this far above a top
 // A soldier standing on a ledge has its centre 7 pixels above the top; the
 // flag is taken within 12 pixels and a capture counts within 10, so flags
 // and capture points stand 12 pixels above a top.
 
 void addFloor(MapSpec& m) { m.platforms.push_back({0, m.height - kFloorDepth, m.width, m.height}); }
 
-void ledge(MapSpec& m, int x1, int top, int x2) { m.platforms.push_back({x1, top, x2, top + kLedge}); }
+void ledge(MapSpec& m, int x1, int top, int x2) {
+    m.platforms.push_back({x1, top, x2, top + kLedge});
+}
 
 // A spawn point above the middle of a ledge top.
 void spawnAt(MapSpec& m, float x, int top) { m.spawns.push_back({x, float(top) - kAbove}); }
@@ -143,8 +145,8 @@ MapSpec longHaul() {
             if (i % 2 == 1) ledge(m, x + 160, 880, x + 380);
         }
     }
-    const int types[] = {kItemARifle, kItemUzi,     kItemHelmet, kItemRifle,  kItemArmour,
-                         kItemGLaunch, kItemJetpack, kItemBarrage, kItemUzi, kItemARifle};
+    const int types[] = {kItemARifle,  kItemUzi,     kItemHelmet,  kItemRifle, kItemArmour,
+                         kItemGLaunch, kItemJetpack, kItemBarrage, kItemUzi,   kItemARifle};
     for (int i = 0; i < 10; ++i) {
         const int x = 120 + i * 280;
         if (i % 2 == 1)
@@ -174,8 +176,8 @@ MapSpec theShaft() {
         if (i % 8 == 0) spawnAt(m, 190, top);
         if (i % 8 == 6) spawnAt(m, 810, top);
     }
-    const int types[] = {kItemHelmet, kItemUzi, kItemJetpack, kItemARifle, kItemArmour,
-                         kItemGLaunch, kItemRifle, kItemBarrage};
+    const int types[] = {kItemHelmet, kItemUzi,     kItemJetpack, kItemARifle,
+                         kItemArmour, kItemGLaunch, kItemRifle,   kItemBarrage};
     int k = 0;
     for (const Box& b : m.platforms) {
         if (b.x2 - b.x1 < 300 || b.y1 == floorTop) continue;
@@ -190,7 +192,7 @@ MapSpec captureCanyon() {
     const int canyonTop = 940;
     m.platforms.push_back({900, canyonTop, 1500, 1000});  // the canyon's floor
     size_t p = m.platforms.size(), s = m.spawns.size(), it = m.items.size();
-    m.platforms.push_back({0, plateauTop, 900, 1000});    // the left plateau
+    m.platforms.push_back({0, plateauTop, 900, 1000});  // the left plateau
     // Steps out of the canyon against its left wall.
     ledge(m, 900, 870, 980);
     ledge(m, 1010, 800, 1090);
@@ -226,7 +228,7 @@ MapSpec bunker() {
     size_t p = m.platforms.size(), s = m.spawns.size(), it = m.items.size();
     ledge(m, 300, 690, 400);
     ledge(m, 160, 620, 280);
-    ledge(m, 40, 480, 220);   // jetpack perch
+    ledge(m, 40, 480, 220);  // jetpack perch
     spawnAt(m, 80, floorTop);
     spawnAt(m, 220, 620);
     itemAt(m, 350, 690, kItemUzi);
@@ -268,8 +270,9 @@ bool writeMap(const MapSpec& m, const std::string& folder) {
     g_ctf = m.ctf;
     const std::string path = folder + "/" + m.name + ".MAP";
     const bool ok = game.saveMap(path);
-    std::printf("%s %s: %dx%d, %zu platforms, %zu spawn points, %zu items\n", ok ? "wrote" : "FAILED",
-                path.c_str(), m.width, m.height, m.platforms.size(), m.spawns.size(), m.items.size());
+    std::printf("%s %s: %dx%d, %zu platforms, %zu spawn points, %zu items\n",
+                ok ? "wrote" : "FAILED", path.c_str(), m.width, m.height, m.platforms.size(),
+                m.spawns.size(), m.items.size());
     return ok;
 }
 
@@ -277,7 +280,7 @@ bool writeMap(const MapSpec& m, const std::string& folder) {
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "Data/Maps";
-    const MapSpec maps[] = {newMapEntry(), arena(),        twinTowers(), longHaul(),
+    const MapSpec maps[] = {newMapEntry(), arena(),         twinTowers(), longHaul(),
                             theShaft(),    captureCanyon(), bunker()};
     bool ok = true;
     for (const MapSpec& m : maps) ok = writeMap(m, folder) && ok;

@@ -60,13 +60,16 @@ uint32_t nextRandom() {
 }
 
 uint32_t wallMs() {
-    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    return uint32_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+            .count());
 }
 
 // A player's keys: new buttons every few frames, a weapon key now and then.
 PlayerInput playerKeys(int frame, int who) {
     PlayerInput in;
-    in.buttons = uint8_t(((frame / (3 + who % 5)) * 2654435761u + uint32_t(who) * 40503u) >> 24) & 0x7F;
+    in.buttons =
+        uint8_t(((frame / (3 + who % 5)) * 2654435761u + uint32_t(who) * 40503u) >> 24) & 0x7F;
     if ((frame + who) % 97 == 0) in.addEvent(uint8_t(kEventWeapon1 + (frame % 6)));
     return in;
 }
@@ -96,7 +99,8 @@ void measureTraffic(uint16_t port) {
         if (host.humans() == kClients + 1) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::vector<uint64_t> sent0(kClients), received0(kClients), datagrams0(kClients), datagramsIn0(kClients);
+    std::vector<uint64_t> sent0(kClients), received0(kClients), datagrams0(kClients),
+        datagramsIn0(kClients);
     for (int c = 0; c < kClients; ++c) {
         sent0[c] = links[c]->bytesSent();
         received0[c] = links[c]->bytesReceived();
@@ -117,8 +121,7 @@ void measureTraffic(uint16_t port) {
             pumpClient(*clients[c], t, now);
             clients[c]->submitInput(playerKeys(f, c + 1), now);
             FrameEntry e;
-            while (clients[c]->nextFrame(e)) {
-            }
+            while (clients[c]->nextFrame(e)) {}
             pumpClient(*clients[c], t, now);
         }
         next += kFrameInterval;
@@ -134,20 +137,21 @@ void measureTraffic(uint16_t port) {
         up += u / s;
         down += d / s;
         upWire += (u + double(links[c]->datagramsSent() - datagrams0[c]) * kIpUdpHeaderBytes) / s;
-        downWire += (d + double(links[c]->datagramsReceived() - datagramsIn0[c]) * kIpUdpHeaderBytes) / s;
+        downWire +=
+            (d + double(links[c]->datagramsReceived() - datagramsIn0[c]) * kIpUdpHeaderBytes) / s;
         delayMin = std::min(delayMin, clients[c]->inputDelay());
         delayMax = std::max(delayMax, clients[c]->inputDelay());
         rttMax = std::max(rttMax, clients[c]->roundTripMs());
     }
-    std::printf("traffic, 12 humans, 60 frames/s, %d s, per client (mean of %d):\n", kTrafficSeconds,
-                kClients);
+    std::printf("traffic, 12 humans, 60 frames/s, %d s, per client (mean of %d):\n",
+                kTrafficSeconds, kClients);
     std::printf("  client to host: %.0f B/s (ENet), %.0f B/s with IP+UDP headers\n", up / kClients,
                 upWire / kClients);
-    std::printf("  host to client: %.0f B/s (ENet), %.0f B/s with IP+UDP headers\n", down / kClients,
-                downWire / kClients);
+    std::printf("  host to client: %.0f B/s (ENet), %.0f B/s with IP+UDP headers\n",
+                down / kClients, downWire / kClients);
     std::printf("  host sends in all: %.0f B/s (ENet)\n", down);
-    std::printf("  input delay on 127.0.0.1: %d..%d frames, round trip up to %u ms\n", delayMin, delayMax,
-                rttMax);
+    std::printf("  input delay on 127.0.0.1: %d..%d frames, round trip up to %u ms\n", delayMin,
+                delayMax, rttMax);
     uint32_t late = 0, received = 0;
     for (const HostSession::InputTiming& t : host.inputTimings()) {
         late += t.late;
@@ -191,7 +195,8 @@ Timing localMatch() {
         headless::advanceClock(kFrameMs);
         const auto t0 = Clock::now();
         runPass();
-        if (i >= kWarmUpFrames) ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (i >= kWarmUpFrames)
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     shutdownProgram();
     return summarise(ms);
@@ -219,7 +224,8 @@ Timing onlineHost() {
     std::vector<std::unique_ptr<ClientSession>> clients;
     for (int c = 0; c < kClients; ++c) {
         ends.push_back(&hub.connect());
-        clients.push_back(std::make_unique<ClientSession>("P" + std::to_string(c), headless::clock()));
+        clients.push_back(
+            std::make_unique<ClientSession>("P" + std::to_string(c), headless::clock()));
     }
     const Transport h = hub.host().transport();
     std::vector<double> ms, sessionMs;
@@ -242,22 +248,23 @@ Timing onlineHost() {
         const auto t3 = Clock::now();
         if (i >= kWarmUpFrames) {
             ms.push_back(std::chrono::duration<double, std::milli>(t3 - t0).count());
-            sessionMs.push_back(std::chrono::duration<double, std::milli>((t1 - t0) + (t3 - t2)).count());
+            sessionMs.push_back(
+                std::chrono::duration<double, std::milli>((t1 - t0) + (t3 - t2)).count());
         }
         for (int c = 0; c < kClients; ++c) {
             const Transport t = ends[c]->transport();
             pumpClient(*clients[c], t, now);
             clients[c]->submitInput(playerKeys(i, c + 1), now);
             FrameEntry e;
-            while (clients[c]->nextFrame(e)) {
-            }
+            while (clients[c]->nextFrame(e)) {}
             pumpClient(*clients[c], t, now);
         }
     }
     const Timing session = summarise(sessionMs);
-    std::printf("online host: %zu soldiers, %d humans at the end; the session's own part (inputs in,\n"
-                "  frame decided, frames out): median %.3f ms, p99 %.3f ms\n",
-                game->soldiers.size(), host.humans(), session.median, session.p99);
+    std::printf(
+        "online host: %zu soldiers, %d humans at the end; the session's own part (inputs in,\n"
+        "  frame decided, frames out): median %.3f ms, p99 %.3f ms\n",
+        game->soldiers.size(), host.humans(), session.median, session.p99);
     shutdownProgram();
     return summarise(ms);
 }
@@ -271,7 +278,9 @@ int main(int argc, char** argv) {
     const Timing local = localMatch();
     const Timing online = onlineHost();
     std::printf("host frame, TWIN TOWERS, 12 soldiers, 2000 frames after 60 s:\n");
-    std::printf("  local match:             median %.3f ms, p99 %.3f ms\n", local.median, local.p99);
-    std::printf("  online host, 11 clients: median %.3f ms, p99 %.3f ms\n", online.median, online.p99);
+    std::printf("  local match:             median %.3f ms, p99 %.3f ms\n", local.median,
+                local.p99);
+    std::printf("  online host, 11 clients: median %.3f ms, p99 %.3f ms\n", online.median,
+                online.p99);
     return 0;
 }

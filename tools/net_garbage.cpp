@@ -46,9 +46,12 @@ int main(int argc, char** argv) {
     int datagrams = 2000, packets = 300;
     for (int i = 2; i + 1 < argc; i += 2) {
         const int v = std::atoi(argv[i + 1]);
-        if (!std::strcmp(argv[i], "--datagrams")) datagrams = v;
-        else if (!std::strcmp(argv[i], "--packets")) packets = v;
-        else if (!std::strcmp(argv[i], "--seed")) g_seed = uint32_t(v);
+        if (!std::strcmp(argv[i], "--datagrams"))
+            datagrams = v;
+        else if (!std::strcmp(argv[i], "--packets"))
+            packets = v;
+        else if (!std::strcmp(argv[i], "--seed"))
+            g_seed = uint32_t(v);
     }
     if (datagrams > kMaxCount) datagrams = kMaxCount;
     if (packets > kMaxCount) packets = kMaxCount;
@@ -80,34 +83,40 @@ int main(int argc, char** argv) {
     ENetPeer* peer = client ? enet_host_connect(client, &host, 2, 0) : nullptr;
     ENetEvent e;
     bool connected = false, cut = false;
-    if (peer && enet_host_service(client, &e, kConnectWaitMs) > 0 && e.type == ENET_EVENT_TYPE_CONNECT)
+    if (peer && enet_host_service(client, &e, kConnectWaitMs) > 0 &&
+        e.type == ENET_EVENT_TYPE_CONNECT)
         connected = true;
     int sent = 0;
     for (int i = 0; connected && !cut && i < packets; ++i) {
         std::vector<uint8_t> b;
         switch (i % 4) {
-        case 0: b = junk(size_t(nextByte()) + 1); break;
-        case 1: b = junk(4096); break;
-        case 2: b = net::encode(net::Frames{{net::FrameEntry{}}}); break;
-        default: {
-            b = net::encode(net::Input{0, {net::InputAt{0xFFFFFFFFu, PlayerInput{}}}});
-            b[4] = nextByte();
-        }
+            case 0: b = junk(size_t(nextByte()) + 1); break;
+            case 1: b = junk(4096); break;
+            case 2: b = net::encode(net::Frames{{net::FrameEntry{}}}); break;
+            default: {
+                b = net::encode(net::Input{0, {net::InputAt{0xFFFFFFFFu, PlayerInput{}}}});
+                b[4] = nextByte();
+            }
         }
         ENetPacket* p = enet_packet_create(b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE);
         enet_peer_send(peer, 0, p);
         ++sent;
         while (enet_host_service(client, &e, 0) > 0)
-            if (e.type == ENET_EVENT_TYPE_DISCONNECT) cut = true;
-            else if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT)
+                cut = true;
+            else if (e.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(e.packet);
         if (i % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAfterWaitMs);
     while (connected && !cut && std::chrono::steady_clock::now() < until)
         while (enet_host_service(client, &e, 10) > 0)
-            if (e.type == ENET_EVENT_TYPE_DISCONNECT) cut = true;
-            else if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
-    std::printf("SENT %d PACKETS AS A PEER (%s), %s\n", sent, connected ? "connected" : "not connected",
+            if (e.type == ENET_EVENT_TYPE_DISCONNECT)
+                cut = true;
+            else if (e.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(e.packet);
+    std::printf("SENT %d PACKETS AS A PEER (%s), %s\n", sent,
+                connected ? "connected" : "not connected",
                 cut ? "CUT OFF BY THE HOST" : "NOT CUT OFF");
     if (client) enet_host_destroy(client);
     enet_deinitialize();

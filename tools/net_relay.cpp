@@ -55,7 +55,9 @@ ENetSocket loopbackSocket(uint16_t port) {
     return s;
 }
 
-bool sameAddress(const ENetAddress& a, const ENetAddress& b) { return a.host == b.host && a.port == b.port; }
+bool sameAddress(const ENetAddress& a, const ENetAddress& b) {
+    return a.host == b.host && a.port == b.port;
+}
 
 bool parsePort(const char* text, uint16_t& port) {
     char* end = nullptr;
@@ -69,8 +71,9 @@ bool parsePort(const char* text, uint16_t& port) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: net_relay LISTEN_PORT HOST_PORT [--delay MS] [--loss PERCENT] "
-                             "[--seconds S] [--seed N]\n");
+        std::fprintf(stderr,
+                     "usage: net_relay LISTEN_PORT HOST_PORT [--delay MS] [--loss PERCENT] "
+                     "[--seconds S] [--seed N]\n");
         return 2;
     }
     uint16_t listenPort = 0, hostPort = 0;
@@ -81,10 +84,14 @@ int main(int argc, char** argv) {
     uint32_t delayMs = 80, lossPercent = 5, seconds = 30, seed = 1;
     for (int i = 3; i + 1 < argc; i += 2) {
         const uint32_t v = uint32_t(std::strtoul(argv[i + 1], nullptr, 10));
-        if (!std::strcmp(argv[i], "--delay")) delayMs = v;
-        else if (!std::strcmp(argv[i], "--loss")) lossPercent = v;
-        else if (!std::strcmp(argv[i], "--seconds")) seconds = v;
-        else if (!std::strcmp(argv[i], "--seed")) seed = v;
+        if (!std::strcmp(argv[i], "--delay"))
+            delayMs = v;
+        else if (!std::strcmp(argv[i], "--loss"))
+            lossPercent = v;
+        else if (!std::strcmp(argv[i], "--seconds"))
+            seconds = v;
+        else if (!std::strcmp(argv[i], "--seed"))
+            seed = v;
     }
     if (seconds > kMaxSeconds) seconds = kMaxSeconds;
     if (enet_initialize() != 0) return 1;
@@ -158,7 +165,10 @@ int main(int argc, char** argv) {
             out.data = h.bytes.data();
             out.dataLength = h.bytes.size();
             enet_socket_send(h.from, &h.to, &out, 1);
-            if (h.from == front) ++toClients; else ++toHost;
+            if (h.from == front)
+                ++toClients;
+            else
+                ++toHost;
             held.pop_front();
         }
     }

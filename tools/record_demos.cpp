@@ -23,12 +23,12 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "platform/paths.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
     bool allScored = true;
     for (const std::string& name : maps) {
         const SoakReport r = soak(name, minutes);
-        std::printf("%-20s %7ld %6d %6d %6d %11zu %9.1fs %8ldK %8ldK %8ldK\n", r.map.c_str(), r.frags,
-                    r.deaths, r.falls, r.rounds, r.maxProjectiles, r.firstFragSeconds, r.rssStartKb,
-                    r.rssMiddleKb, r.rssEndKb);
+        std::printf("%-20s %7ld %6d %6d %6d %11zu %9.1fs %8ldK %8ldK %8ldK\n", r.map.c_str(),
+                    r.frags, r.deaths, r.falls, r.rounds, r.maxProjectiles, r.firstFragSeconds,
+                    r.rssStartKb, r.rssMiddleKb, r.rssEndKb);
         std::fflush(stdout);
         if (r.firstFragSeconds < 0 || r.firstFragSeconds > 120) allScored = false;
     }

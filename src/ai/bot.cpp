@@ -2,8 +2,8 @@
 // nearest visible enemy as its target, weapons chosen by distance and a
 // liveliness that grows with its frags. It acts only through the soldier
 // operations the keys use, so it obeys a player's limits.
-#include "app/globals.h"
 #include "ai/bot.h"
+#include "app/globals.h"
 
 #include <cmath>
 
@@ -51,7 +51,8 @@ bool isEnemy(const Soldier& self, const Soldier& other) {
 void chooseTarget(Soldier& self) {
     if (self.botTarget != nullptr) {
         const Soldier& target = *self.botTarget;
-        if (!self.canSee(target) || distanceTo(self, target) > kTargetRange) self.botTarget = nullptr;
+        if (!self.canSee(target) || distanceTo(self, target) > kTargetRange)
+            self.botTarget = nullptr;
         return;
     }
     for (Soldier& s : self.game->soldiers) {

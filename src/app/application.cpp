@@ -69,7 +69,8 @@ void selectMap(std::string text) {
             appReport("%s", why.c_str());
         return;
     }
-    if (text != kNewMapEntry && theApp().netMenu().mapChosen("Data\\Maps\\" + text + ".MAP")) return;
+    if (text != kNewMapEntry && theApp().netMenu().mapChosen("Data\\Maps\\" + text + ".MAP"))
+        return;
     if (text == kNewMapEntry)
         theApp().newMap(kNewMapWidth, kNewMapHeight);
     else
@@ -135,10 +136,10 @@ bool Application::initDisplay() {
         platform::backend().messageBox(kDisplayErrorText, "Error");
         return false;
     }
-    background_ = new Sprite(display_, "Data\\Base\\Bkg.bmp", 0, 0, kScreenWidth, kScreenHeight,
-                             kColourKey);
-    cursor_ = new Sprite(display_, "Data\\Base\\Cursor.bmp", 0, 0, kCursorSize, kCursorSize,
-                         kColourKey);
+    background_ =
+        new Sprite(display_, "Data\\Base\\Bkg.bmp", 0, 0, kScreenWidth, kScreenHeight, kColourKey);
+    cursor_ =
+        new Sprite(display_, "Data\\Base\\Cursor.bmp", 0, 0, kCursorSize, kCursorSize, kColourKey);
     return true;
 }
 
@@ -218,7 +219,8 @@ void Application::frame() {
         display_->draw(background_, 0, 0, false);
         if (optionsScreen_.isOpen()) {
             // The other buttons stay where they are, below the screen's box.
-            optionsScreen_.draw(display_, lightFont_, highlightFont_, console_ ? &console_->font() : nullptr);
+            optionsScreen_.draw(display_, lightFont_, highlightFont_,
+                                console_ ? &console_->font() : nullptr);
             for (const Button& button : buttons_)
                 if (!isOptionsButton(button)) button.draw(display_);
         } else {
@@ -230,7 +232,8 @@ void Application::frame() {
             netMenu_.draw(display_, console_ ? &console_->font() : nullptr, mx, my);
         }
     }
-    if (controlsHelpShown_ && display_) drawControlsHelp(display_, lightFont_, highlightFont_, game_);
+    if (controlsHelpShown_ && display_)
+        drawControlsHelp(display_, lightFont_, highlightFont_, game_);
 
     if (console_) console_->draw();
 
@@ -245,7 +248,8 @@ void Application::frame() {
     if (y > kScreenHeight - kCursorSize) source.bottom = kScreenHeight - y;
     // With mouse aim the pointer is the player's sight in a running match.
     const bool onlineMatch = online_ && online_->drivesGame();
-    const bool aiming = game_ && g_mouseAim != 0 && !game_->paused && (!game_->drivenByRecord || onlineMatch);
+    const bool aiming =
+        game_ && g_mouseAim != 0 && !game_->paused && (!game_->drivenByRecord || onlineMatch);
     if (!game_ || game_->isEditing() || aiming) display_->draw(cursor_, x, y, true, &source);
     display_->present();
 }

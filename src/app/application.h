@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_session.h"
 #include "app/options_screen.h"
 #include "gfx/bitmap_font.h"
-#include "app/demo_session.h"
 #include "net/net_menu.h"
 #include "ui/button.h"
 
@@ -33,7 +33,8 @@ public:
     // with exit code 0.
     bool initDisplay();
     void initConsole();
-    void addButton(const std::string& label, int x, int y, Button::Action action, bool plated = false);
+    void addButton(const std::string& label, int x, int y, Button::Action action,
+                   bool plated = false);
     void buildMapList();
 
     void frame();

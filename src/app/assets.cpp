@@ -42,8 +42,9 @@ Sprite* teamJetTorso[2][2] = {};
 SoundEffect* sound[kSoundCount] = {};
 
 const char* const kSoundNames[kSoundCount] = {
-    "9MM", "MANHIT", "RICOCHET", "ARIFLE", "CHINK", "DIE", "GRENADE", "EXPLODE", "SRIFLE", "UZI",
-    "SCORE", "SPLAT", "POWERUP", "POP", "WHODAMAN", "LOSER", "ROCKET", "FLAK", "JETPACK",
+    "9MM",      "MANHIT", "RICOCHET", "ARIFLE", "CHINK",   "DIE",     "GRENADE",
+    "EXPLODE",  "SRIFLE", "UZI",      "SCORE",  "SPLAT",   "POWERUP", "POP",
+    "WHODAMAN", "LOSER",  "ROCKET",   "FLAK",   "JETPACK",
 };
 
 namespace {
@@ -143,8 +144,8 @@ void loadRows(Display* display, const PictureRow (&rows)[N]) {
         const BmpFile file(rows[i].path);
         size_t j = i;
         for (; j < N && std::strcmp(rows[j].path, rows[i].path) == 0; ++j)
-            *rows[j].slot =
-                new Sprite(display, file, rows[j].left, rows[j].top, rows[j].right, rows[j].bottom, kColourKey);
+            *rows[j].slot = new Sprite(display, file, rows[j].left, rows[j].top, rows[j].right,
+                                       rows[j].bottom, kColourKey);
         i = j;
     }
 }
@@ -176,7 +177,8 @@ void loadTeamPictures(Display* display) {
         for (int f = 0; f < 2; ++f) {
             teamJetTorso[t][f] = loadTeamSprite(display, kJetTorsoPaths[f], t + 1);
             SpriteStrip* strip = new SpriteStrip;
-            strip->load(display, kTorsoStripPaths[f], 0, 0, kTorsoWidth, kTorsoHeight, kTorsoFrames, kTorsoFrameMs);
+            strip->load(display, kTorsoStripPaths[f], 0, 0, kTorsoWidth, kTorsoHeight, kTorsoFrames,
+                        kTorsoFrameMs);
             for (uint32_t i = 0; i < strip->frameCount(); ++i)
                 if (Sprite* frame = strip->frame(i)) recolourUniform(*frame, t + 1);
             teamTorsoStrip[t][f] = strip;

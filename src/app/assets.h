@@ -54,10 +54,10 @@ extern Sprite* drag[4];             // top-left, top-right, bottom-left, bottom-
 extern Sprite* frag;
 extern Sprite* frag2B;
 extern Sprite* jetpack;
-extern Sprite* jetTorso[2];         // 0 JLTorso, 1 JRTorso
+extern Sprite* jetTorso[2];  // 0 JLTorso, 1 JRTorso
 extern Sprite* bigFrag[3];
 extern Sprite* smallFrag[3];
-extern Sprite* item[8];             // by ItemType
+extern Sprite* item[8];  // by ItemType
 extern Sprite* editBar;
 extern Sprite* hBar;
 extern Sprite* vBar;

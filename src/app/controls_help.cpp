@@ -22,29 +22,38 @@ constexpr int kCharWidth = 8;
 
 // The game's own keys, which no binding changes.
 const HelpLine kGameKeys[] = {
-    {"DROP JETPACK", "ENTER"},     {"BEST WEAPON", "END"},        {"CHOOSE A WEAPON", "1 TO 6"},
-    {"SHOW THE RANKS", "TAB"},     {"PAUSE", "P"},                {"FRAMES PER SECOND", "F5"},
-    {"MAP EDITOR", "F12"},         {"END THE GAME", "ESC"},       {"CONSOLE", "~"},
-    {"FULL SCREEN", "F11"},        {"THIS HELP", "F1"},           {"SCOREBOARD", "HOLD F2"},
+    {"DROP JETPACK", "ENTER"}, {"BEST WEAPON", "END"},  {"CHOOSE A WEAPON", "1 TO 6"},
+    {"SHOW THE RANKS", "TAB"}, {"PAUSE", "P"},          {"FRAMES PER SECOND", "F5"},
+    {"MAP EDITOR", "F12"},     {"END THE GAME", "ESC"}, {"CONSOLE", "~"},
+    {"FULL SCREEN", "F11"},    {"THIS HELP", "F1"},     {"SCOREBOARD", "HOLD F2"},
     {"SCREENSHOT", "F9"},
 };
 
 // The editor's mouse and keys.
 const HelpLine kEditorKeys[] = {
-    {"DRAW A PLATFORM", "LEFT DRAG"},      {"CHOOSE A TOOL", "CLICK THE BAR"},
-    {"PLACE THE TOOL", "LEFT CLICK"},      {"REMOVE", "RIGHT CLICK"},
-    {"SNAP TO THE GRID", "CTRL"},          {"SCROLL", "ARROWS"},
-    {"CENTRE THE VIEW", "SPACE"},          {"PLACE THE FLAG", "F"},
-    {"CAPTURE POINT", "H"},{"TRY THE MAP", "F12"},
-    {"LEAVE", "ESC"},                      {"CONSOLE (SAVE, LOAD)", "~"},
-    {"UNDO, REDO", "CTRL+Z, CTRL+Y"},      {"SAVE UNDER ITS NAME", "CTRL+S"},
-    {"SCREENSHOT", "F9"},                  {"THIS HELP", "F1"},
+    {"DRAW A PLATFORM", "LEFT DRAG"},
+    {"CHOOSE A TOOL", "CLICK THE BAR"},
+    {"PLACE THE TOOL", "LEFT CLICK"},
+    {"REMOVE", "RIGHT CLICK"},
+    {"SNAP TO THE GRID", "CTRL"},
+    {"SCROLL", "ARROWS"},
+    {"CENTRE THE VIEW", "SPACE"},
+    {"PLACE THE FLAG", "F"},
+    {"CAPTURE POINT", "H"},
+    {"TRY THE MAP", "F12"},
+    {"LEAVE", "ESC"},
+    {"CONSOLE (SAVE, LOAD)", "~"},
+    {"UNDO, REDO", "CTRL+Z, CTRL+Y"},
+    {"SAVE UNDER ITS NAME", "CTRL+S"},
+    {"SCREENSHOT", "F9"},
+    {"THIS HELP", "F1"},
 };
 
 }  // namespace
 
 std::vector<HelpLine> controlsHelpLines(const Game* game) {
-    if (game && game->isEditing()) return std::vector<HelpLine>(std::begin(kEditorKeys), std::end(kEditorKeys));
+    if (game && game->isEditing())
+        return std::vector<HelpLine>(std::begin(kEditorKeys), std::end(kEditorKeys));
     const bool two = game ? game->twoPlayer() : twoPlayersChosen();
     const ControlScheme scheme = two ? ControlScheme::TwoPlayers : ControlScheme::OnePlayer;
     const auto& actions = bindActions();
@@ -82,5 +91,6 @@ void drawControlsHelp(Display* display, const BitmapFont& text, const BitmapFont
         y += kLineHeight;
     }
     const char* footer = "F1: BACK";
-    text.drawTextOnDisplay(footer, display, (kPanel.left + kPanel.right) / 2 - 4 * kCharWidth, kFooterY);
+    text.drawTextOnDisplay(footer, display, (kPanel.left + kPanel.right) / 2 - 4 * kCharWidth,
+                           kFooterY);
 }

@@ -13,7 +13,7 @@ class Game;
 
 struct HelpLine {
     std::string action;
-    std::string keys;   // one player's key, or "P1 KEY / P2 KEY" with two players
+    std::string keys;  // one player's key, or "P1 KEY / P2 KEY" with two players
 };
 
 // The lines of the help for the Game in progress (none: the start screen,

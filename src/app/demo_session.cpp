@@ -9,11 +9,11 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "platform/paths.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"
 #include "game/game.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 const char* const kLastDemoName = "LAST";
@@ -136,7 +136,8 @@ void DemoSession::saveLast(const std::string& name) {
 bool DemoSession::writeDemo(const std::string& gamePath, const std::string& shown,
                             const std::vector<uint8_t>& bytes) {
     std::string why = "THE DEMO FOLDER CAN'T BE MADE";
-    if (!makeDemosFolder() || !writeFileAtomically(resolveWritePath(gamePath), bytes.data(), bytes.size(), why)) {
+    if (!makeDemosFolder() ||
+        !writeFileAtomically(resolveWritePath(gamePath), bytes.data(), bytes.size(), why)) {
         appReport("COULDN'T SAVE DEMO %s: %s", shown.c_str(), why.c_str());
         return false;
     }

@@ -26,13 +26,13 @@ extern bool g_quit;
 extern int g_colourDepthOption;
 
 // Settings bound to console variables for the whole run.
-extern int32_t g_ai;                 // AI
-extern int32_t g_ctf;                // CTF
-extern int32_t g_tracers;            // TRACERS
-extern int32_t g_arrow;              // ARROW
-extern int32_t g_showRank;           // SHOWRANK
-extern int32_t g_autoswitchAmmo;     // AUTOSWITCH_AMMO
-extern int32_t g_autoswitchPickup;   // AUTOSWITCH_PICKUP
+extern int32_t g_ai;                // AI
+extern int32_t g_ctf;               // CTF
+extern int32_t g_tracers;           // TRACERS
+extern int32_t g_arrow;             // ARROW
+extern int32_t g_showRank;          // SHOWRANK
+extern int32_t g_autoswitchAmmo;    // AUTOSWITCH_AMMO
+extern int32_t g_autoswitchPickup;  // AUTOSWITCH_PICKUP
 
 // The folder demos are written to and read from (a game path); tests point
 // it at a folder of their own.

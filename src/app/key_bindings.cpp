@@ -46,14 +46,15 @@ struct NamedKey {
     uint32_t code;
 };
 const NamedKey kNamedKeys[] = {
-    {"BACKSPACE", 8}, {"TAB", 9},        {"ENTER", 13},      {"SHIFT", 16},     {"CTRL", 17},
-    {"ALT", 18},      {"PAUSE", 19},     {"CAPSLOCK", 20},   {"ESC", 27},       {"SPACE", 32},
-    {"PGUP", 33},     {"PGDN", 34},      {"END", 35},        {"HOME", 36},      {"LEFT", 37},
-    {"UP", 38},       {"RIGHT", 39},     {"DOWN", 40},       {"INSERT", 45},    {"DELETE", 46},
-    {"KPMULTIPLY", 106}, {"KPPLUS", 107}, {"KPMINUS", 109},  {"KPPERIOD", 110}, {"KPDIVIDE", 111},
-    {"SEMICOLON", 186}, {"EQUALS", 187}, {"COMMA", 188},     {"MINUS", 189},    {"PERIOD", 190},
-    {"SLASH", 191},   {"BACKQUOTE", 192}, {"LBRACKET", 219}, {"BACKSLASH", 220}, {"RBRACKET", 221},
-    {"APOSTROPHE", 222},
+    {"BACKSPACE", 8},    {"TAB", 9},         {"ENTER", 13},     {"SHIFT", 16},
+    {"CTRL", 17},        {"ALT", 18},        {"PAUSE", 19},     {"CAPSLOCK", 20},
+    {"ESC", 27},         {"SPACE", 32},      {"PGUP", 33},      {"PGDN", 34},
+    {"END", 35},         {"HOME", 36},       {"LEFT", 37},      {"UP", 38},
+    {"RIGHT", 39},       {"DOWN", 40},       {"INSERT", 45},    {"DELETE", 46},
+    {"KPMULTIPLY", 106}, {"KPPLUS", 107},    {"KPMINUS", 109},  {"KPPERIOD", 110},
+    {"KPDIVIDE", 111},   {"SEMICOLON", 186}, {"EQUALS", 187},   {"COMMA", 188},
+    {"MINUS", 189},      {"PERIOD", 190},    {"SLASH", 191},    {"BACKQUOTE", 192},
+    {"LBRACKET", 219},   {"BACKSLASH", 220}, {"RBRACKET", 221}, {"APOSTROPHE", 222},
 };
 
 constexpr uint32_t kNumpad0 = 96;
@@ -150,7 +151,8 @@ BindResult bindKey(const std::string& keyNameText, const std::string& actionName
 
 std::string keyName(uint32_t key) {
     if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, char(key));
-    if (key >= platform::VK_F1 && key <= platform::VK_F12) return "F" + std::to_string(key - platform::VK_F1 + 1);
+    if (key >= platform::VK_F1 && key <= platform::VK_F12)
+        return "F" + std::to_string(key - platform::VK_F1 + 1);
     if (key >= kNumpad0 && key <= kNumpad0 + 9) return "KP" + std::to_string(key - kNumpad0);
     for (const NamedKey& named : kNamedKeys)
         if (named.code == key) return named.name;

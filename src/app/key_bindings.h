@@ -17,9 +17,9 @@ class Console;
 enum class ControlScheme { OnePlayer, TwoPlayers };
 
 struct BindAction {
-    const char* name;     // as BIND and BINDLIST write it
-    const char* label;    // as the options screen and the help show it
-    uint32_t polledKey;   // the key the game polls, and the default binding
+    const char* name;    // as BIND and BINDLIST write it
+    const char* label;   // as the options screen and the help show it
+    uint32_t polledKey;  // the key the game polls, and the default binding
     ControlScheme scheme;
 };
 

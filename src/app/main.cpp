@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/application.h"
@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     if (!enterGameFolder(argc > 0 ? argv[0] : nullptr))
         std::fprintf(stderr, "quillfray: no Data folder found; the game will have no pictures\n");
     else if (chooseUserFolder())
-        std::fprintf(stderr, "quillfray: Data cannot be written; maps, screenshots and settings go to %s\n",
+        std::fprintf(stderr,
+                     "quillfray: Data cannot be written; maps, screenshots and settings go to %s\n",
                      userFolder().c_str());
 
     platform::setBackend(sdl::backend());

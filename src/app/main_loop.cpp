@@ -26,7 +26,9 @@ constexpr uint32_t kKeyCodeCount = 256;
 void exitButtonAction() { g_quit = true; }
 void optionsButtonAction() { theApp().optionsScreen().open(); }
 
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 // Reading a key's state clears its pressed-since bit: reading every key once
 // forgets whatever was pressed before the program started. Space is read a
@@ -141,15 +143,9 @@ void dispatchMessage(const platform::Message& message) {
     Application& app = theApp();
     Game* game = app.game();
     switch (message.kind) {
-        case platform::MessageKind::Quit:
-            g_quit = true;
-            break;
-        case platform::MessageKind::KeyDown:
-            app.keyDown(message.code);
-            break;
-        case platform::MessageKind::Char:
-            app.charInput(message.code);
-            break;
+        case platform::MessageKind::Quit: g_quit = true; break;
+        case platform::MessageKind::KeyDown: app.keyDown(message.code); break;
+        case platform::MessageKind::Char: app.charInput(message.code); break;
         case platform::MessageKind::LeftDown:
             if (game) {
                 game->onLeftButtonDown();

@@ -9,8 +9,8 @@
 #include "platform/platform.h"
 
 struct StartupOptions {
-    int colourDepthOption = 2;   // as the command line gives it: 0 "/16", 1 "/32", 2 neither
-    bool fullscreen = true;      // false with "/window"
+    int colourDepthOption = 2;  // as the command line gives it: 0 "/16", 1 "/32", 2 neither
+    bool fullscreen = true;     // false with "/window"
     // A console script (game path) run with EXEC after the global pictures
     // are loaded and before the first frame time is read; none when empty.
     std::string execFile;

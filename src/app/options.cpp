@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "app/key_bindings.h"
-#include "platform/paths.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "platform/audio_mixer.h"
 #include "platform/key_map.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 int32_t g_volume = platform::kFullVolume;
@@ -35,8 +35,8 @@ struct OptionVariable {
     int32_t* storage;
 };
 const OptionVariable kVariables[] = {
-    {"VOLUME", &g_volume},     {"MUTE", &g_mute},         {"FULLSCREEN", &g_fullscreen},
-    {"PLAYERS", &g_players},   {"MOUSEAIM", &g_mouseAim}, {"TEAMCOLOURS", &g_teamColours},
+    {"VOLUME", &g_volume},   {"MUTE", &g_mute},         {"FULLSCREEN", &g_fullscreen},
+    {"PLAYERS", &g_players}, {"MOUSEAIM", &g_mouseAim}, {"TEAMCOLOURS", &g_teamColours},
 };
 
 std::string quotedPath(const std::string& path) {
@@ -85,7 +85,9 @@ bool saveOptions(Console* console) {
     const std::string text = optionsText();
     std::string why;
     if (!writeFileAtomically(resolveWritePath(g_optionsFile), text.data(), text.size(), why)) {
-        if (console) console->report("COULDN'T SAVE THE OPTIONS TO %s: %s", g_optionsFile.c_str(), why.c_str());
+        if (console)
+            console->report("COULDN'T SAVE THE OPTIONS TO %s: %s", g_optionsFile.c_str(),
+                            why.c_str());
         return false;
     }
     g_savedText = text;
@@ -117,7 +119,8 @@ void applyOptions(const Game* game) {
     }
 
     if (game && !game->isEditing())
-        platform::setKeyMap(keyMapFor(game->twoPlayer() ? ControlScheme::TwoPlayers : ControlScheme::OnePlayer));
+        platform::setKeyMap(
+            keyMapFor(game->twoPlayer() ? ControlScheme::TwoPlayers : ControlScheme::OnePlayer));
     else
         platform::clearKeyMap();
 }

@@ -13,11 +13,11 @@ class Console;
 class Game;
 
 // Bound to console variables for the whole run.
-extern int32_t g_volume;       // VOLUME: 0 to 100, the level every sound plays at
-extern int32_t g_mute;         // MUTE: nonzero silences every sound
-extern int32_t g_fullscreen;   // FULLSCREEN: nonzero full screen, 0 an 800x600 window
-extern int32_t g_players;      // PLAYERS: 2 starts games with two players, anything else one
-extern int32_t g_mouseAim;     // MOUSEAIM: player 1 aims at the pointer and fires with the left button
+extern int32_t g_volume;      // VOLUME: 0 to 100, the level every sound plays at
+extern int32_t g_mute;        // MUTE: nonzero silences every sound
+extern int32_t g_fullscreen;  // FULLSCREEN: nonzero full screen, 0 an 800x600 window
+extern int32_t g_players;     // PLAYERS: 2 starts games with two players, anything else one
+extern int32_t g_mouseAim;  // MOUSEAIM: player 1 aims at the pointer and fires with the left button
 extern int32_t g_teamColours;  // TEAMCOLOURS: soldiers wear blue or red
 
 // The options file, a game path; none when empty (the headless program, until

@@ -33,10 +33,10 @@ constexpr int kKeyCodes = 256;
 // The mouse buttons, which the key scan leaves out.
 constexpr uint32_t kFirstKeyboardKey = 3;
 
-const char* const kSettingLabels[kSettingRows] = {"VOLUME",    "MUTE",      "FULL SCREEN",
-                                                  "PLAYERS",   "MOUSE AIM", "TEAM COLOURS"};
-int32_t* const kSettingValues[kSettingRows] = {&g_volume,   &g_mute,     &g_fullscreen,
-                                               &g_players,  &g_mouseAim, &g_teamColours};
+const char* const kSettingLabels[kSettingRows] = {"VOLUME",  "MUTE",      "FULL SCREEN",
+                                                  "PLAYERS", "MOUSE AIM", "TEAM COLOURS"};
+int32_t* const kSettingValues[kSettingRows] = {&g_volume,  &g_mute,     &g_fullscreen,
+                                               &g_players, &g_mouseAim, &g_teamColours};
 
 void closeAction() { theApp().optionsScreen().close(); }
 
@@ -130,8 +130,8 @@ void OptionsScreen::beginBinding(int row, int column) {
     bindingAction_ = action;
     // Keys already down (the Enter or click that asked) must be let go first.
     for (uint32_t key = 0; key < kKeyCodes; ++key) staleKeys_[key] = platform::keyState(key);
-    note_ = std::string("PRESS THE KEY FOR ") + bindActions()[size_t(action)].label + " (ESC: KEEP " +
-            keyName(boundKey(action)) + ")";
+    note_ = std::string("PRESS THE KEY FOR ") + bindActions()[size_t(action)].label +
+            " (ESC: KEEP " + keyName(boundKey(action)) + ")";
 }
 
 void OptionsScreen::pollBinding() {
@@ -169,15 +169,9 @@ bool OptionsScreen::keyDown(uint32_t key) {
     if (bindingAction_ >= 0) return true;
     const int last = rowCount() - 1;
     switch (key) {
-        case platform::VK_ESCAPE:
-            close();
-            break;
-        case platform::VK_UP:
-            row_ = row_ > 0 ? row_ - 1 : last;
-            break;
-        case platform::VK_DOWN:
-            row_ = row_ < last ? row_ + 1 : 0;
-            break;
+        case platform::VK_ESCAPE: close(); break;
+        case platform::VK_UP: row_ = row_ > 0 ? row_ - 1 : last; break;
+        case platform::VK_DOWN: row_ = row_ < last ? row_ + 1 : 0; break;
         case platform::VK_LEFT:
         case platform::VK_RIGHT: {
             const int step = key == platform::VK_LEFT ? -1 : 1;
@@ -193,8 +187,7 @@ bool OptionsScreen::keyDown(uint32_t key) {
             else
                 beginBinding(row_, column_);
             break;
-        default:
-            break;
+        default: break;
     }
     return true;
 }
@@ -212,8 +205,11 @@ void OptionsScreen::click(int x, int y) {
             row_ = row;
             if (row == kVolumeRow) {
                 // "< 100 >": the left half steps down, the right half up.
-                if (x >= kValueX - kClickSlack && x < kValueX + 3 * kCharWidth) change(row, -1);
-                else if (x >= kValueX + 4 * kCharWidth && x < kValueX + 7 * kCharWidth + kClickSlack) change(row, 1);
+                if (x >= kValueX - kClickSlack && x < kValueX + 3 * kCharWidth)
+                    change(row, -1);
+                else if (x >= kValueX + 4 * kCharWidth &&
+                         x < kValueX + 7 * kCharWidth + kClickSlack)
+                    change(row, 1);
             } else {
                 change(row, 1);
             }
@@ -260,7 +256,8 @@ void OptionsScreen::draw(Display* display, const BitmapFont& text, const BitmapF
         const int row = kSettingRows + i;
         const int action = actionOf(row, 0);
         const BitmapFont& labelFont = row == row_ ? highlight : text;
-        labelFont.drawTextOnDisplay(bindActions()[size_t(action)].label, display, kLabelX, rowY(row));
+        labelFont.drawTextOnDisplay(bindActions()[size_t(action)].label, display, kLabelX,
+                                    rowY(row));
         for (int column = 0; column < (two ? 2 : 1); ++column) {
             const int a = actionOf(row, column);
             const bool chosen = row == row_ && column == column_;
@@ -273,7 +270,8 @@ void OptionsScreen::draw(Display* display, const BitmapFont& text, const BitmapF
     }
     if (!note_.empty()) {
         const int width = int(note_.size()) * kCharWidth;
-        highlight.drawTextOnDisplay(note_.c_str(), display, (kPanel.left + kPanel.right - width) / 2, kNoteY);
+        highlight.drawTextOnDisplay(note_.c_str(), display,
+                                    (kPanel.left + kPanel.right - width) / 2, kNoteY);
     }
     back_.setFont(buttons);
     back_.draw(display);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/application.h"
-#include "platform/paths.h"
 #include "gfx/screenshot.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -19,17 +19,14 @@ bool handleGet(std::vector<std::string>& words, Console* console) {
         return false;
     }
     switch (variable->type()) {
-        case Integer:
-            console->print("%s IS %d", words[1].c_str(), variable->getInt());
-            break;
+        case Integer: console->print("%s IS %d", words[1].c_str(), variable->getInt()); break;
         case Float:
             console->print("%s IS %f", words[1].c_str(), double(variable->getFloat()));
             break;
         case String:
             console->print("%s IS \"%s\"", words[1].c_str(), variable->getString().c_str());
             break;
-        case Unknown:
-            break;
+        case Unknown: break;
     }
     return true;
 }
@@ -52,17 +49,10 @@ bool handleSet(std::vector<std::string>& words, Console* console) {
     }
     const std::string& value = words[2];
     switch (variable->type()) {
-        case Integer:
-            variable->setInt(integerValue(value));
-            break;
-        case Float:
-            variable->setFloat(float(std::atof(value.c_str())));
-            break;
-        case String:
-            variable->setString(value);
-            break;
-        case Unknown:
-            break;
+        case Integer: variable->setInt(integerValue(value)); break;
+        case Float: variable->setFloat(float(std::atof(value.c_str()))); break;
+        case String: variable->setString(value); break;
+        case Unknown: break;
     }
     console->print("DONE.");
     return true;
@@ -80,14 +70,10 @@ bool handleCmdList(std::vector<std::string>&, Console* console) {
 
 const char* typeLabel(ConsoleVarType type) {
     switch (type) {
-        case Integer:
-            return "INTEGER ";
-        case Float:
-            return "FLOAT   ";
-        case String:
-            return "STRING  ";
-        case Unknown:
-            break;
+        case Integer: return "INTEGER ";
+        case Float: return "FLOAT   ";
+        case String: return "STRING  ";
+        case Unknown: break;
     }
     return "UNKNOWN ";
 }

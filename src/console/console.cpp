@@ -144,8 +144,7 @@ bool Console::onKeyDown(uint32_t vk) {
             lastTabCandidates_ = 0;
             taken = true;
             break;
-        default:
-            break;
+        default: break;
     }
     dirty_ = true;
     return taken;
@@ -179,10 +178,8 @@ void Console::draw() {
     const float height = float(pictureHeight(background_));
     const float step = ((-slideOffset_) / height + slideSpeed_) * dt;
     switch (state_) {
-        case Closed:
-            return;
-        case Open:
-            break;
+        case Closed: return;
+        case Open: break;
         case Opening:
             slideOffset_ += step;
             if (slideOffset_ >= 0.0f) {

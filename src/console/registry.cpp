@@ -63,8 +63,7 @@ bool ConsoleCommand::validate(const std::vector<std::string>& words) const {
                     valid = false;
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     return valid;

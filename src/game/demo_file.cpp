@@ -222,14 +222,12 @@ DemoLoad loadDemoFile(const std::string& path, const std::string& shownName, Dem
     std::string why;
     uint32_t version = 0;
     switch (parseDemo(bytes.data(), bytes.size(), out, why, version)) {
-        case DemoParse::Read:
-            return DemoLoad::Read;
+        case DemoParse::Read: return DemoLoad::Read;
         case DemoParse::OtherVersion:
             message = "DEMO FILE " + shownName + " IS OF VERSION " + std::to_string(version) +
                       "; THIS GAME PLAYS VERSION " + std::to_string(kDemoVersion) + " DEMOS.";
             return DemoLoad::OtherVersion;
-        case DemoParse::Damaged:
-            break;
+        case DemoParse::Damaged: break;
     }
     message = damaged + why;
     return DemoLoad::Damaged;

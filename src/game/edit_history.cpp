@@ -170,48 +170,47 @@ void EditHistory::release(Step& step, bool applied) {
 void EditHistory::apply(Change& c, bool forward) {
     const bool putIn = forward == c.insertion;
     switch (c.target) {
-    case Target::Platform:
-        if (putIn) {
-            game_.insertPlatform(c.platform, c.index);
-        } else {
-            for (Soldier& s : game_.soldiers)
-                if (s.standingOn == c.platform) s.standingOn = nullptr;
-            game_.detachPlatform(c.platform);
-        }
-        break;
-    case Target::SpawnPoint:
-        if (putIn) {
-            game_.spawnPoints.insert(game_.spawnPoints.begin() +
-                                         std::ptrdiff_t(std::min(c.index, game_.spawnPoints.size())),
-                                     c.spawnPoint);
-        } else if (c.index < game_.spawnPoints.size()) {
-            game_.spawnPoints.erase(game_.spawnPoints.begin() + std::ptrdiff_t(c.index));
-        }
-        break;
-    case Target::ItemSpawner:
-        if (putIn) {
-            ItemSpawner s = c.spawner;
-            if (!s.active) {
-                s.active = true;
-                s.lastTime = matchNow();
+        case Target::Platform:
+            if (putIn) {
+                game_.insertPlatform(c.platform, c.index);
+            } else {
+                for (Soldier& s : game_.soldiers)
+                    if (s.standingOn == c.platform) s.standingOn = nullptr;
+                game_.detachPlatform(c.platform);
             }
-            game_.itemSpawners.insert(at(game_.itemSpawners, c.index), s);
-        } else if (c.index < game_.itemSpawners.size()) {
-            auto it = at(game_.itemSpawners, c.index);
-            for (Projectile& p : game_.projectiles)
-                if (p.spawner == &*it) p.spawner = nullptr;
-            game_.itemSpawners.erase(it);
+            break;
+        case Target::SpawnPoint:
+            if (putIn) {
+                game_.spawnPoints.insert(game_.spawnPoints.begin() +
+                                             std::ptrdiff_t(
+                                                 std::min(c.index, game_.spawnPoints.size())),
+                                         c.spawnPoint);
+            } else if (c.index < game_.spawnPoints.size()) {
+                game_.spawnPoints.erase(game_.spawnPoints.begin() + std::ptrdiff_t(c.index));
+            }
+            break;
+        case Target::ItemSpawner:
+            if (putIn) {
+                ItemSpawner s = c.spawner;
+                if (!s.active) {
+                    s.active = true;
+                    s.lastTime = matchNow();
+                }
+                game_.itemSpawners.insert(at(game_.itemSpawners, c.index), s);
+            } else if (c.index < game_.itemSpawners.size()) {
+                auto it = at(game_.itemSpawners, c.index);
+                for (Projectile& p : game_.projectiles)
+                    if (p.spawner == &*it) p.spawner = nullptr;
+                game_.itemSpawners.erase(it);
+            }
+            break;
+        case Target::Flag: {
+            const FloatPoint* to = forward ? c.after : c.before;
+            game_.flagCarrier = nullptr;
+            game_.flagPos = to[0];
+            game_.flagHome = to[1];
+            break;
         }
-        break;
-    case Target::Flag: {
-        const FloatPoint* to = forward ? c.after : c.before;
-        game_.flagCarrier = nullptr;
-        game_.flagPos = to[0];
-        game_.flagHome = to[1];
-        break;
-    }
-    case Target::CapturePoint:
-        game_.capturePoint = forward ? c.after[0] : c.before[0];
-        break;
+        case Target::CapturePoint: game_.capturePoint = forward ? c.after[0] : c.before[0]; break;
     }
 }

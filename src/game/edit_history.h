@@ -85,6 +85,6 @@ private:
     Step open_;
     int openDepth_ = 0;
     uint64_t nextId_ = 1;
-    uint64_t baseState_ = 0;   // the state before the oldest step kept
+    uint64_t baseState_ = 0;  // the state before the oldest step kept
     uint64_t savedState_ = 0;
 };

@@ -3,8 +3,8 @@
 #include <iterator>
 #include <string>
 
-#include "app/globals.h"
 #include "app/assets.h"
+#include "app/globals.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"

@@ -94,7 +94,8 @@ std::vector<std::string> Game::mapWarnings() const {
     if (spawnPoints.empty()) warnings.push_back("NO SPAWN POINT");
     if (maxClients <= 1)
         warnings.push_back("MAXCLIENTS " + std::to_string(maxClients) + ": NO BOTS WILL JOIN");
-    if (g_ctf != 0 && !captureReachable()) warnings.push_back("CTF: NO CAPTURE POINT CAN BE REACHED");
+    if (g_ctf != 0 && !captureReachable())
+        warnings.push_back("CTF: NO CAPTURE POINT CAN BE REACHED");
     return warnings;
 }
 

@@ -29,7 +29,7 @@ const char* const kFontPath = "Data\\Console\\Font.bmp";
 constexpr int kGlyphWidth = 7;
 constexpr int kGlyphHeight = 9;
 constexpr ColourRef kTeamColours[3] = {0, 0xFF0000, 0x0000FF};  // black, blue, red
-constexpr ColourRef kMessageColour = 0x0000C8;                   // dark red
+constexpr ColourRef kMessageColour = 0x0000C8;                  // dark red
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 // A loose flag this near the top edge has left the map and goes home.
@@ -242,7 +242,8 @@ void Game::drawPaused() {
     const BitmapFont& font = theApp().highlightFont();
     const int left = kPausedCentreX - 3 * font.advance();
     drawPanel(display, Rect{left - kPausedMargin, kPausedY - kPausedMargin,
-                            left + 6 * font.advance() + kPausedMargin, kPausedY + font.glyphHeight() + kPausedMargin});
+                            left + 6 * font.advance() + kPausedMargin,
+                            kPausedY + font.glyphHeight() + kPausedMargin});
     font.drawTextOnDisplay(text, display, left, kPausedY);
 }
 
@@ -346,37 +347,35 @@ void Game::onKeyDown(int32_t vk) {
     }
     if (paused && vk != platform::VK_F5 && vk != platform::VK_TAB) return;
     switch (vk) {
-    case platform::VK_F12:
-        // A replayed match has no editor; a recorded one ends its record here.
-        if (drivenByRecord) break;
-        editMode = editMode != 0 ? 0 : 1;
-        if (editMode != 0) stopRecording();
-        // Going to play what was built: say now what will not work.
-        if (editMode == 0) showMapWarnings();
-        break;
-    case platform::VK_F5:
-        showFps = !showFps;
-        break;
-    case platform::VK_SPACE:
-        if (!playing) {
-            int sx = 0, sy = 0;
-            platform::cursorPosition(sx, sy);
-            const ViewRect v = usableView();
-            centreView(sx + v.left, sy + v.top);
-        }
-        break;
-    case platform::VK_TAB:
-        if (playing) g_showRank = g_showRank != 0 ? 0 : 1;
-        break;
-    case platform::VK_RETURN:
-        if (playing) playerEvent(kEventDropJetpack);
-        break;
-    case platform::VK_END:
-        if (playing) playerEvent(kEventBestWeapon);
-        break;
-    default:
-        if (!playing) editorKey(vk);
-        break;
+        case platform::VK_F12:
+            // A replayed match has no editor; a recorded one ends its record here.
+            if (drivenByRecord) break;
+            editMode = editMode != 0 ? 0 : 1;
+            if (editMode != 0) stopRecording();
+            // Going to play what was built: say now what will not work.
+            if (editMode == 0) showMapWarnings();
+            break;
+        case platform::VK_F5: showFps = !showFps; break;
+        case platform::VK_SPACE:
+            if (!playing) {
+                int sx = 0, sy = 0;
+                platform::cursorPosition(sx, sy);
+                const ViewRect v = usableView();
+                centreView(sx + v.left, sy + v.top);
+            }
+            break;
+        case platform::VK_TAB:
+            if (playing) g_showRank = g_showRank != 0 ? 0 : 1;
+            break;
+        case platform::VK_RETURN:
+            if (playing) playerEvent(kEventDropJetpack);
+            break;
+        case platform::VK_END:
+            if (playing) playerEvent(kEventBestWeapon);
+            break;
+        default:
+            if (!playing) editorKey(vk);
+            break;
     }
 }
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "game/match_record.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
 #include "gfx/bitmap_font.h"
-#include "game/match_record.h"
 #include "gfx/rect.h"
 #include "soldier/soldier.h"
 #include "weapons/projectile.h"
@@ -71,7 +71,7 @@ struct ViewRect {
     int32_t left = 0, top = 0, right = 800, bottom = 600;
 };
 
-constexpr int kMaxWeapons = 6;            // MAXWEAPONS
+constexpr int kMaxWeapons = 6;  // MAXWEAPONS
 constexpr uint32_t kSpawnIntervalMs = 1500;
 constexpr uint32_t kRoundEndDelayMs = 4000;
 constexpr int32_t kMaxFragLimit = 999;
@@ -115,9 +115,9 @@ struct HumanSlot {
 // every Game that Application::loadMap starts; it stops for good when F12
 // switches to editing.
 struct MatchRecording {
-    bool active = false;     // frames are being added
-    bool started = false;    // the first frame has been added (start.randomState is set)
-    bool stopped = false;    // F12 stopped it; `checksum` is the world at that moment
+    bool active = false;   // frames are being added
+    bool started = false;  // the first frame has been added (start.randomState is set)
+    bool stopped = false;  // F12 stopped it; `checksum` is the world at that moment
     MatchStart start;
     FrameLog frames;
     MatchSettings lastSettings;  // what the previous frame ran with
@@ -234,9 +234,9 @@ public:
                          PlatformHitCallback onPlatformHit = nullptr,
                          SoldierHitCallback onSoldierHit = nullptr,
                          ExpireCallback onExpire = nullptr, int32_t trailLength = 0,
-                         float trailSpacing = 0, int32_t healthDamage = 0,
-                         int32_t armourDamage = 0, bool stopsAtSoldier = false,
-                         ItemSpawner* spawner = nullptr, Soldier* owner = nullptr);
+                         float trailSpacing = 0, int32_t healthDamage = 0, int32_t armourDamage = 0,
+                         bool stopsAtSoldier = false, ItemSpawner* spawner = nullptr,
+                         Soldier* owner = nullptr);
 
     // Match rules.
     void spawnStep();
@@ -379,20 +379,20 @@ public:
     int32_t teamScores[3] = {0, 0, 0};
     int32_t mapWidth_ = 0;
     int32_t mapHeight_ = 0;
-    int32_t editMode = 0;        // EDIT
-    int32_t fragLimit_ = 12;     // FRAGLIMIT
-    int32_t fragsPerCapture = 2; // FPC
+    int32_t editMode = 0;         // EDIT
+    int32_t fragLimit_ = 12;      // FRAGLIMIT
+    int32_t fragsPerCapture = 2;  // FPC
     IntPoint dragStart;
     IntPoint dragEnd;
     bool twoPlayer_ = false;
     bool dragging = false;
     ViewRect view;
-    std::list<Platform*> platforms;      // owned; drawing and query order
+    std::list<Platform*> platforms;  // owned; drawing and query order
     // A deque: appending during the projectile pass keeps references to the
     // other records valid, and the pass reaches the appended ones.
     std::deque<Projectile> projectiles;
     uint32_t roundEndTime = 0;
-    std::list<Soldier> soldiers;         // newest first
+    std::list<Soldier> soldiers;  // newest first
     std::deque<Soldier> respawnQueue;
     int32_t editorTool = -1;
     bool showFps = false;
@@ -413,14 +413,14 @@ public:
     uint32_t noticeEndTime = 0;
     bool messageIsPlayer1s = false;  // the message is player 1's pickup
     Soldier* roundWinner = nullptr;
-    int32_t maxClients = 1;              // MAXCLIENTS
+    int32_t maxClients = 1;  // MAXCLIENTS
     std::vector<SpawnPoint> spawnPoints;
     // A list: projectiles keep pointers to their spawner, and the editor may
     // add or delete spawners while items lie on the map.
     std::list<ItemSpawner> itemSpawners;
     uint32_t lastSpawnTime = 0;
     Weapon* weapons[kMaxWeapons] = {};
-    int mouseX = 0, mouseY = 0;          // read in frame step 14
+    int mouseX = 0, mouseY = 0;  // read in frame step 14
     // Every editor edit goes through it; see edit_history.h.
     std::unique_ptr<EditHistory> edits;
     // The map file this map was loaded from or last saved as; empty for a new map.
@@ -428,12 +428,12 @@ public:
     bool leaveArmed = false;
     bool escapeReleased = false;
     int32_t nextSoldierNumber = 1;
-    std::deque<KillNote> killFeed;       // the newest last, at most four
+    std::deque<KillNote> killFeed;  // the newest last, at most four
     std::unique_ptr<Sprite> scoreboardPanel;
 
     // The match record's side of the Game.
-    std::vector<uint8_t> mapBytes;       // the map file as loaded (none for a new map)
-    uint32_t startClock = 0;             // the match clock when the Game was built
+    std::vector<uint8_t> mapBytes;  // the map file as loaded (none for a new map)
+    uint32_t startClock = 0;        // the match clock when the Game was built
     MatchRecording recording;
     // Set for a Game stepped by stepFrame from a record: the keys of its
     // players then do not act on the world; the single actions of slot 0 are

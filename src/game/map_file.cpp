@@ -301,8 +301,8 @@ MapLoadResult loadImage(Game& game, const uint8_t* bytes, size_t size, const std
     MapImage map;
     std::string why;
     if (!parseMap(bytes, size, map, why)) {
-        game.loadError = "MAP FILE " + (name.empty() ? std::string() : name + " ") +
-                         "IS DAMAGED: " + why;
+        game.loadError =
+            "MAP FILE " + (name.empty() ? std::string() : name + " ") + "IS DAMAGED: " + why;
         return MapLoadResult::Refused;
     }
     game.loadError.clear();

@@ -32,7 +32,7 @@ enum InputButton : uint8_t {
 
 // The single actions that reach the Game as key and character messages.
 enum InputEvent : uint8_t {
-    kEventWeapon1 = 1,  // .. kEventWeapon1 + 5: weapon slots 0..5 ('1'..'6')
+    kEventWeapon1 = 1,      // .. kEventWeapon1 + 5: weapon slots 0..5 ('1'..'6')
     kEventBestWeapon = 7,   // End
     kEventDropJetpack = 8,  // Enter
     kEventCount = 9,        // codes are 1 .. kEventCount - 1
@@ -109,7 +109,7 @@ struct MatchStart {
     uint64_t randomState = 0;       // the generator at the first frame
     uint32_t startClock = 0;        // the match clock when the Game was built
     bool twoPlayer = false;
-    uint16_t humanSlots = 0;        // bit i: slot i is joined at the start
+    uint16_t humanSlots = 0;  // bit i: slot i is joined at the start
 };
 
 // The frames, packed. A frame is a flags byte (bit 0 delta follows as a

@@ -2,8 +2,8 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/globals.h"
 #include "app/assets.h"
+#include "app/globals.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
@@ -70,7 +70,8 @@ void Game::updateFlag(bool draw) {
     flagPos.y = carrier->y - kFlagCarryOffsetY;
     drawFlag(canvas, facingLeft ? 0 : 1, flagPos);
 
-    if (!(distance(capturePoint.x, capturePoint.y, carrier->x, carrier->y) < kCaptureDistance)) return;
+    if (!(distance(capturePoint.x, capturePoint.y, carrier->x, carrier->y) < kCaptureDistance))
+        return;
     if (fragsPerCapture > 0) {
         carrier->frags = saturatingAdd(carrier->frags, fragsPerCapture);
         if (carrier->team >= 0 && carrier->team <= 2) {

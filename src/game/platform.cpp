@@ -30,7 +30,8 @@ bool strictlyInside(const Box& p, float x, float y) {
 
 }  // namespace
 
-Platform::Platform(Game* game) : owner(game), bounce_(kPlatformBounce), friction_(kPlatformFriction) {}
+Platform::Platform(Game* game)
+    : owner(game), bounce_(kPlatformBounce), friction_(kPlatformFriction) {}
 
 Platform::~Platform() { delete picture_; }
 
@@ -117,8 +118,8 @@ struct Run {
 };
 
 template <typename Probe>
-int32_t firstIndexWhere(int32_t count, Probe probe, bool (*test)(int32_t, float, float),
-                        float a, float b) {
+int32_t firstIndexWhere(int32_t count, Probe probe, bool (*test)(int32_t, float, float), float a,
+                        float b) {
     int32_t lo = 0, hi = count;
     while (lo < hi) {
         const int32_t mid = lo + (hi - lo) / 2;
@@ -150,11 +151,13 @@ void solidRuns(const Game& game, const Platform* self, bool horizontal, int32_t 
         if (!(cLow < fixed && fixed < cHigh)) return false;
         // Probes strictly inside (aLow, aHigh) and inside 0 .. the map's edge.
         const int32_t first = firstIndexWhere(
-            count, probe,
-            [](int32_t v, float low, float) { return v >= 0 && low < float(v); }, aLow, 0);
+            count, probe, [](int32_t v, float low, float) { return v >= 0 && low < float(v); },
+            aLow, 0);
         const int32_t end = firstIndexWhere(
             count, probe,
-            [](int32_t v, float high, float limit) { return !(float(v) < high && float(v) <= limit); },
+            [](int32_t v, float high, float limit) {
+                return !(float(v) < high && float(v) <= limit);
+            },
             aHigh, float(mapLimitAlong));
         if (first < end) runs.push_back(Run{first, end - 1});
         return false;
@@ -164,7 +167,8 @@ void solidRuns(const Game& game, const Platform* self, bool horizontal, int32_t 
         index.visitInterior(lo, fixed, hi, fixed, visit);
     else
         index.visitInterior(fixed, lo, fixed, hi, visit);
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.first < b.first; });
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.first < b.first; });
     size_t out = 0;
     for (size_t i = 0; i < runs.size(); ++i) {
         if (out > 0 && runs[i].first <= runs[out - 1].last + 1) {
@@ -325,10 +329,11 @@ void Game::drawPlatforms(const ViewRect& area) {
         return;
     }
     platformsToDraw_.clear();
-    platformIndex_.visitDrawn(area.left, area.top, area.right, area.bottom, [&](const PlatformShape& s) {
-        platformsToDraw_.push_back(s.members.back().platform);
-        return false;
-    });
+    platformIndex_.visitDrawn(area.left, area.top, area.right, area.bottom,
+                              [&](const PlatformShape& s) {
+                                  platformsToDraw_.push_back(s.members.back().platform);
+                                  return false;
+                              });
     std::sort(platformsToDraw_.begin(), platformsToDraw_.end(),
               [](const Platform* a, const Platform* b) { return a->serial < b->serial; });
     for (Platform* p : platformsToDraw_) p->draw(area);

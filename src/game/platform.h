@@ -12,7 +12,13 @@ struct Projectile;
 class Soldier;
 
 // Side codes of the box tests.
-enum PlatformSide : int { kSideNone = 0, kSideLeft = 1, kSideRight = 2, kSideTop = 3, kSideBottom = 4 };
+enum PlatformSide : int {
+    kSideNone = 0,
+    kSideLeft = 1,
+    kSideRight = 2,
+    kSideTop = 3,
+    kSideBottom = 4
+};
 
 class Platform {
 public:

@@ -85,7 +85,7 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
     s->col1 = colOf(std::max({double(left), double(right), double(drawRight)}));
     s->row0 = rowOf(std::min({double(top), double(bottom), double(drawTop)}));
     s->row1 = rowOf(std::max({double(top), double(bottom), double(drawBottom)}));
-    const Entry entry{left,     top,        right,   bottom,  drawLeft, drawTop,
+    const Entry entry{left,      top,        right,   bottom,  drawLeft, drawTop,
                       drawRight, drawBottom, s->col0, s->row0, s};
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) cell(c, r).push_back(entry);
@@ -128,8 +128,9 @@ void PlatformIndex::remove(Platform* platform) {
     if (found == shapes_.end()) return;
     PlatformShape* s = found->second;
     auto& m = s->members;
-    auto it = std::lower_bound(m.begin(), m.end(), platform->serial,
-                               [](const PlatformShape::Member& a, uint64_t v) { return a.serial < v; });
+    auto it =
+        std::lower_bound(m.begin(), m.end(), platform->serial,
+                         [](const PlatformShape::Member& a, uint64_t v) { return a.serial < v; });
     if (it == m.end() || it->platform != platform) return;
     m.erase(it);
     --platformCount_;

@@ -103,7 +103,8 @@ private:
     struct KeyHash {
         size_t operator()(const Key& k) const;
     };
-    static Key keyOf(float left, float top, float right, float bottom, int32_t width, int32_t height);
+    static Key keyOf(float left, float top, float right, float bottom, int32_t width,
+                     int32_t height);
     static Key keyOf(const Platform& p);
 
     int32_t colOf(double x) const;
@@ -219,8 +220,8 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
     const float qT = std::fmin(y1, y2), qB = std::fmax(y1, y2);
     // The tests compute their crossing in single precision; a few units in
     // the last place of the largest coordinate, and a pixel, cover it.
-    const double biggest = std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)),
-                                     std::fmax(std::fabs(y1), std::fabs(y2)));
+    const double biggest =
+        std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
     const double margin = 1.0 + biggest * 1e-5;
     const double ax = x1, ay = y1, dx = double(x2) - ax, dy = double(y2) - ay;
     const double minY = double(qT) - margin, maxY = double(qB) + margin;
@@ -228,7 +229,8 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
     const double cs = kCellSize;
     for (int32_t r = rowOf(minY), r1 = rowOf(maxY); r <= r1; ++r) {
         // The rows at the edges reach out to infinity, as their cells do.
-        const double ya = r == 0 ? -HUGE_VAL : r * cs, yb = r == rows_ - 1 ? HUGE_VAL : (r + 1) * cs;
+        const double ya = r == 0 ? -HUGE_VAL : r * cs,
+                     yb = r == rows_ - 1 ? HUGE_VAL : (r + 1) * cs;
         double t0 = 0, t1 = 1;
         if (dy != 0) {
             // The points of the segment within a margin of this row.

@@ -137,7 +137,8 @@ void Game::drawScoreboard() {
     for (const Soldier* s : order) {
         y += kLineHeight;
         if (++row == kPanelRows && order.size() > size_t(kPanelRows)) {
-            const std::string more = "AND " + std::to_string(order.size() - size_t(row) + 1) + " MORE";
+            const std::string more =
+                "AND " + std::to_string(order.size() - size_t(row) + 1) + " MORE";
             plain.drawTextOnDisplay(more.c_str(), display, kNameX, y);
             break;
         }

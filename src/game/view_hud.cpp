@@ -62,7 +62,8 @@ ViewRect Game::viewCentredOn(int32_t x, int32_t y) const {
 // is dead or not yet spawned.
 void Game::followViewSlot() {
     if (viewSlot <= 0 || viewSlot >= kMaxHumans) return;
-    if (const Soldier* s = humans[viewSlot].soldier) localView = viewCentredOn(int32_t(s->x), int32_t(s->y));
+    if (const Soldier* s = humans[viewSlot].soldier)
+        localView = viewCentredOn(int32_t(s->x), int32_t(s->y));
 }
 
 ViewRect Game::reachableView() const {

@@ -15,12 +15,9 @@ constexpr uint32_t kFpsWindowMs = 1000;
 // The SDL pixel format of a colour depth; 0 for a depth the game does not use.
 uint32_t formatForDepth(int bitsPerPixel) {
     switch (bitsPerPixel) {
-        case 16:
-            return SDL_PIXELFORMAT_RGB565;
-        case 32:
-            return SDL_PIXELFORMAT_XRGB8888;
-        default:
-            return 0;
+        case 16: return SDL_PIXELFORMAT_RGB565;
+        case 32: return SDL_PIXELFORMAT_XRGB8888;
+        default: return 0;
     }
 }
 
@@ -82,7 +79,8 @@ bool Display::draw(const Sprite* source, int x, int y, bool keyed, const Rect* r
         const Rect whole{0, 0, from->w, from->h};
         const Rect& r = rect ? *rect : whole;
         const bool coversAll = !keyed && x == 0 && y == 0 && r.right - r.left == backBuffer_->w &&
-                               r.bottom - r.top == backBuffer_->h && pixels::rectInside(r, from->w, from->h) &&
+                               r.bottom - r.top == backBuffer_->h &&
+                               pixels::rectInside(r, from->w, from->h) &&
                                from->format->format == backBuffer_->format->format;
         if (coversAll)
             behind_ = false;

@@ -64,7 +64,8 @@ void keyedRow(const Pixel* from, Pixel* to, int width, Pixel key) {
     int i = 0;
 #ifdef __SSE2__
     constexpr int kLanes = int(16 / sizeof(Pixel));
-    const __m128i k = sizeof(Pixel) == 2 ? _mm_set1_epi16(int16_t(key)) : _mm_set1_epi32(int32_t(key));
+    const __m128i k =
+        sizeof(Pixel) == 2 ? _mm_set1_epi16(int16_t(key)) : _mm_set1_epi32(int32_t(key));
     for (; i + kLanes <= width; i += kLanes) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
@@ -78,7 +79,8 @@ void keyedRow(const Pixel* from, Pixel* to, int width, Pixel key) {
 }
 
 template <typename Pixel>
-void copyKeyedRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x, int y, uint32_t key) {
+void copyKeyedRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x, int y,
+                   uint32_t key) {
     SurfaceLock sourceLock(source);
     SurfaceLock targetLock(target);
     if (!sourceLock.ok() || !targetLock.ok()) return;
@@ -86,7 +88,8 @@ void copyKeyedRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, i
     const uint8_t* fromRow = pixelAddress(source, rect.left, rect.top);
     uint8_t* toRow = pixelAddress(target, x, y);
     for (int row = rect.top; row < rect.bottom; ++row) {
-        keyedRow(reinterpret_cast<const Pixel*>(fromRow), reinterpret_cast<Pixel*>(toRow), width, Pixel(key));
+        keyedRow(reinterpret_cast<const Pixel*>(fromRow), reinterpret_cast<Pixel*>(toRow), width,
+                 Pixel(key));
         fromRow += source->pitch;
         toRow += target->pitch;
     }
@@ -104,7 +107,8 @@ void convertingCopy(SDL_Surface* source, SDL_Rect& from, SDL_Surface* target, SD
 
 }  // namespace
 
-void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x, int y, bool keyed) {
+void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x, int y,
+              bool keyed) {
     if (!source || !target) return;
     const Rect whole{0, 0, source->w, source->h};
     const Rect& r = rect ? *rect : whole;
@@ -123,7 +127,8 @@ void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x,
     const int bytesPerPixel = source->format->BytesPerPixel;
     // The display's formats have no alpha channel, so SDL would not blend
     // either: its keyed blit of one format is exactly this copy.
-    if (keyed && sameFormat && source != target && !SDL_ISPIXELFORMAT_ALPHA(source->format->format) &&
+    if (keyed && sameFormat && source != target &&
+        !SDL_ISPIXELFORMAT_ALPHA(source->format->format) &&
         (bytesPerPixel == 2 || bytesPerPixel == 4)) {
         if (SDL_GetColorKey(source, &key) != 0)
             copyRows(source, r, target, x, y);
@@ -168,7 +173,8 @@ void fillRect(SDL_Surface* surface, const Rect& rect, uint32_t value) {
 }
 
 uint32_t mapColour(const SDL_Surface* surface, ColourRef colour) {
-    return SDL_MapRGB(surface->format, uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16));
+    return SDL_MapRGB(surface->format, uint8_t(colour), uint8_t(colour >> 8),
+                      uint8_t(colour >> 16));
 }
 
 ColourRef unmapColour(const SDL_Surface* surface, uint32_t value) {
@@ -180,16 +186,16 @@ ColourRef unmapColour(const SDL_Surface* surface, uint32_t value) {
 uint32_t readValue(const SDL_Surface* surface, int x, int y) {
     const uint8_t* p = pixelAddress(surface, x, y);
     switch (surface->format->BytesPerPixel) {
-        case 1:
-            return *p;
+        case 1: return *p;
         case 2: {
             uint16_t v;
             std::memcpy(&v, p, sizeof v);
             return v;
         }
         case 3:
-            return SDL_BYTEORDER == SDL_LIL_ENDIAN ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
-                                                   : uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+            return SDL_BYTEORDER == SDL_LIL_ENDIAN
+                       ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                       : uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
         default: {
             uint32_t v;
             std::memcpy(&v, p, sizeof v);
@@ -201,9 +207,7 @@ uint32_t readValue(const SDL_Surface* surface, int x, int y) {
 void writeValue(SDL_Surface* surface, int x, int y, uint32_t value) {
     uint8_t* p = pixelAddress(surface, x, y);
     switch (surface->format->BytesPerPixel) {
-        case 1:
-            *p = uint8_t(value);
-            break;
+        case 1: *p = uint8_t(value); break;
         case 2: {
             const uint16_t v = uint16_t(value);
             std::memcpy(p, &v, sizeof v);
@@ -220,9 +224,7 @@ void writeValue(SDL_Surface* surface, int x, int y, uint32_t value) {
                 p[0] = uint8_t(value >> 16);
             }
             break;
-        default:
-            std::memcpy(p, &value, sizeof value);
-            break;
+        default: std::memcpy(p, &value, sizeof value); break;
     }
 }
 

@@ -28,8 +28,8 @@ bool bmpSizeAcceptable(SDL_RWops* rw) {
     SDL_RWseek(rw, start, RW_SEEK_SET);
     if (got != sizeof header) return false;
     auto le32 = [&](size_t at) {
-        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 | uint32_t(header[at + 2]) << 16 |
-               uint32_t(header[at + 3]) << 24;
+        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 |
+               uint32_t(header[at + 2]) << 16 | uint32_t(header[at + 3]) << 24;
     };
     auto le16 = [&](size_t at) { return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8; };
     int64_t width = 0;
@@ -68,8 +68,8 @@ SDL_Surface* createHugeSurface(int width, int height, int bitsPerPixel, uint32_t
     void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) return nullptr;
     madvise(memory, bytes, MADV_HUGEPAGE);
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(memory, width, height, bitsPerPixel,
-                                                              int(pitch), format);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(memory, width, height, bitsPerPixel, int(pitch), format);
     if (!surface) munmap(memory, bytes);
     return surface;
 }
@@ -156,9 +156,7 @@ Sprite::Sprite(Display* display, int width, int height)
     surface_ = createSurface(display, width, height, colourKey_);
 }
 
-Sprite::~Sprite() {
-    freeSurface(surface_);
-}
+Sprite::~Sprite() { freeSurface(surface_); }
 
 bool Sprite::draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect) {
     if (source) pixels::copyRect(source->surface(), rect, surface_, x, y, keyed);
@@ -228,8 +226,8 @@ bool SpriteStrip::load(Display* display, const std::string& path, int left, int 
     const BmpFile file(path);  // read once, every frame cut from it
     for (uint32_t i = 0; i < frameCount; ++i) {
         const int frameLeft = left + int(i) * frameWidth;
-        frames_[i] = new Sprite(display, file, frameLeft, top, frameLeft + frameWidth, top + frameHeight,
-                                kColourKey);
+        frames_[i] = new Sprite(display, file, frameLeft, top, frameLeft + frameWidth,
+                                top + frameHeight, kColourKey);
     }
     return true;
 }
@@ -244,7 +242,8 @@ Sprite* SpriteStrip::frameAt(uint32_t t) const {
     return frames_[(t % cycleLength_) / frameDuration_];
 }
 
-void SpriteStrip::draw(Sprite* target, int x, int y, bool keyed, uint32_t t, const Rect* rect) const {
+void SpriteStrip::draw(Sprite* target, int x, int y, bool keyed, uint32_t t,
+                       const Rect* rect) const {
     Sprite* frame = frameAt(t);
     if (target && frame) target->draw(frame, x, y, keyed, rect);
 }

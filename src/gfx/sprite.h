@@ -107,7 +107,8 @@ public:
     Sprite* frameAt(uint32_t t) const;
     // Frame i, or nullptr past the last.
     Sprite* frame(uint32_t i) const { return i < frameCount_ ? frames_[i] : nullptr; }
-    void draw(Sprite* target, int x, int y, bool keyed, uint32_t t, const Rect* rect = nullptr) const;
+    void draw(Sprite* target, int x, int y, bool keyed, uint32_t t,
+              const Rect* rect = nullptr) const;
 
     int frameWidth() const { return frameWidth_; }
     int frameHeight() const { return frameHeight_; }

@@ -27,8 +27,11 @@ ColourRef uniformColour(ColourRef colour, int team) {
     const int g = int((colour >> 8) & 0xFF);
     const int b = int((colour >> 16) & 0xFF);
     if (colour == kColourKey || g <= r || g <= b) return colour;
-    if (team == kBlueTeam) return makeColour(scaled(g, kDimPercent), scaled(g, kMiddlePercent), scaled(g, kLeadPercent));
-    if (team == kRedTeam) return makeColour(scaled(g, kLeadPercent), scaled(g, kDimPercent), scaled(g, kDimPercent));
+    if (team == kBlueTeam)
+        return makeColour(scaled(g, kDimPercent), scaled(g, kMiddlePercent),
+                          scaled(g, kLeadPercent));
+    if (team == kRedTeam)
+        return makeColour(scaled(g, kLeadPercent), scaled(g, kDimPercent), scaled(g, kDimPercent));
     return colour;
 }
 
@@ -41,7 +44,8 @@ void recolourUniform(Sprite& sprite, int team) {
         for (int x = 0; x < surface->w; ++x) {
             const ColourRef before = pixels::unmapColour(surface, pixels::readValue(surface, x, y));
             const ColourRef after = uniformColour(before, team);
-            if (after != before) pixels::writeValue(surface, x, y, pixels::mapColour(surface, after));
+            if (after != before)
+                pixels::writeValue(surface, x, y, pixels::mapColour(surface, after));
         }
     }
 }

@@ -139,8 +139,8 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
     // At most one message per kInputIntervalMs, and none when neither the
     // frame nor the input changed: a client that runs more passes than the
     // host sends no more than the host can use.
-    const bool news = !sentAny_ || tag != lastTag_ || !sameInput(pending_, lastSent_) ||
-                      pending_.eventCount > 0;
+    const bool news =
+        !sentAny_ || tag != lastTag_ || !sameInput(pending_, lastSent_) || pending_.eventCount > 0;
     if (!news || (sentAny_ && now - lastSendTime_ < kInputIntervalMs)) return;
     sentAny_ = true;
     lastSendTime_ = now;
@@ -186,14 +186,12 @@ void ClientSession::leave() {
 
 bool ClientSession::finished() const {
     switch (outcome_) {
-    case ClientOutcome::None:
-        return false;
-    case ClientOutcome::RoundOver:
-    case ClientOutcome::HostEnded:
-        // Ended by a message: the frames up to the end are still played.
-        return !endKnown_ || framesSimulated_ >= endFrames_;
-    default:
-        return true;
+        case ClientOutcome::None: return false;
+        case ClientOutcome::RoundOver:
+        case ClientOutcome::HostEnded:
+            // Ended by a message: the frames up to the end are still played.
+            return !endKnown_ || framesSimulated_ >= endFrames_;
+        default: return true;
     }
 }
 
@@ -209,19 +207,15 @@ void ClientSession::send(const Message& m, bool reliable) {
 std::string outcomeText(ClientOutcome outcome, const std::string& address, uint32_t frame) {
     char line[96];
     switch (outcome) {
-    case ClientOutcome::OtherVersion:
-        return "THE HOST RUNS ANOTHER VERSION";
-    case ClientOutcome::Full:
-        return "THE MATCH IS FULL";
-    case ClientOutcome::NoMatch:
-        return "NO MATCH AT " + address;
-    case ClientOutcome::HostEnded:
-        return "THE HOST ENDED THE MATCH";
-    case ClientOutcome::OutOfSync:
-        std::snprintf(line, sizeof line, "OUT OF SYNC WITH THE HOST AT FRAME %u", unsigned(frame));
-        return line;
-    default:
-        return "";
+        case ClientOutcome::OtherVersion: return "THE HOST RUNS ANOTHER VERSION";
+        case ClientOutcome::Full: return "THE MATCH IS FULL";
+        case ClientOutcome::NoMatch: return "NO MATCH AT " + address;
+        case ClientOutcome::HostEnded: return "THE HOST ENDED THE MATCH";
+        case ClientOutcome::OutOfSync:
+            std::snprintf(line, sizeof line, "OUT OF SYNC WITH THE HOST AT FRAME %u",
+                          unsigned(frame));
+            return line;
+        default: return "";
     }
 }
 

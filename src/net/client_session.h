@@ -68,7 +68,7 @@ public:
     // outcome without frames to come, or every frame up to the end simulated.
     ClientOutcome outcome() const { return outcome_; }
     bool finished() const;
-    uint32_t endFrames() const { return endFrames_; }   // RoundOver, HostEnded by message
+    uint32_t endFrames() const { return endFrames_; }  // RoundOver, HostEnded by message
     uint32_t outOfSyncFrame() const { return outOfSyncFrame_; }
 
     int inputDelay() const { return inputDelay_; }

@@ -121,30 +121,29 @@ bool EnetLink::poll(LinkEvent& out) {
     ENetEvent event;
     while (enet_host_service(host_, &event, 0) > 0) {
         switch (event.type) {
-        case ENET_EVENT_TYPE_CONNECT:
-            // A listening host numbers its peers; a client's one peer is 0.
-            if (host_->address.port != 0 && event.peer->data == nullptr) {
-                event.peer->data = reinterpret_cast<void*>(intptr_t(nextPeer_++));
-                enet_peer_timeout(event.peer, 0, kEnetTimeoutMinimumMs, kEnetTimeoutMaximumMs);
-            }
-            out.kind = LinkEvent::Kind::Connected;
-            out.peer = idOf(event.peer);
-            out.bytes.clear();
-            return true;
-        case ENET_EVENT_TYPE_RECEIVE:
-            out.kind = LinkEvent::Kind::Received;
-            out.peer = idOf(event.peer);
-            out.bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
-            enet_packet_destroy(event.packet);
-            return true;
-        case ENET_EVENT_TYPE_DISCONNECT:
-            out.kind = LinkEvent::Kind::Disconnected;
-            out.peer = idOf(event.peer);
-            out.bytes.clear();
-            event.peer->data = nullptr;
-            return true;
-        default:
-            break;
+            case ENET_EVENT_TYPE_CONNECT:
+                // A listening host numbers its peers; a client's one peer is 0.
+                if (host_->address.port != 0 && event.peer->data == nullptr) {
+                    event.peer->data = reinterpret_cast<void*>(intptr_t(nextPeer_++));
+                    enet_peer_timeout(event.peer, 0, kEnetTimeoutMinimumMs, kEnetTimeoutMaximumMs);
+                }
+                out.kind = LinkEvent::Kind::Connected;
+                out.peer = idOf(event.peer);
+                out.bytes.clear();
+                return true;
+            case ENET_EVENT_TYPE_RECEIVE:
+                out.kind = LinkEvent::Kind::Received;
+                out.peer = idOf(event.peer);
+                out.bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                return true;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                out.kind = LinkEvent::Kind::Disconnected;
+                out.peer = idOf(event.peer);
+                out.bytes.clear();
+                event.peer->data = nullptr;
+                return true;
+            default: break;
         }
     }
     return false;

@@ -47,7 +47,8 @@ HostSession::HostSession(const MatchStart& start, const std::string& hostName, u
     : start_(start) {
     slotUsed_[kHostSlot] = true;
     slotNames_[kHostSlot] = cleanName(hostName);
-    pendingEvents_.push_back(SlotEvent{SlotEventKind::Join, uint8_t(kHostSlot), slotNames_[kHostSlot]});
+    pendingEvents_.push_back(
+        SlotEvent{SlotEventKind::Join, uint8_t(kHostSlot), slotNames_[kHostSlot]});
 }
 
 void HostSession::peerConnected(PeerId id, uint32_t now) {
@@ -307,7 +308,8 @@ int64_t HostSession::takeOutOfSyncReport() {
 std::vector<HostSession::InputTiming> HostSession::inputTimings() const {
     std::vector<InputTiming> out;
     for (const auto& [id, peer] : peers_)
-        if (peer.slot >= 0) out.push_back(InputTiming{peer.name, peer.inputsReceived, peer.inputsLate});
+        if (peer.slot >= 0)
+            out.push_back(InputTiming{peer.name, peer.inputsReceived, peer.inputsLate});
     return out;
 }
 
@@ -318,6 +320,8 @@ int HostSession::humans() const {
     return n;
 }
 
-bool HostSession::slotTaken(int slot) const { return slot >= 0 && slot < kMaxHumans && slotUsed_[slot]; }
+bool HostSession::slotTaken(int slot) const {
+    return slot >= 0 && slot < kMaxHumans && slotUsed_[slot];
+}
 
 }  // namespace net

@@ -104,8 +104,8 @@ private:
         RateBudget packets, bytes;
         uint32_t offences = 0;
         std::deque<QueuedInput> inputs;
-        PlayerInput held;        // the last input applied
-        PlayerInput leftover;    // key messages that did not fit into a frame
+        PlayerInput held;      // the last input applied
+        PlayerInput leftover;  // key messages that did not fit into a frame
         uint32_t nextFrameToSend = 0;
         uint32_t lastTag = 0;
         uint32_t nextSequence = 0;  // the first input not yet taken

@@ -41,7 +41,9 @@ void loopbackDisconnect(void* self, PeerId peer) {
     hub.closing_[size_t(client)] = true;
 }
 
-Transport LoopbackEnd::transport() { return Transport{this, loopbackPoll, loopbackSend, loopbackDisconnect}; }
+Transport LoopbackEnd::transport() {
+    return Transport{this, loopbackPoll, loopbackSend, loopbackDisconnect};
+}
 
 LoopbackHub::LoopbackHub() {
     ends_.push_back(std::make_unique<LoopbackEnd>());

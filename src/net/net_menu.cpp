@@ -29,7 +29,8 @@ Button makeButton(const char* label, int x) {
 }  // namespace
 
 bool NetMenu::shown(int x, int y) const {
-    return choosingHostMap_ || editingAddress_ || (x >= kStripLeft && x < kStripRight && y >= kStripTop);
+    return choosingHostMap_ || editingAddress_ ||
+           (x >= kStripLeft && x < kStripRight && y >= kStripTop);
 }
 
 void NetMenu::draw(Display* display, const BitmapFont* font, int x, int y) const {
@@ -37,7 +38,8 @@ void NetMenu::draw(Display* display, const BitmapFont* font, int x, int y) const
     makeButton("HOST", kHostX).draw(display);
     makeButton("JOIN", kJoinX).draw(display);
     if (!font) return;
-    if (choosingHostMap_) font->drawTextOnDisplay("CHOOSE A MAP TO HOST", display, kPromptX, kPromptY);
+    if (choosingHostMap_)
+        font->drawTextOnDisplay("CHOOSE A MAP TO HOST", display, kPromptX, kPromptY);
     if (editingAddress_) {
         const std::string line = "ADDRESS: " + address_ + "_";
         font->drawTextOnDisplay(line.c_str(), display, kPromptX, kPromptY);

@@ -9,12 +9,12 @@
 #include "app/application.h"
 #include "app/demo_session.h"
 #include "app/globals.h"
-#include "platform/paths.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"
 #include "game/game.h"
+#include "platform/paths.h"
 #include "platform/platform.h"
 
 namespace net {
@@ -212,7 +212,8 @@ PlayerInput OnlineMatch::localInput(Game& game) {
     game.captureLocalInput(polled);
     PlayerInput in = polled.input[0];
     in.eventCount = 0;
-    for (uint8_t i = 0; i < game.localEvents.eventCount; ++i) in.addEvent(game.localEvents.events[i]);
+    for (uint8_t i = 0; i < game.localEvents.eventCount; ++i)
+        in.addEvent(game.localEvents.events[i]);
     game.localEvents = PlayerInput{};
     return in;
 }
@@ -268,9 +269,11 @@ void OnlineMatch::hostFrame(uint32_t now) {
         const MatchSettings settings = currentSettings(*game);
         const bool changed = settings != lastSettings_;
         lastSettings_ = settings;
-        const FrameEntry entry = host_->decideFrame(kNetFrameMs, input, changed ? &settings : nullptr, now);
+        const FrameEntry entry =
+            host_->decideFrame(kNetFrameMs, input, changed ? &settings : nullptr, now);
         const bool goesOn = step(entry, n + 1 == due);
-        if (entry.frame % kChecksumEveryFrames == 0) host_->setChecksum(entry.frame, game->checksum());
+        if (entry.frame % kChecksumEveryFrames == 0)
+            host_->setChecksum(entry.frame, game->checksum());
         if (!goesOn) {
             finishMatch(EndReason::RoundOver);
             break;
@@ -318,7 +321,8 @@ void OnlineMatch::startClientGame() {
 
 void OnlineMatch::clientFrame(uint32_t now) {
     pump(now);
-    if (!gameRunning_ && !matchOver_ && client_->welcomed() && client_->outcome() == ClientOutcome::None)
+    if (!gameRunning_ && !matchOver_ && client_->welcomed() &&
+        client_->outcome() == ClientOutcome::None)
         startClientGame();
 
     Game* game = gameRunning_ ? theApp().game() : nullptr;

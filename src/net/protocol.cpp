@@ -109,7 +109,8 @@ public:
         PlayerInput in;
         in.buttons = u8();
         const uint8_t countByte = u8();
-        in.eventCount = uint8_t(count(countByte & ~kAimFlag, 1, kMaxActions, "too many key messages"));
+        in.eventCount =
+            uint8_t(count(countByte & ~kAimFlag, 1, kMaxActions, "too many key messages"));
         for (uint8_t i = 0; i < in.eventCount; ++i) {
             in.events[i] = u8();
             if (in.events[i] < kEventWeapon1 || in.events[i] >= kEventCount)
@@ -231,92 +232,93 @@ struct Encoder {
 
 Message readMessage(MessageType type, Reader& r) {
     switch (type) {
-    case MessageType::Refuse: {
-        Refuse m;
-        const uint8_t reason = r.u8();
-        if (reason < uint8_t(RefuseReason::OtherVersion) || reason > uint8_t(RefuseReason::NotHosting))
-            r.fail("an unknown refusal");
-        m.reason = RefuseReason(reason);
-        return m;
-    }
-    case MessageType::Hello: {
-        Hello m;
-        m.name = r.name();
-        return m;
-    }
-    case MessageType::Welcome: {
-        Welcome m;
-        m.slot = r.slot();
-        m.start.mapBytes = r.blob(kMaxMapBytes, "the map is too large");
-        m.start.settings = r.settings();
-        const uint64_t low = r.u32();
-        m.start.randomState = low | uint64_t(r.u32()) << 32;
-        m.start.startClock = r.u32();
-        // Online matches are one player a machine.
-        if (r.u8() != 0) r.fail("a two-player start");
-        m.start.humanSlots = r.u16();
-        if (m.start.humanSlots >> kMaxHumans) r.fail("a slot number is out of range");
-        const size_t n = r.count(r.u8(), 2, kMaxHumans, "too many players");
-        for (size_t i = 0; i < n && r.ok(); ++i) {
-            SlotName p;
-            p.slot = r.slot();
-            p.name = r.name();
-            m.players.push_back(p);
+        case MessageType::Refuse: {
+            Refuse m;
+            const uint8_t reason = r.u8();
+            if (reason < uint8_t(RefuseReason::OtherVersion) ||
+                reason > uint8_t(RefuseReason::NotHosting))
+                r.fail("an unknown refusal");
+            m.reason = RefuseReason(reason);
+            return m;
         }
-        return m;
-    }
-    case MessageType::Input: {
-        Input m;
-        m.sequence = r.u32();
-        const size_t n = r.count(r.u8(), 6, kInputRedundancy, "too many inputs");
-        if (n == 0) r.fail("no inputs");
-        for (size_t i = 0; i < n && r.ok(); ++i) {
-            InputAt a;
-            a.frame = r.u32();
-            a.input = r.input();
-            m.inputs.push_back(a);
+        case MessageType::Hello: {
+            Hello m;
+            m.name = r.name();
+            return m;
         }
-        return m;
-    }
-    case MessageType::Frames: {
-        Frames m;
-        // A frame is at least 11 bytes: number, delta, flags, two counts.
-        const size_t n = r.count(r.u16(), 11, kMaxFramesPerMessage, "too many frames");
-        if (n == 0) r.fail("no frames");
-        for (size_t i = 0; i < n && r.ok(); ++i) {
-            m.frames.push_back(readFrame(r));
-            if (i > 0 && m.frames[i].frame != m.frames[i - 1].frame + 1)
-                r.fail("the frames are not consecutive");
+        case MessageType::Welcome: {
+            Welcome m;
+            m.slot = r.slot();
+            m.start.mapBytes = r.blob(kMaxMapBytes, "the map is too large");
+            m.start.settings = r.settings();
+            const uint64_t low = r.u32();
+            m.start.randomState = low | uint64_t(r.u32()) << 32;
+            m.start.startClock = r.u32();
+            // Online matches are one player a machine.
+            if (r.u8() != 0) r.fail("a two-player start");
+            m.start.humanSlots = r.u16();
+            if (m.start.humanSlots >> kMaxHumans) r.fail("a slot number is out of range");
+            const size_t n = r.count(r.u8(), 2, kMaxHumans, "too many players");
+            for (size_t i = 0; i < n && r.ok(); ++i) {
+                SlotName p;
+                p.slot = r.slot();
+                p.name = r.name();
+                m.players.push_back(p);
+            }
+            return m;
         }
-        return m;
-    }
-    case MessageType::End: {
-        End m;
-        const uint8_t reason = r.u8();
-        if (reason != uint8_t(EndReason::RoundOver) && reason != uint8_t(EndReason::HostEnded))
-            r.fail("an unknown end of match");
-        m.reason = EndReason(reason);
-        m.frames = r.u32();
-        return m;
-    }
-    case MessageType::Ping:
-        return Ping{r.u32()};
-    case MessageType::Pong:
-        return Pong{r.u32()};
-    case MessageType::OutOfSync:
-        return OutOfSync{r.u32()};
+        case MessageType::Input: {
+            Input m;
+            m.sequence = r.u32();
+            const size_t n = r.count(r.u8(), 6, kInputRedundancy, "too many inputs");
+            if (n == 0) r.fail("no inputs");
+            for (size_t i = 0; i < n && r.ok(); ++i) {
+                InputAt a;
+                a.frame = r.u32();
+                a.input = r.input();
+                m.inputs.push_back(a);
+            }
+            return m;
+        }
+        case MessageType::Frames: {
+            Frames m;
+            // A frame is at least 11 bytes: number, delta, flags, two counts.
+            const size_t n = r.count(r.u16(), 11, kMaxFramesPerMessage, "too many frames");
+            if (n == 0) r.fail("no frames");
+            for (size_t i = 0; i < n && r.ok(); ++i) {
+                m.frames.push_back(readFrame(r));
+                if (i > 0 && m.frames[i].frame != m.frames[i - 1].frame + 1)
+                    r.fail("the frames are not consecutive");
+            }
+            return m;
+        }
+        case MessageType::End: {
+            End m;
+            const uint8_t reason = r.u8();
+            if (reason != uint8_t(EndReason::RoundOver) && reason != uint8_t(EndReason::HostEnded))
+                r.fail("an unknown end of match");
+            m.reason = EndReason(reason);
+            m.frames = r.u32();
+            return m;
+        }
+        case MessageType::Ping: return Ping{r.u32()};
+        case MessageType::Pong: return Pong{r.u32()};
+        case MessageType::OutOfSync: return OutOfSync{r.u32()};
     }
     return Refuse{};
 }
 
-bool knownType(uint8_t t) { return t >= uint8_t(MessageType::Refuse) && t <= uint8_t(MessageType::OutOfSync); }
+bool knownType(uint8_t t) {
+    return t >= uint8_t(MessageType::Refuse) && t <= uint8_t(MessageType::OutOfSync);
+}
 
 }  // namespace
 
 bool sameInput(const PlayerInput& a, const PlayerInput& b) {
     if (a.aiming != b.aiming || (a.aiming && (a.aimX != b.aimX || a.aimY != b.aimY))) return false;
     return a.buttons == b.buttons && a.eventCount == b.eventCount &&
-           std::memcmp(a.events, b.events, a.eventCount <= kMaxActions ? a.eventCount : kMaxActions) == 0;
+           std::memcmp(a.events, b.events,
+                       a.eventCount <= kMaxActions ? a.eventCount : kMaxActions) == 0;
 }
 
 std::vector<uint8_t> encode(const Message& message) {

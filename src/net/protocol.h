@@ -28,7 +28,7 @@ constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload lengt
 constexpr size_t kMaxNameLength = 15;
 constexpr const char* kDefaultName = "PLAYER";
 constexpr size_t kMaxActions = kMaxEventsPerFrame;  // key messages of one slot in one frame
-constexpr size_t kMaxMapBytes = 16u << 20;  // as the map loader allows
+constexpr size_t kMaxMapBytes = 16u << 20;          // as the map loader allows
 constexpr size_t kMaxFramesPerMessage = 512;
 // A client repeats its newest inputs in every Input message, which travels
 // unreliably: a lost one is made good by the next, and none waits for another.
@@ -142,7 +142,7 @@ enum class DecodeStatus {
     OtherVersion,  // our magic, another protocol version
     WrongLength,   // the header's length is not the bytes there are
     UnknownType,
-    Damaged,       // a count, size or value inside breaks the rules
+    Damaged,  // a count, size or value inside breaks the rules
 };
 
 struct Decoded {

@@ -9,15 +9,11 @@ void pumpHost(HostSession& host, const Transport& link, uint32_t now, int maxEve
     LinkEvent e;
     for (int i = 0; i < maxEvents && link.poll(link.self, e); ++i) {
         switch (e.kind) {
-        case LinkEvent::Kind::Connected:
-            host.peerConnected(e.peer, now);
-            break;
-        case LinkEvent::Kind::Received:
-            host.received(e.peer, e.bytes.data(), e.bytes.size(), now);
-            break;
-        case LinkEvent::Kind::Disconnected:
-            host.peerDisconnected(e.peer, now);
-            break;
+            case LinkEvent::Kind::Connected: host.peerConnected(e.peer, now); break;
+            case LinkEvent::Kind::Received:
+                host.received(e.peer, e.bytes.data(), e.bytes.size(), now);
+                break;
+            case LinkEvent::Kind::Disconnected: host.peerDisconnected(e.peer, now); break;
         }
     }
     for (const Outgoing& packet : host.outbox()) link.send(link.self, packet);
@@ -29,15 +25,11 @@ void pumpClient(ClientSession& client, const Transport& link, uint32_t now, int 
     LinkEvent e;
     for (int i = 0; i < maxEvents && link.poll(link.self, e); ++i) {
         switch (e.kind) {
-        case LinkEvent::Kind::Connected:
-            client.connected(now);
-            break;
-        case LinkEvent::Kind::Received:
-            client.received(e.bytes.data(), e.bytes.size(), now);
-            break;
-        case LinkEvent::Kind::Disconnected:
-            client.disconnected(now);
-            break;
+            case LinkEvent::Kind::Connected: client.connected(now); break;
+            case LinkEvent::Kind::Received:
+                client.received(e.bytes.data(), e.bytes.size(), now);
+                break;
+            case LinkEvent::Kind::Disconnected: client.disconnected(now); break;
         }
     }
     client.update(now);

@@ -52,7 +52,8 @@ void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels
         if (level == kFullVolume) {
             for (size_t i = 0; i < count * width; ++i) dst[i] += src[i];
         } else {
-            for (size_t i = 0; i < count * width; ++i) dst[i] += int32_t(src[i]) * level / kFullVolume;
+            for (size_t i = 0; i < count * width; ++i)
+                dst[i] += int32_t(src[i]) * level / kFullVolume;
         }
         done += count;
         voice.position += count;
@@ -64,7 +65,8 @@ void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels
 }
 
 void saturate(const int32_t* accumulator, int16_t* out, size_t count) {
-    for (size_t i = 0; i < count; ++i) out[i] = int16_t(std::clamp<int32_t>(accumulator[i], INT16_MIN, INT16_MAX));
+    for (size_t i = 0; i < count; ++i)
+        out[i] = int16_t(std::clamp<int32_t>(accumulator[i], INT16_MIN, INT16_MAX));
 }
 
 Limiter::Limiter(int sampleRate)
@@ -79,7 +81,8 @@ void Limiter::process(const int32_t* accumulator, int16_t* out, size_t frames, i
     float ahead = 1.0f;
     for (size_t f = frames; f-- > 0;) {
         float need = 1.0f;
-        for (size_t c = 0; c < width; ++c) need = std::min(need, fittingGain(accumulator[f * width + c]));
+        for (size_t c = 0; c < width; ++c)
+            need = std::min(need, fittingGain(accumulator[f * width + c]));
         ahead = std::min(need, ahead + attackStep_);
         frameGain_[f] = ahead;
     }

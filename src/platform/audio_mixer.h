@@ -55,8 +55,8 @@ public:
 
 private:
     float gain_ = 1.0f;
-    float attackStep_;   // largest fall of the gain per frame on a ramp
-    float releaseStep_;  // rise of the gain per frame on the way back to 1
+    float attackStep_;              // largest fall of the gain per frame on a ramp
+    float releaseStep_;             // rise of the gain per frame on the way back to 1
     std::vector<float> frameGain_;  // the block's gains, reused between blocks
 };
 

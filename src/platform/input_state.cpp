@@ -51,8 +51,8 @@ bool InputState::query(uint32_t vk) {
     const size_t keyboard = size_t(KeySource::Keyboard);
     const size_t controller = size_t(KeySource::Controller);
     const uint32_t key = physicalKey(vk);
-    const bool result = held_[keyboard][key] || pressed_[keyboard][key] ||
-                        held_[controller][vk] || pressed_[controller][vk];
+    const bool result = held_[keyboard][key] || pressed_[keyboard][key] || held_[controller][vk] ||
+                        pressed_[controller][vk];
     pressed_[keyboard][key] = false;
     pressed_[controller][vk] = false;
     return result;

@@ -21,14 +21,16 @@ namespace {
 bool equalNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
 }
 
 bool endsWithNoCase(const std::string& name, const std::string& suffix) {
-    return name.size() >= suffix.size() && equalNoCase(name.substr(name.size() - suffix.size()), suffix);
+    return name.size() >= suffix.size() &&
+           equalNoCase(name.substr(name.size() - suffix.size()), suffix);
 }
 
 // The name under which `component` exists in `folder`: itself when it exists
@@ -162,8 +164,9 @@ std::vector<std::string> listFiles(const std::string& gameFolder, const std::str
             if (!it->is_regular_file(typeError)) continue;
             const std::string name = it->path().filename().string();
             if (!endsWithNoCase(name, extension)) continue;
-            const bool known = std::any_of(names.begin(), names.end(),
-                                           [&](const std::string& n) { return equalNoCase(n, name); });
+            const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+                return equalNoCase(n, name);
+            });
             if (!known) names.push_back(name);
         }
     };
@@ -190,7 +193,8 @@ bool enterGameFolder(const char* argv0) {
     for (fs::path folder = exe.parent_path(); !folder.empty(); folder = folder.parent_path()) {
         for (const fs::path& candidate : {folder, folder / "share" / "quillfray"}) {
             const std::string data = findEntry(candidate, "Data");
-            if (!data.empty() && isFolder((candidate / data).string()) && chdir(candidate.c_str()) == 0)
+            if (!data.empty() && isFolder((candidate / data).string()) &&
+                chdir(candidate.c_str()) == 0)
                 return true;
         }
         if (folder == folder.root_path()) break;

@@ -59,8 +59,7 @@ bool enterGameFolder(const char* argv0);
 // itself is replaced, never followed. False when nothing was replaced; the
 // temporary file is then gone again.
 // `why` says what failed, in upper case, for the console.
-bool writeFileAtomically(const std::string& path, const void* bytes, size_t size,
-                         std::string& why);
+bool writeFileAtomically(const std::string& path, const void* bytes, size_t size, std::string& why);
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t size);
 
 // Whether the game path names a regular file (a link to one counts). Folders,

@@ -28,28 +28,11 @@ bool noVoicePlayed(VoiceId, bool) { return false; }
 bool noVoicePlaying(VoiceId) { return false; }
 
 const Backend kNoBackend = {
-    "none",
-    noClock,
-    noMessage,
-    noMessageTaken,
-    noKey,
-    noCursor,
-    noWindow,
-    nothing,
-    noPresent,
-    noSetting,
-    noMessageBox,
-    noAudio,
-    nothing,
-    noSample,
-    noSampleToDestroy,
-    noVoice,
-    noVoiceToChange,
-    noVoicePlayed,
-    noVoicePlaying,
-    noVoiceToChange,
-    noSetting,
-    noAnswer,
+    "none",       noClock,         noMessage,     noMessageTaken, noKey,
+    noCursor,     noWindow,        nothing,       noPresent,      noSetting,
+    noMessageBox, noAudio,         nothing,       noSample,       noSampleToDestroy,
+    noVoice,      noVoiceToChange, noVoicePlayed, noVoicePlaying, noVoiceToChange,
+    noSetting,    noAnswer,
 };
 
 // Held by pointer so that installing a backend is a single store.

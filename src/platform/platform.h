@@ -46,13 +46,13 @@ enum VirtualKey : uint32_t {
 };
 
 enum class MessageKind {
-    KeyDown,    // code: virtual-key code; repeated while the key is held
-    Char,       // code: typed ASCII character, or 8, 9, 13, 27
+    KeyDown,  // code: virtual-key code; repeated while the key is held
+    Char,     // code: typed ASCII character, or 8, 9, 13, 27
     LeftDown,
     LeftUp,
     RightDown,
     RightUp,
-    Quit,       // the window system asks the program to end
+    Quit,  // the window system asks the program to end
 };
 
 struct Message {
@@ -69,8 +69,8 @@ struct WindowOptions {
 
 // Audio sample format as the game's WAVE data describes it.
 struct SampleFormat {
-    int channels = 1;          // 1 or 2
-    int bitsPerSample = 16;    // 8 or 16
+    int channels = 1;        // 1 or 2
+    int bitsPerSample = 16;  // 8 or 16
     int samplesPerSecond = 22050;
 };
 
@@ -124,7 +124,7 @@ struct Backend {
     void (*destroyVoice)(VoiceId voice);
     bool (*playVoice)(VoiceId voice, bool looping);  // from its current position
     bool (*isVoicePlaying)(VoiceId voice);
-    void (*stopVoice)(VoiceId voice);                // stops and rewinds to the start
+    void (*stopVoice)(VoiceId voice);  // stops and rewinds to the start
 
     // Full screen or an 800x600 window, as F11 switches inside the backend.
     void (*setFullscreen)(bool fullscreen);

@@ -21,8 +21,8 @@ constexpr int kStop = 2;
 struct PlayerKeys {
     uint32_t left, right, aimUp, aimDown, jump, fire, jetpack;
 };
-constexpr PlayerKeys kArrowKeys{platform::VK_LEFT, platform::VK_RIGHT, platform::VK_UP,
-                                platform::VK_DOWN, platform::VK_MENU,  platform::VK_SPACE,
+constexpr PlayerKeys kArrowKeys{platform::VK_LEFT,   platform::VK_RIGHT, platform::VK_UP,
+                                platform::VK_DOWN,   platform::VK_MENU,  platform::VK_SPACE,
                                 platform::VK_CONTROL};
 constexpr PlayerKeys kPlayer1Letters{'S', 'F', 'E', 'D', 'Z', 'A', 'Q'};
 constexpr PlayerKeys kPlayer2Letters{'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
@@ -123,7 +123,8 @@ void Game::controlsStep(const FrameRecord& frame) {
         direction[i] = kStop;
         if (in.held(kButtonConsoleStop)) continue;
         direction[i] = runDirection(in);
-        if (in.aiming && humans[i].soldier) humans[i].soldier->aimAt(float(in.aimX), float(in.aimY));
+        if (in.aiming && humans[i].soldier)
+            humans[i].soldier->aimAt(float(in.aimX), float(in.aimY));
         const bool letterScheme = twoPlayer_ && i < 2;
         shotDue[i] = actOnInput(humans[i].soldier, in, !letterScheme);
     }

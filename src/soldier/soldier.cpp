@@ -121,31 +121,30 @@ bool Soldier::update() {
     game->resolveContacts(box, [&](Platform* plat, int side) {
         const float xBefore = x, yBefore = y, vyBefore = vy;
         switch (side) {
-        case kSideLeft:
-            blocked = true;
-            x = plat->left - kHalfWidth;
-            break;
-        case kSideRight:
-            blocked = true;
-            x = plat->right + kHalfWidth;
-            break;
-        case kSideTop:
-            if (vy > 0) {
-                standingOn = plat;
-                vy = 0;
-                landed = true;
-                // Sink one pixel so that the next frame's test still finds contact.
-                y = plat->top - kHalfHeight + 1;
-            }
-            break;
-        case kSideBottom:
-            if (vy < 0) {
-                vy = 0;
-                y = plat->bottom + kHalfHeight + 1;
-            }
-            break;
-        default:
-            break;
+            case kSideLeft:
+                blocked = true;
+                x = plat->left - kHalfWidth;
+                break;
+            case kSideRight:
+                blocked = true;
+                x = plat->right + kHalfWidth;
+                break;
+            case kSideTop:
+                if (vy > 0) {
+                    standingOn = plat;
+                    vy = 0;
+                    landed = true;
+                    // Sink one pixel so that the next frame's test still finds contact.
+                    y = plat->top - kHalfHeight + 1;
+                }
+                break;
+            case kSideBottom:
+                if (vy < 0) {
+                    vy = 0;
+                    y = plat->bottom + kHalfHeight + 1;
+                }
+                break;
+            default: break;
         }
         return x == xBefore && y == yBefore && vy == vyBefore;
     });

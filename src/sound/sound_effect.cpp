@@ -84,7 +84,8 @@ SoundEffect::~SoundEffect() {
 platform::VoiceId SoundEffect::chooseFreeVoice() {
     if (voices_.empty()) return kNoVoice;
     const platform::Backend& audio = platform::backend();
-    if (!audio.isVoicePlaying(voices_[size_t(currentVoice_)])) return voices_[size_t(currentVoice_)];
+    if (!audio.isVoicePlaying(voices_[size_t(currentVoice_)]))
+        return voices_[size_t(currentVoice_)];
     if (voices_.size() == 1) return kNoVoice;
 
     currentVoice_ = (currentVoice_ + 1) % voiceCount();

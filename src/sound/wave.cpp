@@ -16,11 +16,11 @@ extern const EmbeddedWave kEmbeddedWaves[];
 
 namespace {
 
-constexpr size_t kRiffHeaderBytes = 12;   // "RIFF", length, "WAVE"
-constexpr size_t kChunkHeaderBytes = 8;   // identifier, size
-constexpr size_t kRiffLengthBase = 8;     // the RIFF length counts from here
-constexpr uint32_t kMinFormatBytes = 14;  // the WAVEFORMAT record
-constexpr uint32_t kBitsFieldOffset = 14; // wBitsPerSample, when the record has it
+constexpr size_t kRiffHeaderBytes = 12;    // "RIFF", length, "WAVE"
+constexpr size_t kChunkHeaderBytes = 8;    // identifier, size
+constexpr size_t kRiffLengthBase = 8;      // the RIFF length counts from here
+constexpr uint32_t kMinFormatBytes = 14;   // the WAVEFORMAT record
+constexpr uint32_t kBitsFieldOffset = 14;  // wBitsPerSample, when the record has it
 constexpr uint32_t kBitsFieldEnd = 16;
 constexpr uint16_t kFormatPcm = 1;
 

@@ -8,10 +8,10 @@
 struct WaveData {
     const uint8_t* format = nullptr;  // the "fmt " chunk's data
     uint32_t formatSize = 0;
-    const uint8_t* samples = nullptr; // the "data" chunk's data
+    const uint8_t* samples = nullptr;  // the "data" chunk's data
     uint32_t sampleBytes = 0;
     // Decoded from the format chunk.
-    uint16_t formatTag = 0;           // 1 for PCM
+    uint16_t formatTag = 0;  // 1 for PCM
     uint16_t channels = 0;
     uint32_t samplesPerSecond = 0;
     uint16_t bitsPerSample = 0;

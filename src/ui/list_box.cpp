@@ -30,8 +30,9 @@ struct RowGeometry {
 };
 
 RowGeometry geometryOf(const Sprite* list, const BitmapFont* font, int bx, int by, int top) {
-    return RowGeometry{bx, by, list ? list->width() : 0, list ? list->height() : 0,
-                       font ? font->glyphHeight() : 0, top};
+    return RowGeometry{
+        bx, by, list ? list->width() : 0, list ? list->height() : 0, font ? font->glyphHeight() : 0,
+        top};
 }
 
 }  // namespace
@@ -46,8 +47,7 @@ void ListBox::setListSprite(Display* display, const std::string& path, int width
     listSprite_ = new Sprite(display, path, 0, 0, width, height, kColourKey);
 }
 
-void ListBox::setSelectionSprite(Display* display, const std::string& path, int width,
-                                 int height) {
+void ListBox::setSelectionSprite(Display* display, const std::string& path, int width, int height) {
     delete selectionSprite_;
     selectionSprite_ = new Sprite(display, path, 0, 0, width, height, kColourKey);
 }
@@ -76,7 +76,8 @@ void ListBox::draw(Display* display, int bx, int by) {
     const int last = std::min(top_ + visibleRows_, int(items_.size()));
     for (int i = top_; i < last; ++i) {
         const int ty = rows.textY(i);
-        if (font_) font_->drawTextOnDisplay(items_[size_t(i)].c_str(), display, bx + kTextInsetX, ty);
+        if (font_)
+            font_->drawTextOnDisplay(items_[size_t(i)].c_str(), display, bx + kTextInsetX, ty);
         if (rows.inside(mx, my) && (rows.over(i, mx, my) || hover_ == i)) {
             hover_ = i;
             display->draw(selectionSprite_, bx, ty - kBarAboveText, true);

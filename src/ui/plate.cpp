@@ -21,7 +21,9 @@ constexpr int kPlateBottom = 21;
 constexpr int kLabelOffsetX = 21;
 constexpr int kLabelAdvance = 8;
 
-Rect inset(const Rect& r, int by) { return Rect{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
+Rect inset(const Rect& r, int by) {
+    return Rect{r.left + by, r.top + by, r.right - by, r.bottom - by};
+}
 
 }  // namespace
 
@@ -32,7 +34,8 @@ void drawPlate(Display* display, const Rect& area) {
     display->fillRect(inner, kShade);
     display->fillRect(Rect{inner.left, inner.top, inner.right - 1, inner.bottom - 1}, kLight);
     display->fillRect(Rect{inner.left, inner.top, inner.left + 1, inner.bottom}, kLight);
-    display->fillRect(Rect{inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 1}, kFace);
+    display->fillRect(Rect{inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom - 1},
+                      kFace);
 }
 
 Rect buttonPlate(int x, int y, int labelLength) {

@@ -62,17 +62,49 @@ enum ExplosionKind { kGrenadeBlast, kJetpackLanding, kJetpackAtDeath, kFlakBurst
 
 const ExplosionRecipe kExplosions[4] = {
     // grenadeExplosion
-    {kSoundExplode, {30, 0.35f, 0.35f, 350, 250, 6, 4}, {5, 0.35f, 0.35f, 400, 300, 7, 7}, 8, 9.0f,
-     0.05f, 0.05f, 160, 120, true},
+    {kSoundExplode,
+     {30, 0.35f, 0.35f, 350, 250, 6, 4},
+     {5, 0.35f, 0.35f, 400, 300, 7, 7},
+     8,
+     9.0f,
+     0.05f,
+     0.05f,
+     160,
+     120,
+     true},
     // jetpackExplosion
-    {kSoundExplode, {30, 0.35f, 0.15f, 350, 250, 6, 4}, {7, 0.35f, 0.15f, 400, 300, 7, 7}, 20, 9.0f,
-     0.15f, 0.05f, 160, 120, true},
+    {kSoundExplode,
+     {30, 0.35f, 0.15f, 350, 250, 6, 4},
+     {7, 0.35f, 0.15f, 400, 300, 7, 7},
+     20,
+     9.0f,
+     0.15f,
+     0.05f,
+     160,
+     120,
+     true},
     // jetpackDeathExplosion
-    {kSoundExplode, {30, 0.35f, 0.35f, 350, 250, 6, 4}, {5, 0.35f, 0.35f, 400, 300, 7, 7}, 16, 9.0f,
-     0.05f, 0.05f, 160, 120, true},
+    {kSoundExplode,
+     {30, 0.35f, 0.35f, 350, 250, 6, 4},
+     {5, 0.35f, 0.35f, 400, 300, 7, 7},
+     16,
+     9.0f,
+     0.05f,
+     0.05f,
+     160,
+     120,
+     true},
     // flakBurst
-    {kSoundFlak, {14, 0.25f, 0.25f, 120, 200, 8, 4}, {0, 0, 0, 0, 1, 0, 0}, 3, 0.0f, 0.02f, 0.02f,
-     180, 160, false},
+    {kSoundFlak,
+     {14, 0.25f, 0.25f, 120, 200, 8, 4},
+     {0, 0, 0, 0, 1, 0, 0},
+     3,
+     0.0f,
+     0.02f,
+     0.02f,
+     180,
+     160,
+     false},
 };
 
 // Shrapnel wounds through bulletHit and flies on through the soldiers it hits.
@@ -83,8 +115,8 @@ void throwShrapnel(Game* game, const ShrapnelRecipe& r, float x, float y, Sprite
         const float vy = randomRange(-r.speedY, r.speedY);
         const uint32_t life = r.lifeBase + randomPart(r.lifeRandom);
         const Sprite* sprite = spriteChoices == 1 ? sprites[0] : oneOfThree(sprites);
-        game->spawnProjectile(x, y, vx, vy, 0, life, sprite, true, 0, nullptr, bulletHit, nullptr, 0,
-                              0, r.healthDamage, r.armourDamage, false, nullptr, owner);
+        game->spawnProjectile(x, y, vx, vy, 0, life, sprite, true, 0, nullptr, bulletHit, nullptr,
+                              0, 0, r.healthDamage, r.armourDamage, false, nullptr, owner);
     }
 }
 
@@ -106,7 +138,8 @@ void explode(Game* game, ExplosionKind kind, float x, float y, Soldier* owner) {
         game->spawnProjectile(px, py, vx, vy, 0, life, oneOfThree(assets::smoke));
     }
     if (r.picture) {
-        game->spawnProjectile(x, y, 0, 0, 0, kExplosionPictureLifeMs, oneOfThree(assets::explosion));
+        game->spawnProjectile(x, y, 0, 0, 0, kExplosionPictureLifeMs,
+                              oneOfThree(assets::explosion));
     }
 }
 
@@ -132,11 +165,11 @@ void bulletRicochet(Projectile* bullet, Platform* platform, int side, Game* game
     float cx = bullet->x;
     float cy = bullet->y;
     switch (side) {
-    case kSideLeft: cx = platform->left - 1; break;
-    case kSideRight: cx = platform->right + 1; break;
-    case kSideTop: cy = platform->top - 1; break;
-    case kSideBottom: cy = platform->bottom + 1; break;
-    default: break;
+        case kSideLeft: cx = platform->left - 1; break;
+        case kSideRight: cx = platform->right + 1; break;
+        case kSideTop: cy = platform->top - 1; break;
+        case kSideBottom: cy = platform->bottom + 1; break;
+        default: break;
     }
     for (int i = 0; i < kRicochetSparks; ++i) {
         const float vx = randomRange(-kRicochetSparkSpeed, kRicochetSparkSpeed);
@@ -208,27 +241,27 @@ void itemPickup(Projectile* item, Soldier* soldier, Game* game) {
     if (type < 0 || type >= kItemTypeCount) return;
 
     switch (type) {
-    case kItemHelmet:
-        if (soldier->hasHead) {
-            soldier->hasHelmet = true;
-            soldier->helmetPoints = kHelmetPoints;
+        case kItemHelmet:
+            if (soldier->hasHead) {
+                soldier->hasHelmet = true;
+                soldier->helmetPoints = kHelmetPoints;
+            }
+            break;
+        case kItemArmour:
+            soldier->hasArmour = true;
+            soldier->armourPoints = kArmourPoints;
+            break;
+        case kItemJetpack:
+            soldier->hasJetpack = true;
+            soldier->jetFuel = kFullJetFuel;
+            break;
+        default: {
+            const int slot = kItemEffects[type].weapon;
+            soldier->giveWeapon(slot);
+            // Player 1 may keep the weapon in hand; everybody else takes the new one.
+            if (soldier != game->player1 || g_autoswitchPickup != 0) soldier->selectWeapon(slot);
+            break;
         }
-        break;
-    case kItemArmour:
-        soldier->hasArmour = true;
-        soldier->armourPoints = kArmourPoints;
-        break;
-    case kItemJetpack:
-        soldier->hasJetpack = true;
-        soldier->jetFuel = kFullJetFuel;
-        break;
-    default: {
-        const int slot = kItemEffects[type].weapon;
-        soldier->giveWeapon(slot);
-        // Player 1 may keep the weapon in hand; everybody else takes the new one.
-        if (soldier != game->player1 || g_autoswitchPickup != 0) soldier->selectWeapon(slot);
-        break;
-    }
     }
     game->showPickupMessage(soldier, kItemEffects[type].message, kItemMessageMs);
 }

@@ -49,26 +49,25 @@ bool Projectile::update() {
         const float xBefore = x, yBefore = y, vxBefore = vx, vyBefore = vy;
         if (onPlatformHit) onPlatformHit(this, platform, side, game);
         switch (side) {
-        case kSideLeft:
-            if (vx > 0) vx = -vx;
-            x = platform->left - hw;
-            break;
-        case kSideRight:
-            if (vx < 0) vx = -vx;
-            x = platform->right + hw;
-            break;
-        case kSideTop:
-            if (vy > 0) vy = -vy;
-            y = platform->top - hh;
-            if (gravity != 0) vy *= platform->bounce();
-            vx *= platform->friction();
-            break;
-        case kSideBottom:
-            if (vy < 0) vy = -vy;
-            y = platform->bottom + hh;
-            break;
-        default:
-            break;
+            case kSideLeft:
+                if (vx > 0) vx = -vx;
+                x = platform->left - hw;
+                break;
+            case kSideRight:
+                if (vx < 0) vx = -vx;
+                x = platform->right + hw;
+                break;
+            case kSideTop:
+                if (vy > 0) vy = -vy;
+                y = platform->top - hh;
+                if (gravity != 0) vy *= platform->bounce();
+                vx *= platform->friction();
+                break;
+            case kSideBottom:
+                if (vy < 0) vy = -vy;
+                y = platform->bottom + hh;
+                break;
+            default: break;
         }
         return !callback && x == xBefore && y == yBefore && vx == vxBefore && vy == vyBefore;
     });

@@ -1,5 +1,5 @@
-#include "app/globals.h"
 #include "weapons/weapon.h"
+#include "app/globals.h"
 
 #include <cmath>
 
@@ -13,8 +13,8 @@
 #include "sound/sound_effect.h"
 #include "weapons/impacts.h"
 
-const char* const kWeaponNames[6] = {"LUGER", "AK-47", "SNIPER RIFLE", "GRENADE LAUNCHER", "UZI",
-                                     "FLAK CANNON"};
+const char* const kWeaponNames[6] = {"LUGER", "AK-47",      "SNIPER RIFLE", "GRENADE LAUNCHER",
+                                     "UZI",   "FLAK CANNON"};
 
 namespace {
 
@@ -56,7 +56,8 @@ void Weapon::loadGunSprites(Display* display, const std::string& leftFile,
     rightSprite = loadPicture(display, rightFile, kGunWidth, kGunHeight);
 }
 
-void Weapon::loadProjectileSprite(Display* display, const std::string& file, int width, int height) {
+void Weapon::loadProjectileSprite(Display* display, const std::string& file, int width,
+                                  int height) {
     delete projectileSprite;
     projectileSprite = loadPicture(display, file, width, height);
 }
@@ -82,10 +83,10 @@ void Weapon::fire(Soldier& s, WeaponSlot& slot) {
         const double radians = angle * kRadiansPerDegree;
         const uint32_t lifetime = uint32_t(lifetimeBase) + randomPart(lifetimeRandom);
         game->spawnProjectile(x0, y0, float(std::sin(radians) * speed),
-                              float(std::cos(radians) * speed), gravity, lifetime,
-                              projectileSprite, hitsSoldiers, knockback, onPlatformHit,
-                              onSoldierHit, onExpire, trailLength, trailSpacing, healthDamage,
-                              armourDamage, true, nullptr, &s);
+                              float(std::cos(radians) * speed), gravity, lifetime, projectileSprite,
+                              hitsSoldiers, knockback, onPlatformHit, onSoldierHit, onExpire,
+                              trailLength, trailSpacing, healthDamage, armourDamage, true, nullptr,
+                              &s);
     }
 }
 
@@ -132,19 +133,27 @@ struct WeaponRecipe {
 
 // A random part of 1 is a fixed value (rand() % 1 is 0).
 const WeaponRecipe kWeaponTable[kMaxWeapons] = {
-    {"LPistol", "RPistol", "Bullet", 3, "Round", 6, 16, 0, true, 350, 1, 1100, 1, 0.8f, 6.0f,
-     3.0f, 0.0f, 4, 3.5f, 5, 2, true, bulletRicochet, bulletHit, nullptr, 4, kSound9mm},
-    {"LARifle", "RARifle", "Bullet", 3, "Round", 6, 16, 50, false, 140, 21, 1500, 1, 1.1f, 4.5f,
-     2.0f, 0.0f, 7, 4.0f, 4, 7, true, bulletRicochet, bulletHit, nullptr, 3, kSoundARifle},
-    {"LRifle", "RRifle", "Bullet", 3, "Round", 6, 16, 12, false, 1350, 1, 1500, 1, 1.75f, 0.1f,
-     6.0f, 0.0f, 6, 7.0f, 15, 20, true, bulletRicochet, bulletHit, nullptr, 4, kSoundSRifle},
-    {"LGLaunch", "RGLaunch", "Grenade", 6, "Round_G", 8, 18, 10, false, 1000, 1, 1800, 1, 0.15f,
-     0.0f, 0.0f, 0.00015f, 0, 0.0f, 0, 0, false, nullptr, nullptr, grenadeExplosion, 4,
-     kSoundGrenade},
-    {"LUzi", "RUzi", "Bullet", 3, "Round_U", 4, 8, 90, false, 60, 1, 1100, 1, 0.75f, 6.0f, 1.0f,
-     0.0f, 4, 3.5f, 4, 2, true, bulletRicochet, bulletHit, nullptr, 2, kSoundUzi},
-    {"LBarrage", "RBarrage", "Rocket", 5, "Round_F", 8, 18, 40, false, 250, 1, 450, 550, 0.4f,
-     5.5f, 0.0f, 0.0f, 0, 0.0f, 2, 2, false, nullptr, nullptr, flakBurst, 2, kSoundRocket},
+    {"LPistol", "RPistol", "Bullet", 3,    "Round",        6,         16,      0,    true,
+     350,       1,         1100,     1,    0.8f,           6.0f,      3.0f,    0.0f, 4,
+     3.5f,      5,         2,        true, bulletRicochet, bulletHit, nullptr, 4,    kSound9mm},
+    {"LARifle", "RARifle", "Bullet", 3,    "Round",        6,         16,      50,   false,
+     140,       21,        1500,     1,    1.1f,           4.5f,      2.0f,    0.0f, 7,
+     4.0f,      4,         7,        true, bulletRicochet, bulletHit, nullptr, 3,    kSoundARifle},
+    {"LRifle", "RRifle", "Bullet", 3,    "Round",        6,         16,      12,   false,
+     1350,     1,        1500,     1,    1.75f,          0.1f,      6.0f,    0.0f, 6,
+     7.0f,     15,       20,       true, bulletRicochet, bulletHit, nullptr, 4,    kSoundSRifle},
+    {"LGLaunch", "RGLaunch",   "Grenade", 6,       "Round_G",
+     8,          18,           10,        false,   1000,
+     1,          1800,         1,         0.15f,   0.0f,
+     0.0f,       0.00015f,     0,         0.0f,    0,
+     0,          false,        nullptr,   nullptr, grenadeExplosion,
+     4,          kSoundGrenade},
+    {"LUzi", "RUzi", "Bullet", 3,    "Round_U",      4,         8,       90,   false,
+     60,     1,      1100,     1,    0.75f,          6.0f,      1.0f,    0.0f, 4,
+     3.5f,   4,      2,        true, bulletRicochet, bulletHit, nullptr, 2,    kSoundUzi},
+    {"LBarrage", "RBarrage", "Rocket", 5,     "Round_F", 8,       18,        40,   false,
+     250,        1,          450,      550,   0.4f,      5.5f,    0.0f,      0.0f, 0,
+     0.0f,       2,          2,        false, nullptr,   nullptr, flakBurst, 2,    kSoundRocket},
 };
 
 void configure(Weapon& w, const WeaponRecipe& r, Display* display) {

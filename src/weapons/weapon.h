@@ -35,7 +35,8 @@ public:
     Weapon(const Weapon&) = delete;
     Weapon& operator=(const Weapon&) = delete;
 
-    void loadGunSprites(Display* display, const std::string& leftFile, const std::string& rightFile);
+    void loadGunSprites(Display* display, const std::string& leftFile,
+                        const std::string& rightFile);
     void loadProjectileSprite(Display* display, const std::string& file, int width, int height);
     void loadRoundSprite(Display* display, const std::string& file, int width, int height);
 

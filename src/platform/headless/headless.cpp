@@ -146,14 +146,16 @@ void closeAudio() {
     s.voices.clear();
 }
 
-platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes, const platform::SampleFormat& format) {
+platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes,
+                                const platform::SampleFormat& format) {
     State& s = state();
     if (!s.audioOpen || !pcm) return -1;
     const int bytesPerFrame = format.channels * (format.bitsPerSample / 8);
     if (bytesPerFrame <= 0 || format.samplesPerSecond <= 0) return -1;
     Sample sample;
     sample.alive = true;
-    sample.durationMs = double(bytes / uint32_t(bytesPerFrame)) * 1000.0 / double(format.samplesPerSecond);
+    sample.durationMs =
+        double(bytes / uint32_t(bytesPerFrame)) * 1000.0 / double(format.samplesPerSecond);
     s.samples.push_back(sample);
     return platform::SampleId(s.samples.size() - 1);
 }
@@ -210,28 +212,10 @@ void setFullscreen(bool fullscreen) { state().fullscreen = fullscreen; }
 bool isFullscreen() { return state().fullscreen; }
 
 const platform::Backend kBackend = {
-    "headless",
-    clockMs,
-    peekMessage,
-    takeMessage,
-    keyState,
-    cursorPosition,
-    openWindow,
-    closeWindow,
-    present,
-    setPresentWait,
-    messageBox,
-    openAudio,
-    closeAudio,
-    createSample,
-    destroySample,
-    createVoice,
-    destroyVoice,
-    playVoice,
-    voicePlaying,
-    stopVoice,
-    setFullscreen,
-    isFullscreen,
+    "headless",   clockMs,      peekMessage,   takeMessage,    keyState,     cursorPosition,
+    openWindow,   closeWindow,  present,       setPresentWait, messageBox,   openAudio,
+    closeAudio,   createSample, destroySample, createVoice,    destroyVoice, playVoice,
+    voicePlaying, stopVoice,    setFullscreen, isFullscreen,
 };
 
 }  // namespace
@@ -281,7 +265,12 @@ static uint32_t storedValue(const SDL_Surface* f, int x, int y) {
     uint32_t value = 0;
     switch (f->format->BytesPerPixel) {
         case 1: value = *p; break;
-        case 2: { uint16_t v16; std::memcpy(&v16, p, 2); value = v16; break; }
+        case 2: {
+            uint16_t v16;
+            std::memcpy(&v16, p, 2);
+            value = v16;
+            break;
+        }
         case 3: value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; break;
         default: std::memcpy(&value, p, 4); break;
     }

@@ -41,7 +41,7 @@ struct State {
     // moves the data of the others.
     std::vector<std::unique_ptr<Sample>> samples;
     std::vector<Voice> voices;
-    std::vector<int32_t> mixBuffer;  // the callback's own
+    std::vector<int32_t> mixBuffer;         // the callback's own
     platform::Limiter limiter{kAudioRate};  // the callback's own; set up for the device's rate
 };
 
@@ -117,8 +117,9 @@ bool open() {
     want.samples = kAudioBufferFrames;
     want.callback = mixAudio;
     SDL_AudioSpec have;
-    s.audioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
-                                        SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    s.audioDevice =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (!s.audioDevice) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
@@ -140,7 +141,8 @@ void close() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes, const platform::SampleFormat& format) {
+platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes,
+                                const platform::SampleFormat& format) {
     State& s = state();
     if (!s.audioDevice || !pcm) return -1;
     if (format.bitsPerSample != 8 && format.bitsPerSample != 16) return -1;
@@ -150,8 +152,8 @@ platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes, const platfo
 
     SDL_AudioCVT cvt;
     const SDL_AudioFormat source = format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
-    if (SDL_BuildAudioCVT(&cvt, source, Uint8(format.channels), format.samplesPerSecond, AUDIO_S16SYS,
-                          Uint8(s.audioChannels), s.audioRate) < 0)
+    if (SDL_BuildAudioCVT(&cvt, source, Uint8(format.channels), format.samplesPerSecond,
+                          AUDIO_S16SYS, Uint8(s.audioChannels), s.audioRate) < 0)
         return -1;
     std::vector<uint8_t> buffer(size_t(usable) * size_t(std::max(cvt.len_mult, 1)) + 16);
     if (usable > 0) std::memcpy(buffer.data(), pcm, usable);
@@ -167,7 +169,8 @@ platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes, const platfo
     const size_t deviceFrameBytes = sizeof(int16_t) * size_t(s.audioChannels);
     sample->frames = converted / deviceFrameBytes;
     sample->data.resize(sample->frames * size_t(s.audioChannels));
-    if (!sample->data.empty()) std::memcpy(sample->data.data(), buffer.data(), sample->data.size() * sizeof(int16_t));
+    if (!sample->data.empty())
+        std::memcpy(sample->data.data(), buffer.data(), sample->data.size() * sizeof(int16_t));
     sample->alive = true;
 
     AudioLock lock;

@@ -12,7 +12,8 @@ namespace sdl::audio {
 
 bool open();
 void close();
-platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes, const platform::SampleFormat& format);
+platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes,
+                                const platform::SampleFormat& format);
 void destroySample(platform::SampleId sample);
 platform::VoiceId createVoice(platform::SampleId sample);
 void destroyVoice(platform::VoiceId voice);

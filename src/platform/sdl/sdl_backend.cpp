@@ -60,18 +60,18 @@ enum ExtraKey : uint32_t {
     VK_RCONTROL = 163,
     VK_LMENU = 164,
     VK_RMENU = 165,
-    VK_OEM_1 = 186,       // ;:
-    VK_OEM_PLUS = 187,    // =+
+    VK_OEM_1 = 186,     // ;:
+    VK_OEM_PLUS = 187,  // =+
     VK_OEM_COMMA = 188,
     VK_OEM_MINUS = 189,
     VK_OEM_PERIOD = 190,
-    VK_OEM_2 = 191,       // /?
-    VK_OEM_3 = 192,       // `~
-    VK_OEM_4 = 219,       // [{
-    VK_OEM_5 = 220,       // backslash |
-    VK_OEM_6 = 221,       // ]}
-    VK_OEM_7 = 222,       // '"
-    VK_OEM_102 = 226,     // the extra key of ISO keyboards
+    VK_OEM_2 = 191,    // /?
+    VK_OEM_3 = 192,    // `~
+    VK_OEM_4 = 219,    // [{
+    VK_OEM_5 = 220,    // backslash |
+    VK_OEM_6 = 221,    // ]}
+    VK_OEM_7 = 222,    // '"
+    VK_OEM_102 = 226,  // the extra key of ISO keyboards
 };
 
 volatile std::sig_atomic_t g_signalled = 0;
@@ -204,7 +204,9 @@ bool altWithoutCtrl() {
 }
 
 // Alt and F10 themselves are system keys too.
-bool isSystemKey(uint32_t vk) { return vk == platform::VK_MENU || vk == VK_F10 || altWithoutCtrl(); }
+bool isSystemKey(uint32_t vk) {
+    return vk == platform::VK_MENU || vk == VK_F10 || altWithoutCtrl();
+}
 
 // The character Windows adds for the keys that type a control character.
 uint32_t controlCharacter(uint32_t vk) {
@@ -212,10 +214,8 @@ uint32_t controlCharacter(uint32_t vk) {
         case platform::VK_BACK:
         case platform::VK_TAB:
         case platform::VK_RETURN:
-        case platform::VK_ESCAPE:
-            return vk;
-        default:
-            return 0;
+        case platform::VK_ESCAPE: return vk;
+        default: return 0;
     }
 }
 
@@ -223,16 +223,19 @@ uint32_t controlCharacter(uint32_t vk) {
 // manager honours the full-screen request (a bare X server) it still covers
 // the screen, and SDL's idea of its size stays true.
 bool displayBounds(int displayIndex, SDL_Rect& bounds) {
-    return SDL_GetDisplayBounds(displayIndex < 0 ? 0 : displayIndex, &bounds) == 0 && bounds.w > 0 && bounds.h > 0;
+    return SDL_GetDisplayBounds(displayIndex < 0 ? 0 : displayIndex, &bounds) == 0 &&
+           bounds.w > 0 && bounds.h > 0;
 }
 
 SDL_Window* createWindow(const std::string& title, bool fullscreen) {
     SDL_Rect bounds;
     if (fullscreen && displayBounds(0, bounds)) {
-        return SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return SDL_CreateWindow(title.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                                SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
-    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDisplayWidth,
-                            kDisplayHeight, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                            kDisplayWidth, kDisplayHeight,
+                            fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 void toggleFullscreen() {
@@ -292,7 +295,9 @@ void updatePadKeys() {
         SDL_GameController* c = entry.second;
         const int x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
         const int y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
-        auto button = [c](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(c, b) != 0; };
+        auto button = [c](SDL_GameControllerButton b) {
+            return SDL_GameControllerGetButton(c, b) != 0;
+        };
         left |= x < -kStickThreshold || button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
         right |= x > kStickThreshold || button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
         up |= y < -kStickThreshold || button(SDL_CONTROLLER_BUTTON_DPAD_UP);
@@ -304,8 +309,8 @@ void updatePadKeys() {
                SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > kTriggerThreshold;
     }
     const std::pair<uint32_t, bool> keys[] = {
-        {platform::VK_LEFT, left}, {platform::VK_RIGHT, right}, {platform::VK_UP, up},
-        {platform::VK_DOWN, down}, {platform::VK_MENU, jump},   {platform::VK_SPACE, fire},
+        {platform::VK_LEFT, left},   {platform::VK_RIGHT, right}, {platform::VK_UP, up},
+        {platform::VK_DOWN, down},   {platform::VK_MENU, jump},   {platform::VK_SPACE, fire},
         {platform::VK_CONTROL, jet},
     };
     for (const auto& [vk, held] : keys) s.input.setHeld(KeySource::Controller, vk, held);
@@ -362,13 +367,12 @@ void handleEvent(const SDL_Event& e) {
         case SDL_CONTROLLERDEVICEADDED: openController(e.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: closeController(e.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y) queue(MessageKind::KeyDown, platform::VK_END);
+            if (e.cbutton.button == SDL_CONTROLLER_BUTTON_Y)
+                queue(MessageKind::KeyDown, platform::VK_END);
             updatePadKeys();
             break;
         case SDL_CONTROLLERBUTTONUP:
-        case SDL_CONTROLLERAXISMOTION:
-            updatePadKeys();
-            break;
+        case SDL_CONTROLLERAXISMOTION: updatePadKeys(); break;
         case SDL_QUIT: state().closeRequested = true; break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) state().closeRequested = true;
@@ -553,7 +557,8 @@ void present(SDL_Surface* backBuffer) {
     const uint32_t format = backBuffer->format->format;
     if (!s.texture || s.textureFormat != format) {
         if (s.texture) SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, format, SDL_TEXTUREACCESS_STREAMING, backBuffer->w, backBuffer->h);
+        s.texture = SDL_CreateTexture(s.renderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                      backBuffer->w, backBuffer->h);
         s.textureFormat = format;
         if (!s.texture) return;
     }
