@@ -244,21 +244,22 @@ TEST_F(ScreenshotTest, NumbersFollowTheHighestTaken) {
 // Without a user folder the file goes to the game's Data\Screenshots, and
 // the console names it as the game does.
 TEST_F(ScreenshotTest, InTheGameFolderTheGameNameIsShown) {
+    // A game folder of its own: the repository's Data is shared with the
+    // tests that run beside this one, and they count its screenshots.
+    TempDir game;
+    game.write("Data/GAME.CFG", "");
+    struct BackToFolder {
+        fs::path folder = fs::current_path();
+        ~BackToFolder() { fs::current_path(folder); }
+    } back;
+    fs::current_path(game.path());
     setUserFolder("");
     const std::string name = nextScreenshotName();
-    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(name, "Data\\Screenshots\\QUILLFRAY-0001.PNG");
     const std::string file = resolvePath(name);
-    struct Cleanup {
-        std::string file;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove(file, ec);
-            fs::remove(fs::path(file).parent_path(), ec);  // only when empty
-        }
-    } cleanup{file};
     headless::queueKeyDown(platform::VK_F9);
     runPass();
-    EXPECT_TRUE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(game.path() + "/Data/Screenshots/QUILLFRAY-0001.PNG"));
     EXPECT_TRUE(logged("SCREENSHOT SAVED: " + name));
 }
 
