@@ -34,4 +34,3 @@ float randomRange(float low, float high) {
     const float r = float(gameRand());
     return low + (r / float(kRandMax)) * span;
 }
-
