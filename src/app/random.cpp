@@ -34,9 +34,3 @@ float randomRange(float low, float high) {
     const float r = float(gameRand());
     return low + (r / float(kRandMax)) * span;
 }
-
-float distance(float x1, float y1, float x2, float y2) {
-    const float dx = x1 > x2 ? x1 - x2 : x2 - x1;
-    const float dy = y1 > y2 ? y1 - y2 : y2 - y1;
-    return std::sqrt(dx * dx + dy * dy);
-}

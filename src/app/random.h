@@ -1,6 +1,7 @@
 // The one random generator of the program, and the shared numeric helpers.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 constexpr int kRandMax = 32767;
@@ -18,5 +19,10 @@ void setRandomState(uint64_t state);
 // The difference is taken in single precision first.
 float randomRange(float low, float high);
 
-// Euclidean distance of two points, in single precision.
-float distance(float x1, float y1, float x2, float y2);
+// Euclidean distance of two points, in single precision. Inline: the
+// segment casts ask it for every hit.
+inline float distance(float x1, float y1, float x2, float y2) {
+    const float dx = x1 > x2 ? x1 - x2 : x2 - x1;
+    const float dy = y1 > y2 ? y1 - y2 : y2 - y1;
+    return std::sqrt(dx * dx + dy * dy);
+}

@@ -50,21 +50,6 @@ void PlatformIndex::reset(int32_t mapWidth, int32_t mapHeight) {
     platformCount_ = 0;
 }
 
-// Floor division, clamped: everything left of the map is in the first
-// column and everything right of it in the last. Monotone, so a box that
-// holds a point has a cell range that holds the point's cell.
-int32_t PlatformIndex::colOf(double x) const {
-    const double c = std::floor(x / kCellSize);
-    if (!(c > 0)) return 0;
-    return c >= double(cols_ - 1) ? cols_ - 1 : int32_t(c);
-}
-
-int32_t PlatformIndex::rowOf(double y) const {
-    const double r = std::floor(y / kCellSize);
-    if (!(r > 0)) return 0;
-    return r >= double(rows_ - 1) ? rows_ - 1 : int32_t(r);
-}
-
 PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float right,
                                     float bottom, int32_t width, int32_t height) {
     auto found = shapes_.find(key);

@@ -37,6 +37,18 @@ struct PlatformShape {
     const Member* firstAfter(uint64_t serial) const;
 };
 
+// std::fmin and std::fmax without the library call: the same value, a NaN
+// giving way to the other argument, except that of a zero and a negative
+// zero either may come out (every use here only compares the result).
+template <typename T>
+inline T lesser(T a, T b) {
+    return (a < b || b != b) ? a : b;
+}
+template <typename T>
+inline T greater(T a, T b) {
+    return (a > b || b != b) ? a : b;
+}
+
 class PlatformIndex {
 public:
     // Side of a grid cell in map pixels.
@@ -107,8 +119,20 @@ private:
                      int32_t height);
     static Key keyOf(const Platform& p);
 
-    int32_t colOf(double x) const;
-    int32_t rowOf(double y) const;
+    // Floor division, clamped: everything left of the map is in the first
+    // column and everything right of it in the last. Monotone, so a box that
+    // holds a point has a cell range that holds the point's cell.
+    int32_t colOf(double x) const { return clampedCell(x, cols_); }
+    int32_t rowOf(double y) const { return clampedCell(y, rows_); }
+    // floor(v / kCellSize) clamped to 0..count-1, without a call to floor:
+    // the scaling by a power of two is exact, below 1 the floor is at most 0,
+    // from count-1 on it is at least count-1, and in between the value is
+    // positive, so truncation is the floor. NaN falls into the first cell.
+    static int32_t clampedCell(double v, int32_t count) {
+        const double c = v * (1.0 / kCellSize);
+        if (!(c >= 1)) return 0;
+        return c >= double(count - 1) ? count - 1 : int32_t(c);
+    }
     // A shape as a cell holds it: its box beside the pointer, so that the
     // visits pass over the shapes that cannot be near without reading them.
     struct Entry {
@@ -129,8 +153,8 @@ private:
         // The same for the box between its edges, whichever way round they
         // are stored: a crossing is reported on an edge, so it lies in there.
         bool spansInto(double qL, double qT, double qR, double qB) const {
-            return std::fmin(left, right) <= qR && std::fmax(left, right) >= qL &&
-                   std::fmin(top, bottom) <= qB && std::fmax(top, bottom) >= qT;
+            return lesser(left, right) <= qR && greater(left, right) >= qL &&
+                   lesser(top, bottom) <= qB && greater(top, bottom) >= qT;
         }
     };
     std::vector<Entry>& cell(int32_t col, int32_t row) {
@@ -216,12 +240,31 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
         visitEverything(f);
         return;
     }
-    const float qL = std::fmin(x1, x2), qR = std::fmax(x1, x2);
-    const float qT = std::fmin(y1, y2), qB = std::fmax(y1, y2);
+    const float qL = lesser(x1, x2), qR = greater(x1, x2);
+    const float qT = lesser(y1, y2), qB = greater(y1, y2);
+    // A short segment (the most common: a projectile's step) whose bounding
+    // box lies in one cell or in two or four neighbours: the shapes that meet
+    // that box are all in those cells, so they are walked as visitCellsOfBox
+    // walks a box, each shape in the first of its cells there, with no mark.
+    // Every shape the test can take meets the box.
+    {
+        const int32_t c0 = colOf(qL), c1 = colOf(qR), r0 = rowOf(qT), r1 = rowOf(qB);
+        if (c1 - c0 <= 1 && r1 - r0 <= 1) {
+            for (int32_t r = r0; r <= r1; ++r)
+                for (int32_t c = c0; c <= c1; ++c)
+                    for (const Entry& e : cell(c, r)) {
+                        if (!e.meets(qL, qT, qR, qB)) continue;
+                        if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
+                            continue;
+                        if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+                    }
+            return;
+        }
+    }
     // The tests compute their crossing in single precision; a few units in
     // the last place of the largest coordinate, and a pixel, cover it.
     const double biggest =
-        std::fmax(std::fmax(std::fabs(x1), std::fabs(x2)), std::fmax(std::fabs(y1), std::fabs(y2)));
+        greater(greater(std::fabs(x1), std::fabs(x2)), greater(std::fabs(y1), std::fabs(y2)));
     const double margin = 1.0 + biggest * 1e-5;
     const double ax = x1, ay = y1, dx = double(x2) - ax, dy = double(y2) - ay;
     const double minY = double(qT) - margin, maxY = double(qB) + margin;
@@ -235,13 +278,13 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
         if (dy != 0) {
             // The points of the segment within a margin of this row.
             const double ta = (ya - margin - ay) / dy, tb = (yb + margin - ay) / dy;
-            t0 = std::fmax(0.0, std::fmin(ta, tb));
-            t1 = std::fmin(1.0, std::fmax(ta, tb));
+            t0 = greater(0.0, lesser(ta, tb));
+            t1 = lesser(1.0, greater(ta, tb));
             if (t0 > t1) continue;
         }
         const double xa = ax + t0 * dx, xb = ax + t1 * dx;
-        const double sL = std::fmin(xa, xb) - margin, sR = std::fmax(xa, xb) + margin;
-        const double sT = std::fmax(ya, minY), sB = std::fmin(yb, maxY);
+        const double sL = lesser(xa, xb) - margin, sR = greater(xa, xb) + margin;
+        const double sT = greater(ya, minY), sB = lesser(yb, maxY);
         for (int32_t c = colOf(sL), c1 = colOf(sR); c <= c1; ++c)
             for (const Entry& e : cell(c, r)) {
                 if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||

@@ -38,8 +38,6 @@ constexpr float kJetThrust = 0.001f;     // px/ms per ms
 constexpr float kJetTopClimb = -0.095f;  // px/ms
 constexpr float kJetFuelUse = 0.1f;      // per ms
 constexpr uint32_t kHeadlessLifeMs = 5000;
-// The hit box reaches this far above the torso box: the head sits there.
-constexpr float kHeadBandHeight = 8;
 
 constexpr float kAimDownLimitLeft = 300, kAimUpLimitLeft = 240;
 constexpr float kAimDownLimitRight = 60, kAimUpLimitRight = 120;
@@ -302,38 +300,6 @@ void Soldier::selectBestWeapon() {
 }
 
 Weapon* Soldier::weapon() const { return game ? game->weapon(currentWeapon) : nullptr; }
-
-bool Soldier::hitTest(Projectile& p) {
-    if (p.x < left() || p.x > right() || p.y < top() - kHeadBandHeight || p.y > bottom())
-        return false;
-    if (p.onSoldierHit) p.onSoldierHit(&p, this, game);
-    return p.stopsAtSoldier;
-}
-
-bool Soldier::segmentHit(float x1, float y1, float x2, float y2, float& outX, float& outY) const {
-    // The hit box: the torso box with the head band above it.
-    const float bl = left(), bt = top() - kHeadBandHeight, br = right(), bb = bottom();
-    if ((bl > x1 && bl > x2) || (br < x1 && br < x2) || (bt > y1 && bt > y2) ||
-        (bb < y1 && bb < y2))
-        return false;
-
-    const float m = (y2 - y1) / (x2 - x1);
-    const float faceX = x2 > x1 ? bl : br;
-    const float crossY = y1 + (faceX - x1) * m;
-    if (bt <= crossY && crossY <= bb) {
-        outX = x;
-        outY = crossY;
-        return true;
-    }
-    const float faceY = y2 > y1 ? bt : bb;
-    const float crossX = x1 + (faceY - y1) / m;
-    if (bl <= crossX && crossX <= br) {
-        outX = x;
-        outY = faceY;
-        return true;
-    }
-    return false;
-}
 
 bool Soldier::canSee(const Soldier& other) const {
     return game->isPathClear(x, y, other.x, other.y);

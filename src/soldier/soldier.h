@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "weapons/projectile.h"
+
 class Game;
 class Platform;
 class Weapon;
@@ -76,6 +78,8 @@ public:
 
     static constexpr int kHalfWidth = 5;
     static constexpr int kHalfHeight = 8;
+    // The hit box reaches this far above the torso box: the head sits there.
+    static constexpr float kHeadBandHeight = 8;
 
     Soldier* botTarget = nullptr;
     int team = 0;
@@ -122,3 +126,37 @@ public:
     int number = 0;
     int deaths = 0;
 };
+
+// Every projectile asks these of every soldier each frame: inline.
+inline bool Soldier::hitTest(Projectile& p) {
+    if (p.x < left() || p.x > right() || p.y < top() - kHeadBandHeight || p.y > bottom())
+        return false;
+    if (p.onSoldierHit) p.onSoldierHit(&p, this, game);
+    return p.stopsAtSoldier;
+}
+
+inline bool Soldier::segmentHit(float x1, float y1, float x2, float y2, float& outX,
+                                float& outY) const {
+    // The hit box: the torso box with the head band above it.
+    const float bl = left(), bt = top() - kHeadBandHeight, br = right(), bb = bottom();
+    if ((bl > x1 && bl > x2) || (br < x1 && br < x2) || (bt > y1 && bt > y2) ||
+        (bb < y1 && bb < y2))
+        return false;
+
+    const float m = (y2 - y1) / (x2 - x1);
+    const float faceX = x2 > x1 ? bl : br;
+    const float crossY = y1 + (faceX - x1) * m;
+    if (bt <= crossY && crossY <= bb) {
+        outX = x;
+        outY = crossY;
+        return true;
+    }
+    const float faceY = y2 > y1 ? bt : bb;
+    const float crossX = x1 + (faceY - y1) / m;
+    if (bl <= crossX && crossX <= br) {
+        outX = x;
+        outY = faceY;
+        return true;
+    }
+    return false;
+}
