@@ -132,7 +132,8 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
     EXPECT_EQ(names, (std::vector<std::string>{"AI", "CTF", "TRACERS", "ARROW", "SHOWRANK",
                                                "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP", "VOLUME",
                                                "MUTE", "FULLSCREEN", "PLAYERS", "MOUSEAIM",
-                                               "TEAMCOLOURS", "NAME", "HOSTLOCAL", "HOSTSPEED"}));
+                                               "TEAMCOLOURS", "NAME", "HOSTLOCAL", "HOSTSPEED",
+                                               "HOSTFRAMES"}));
     EXPECT_EQ(theApp().colourDepth(), 16);
     ASSERT_EQ(theApp().buttons().size(), 2u);
     EXPECT_EQ(theApp().buttons()[0].label(), "EXIT");

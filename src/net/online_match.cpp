@@ -22,12 +22,14 @@ namespace net {
 std::string g_playerName = kDefaultName;
 int32_t g_hostLocal = 0;
 int32_t g_hostSpeed = 100;
+int32_t g_hostFrames = 0;
 std::string g_lastAddress;
 
 void resetNetGlobals() {
     g_playerName = kDefaultName;
     g_hostLocal = 0;
     g_hostSpeed = 100;
+    g_hostFrames = 0;
     g_lastAddress.clear();
 }
 
@@ -133,7 +135,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     app.adoptGame(game);
     app.demos().matchStarted(*game);
     m->gameRunning_ = true;
-    appReport("HOSTING %s ON PORT %d", mapFile.c_str(), int(port));
+    appReport("HOSTING %s ON PORT %d", mapFile.c_str(), int(m->link_.port()));
     return m.release();
 }
 
@@ -276,6 +278,11 @@ void OnlineMatch::hostFrame(uint32_t now) {
             host_->setChecksum(entry.frame, game->checksum());
         if (!goesOn) {
             finishMatch(EndReason::RoundOver);
+            break;
+        }
+        // HOSTFRAMES: the host ends the match at that frame, as END would.
+        if (g_hostFrames > 0 && host_->frameCount() >= uint32_t(g_hostFrames)) {
+            finishMatch(EndReason::HostEnded);
             break;
         }
     }

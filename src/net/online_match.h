@@ -33,6 +33,7 @@ namespace net {
 extern std::string g_playerName;
 extern int32_t g_hostLocal;        // 1: HOST listens on 127.0.0.1 only
 extern int32_t g_hostSpeed;        // percent of the wall clock the host's match runs at
+extern int32_t g_hostFrames;       // > 0: the host ends its match after that many frames
 extern std::string g_lastAddress;  // the last address CONNECT was given
 void resetNetGlobals();
 
