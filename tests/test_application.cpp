@@ -133,7 +133,7 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
                                                "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP", "VOLUME",
                                                "MUTE", "FULLSCREEN", "PLAYERS", "MOUSEAIM",
                                                "TEAMCOLOURS", "NAME", "HOSTLOCAL", "HOSTSPEED",
-                                               "HOSTFRAMES"}));
+                                               "HOSTFRAMES", "HOSTWAIT"}));
     EXPECT_EQ(theApp().colourDepth(), 16);
     ASSERT_EQ(theApp().buttons().size(), 2u);
     EXPECT_EQ(theApp().buttons()[0].label(), "EXIT");

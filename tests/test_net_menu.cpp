@@ -163,6 +163,18 @@ TEST_F(NetMenuTest, HostFramesEndsTheHostsMatchAtThatFrame) {
     EXPECT_EQ(over, 1);
 }
 
+TEST_F(NetMenuTest, HostWaitHoldsTheMatchAtItsStartUntilThePlayersAreIn) {
+    Console& c = *theApp().console();
+    c.execute("SET HOSTWAIT 2");
+    c.execute("HOST ARENA 0");
+    ASSERT_NE(theApp().online(), nullptr);
+    passes(100, 16);
+    EXPECT_EQ(theApp().online()->hostSession()->frameCount(), 0u) << "the host alone waits";
+    c.execute("SET HOSTWAIT 1");
+    passes(100, 16);
+    EXPECT_GE(theApp().online()->hostSession()->frameCount(), 90u);
+}
+
 TEST_F(NetMenuTest, HostAndConnectRefuseWhatTheyCannotDo) {
     Console& c = *theApp().console();
     c.execute("HOST NOSUCHMAP");

@@ -1,5 +1,5 @@
 // The console's side of online play: HOST, CONNECT and the variables NAME,
-// HOSTLOCAL, HOSTSPEED and HOSTFRAMES.
+// HOSTLOCAL, HOSTSPEED, HOSTFRAMES and HOSTWAIT.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,6 +43,7 @@ void registerNetCommands(Console* console) {
     console->registerIntVariable("HOSTLOCAL", &g_hostLocal);
     console->registerIntVariable("HOSTSPEED", &g_hostSpeed);
     console->registerIntVariable("HOSTFRAMES", &g_hostFrames);
+    console->registerIntVariable("HOSTWAIT", &g_hostWait);
     console->registerCommand("HOST %s", handleHost);
     console->registerCommand("HOST %s %d", handleHostPort);
     console->registerCommand("CONNECT %s", handleConnect);

@@ -23,6 +23,7 @@ std::string g_playerName = kDefaultName;
 int32_t g_hostLocal = 0;
 int32_t g_hostSpeed = 100;
 int32_t g_hostFrames = 0;
+int32_t g_hostWait = 0;
 std::string g_lastAddress;
 
 void resetNetGlobals() {
@@ -30,6 +31,7 @@ void resetNetGlobals() {
     g_hostLocal = 0;
     g_hostSpeed = 100;
     g_hostFrames = 0;
+    g_hostWait = 0;
     g_lastAddress.clear();
 }
 
@@ -258,6 +260,13 @@ void OnlineMatch::hostFrame(uint32_t now) {
         if (game) saveHostRecord(*game);
     }
     if (!game || !gameRunning_) return;
+    // HOSTWAIT: the match starts once that many humans (the host too) are in;
+    // until then no frame is decided and no time is gathered.
+    if (host_->frameCount() == 0 && host_->humans() < g_hostWait) {
+        host_->flush(now);
+        pump(now);
+        return;
+    }
 
     // Frames of 16 ms, as many as the time gathered holds (a few at most:
     // a host that stalls loses the time rather than racing to catch up).
