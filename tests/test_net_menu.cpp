@@ -159,7 +159,8 @@ TEST_F(NetMenuTest, HostFramesEndsTheHostsMatchAtThatFrame) {
     passes(40, 16);
     EXPECT_EQ(theApp().game(), nullptr);
     int over = 0;
-    for (const std::string& l : c.log()) over += l.rfind("MATCH OVER: 50 FRAMES, CHECKSUM ", 0) == 0;
+    for (const std::string& l : c.log())
+        over += l.rfind("MATCH OVER: 50 FRAMES, CHECKSUM ", 0) == 0;
     EXPECT_EQ(over, 1);
 }
 
