@@ -137,7 +137,13 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     app.adoptGame(game);
     app.demos().matchStarted(*game);
     m->gameRunning_ = true;
+    // The port is said even when a script hosts (its other output is off):
+    // it is what the players who join need.
+    Console* console = app.console();
+    const bool outputWasOn = console && console->outputEnabled();
+    if (console) console->setOutputEnabled(true);
     appReport("HOSTING %s ON PORT %d", mapFile.c_str(), int(m->link_.port()));
+    if (console) console->setOutputEnabled(outputWasOn);
     return m.release();
 }
 
@@ -166,10 +172,15 @@ OnlineMatch* OnlineMatch::connect(const std::string& text) {
 
 OnlineMatch::~OnlineMatch() {
     // The last packets (the end of the match, a goodbye) go out before the
-    // port closes, for a moment at most.
+    // port closes, for a moment at most. A host waits up to about a second
+    // while its peers are still there: over a slow, lossy link the last
+    // frames and the End may need a resend, and a peer that misses them
+    // learns of the end only after 5 s of silence, without its MATCH OVER.
     constexpr int kFinalPumps = 100;
+    constexpr int kHostFinalPumps = 333;
     constexpr auto kFinalPumpPause = std::chrono::milliseconds(3);
-    for (int i = 0; lingering_ && i < kFinalPumps; ++i) {
+    const int pumps = host_ ? kHostFinalPumps : kFinalPumps;
+    for (int i = 0; lingering_ && i < pumps; ++i) {
         pump(platform::clockMs());
         link_.flush();
         if (host_ && host_->humans() == 1) break;
