@@ -8,9 +8,11 @@
 
 # The host takes any free port, and its match waits for both clients (HOSTWAIT
 # 3), so that however slowly they start, the round is played with all three.
+# TWIN TOWERS has room for 5 bots beside the three idle humans (ARENA, with
+# one, once played 88000 frames without a frag).
 # The host's script starts the match and then sets FRAGLIMIT 1 in it, as a
 # console line during the match would: the setting travels in a frame.
-start host "SET HOSTLOCAL 1\nSET HOSTSPEED 800\nSET HOSTWAIT 3\nSET NAME HOSTY\nSET AI 1\nHOST ARENA 0\nSET FRAGLIMIT 1\n"
+start host "SET HOSTLOCAL 1\nSET HOSTSPEED 800\nSET HOSTWAIT 3\nSET NAME HOSTY\nSET AI 1\nHOST \"TWIN TOWERS\" 0\nSET FRAGLIMIT 1\n"
 port=$(host_port host) || { fail "the host did not start"; show host; finish net_round; }
 start anna 'SET NAME ANNA\n' /connect "127.0.0.1:$port"
 start bob 'SET NAME BOB\n' /connect "127.0.0.1:$port"
