@@ -40,14 +40,38 @@ replay() {
     (cd "$work/$1" && timeout 60 "$exe" /timedemo "Data/Demos/LAST.DEM" 2>/dev/null) |
         grep -m1 '^TIMEDEMO '
 }
-# wait_for NAME TEXT SECONDS: true once the process printed a line with TEXT.
+# wait_for NAME TEXT SECONDS: true once the process printed a line with TEXT,
+# false when it has not within SECONDS of wall time. The limits the scripts
+# give are generous: a loaded machine or a sanitizer build only makes a
+# process slower, and a condition met early ends the wait at once.
 wait_for() {
-    local i
-    for i in $(seq $(($3 * 10))); do
+    local end=$((SECONDS + $3))
+    while :; do
         grep -qF -- "$2" "$work/$1.out" 2>/dev/null && return 0
+        [ "$SECONDS" -lt "$end" ] || return 1
         sleep 0.1
     done
-    return 1
+}
+# wait_for_any NAME SECONDS TEXT...: true once the process printed a line
+# with one of the TEXTs.
+wait_for_any() {
+    local name=$1 end=$((SECONDS + $2)) t
+    shift 2
+    while :; do
+        for t in "$@"; do grep -qF -- "$t" "$work/$name.out" 2>/dev/null && return 0; done
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+# host_port NAME: the port of NAME's "HOSTING MAPFILE ON PORT N" line (a host
+# started with port 0 takes any free port, so that two runs of the tests on
+# one machine never meet); false when no such line came within 30 s.
+host_port() {
+    wait_for "$1" "HOSTING " 30 || return 1
+    local port
+    port=$(sed -n 's/^HOSTING .* ON PORT \([0-9][0-9]*\)$/\1/p' "$work/$1.out" | head -n 1)
+    [ -n "$port" ] && [ "$port" -gt 0 ] || return 1
+    echo "$port"
 }
 # stop PID: SIGTERM, then the exit code (KILL after 10 s).
 stop() {

@@ -7,19 +7,23 @@
 
 # --- 2. through a relay: 80 ms each way, 5% lost ---------------------------
 before=$failures
-port=24720
-relay=24721
-start rhost 'SET HOSTLOCAL 1\nSET NAME HOSTY\n' /host "TWIN TOWERS:$port"
-wait_for rhost "HOSTING TWIN TOWERS ON PORT $port" 10 || fail "the relay's host did not start"
-"$bin/net_relay" "$relay" "$port" --delay 80 --loss 5 --seconds 25 >"$work/relay.out" 2>&1 &
+# The host and the relay take any free ports and say which; the match starts
+# once DORA is in (HOSTWAIT 2).
+start rhost 'SET HOSTLOCAL 1\nSET HOSTWAIT 2\nSET NAME HOSTY\n' /host "TWIN TOWERS:0"
+port=$(host_port rhost) || { fail "the relay's host did not start"; show rhost; finish net_relay; }
+"$bin/net_relay" 0 "$port" --delay 80 --loss 5 --seconds 60 >"$work/relay.out" 2>&1 &
 pids+=($!)
 relay_pid=$!
-for _ in $(seq 50); do grep -q "RELAY READY" "$work/relay.out" && break; sleep 0.1; done
+wait_for relay "RELAY READY" 30 || fail "the relay did not start"
+relay=$(sed -n 's/^RELAY READY \([0-9]*\) -> .*/\1/p' "$work/relay.out")
 start dora 'SET NAME DORA\n' /connect "127.0.0.1:$relay"
-wait_for dora "CONNECTED TO 127.0.0.1:$relay" 15 || fail "DORA did not connect through the relay"
+wait_for dora "CONNECTED TO 127.0.0.1:$relay" 30 || fail "DORA did not connect through the relay"
+wait_for rhost "DORA JOINED" 30 || fail "the host did not print DORA JOINED"
+# 8 s of the link: the round trip, the input delay and the inputs in time are
+# the link's figures, in wall time.
 sleep 8
 stop "$pid_rhost"
-wait_for dora "THE HOST ENDED THE MATCH" 15 || fail "DORA did not hear the end through the relay"
+wait_for dora "THE HOST ENDED THE MATCH" 30 || fail "DORA did not hear the end through the relay"
 h=$(match_over rhost)
 d=$(match_over dora)
 [ -n "$h" ] && [ "$h" = "$d" ] || fail "through the relay the matches differ: '$d' against '$h'"

@@ -22,7 +22,6 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 export SDL_AUDIODRIVER=dummy
-port=24745
 
 # xserver NAME: an Xvfb on a free display; its number in $work/NAME.display.
 xserver() {
@@ -64,8 +63,10 @@ wait_for() {
 
 xserver host
 xserver client
-game host 'SET HOSTLOCAL 1\nSET NAME HOSTY\n' /host "TWIN TOWERS:$port"
-wait_for host "HOSTING TWIN TOWERS ON PORT $port" 15 || { fail "the host did not start"; cat "$work/host.err"; }
+# The host takes any free port and says which.
+game host 'SET HOSTLOCAL 1\nSET NAME HOSTY\n' /host "TWIN TOWERS:0"
+wait_for host "HOSTING TWIN TOWERS ON PORT " 30 || { fail "the host did not start"; cat "$work/host.err"; }
+port=$(sed -n 's/^HOSTING .* ON PORT \([0-9][0-9]*\)$/\1/p' "$work/host.out" | head -n 1)
 game client 'SET NAME ANNA\n' /connect "127.0.0.1:$port"
 wait_for client "CONNECTED TO 127.0.0.1:$port" 15 || fail "the client did not connect"
 for p in host client; do

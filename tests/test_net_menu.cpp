@@ -111,6 +111,10 @@ TEST_F(NetMenuTest, JoinAsksForTheAddressAndRemembersTheLastOne) {
 
 TEST_F(NetMenuTest, HostHostsTheNextMapChosenFromTheList) {
     net::NetMenu& menu = theApp().netMenu();
+    // HOST listens on the default port; this test takes any free port so that
+    // another run of the tests on this machine cannot be in its way.
+    EXPECT_EQ(menu.hostPort, net::kDefaultPort);
+    menu.hostPort = 0;
     clickAt(net::NetMenu::kHostX + 4, net::NetMenu::kButtonY + 4);
     ASSERT_TRUE(menu.choosingHostMap());
     const std::vector<std::string>& items = theApp().mapList()->items();
@@ -122,7 +126,9 @@ TEST_F(NetMenuTest, HostHostsTheNextMapChosenFromTheList) {
     EXPECT_FALSE(menu.choosingHostMap());
     ASSERT_NE(theApp().online(), nullptr);
     EXPECT_TRUE(theApp().online()->isHost());
-    EXPECT_TRUE(logHas("HOSTING Data\\Maps\\ARENA.MAP ON PORT 24726"));
+    const uint16_t port = theApp().online()->link().port();
+    EXPECT_GT(port, 0);
+    EXPECT_TRUE(logHas("HOSTING Data\\Maps\\ARENA.MAP ON PORT " + std::to_string(port)));
     ASSERT_NE(theApp().game(), nullptr);
     EXPECT_TRUE(theApp().game()->drivenByRecord);
 
@@ -140,12 +146,42 @@ TEST_F(NetMenuTest, HostHostsTheNextMapChosenFromTheList) {
     EXPECT_EQ(theApp().online(), nullptr);
 }
 
+TEST_F(NetMenuTest, HostFramesEndsTheHostsMatchAtThatFrame) {
+    Console& c = *theApp().console();
+    c.execute("SET HOSTFRAMES 50");
+    c.execute("HOST ARENA 0");
+    ASSERT_NE(theApp().online(), nullptr);
+    const uint16_t port = theApp().online()->link().port();
+    EXPECT_GT(port, 0);
+    EXPECT_TRUE(logHas("HOSTING ARENA ON PORT " + std::to_string(port)));
+    passes(40, 16);
+    EXPECT_NE(theApp().game(), nullptr) << "40 passes of 16 ms are 40 frames";
+    passes(40, 16);
+    EXPECT_EQ(theApp().game(), nullptr);
+    int over = 0;
+    for (const std::string& l : c.log())
+        over += l.rfind("MATCH OVER: 50 FRAMES, CHECKSUM ", 0) == 0;
+    EXPECT_EQ(over, 1);
+}
+
+TEST_F(NetMenuTest, HostWaitHoldsTheMatchAtItsStartUntilThePlayersAreIn) {
+    Console& c = *theApp().console();
+    c.execute("SET HOSTWAIT 2");
+    c.execute("HOST ARENA 0");
+    ASSERT_NE(theApp().online(), nullptr);
+    passes(100, 16);
+    EXPECT_EQ(theApp().online()->hostSession()->frameCount(), 0u) << "the host alone waits";
+    c.execute("SET HOSTWAIT 1");
+    passes(100, 16);
+    EXPECT_GE(theApp().online()->hostSession()->frameCount(), 90u);
+}
+
 TEST_F(NetMenuTest, HostAndConnectRefuseWhatTheyCannotDo) {
     Console& c = *theApp().console();
     c.execute("HOST NOSUCHMAP");
     EXPECT_TRUE(logHas("MAP NOSUCHMAP DOES NOT EXIST."));
-    c.execute("HOST ARENA 0");
-    EXPECT_TRUE(logHas("A PORT IS A NUMBER FROM 1 TO 65535."));
+    c.execute("HOST ARENA 65536");
+    EXPECT_TRUE(logHas("A PORT IS A NUMBER FROM 0 (ANY FREE PORT) TO 65535."));
     c.execute("CONNECT 127.0.0.1:99999");
     EXPECT_TRUE(logHas("NO MATCH AT 127.0.0.1:99999"));
     EXPECT_EQ(theApp().online(), nullptr);

@@ -319,7 +319,7 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     run("SET TEAMCOLOURS 1");
     run("BIND X FIRE");
     run("BIND KP8 P2_AIMUP");
-    EXPECT_EQ(run("VARLIST").size(), 18u);
+    EXPECT_EQ(run("VARLIST").size(), 20u);
     ASSERT_TRUE(saveOptions(&console()));
     EXPECT_EQ(console().log().back(), "OPTIONS SAVED TO " + g_optionsFile + ".");
     const std::string text = readFile(g_optionsFile);

@@ -4,7 +4,8 @@
 //
 // Usage: net_relay LISTEN_PORT HOST_PORT [--delay MS] [--loss PERCENT]
 //                  [--seconds S] [--seed N]
-// Clients connect to LISTEN_PORT; the host listens on HOST_PORT. Each client
+// Clients connect to LISTEN_PORT (0: any free port, which the READY line
+// names); the host listens on HOST_PORT. Each client
 // gets its own socket towards the host, so the host sees one address per
 // client. Prints "RELAY READY" once listening, and at the end how many
 // datagrams went each way and how many were dropped.
@@ -59,10 +60,10 @@ bool sameAddress(const ENetAddress& a, const ENetAddress& b) {
     return a.host == b.host && a.port == b.port;
 }
 
-bool parsePort(const char* text, uint16_t& port) {
+bool parsePort(const char* text, uint16_t& port, long lowest) {
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
-    if (!end || *end || v < 1 || v > 65535) return false;
+    if (!end || *end || v < lowest || v > 65535) return false;
     port = uint16_t(v);
     return true;
 }
@@ -77,8 +78,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     uint16_t listenPort = 0, hostPort = 0;
-    if (!parsePort(argv[1], listenPort) || !parsePort(argv[2], hostPort)) {
-        std::fprintf(stderr, "net_relay: ports are 1..65535\n");
+    if (!parsePort(argv[1], listenPort, 0) || !parsePort(argv[2], hostPort, 1)) {
+        std::fprintf(stderr, "net_relay: LISTEN_PORT is 0..65535, HOST_PORT 1..65535\n");
         return 2;
     }
     uint32_t delayMs = 80, lossPercent = 5, seconds = 30, seed = 1;
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "net_relay: cannot listen on 127.0.0.1:%u\n", unsigned(listenPort));
         return 1;
     }
+    ENetAddress bound;
+    if (enet_socket_get_address(front, &bound) == 0) listenPort = bound.port;
     ENetAddress host;
     enet_address_set_host_ip(&host, "127.0.0.1");
     host.port = hostPort;

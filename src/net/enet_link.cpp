@@ -71,6 +71,10 @@ bool EnetLink::listen(uint16_t port, bool loopbackOnly) {
         error_ = "PORT " + std::to_string(port) + " IS IN USE";
         return false;
     }
+    // Port 0 lets the system choose a free port; the socket says which.
+    ENetAddress bound;
+    boundPort_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : port;
+    listening_ = true;
     return true;
 }
 
@@ -112,9 +116,11 @@ void EnetLink::close() {
     enet_host_flush(host_);
     enet_host_destroy(host_);
     host_ = nullptr;
+    listening_ = false;
+    boundPort_ = 0;
 }
 
-uint16_t EnetLink::port() const { return host_ ? host_->address.port : 0; }
+uint16_t EnetLink::port() const { return host_ ? boundPort_ : 0; }
 
 bool EnetLink::poll(LinkEvent& out) {
     if (!host_) return false;
@@ -123,7 +129,7 @@ bool EnetLink::poll(LinkEvent& out) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 // A listening host numbers its peers; a client's one peer is 0.
-                if (host_->address.port != 0 && event.peer->data == nullptr) {
+                if (listening_ && event.peer->data == nullptr) {
                     event.peer->data = reinterpret_cast<void*>(intptr_t(nextPeer_++));
                     enet_peer_timeout(event.peer, 0, kEnetTimeoutMinimumMs, kEnetTimeoutMaximumMs);
                 }

@@ -33,13 +33,14 @@ public:
     EnetLink(const EnetLink&) = delete;
     EnetLink& operator=(const EnetLink&) = delete;
 
-    // Listens on `port` of every interface, or of 127.0.0.1 only. On failure
-    // `error()` says why.
+    // Listens on `port` of every interface, or of 127.0.0.1 only; port 0 takes
+    // any free port, which `port()` then tells. On failure `error()` says why.
     bool listen(uint16_t port, bool loopbackOnly);
     // Starts connecting; the Connected or Disconnected event tells how it went.
     bool connect(const std::string& address, uint16_t port);
     void close();
     bool open() const { return host_ != nullptr; }
+    // The port a listening link is bound to; 0 for a client or a closed link.
     uint16_t port() const;
     const std::string& error() const { return error_; }
 
@@ -62,6 +63,8 @@ private:
 
     ENetHost* host_ = nullptr;
     PeerId nextPeer_ = 1;
+    bool listening_ = false;
+    uint16_t boundPort_ = 0;
     std::string error_;
 };
 

@@ -1,5 +1,5 @@
 // The console's side of online play: HOST, CONNECT and the variables NAME,
-// HOSTLOCAL and HOSTSPEED.
+// HOSTLOCAL, HOSTSPEED, HOSTFRAMES and HOSTWAIT.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,8 +13,9 @@ namespace net {
 namespace {
 
 void startHosting(const std::string& map, long port, Console* console) {
-    if (port < 1 || port > 65535) {
-        console->report("A PORT IS A NUMBER FROM 1 TO 65535.");
+    // Port 0 asks the system for a free port; HOSTING ... ON PORT tells which.
+    if (port < 0 || port > 65535) {
+        console->report("A PORT IS A NUMBER FROM 0 (ANY FREE PORT) TO 65535.");
         return;
     }
     if (OnlineMatch* m = OnlineMatch::host(map, uint16_t(port))) theApp().startOnline(m);
@@ -41,6 +42,8 @@ void registerNetCommands(Console* console) {
     console->registerStringVariable("NAME", &g_playerName);
     console->registerIntVariable("HOSTLOCAL", &g_hostLocal);
     console->registerIntVariable("HOSTSPEED", &g_hostSpeed);
+    console->registerIntVariable("HOSTFRAMES", &g_hostFrames);
+    console->registerIntVariable("HOSTWAIT", &g_hostWait);
     console->registerCommand("HOST %s", handleHost);
     console->registerCommand("HOST %s %d", handleHostPort);
     console->registerCommand("CONNECT %s", handleConnect);

@@ -82,7 +82,7 @@ bool NetMenu::charInput(uint32_t ch) {
 bool NetMenu::mapChosen(const std::string& mapFile) {
     if (!choosingHostMap_) return false;
     choosingHostMap_ = false;
-    if (OnlineMatch* m = OnlineMatch::host(mapFile, kDefaultPort)) theApp().startOnline(m);
+    if (OnlineMatch* m = OnlineMatch::host(mapFile, hostPort)) theApp().startOnline(m);
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "net/protocol.h"
+
 class Display;
 class BitmapFont;
 
@@ -41,6 +43,9 @@ public:
     bool editingAddress() const { return editingAddress_; }
     const std::string& address() const { return address_; }
     void reset();
+
+    // The port HOST listens on (the default port; 0 takes any free port).
+    uint16_t hostPort = kDefaultPort;
 
 private:
     bool choosingHostMap_ = false;

@@ -22,12 +22,16 @@ namespace net {
 std::string g_playerName = kDefaultName;
 int32_t g_hostLocal = 0;
 int32_t g_hostSpeed = 100;
+int32_t g_hostFrames = 0;
+int32_t g_hostWait = 0;
 std::string g_lastAddress;
 
 void resetNetGlobals() {
     g_playerName = kDefaultName;
     g_hostLocal = 0;
     g_hostSpeed = 100;
+    g_hostFrames = 0;
+    g_hostWait = 0;
     g_lastAddress.clear();
 }
 
@@ -133,7 +137,13 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     app.adoptGame(game);
     app.demos().matchStarted(*game);
     m->gameRunning_ = true;
-    appReport("HOSTING %s ON PORT %d", mapFile.c_str(), int(port));
+    // The port is said even when a script hosts (its other output is off):
+    // it is what the players who join need.
+    Console* console = app.console();
+    const bool outputWasOn = console && console->outputEnabled();
+    if (console) console->setOutputEnabled(true);
+    appReport("HOSTING %s ON PORT %d", mapFile.c_str(), int(m->link_.port()));
+    if (console) console->setOutputEnabled(outputWasOn);
     return m.release();
 }
 
@@ -162,10 +172,15 @@ OnlineMatch* OnlineMatch::connect(const std::string& text) {
 
 OnlineMatch::~OnlineMatch() {
     // The last packets (the end of the match, a goodbye) go out before the
-    // port closes, for a moment at most.
+    // port closes, for a moment at most. A host waits up to about a second
+    // while its peers are still there: over a slow, lossy link the last
+    // frames and the End may need a resend, and a peer that misses them
+    // learns of the end only after 5 s of silence, without its MATCH OVER.
     constexpr int kFinalPumps = 100;
+    constexpr int kHostFinalPumps = 333;
     constexpr auto kFinalPumpPause = std::chrono::milliseconds(3);
-    for (int i = 0; lingering_ && i < kFinalPumps; ++i) {
+    const int pumps = host_ ? kHostFinalPumps : kFinalPumps;
+    for (int i = 0; lingering_ && i < pumps; ++i) {
         pump(platform::clockMs());
         link_.flush();
         if (host_ && host_->humans() == 1) break;
@@ -256,6 +271,13 @@ void OnlineMatch::hostFrame(uint32_t now) {
         if (game) saveHostRecord(*game);
     }
     if (!game || !gameRunning_) return;
+    // HOSTWAIT: the match starts once that many humans (the host too) are in;
+    // until then no frame is decided and no time is gathered.
+    if (host_->frameCount() == 0 && host_->humans() < g_hostWait) {
+        host_->flush(now);
+        pump(now);
+        return;
+    }
 
     // Frames of 16 ms, as many as the time gathered holds (a few at most:
     // a host that stalls loses the time rather than racing to catch up).
@@ -276,6 +298,11 @@ void OnlineMatch::hostFrame(uint32_t now) {
             host_->setChecksum(entry.frame, game->checksum());
         if (!goesOn) {
             finishMatch(EndReason::RoundOver);
+            break;
+        }
+        // HOSTFRAMES: the host ends the match at that frame, as END would.
+        if (g_hostFrames > 0 && host_->frameCount() >= uint32_t(g_hostFrames)) {
+            finishMatch(EndReason::HostEnded);
             break;
         }
     }

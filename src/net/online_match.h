@@ -33,6 +33,8 @@ namespace net {
 extern std::string g_playerName;
 extern int32_t g_hostLocal;        // 1: HOST listens on 127.0.0.1 only
 extern int32_t g_hostSpeed;        // percent of the wall clock the host's match runs at
+extern int32_t g_hostFrames;       // > 0: the host ends its match after that many frames
+extern int32_t g_hostWait;         // the host's match starts once that many humans are in
 extern std::string g_lastAddress;  // the last address CONNECT was given
 void resetNetGlobals();
 
