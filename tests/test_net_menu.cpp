@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/main_loop.h"
@@ -174,6 +175,35 @@ TEST_F(NetMenuTest, HostWaitHoldsTheMatchAtItsStartUntilThePlayersAreIn) {
     c.execute("SET HOSTWAIT 1");
     passes(100, 16);
     EXPECT_GE(theApp().online()->hostSession()->frameCount(), 90u);
+}
+
+std::vector<uint32_t> presentedPicture() {
+    std::vector<uint32_t> picture;
+    picture.reserve(800 * 600);
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) picture.push_back(headless::presentedPixel(x, y));
+    return picture;
+}
+
+// Passes in which no frame is due still show the match: the console that
+// slides over it and goes up again leaves nothing of itself behind.
+TEST_F(NetMenuTest, PassesWithoutAFrameShowTheMatchAgain) {
+    Console& c = *theApp().console();
+    c.execute("HOST ARENA 0");
+    ASSERT_NE(theApp().online(), nullptr);
+    passes(10, 16);
+    ASSERT_NE(theApp().game(), nullptr);
+    const uint32_t frames = theApp().online()->hostSession()->frameCount();
+    const std::vector<uint32_t> shown = presentedPicture();
+    // At the slowest host speed a pass of 10 ms gathers no time at all.
+    c.execute("SET HOSTSPEED 1");
+    c.open();
+    passes(200, 10);
+    EXPECT_NE(presentedPicture(), shown) << "the console is down";
+    c.close();
+    passes(200, 10);
+    EXPECT_EQ(theApp().online()->hostSession()->frameCount(), frames) << "no frame was due";
+    EXPECT_TRUE(presentedPicture() == shown);
 }
 
 TEST_F(NetMenuTest, HostAndConnectRefuseWhatTheyCannotDo) {

@@ -306,6 +306,9 @@ void OnlineMatch::hostFrame(uint32_t now) {
             break;
         }
     }
+    // With no frame due the world stands, but the console may have moved
+    // over the last picture: the view is shown again, as a replay does.
+    if (due == 0) game->drawView();
     host_->flush(now);
     pump(now);
 }
@@ -357,9 +360,11 @@ void OnlineMatch::clientFrame(uint32_t now) {
         client_->submitInput(localInput(*game), now);
         // A backlog is stepped without drawing; only the newest frame is drawn.
         FrameEntry f;
+        bool stepped = false;
         for (uint32_t n = 0; n < kMaxFastForwardFrames && client_->nextFrame(f); ++n) {
             const bool draw = client_->framesWaiting() == 0 || n + 1 == kMaxFastForwardFrames;
             const bool goesOn = step(f, draw);
+            stepped = true;
             if (f.hasChecksum) client_->checkFrame(f, game->checksum());
             if (!goesOn) {
                 finishMatch(EndReason::RoundOver);
@@ -367,6 +372,8 @@ void OnlineMatch::clientFrame(uint32_t now) {
             }
             if (client_->outcome() == ClientOutcome::OutOfSync) break;
         }
+        // Nothing stepped: the Game is the one of the last pass.
+        if (!stepped) game->drawView();
         pump(now);
     }
     if (client_->finished() && !lingering_) finishClient();
