@@ -25,6 +25,7 @@
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "gfx/team_colours.h"
+#include "net/online_match.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
 #include "platform/key_map.h"
@@ -319,7 +320,9 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     run("SET TEAMCOLOURS 1");
     run("BIND X FIRE");
     run("BIND KP8 P2_AIMUP");
-    EXPECT_EQ(run("VARLIST").size(), 20u);
+    run("SET NAME ANNA");
+    run("SET JOINADDRESS 127.0.0.1:24800");
+    EXPECT_EQ(run("VARLIST").size(), 21u);
     ASSERT_TRUE(saveOptions(&console()));
     EXPECT_EQ(console().log().back(), "OPTIONS SAVED TO " + g_optionsFile + ".");
     const std::string text = readFile(g_optionsFile);
@@ -328,6 +331,7 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
               "SET TEAMCOLOURS 1\nBIND LEFT LEFT\n");
     EXPECT_NE(text.find("\nBIND X FIRE\n"), std::string::npos);
     EXPECT_NE(text.find("\nBIND KP8 P2_AIMUP\n"), std::string::npos);
+    EXPECT_NE(text.find("\nSET NAME ANNA\nSET JOINADDRESS 127.0.0.1:24800\n"), std::string::npos);
     struct stat info {};
     ASSERT_EQ(stat(g_optionsFile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -353,6 +357,8 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     EXPECT_EQ(g_teamColours, 1);
     EXPECT_EQ(boundKey(findBindAction("FIRE")), uint32_t('X'));
     EXPECT_EQ(boundKey(findBindAction("P2_AIMUP")), keyCode("KP8"));
+    EXPECT_EQ(net::g_playerName, "ANNA");
+    EXPECT_EQ(net::g_lastAddress, "127.0.0.1:24800");
     EXPECT_EQ(optionsText(), text);
 }
 

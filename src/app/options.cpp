@@ -7,6 +7,7 @@
 #include "app/key_bindings.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "net/online_match.h"
 #include "platform/audio_mixer.h"
 #include "platform/key_map.h"
 #include "platform/paths.h"
@@ -77,6 +78,10 @@ std::string optionsText() {
     const auto& actions = bindActions();
     for (size_t i = 0; i < actions.size(); ++i)
         text += "BIND " + keyName(boundKey(int(i))) + " " + actions[i].name + "\n";
+    // The player's name and the last address joined, when there are ones.
+    if (!net::g_playerName.empty()) text += "SET NAME " + quotedPath(net::g_playerName) + "\n";
+    if (!net::g_lastAddress.empty())
+        text += "SET JOINADDRESS " + quotedPath(net::g_lastAddress) + "\n";
     return text;
 }
 

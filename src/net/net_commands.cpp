@@ -40,6 +40,8 @@ bool handleConnect(std::vector<std::string>& words, Console*) {
 
 void registerNetCommands(Console* console) {
     console->registerStringVariable("NAME", &g_playerName);
+    // The address JOIN offers first: the last one joined, kept in the options.
+    console->registerStringVariable("JOINADDRESS", &g_lastAddress);
     console->registerIntVariable("HOSTLOCAL", &g_hostLocal);
     console->registerIntVariable("HOSTSPEED", &g_hostSpeed);
     console->registerIntVariable("HOSTFRAMES", &g_hostFrames);

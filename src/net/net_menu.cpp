@@ -56,7 +56,7 @@ bool NetMenu::click(int x, int y) {
     if (makeButton("JOIN", kJoinX).contains(x, y)) {
         editingAddress_ = !editingAddress_;
         choosingHostMap_ = false;
-        if (editingAddress_) address_ = g_lastAddress;
+        if (editingAddress_) address_ = g_lastAddress.substr(0, kMaxAddressLength);
         return true;
     }
     return false;
