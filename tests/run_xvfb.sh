@@ -8,31 +8,8 @@
 set -u
 exe=${1:?usage: run_xvfb.sh path/to/quillfray}
 exe_dir=$(cd "$(dirname "$exe")" && pwd)
-for tool in Xvfb xdotool import convert python3; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-work=$(mktemp -d /tmp/quillfray-xvfb-XXXXXX)
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export SDL_AUDIODRIVER=dummy
+. "$(dirname "$0")/xvfb_support.sh"
+xvfb_start xvfb python3
 
 "$exe" /window >"$work/out.txt" 2>"$work/err.txt" &
 game_pid=$!

@@ -10,33 +10,11 @@ set -u
 exe=$(realpath "${1:?usage: run_xvfb_overlays.sh path/to/quillfray}")
 exe_dir=$(dirname "$exe")
 here=$(cd "$(dirname "$0")/.." && pwd)
-for tool in Xvfb xdotool import convert xwininfo; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-work=$(mktemp -d /tmp/quillfray-overlays-XXXXXX)
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/xvfb_support.sh"
+xvfb_start overlays xwininfo
 
 cp -r "$here/Data" "$work/Data"
 rm -rf "$work/Data/Screenshots"
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-export SDL_AUDIODRIVER=dummy
 
 # How many pixels of a rectangle of a picture satisfy an awk condition on r, g, b.
 count_pixels() {  # file x y w h condition

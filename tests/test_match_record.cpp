@@ -18,26 +18,6 @@
 
 namespace {
 
-bool sameFrame(const FrameRecord& a, const FrameRecord& b) {
-    if (a.delta != b.delta || a.settingsChanged != b.settingsChanged) return false;
-    if (a.settingsChanged && a.settings != b.settings) return false;
-    if (a.slotChangeCount != b.slotChangeCount) return false;
-    for (int i = 0; i < a.slotChangeCount; ++i)
-        if (a.slotChanges[i].slot != b.slotChanges[i].slot ||
-            a.slotChanges[i].kind != b.slotChanges[i].kind)
-            return false;
-    for (int i = 0; i < kMaxHumans; ++i) {
-        const PlayerInput& x = a.input[i];
-        const PlayerInput& y = b.input[i];
-        if (x.buttons != y.buttons || x.eventCount != y.eventCount) return false;
-        if (x.aiming != y.aiming || (x.aiming && (x.aimX != y.aimX || x.aimY != y.aimY)))
-            return false;
-        for (int e = 0; e < x.eventCount; ++e)
-            if (x.events[e] != y.events[e]) return false;
-    }
-    return true;
-}
-
 TEST(FrameLog, FramesComeBackAsTheyWent) {
     std::vector<FrameRecord> frames(9);
     frames[0].delta = 0;
@@ -72,7 +52,7 @@ TEST(FrameLog, FramesComeBackAsTheyWent) {
     for (size_t i = 0; i < frames.size(); ++i) {
         FrameRecord back;
         ASSERT_TRUE(reader.next(back)) << i << ": " << reader.error;
-        EXPECT_TRUE(sameFrame(back, frames[i])) << "frame " << i;
+        EXPECT_TRUE(back == frames[i]) << "frame " << i;
     }
     EXPECT_TRUE(reader.atEnd());
 }
@@ -107,7 +87,7 @@ TEST(FrameLog, QuietFramesOfAnUnmeteredLoopTakeAQuarterByte) {
     for (size_t i = 0; i < frames.size(); ++i) {
         FrameRecord back;
         ASSERT_TRUE(reader.next(back)) << i << ": " << reader.error;
-        ASSERT_TRUE(sameFrame(back, frames[i])) << "frame " << i;
+        ASSERT_TRUE(back == frames[i]) << "frame " << i;
     }
     EXPECT_TRUE(reader.atEnd());
 }

@@ -179,9 +179,9 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     const Decoded d = decode(encode(Frames{{f, g}}).data(), encode(Frames{{f, g}}).size());
     const Frames& back = std::get<Frames>(d.message);
     EXPECT_EQ(back.frames[0].events[0].name, "ANNA");
-    EXPECT_TRUE(sameInput(back.frames[0].inputs[0].input, in));
-    EXPECT_TRUE(sameInput(back.frames[0].inputs[1].input, aimed));
-    EXPECT_FALSE(sameInput(back.frames[0].inputs[1].input, held(7)));
+    EXPECT_TRUE(back.frames[0].inputs[0].input == in);
+    EXPECT_TRUE(back.frames[0].inputs[1].input == aimed);
+    EXPECT_FALSE(back.frames[0].inputs[1].input == held(7));
     EXPECT_EQ(back.frames[1].settings.values[kSettingAi], 1);
     EXPECT_EQ(back.frames[0].checksum, 0xDEADBEEFu);
 }

@@ -19,29 +19,6 @@ void putU32(std::vector<uint8_t>& out, uint32_t v) {
     out.insert(out.end(), b, b + 4);
 }
 
-class Reader {
-public:
-    Reader(const uint8_t* bytes, size_t size) : at_(bytes), left_(size) {}
-    size_t remaining() const { return left_; }
-    const uint8_t* take(size_t n) {
-        if (n > left_) return nullptr;
-        const uint8_t* p = at_;
-        at_ += n;
-        left_ -= n;
-        return p;
-    }
-    bool u32(uint32_t& v) {
-        const uint8_t* p = take(4);
-        if (!p) return false;
-        v = le::getU32(p);
-        return true;
-    }
-
-private:
-    const uint8_t* at_;
-    size_t left_;
-};
-
 // Every frame must parse, the count must be exact, and nothing may be left.
 bool checkFrames(const uint8_t* bytes, size_t size, uint32_t count, std::string& why) {
     FrameReader reader(bytes, size);
@@ -86,7 +63,7 @@ std::vector<uint8_t> serialiseDemo(const Demo& demo) {
 DemoParse parseDemo(const uint8_t* bytes, size_t size, Demo& out, std::string& why,
                     uint32_t& version) {
     const std::string cut = "FILE CUT SHORT";
-    Reader in(bytes, size);
+    le::ByteReader in(bytes, size);
     const uint8_t* magic = in.take(kDemoMagicBytes);
     if (!magic || std::memcmp(magic, kDemoMagic, kDemoMagicBytes) != 0) {
         why = "NOT A DEMO FILE";

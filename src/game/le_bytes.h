@@ -2,6 +2,7 @@
 // the byte order of the machine.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -31,5 +32,31 @@ inline float getF32(const uint8_t* at) {
     std::memcpy(&v, &bits, sizeof v);
     return v;
 }
+
+// Reads a file's bytes front to back; every read says whether the bytes were
+// there, so that a reader never looks past the end.
+class ByteReader {
+public:
+    ByteReader(const uint8_t* bytes, size_t size) : at_(bytes), left_(size) {}
+    size_t remaining() const { return left_; }
+    // The next n bytes, or nullptr when the file ends first.
+    const uint8_t* take(size_t n) {
+        if (n > left_) return nullptr;
+        const uint8_t* p = at_;
+        at_ += n;
+        left_ -= n;
+        return p;
+    }
+    bool u32(uint32_t& v) {
+        const uint8_t* p = take(4);
+        if (!p) return false;
+        v = getU32(p);
+        return true;
+    }
+
+private:
+    const uint8_t* at_;
+    size_t left_;
+};
 
 }  // namespace le

@@ -53,23 +53,7 @@ struct MapImage {
     int32_t fragLimit = kDefaultFragLimit;
 };
 
-class ByteReader {
-public:
-    ByteReader(const uint8_t* bytes, size_t size) : at_(bytes), left_(size) {}
-    size_t remaining() const { return left_; }
-    // The next n bytes, or nullptr when the file ends first.
-    const uint8_t* take(size_t n) {
-        if (n > left_) return nullptr;
-        const uint8_t* p = at_;
-        at_ += n;
-        left_ -= n;
-        return p;
-    }
-
-private:
-    const uint8_t* at_;
-    size_t left_;
-};
+using le::ByteReader;
 
 bool usableCoordinate(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxCoordinate; }
 

@@ -53,6 +53,26 @@ bool PlayerInput::addEvent(uint8_t event) {
     return true;
 }
 
+bool PlayerInput::operator==(const PlayerInput& o) const {
+    if (aiming != o.aiming || (aiming && (aimX != o.aimX || aimY != o.aimY))) return false;
+    const size_t n = eventCount <= kMaxEventsPerFrame ? eventCount : kMaxEventsPerFrame;
+    return buttons == o.buttons && eventCount == o.eventCount &&
+           std::memcmp(events, o.events, n) == 0;
+}
+
+bool FrameRecord::operator==(const FrameRecord& o) const {
+    if (delta != o.delta || settingsChanged != o.settingsChanged) return false;
+    if (settingsChanged && settings != o.settings) return false;
+    if (slotChangeCount != o.slotChangeCount) return false;
+    for (int i = 0; i < slotChangeCount && i < kMaxHumans; ++i)
+        if (slotChanges[i].slot != o.slotChanges[i].slot ||
+            slotChanges[i].kind != o.slotChanges[i].kind)
+            return false;
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (input[i] != o.input[i]) return false;
+    return true;
+}
+
 bool MatchSettings::operator==(const MatchSettings& o) const {
     return std::memcmp(values, o.values, sizeof values) == 0;
 }

@@ -57,6 +57,9 @@ struct PlayerInput {
     bool held(uint8_t button) const { return (buttons & button) != 0; }
     // False (and nothing kept) when the frame's events are full.
     bool addEvent(uint8_t event);
+    // The same buttons, events and aim (an aim point counts only when aiming).
+    bool operator==(const PlayerInput& o) const;
+    bool operator!=(const PlayerInput& o) const { return !(*this == o); }
 };
 
 // A human joining or leaving a slot (online play; local play never does).
@@ -100,6 +103,9 @@ struct FrameRecord {
     PlayerInput input[kMaxHumans];
 
     bool addSlotChange(uint8_t slot, uint8_t kind);
+    // The same frame as the world steps it: settings count only when they
+    // changed, slot changes up to their count.
+    bool operator==(const FrameRecord& o) const;
 };
 
 // How a recorded match begins.

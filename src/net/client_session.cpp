@@ -140,7 +140,7 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
     // frame nor the input changed: a client that runs more passes than the
     // host sends no more than the host can use.
     const bool news =
-        !sentAny_ || tag != lastTag_ || !sameInput(pending_, lastSent_) || pending_.eventCount > 0;
+        !sentAny_ || tag != lastTag_ || pending_ != lastSent_ || pending_.eventCount > 0;
     if (!news || (sentAny_ && now - lastSendTime_ < kInputIntervalMs)) return;
     sentAny_ = true;
     lastSendTime_ = now;

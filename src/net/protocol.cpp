@@ -314,13 +314,6 @@ bool knownType(uint8_t t) {
 
 }  // namespace
 
-bool sameInput(const PlayerInput& a, const PlayerInput& b) {
-    if (a.aiming != b.aiming || (a.aiming && (a.aimX != b.aimX || a.aimY != b.aimY))) return false;
-    return a.buttons == b.buttons && a.eventCount == b.eventCount &&
-           std::memcmp(a.events, b.events,
-                       a.eventCount <= kMaxActions ? a.eventCount : kMaxActions) == 0;
-}
-
 std::vector<uint8_t> encode(const Message& message) {
     Writer w;
     w.u8(kMagic0);

@@ -42,7 +42,6 @@ constexpr uint32_t kMaxFrameDeltaMs = 1000;
 // A slot's input travels as the match record holds it (game/match_record.h):
 // the buttons held and the key messages of the frame.
 using ::PlayerInput;
-bool sameInput(const PlayerInput& a, const PlayerInput& b);
 
 enum class MessageType : uint8_t {
     Refuse = 1,
