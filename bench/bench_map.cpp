@@ -264,3 +264,59 @@ BENCHMARK(BM_ProjectileCost)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// One frame's clearing of the view and drawing of the platforms into it, on
+// each generated layout and shipped map, the view at the middle of the map:
+// the part of the frame the platform count and overlap decide. The argument
+// is the way: 0 as the game chooses, -1 every picture copied, 1 the view
+// copied from the platform layer (its blocks drawn in the first pass).
+void BM_ViewPlatforms(benchmark::State& state, const std::vector<uint8_t>& image) {
+    startOnce();
+    Game game(0, false);
+    if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
+        state.SkipWithError(game.loadError.c_str());
+        return;
+    }
+    game.forcePlatformLayer_ = int(state.range(0));
+    game.centreView(game.mapWidth() / 2, game.mapHeight() / 2);
+    const ViewRect view = game.usableView();
+    for (auto _ : state) {
+        game.clearAndDrawPlatforms(view);
+        benchmark::ClobberMemory();
+    }
+}
+
+bool registerViewPlatforms() {
+    char exe[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0 || !enterGameFolder(exe)) return false;
+    static std::vector<std::vector<uint8_t>> images;
+    images.reserve(64);
+    for (const std::string& name : shippedMapNames()) {
+        images.push_back(fileBytes(resolvePath("Data\\Maps\\" + name + ".MAP")));
+        benchmark::RegisterBenchmark(("BM_ViewPlatforms/" + name).c_str(), BM_ViewPlatforms,
+                                     images.back())
+            ->ArgName("way")
+            ->Arg(0)
+            ->Arg(-1)
+            ->Arg(1)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const bench_maps::Case& c : bench_maps::hostileCases()) {
+        images.push_back(bench_maps::encode(c.layout));
+        benchmark::RegisterBenchmark(("BM_ViewPlatforms/" + c.name).c_str(), BM_ViewPlatforms,
+                                     images.back())
+            ->ArgName("way")
+            ->Arg(0)
+            ->Arg(-1)
+            ->Arg(1)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+}
+
+const bool g_viewPlatformsRegistered = registerViewPlatforms();
+
+}  // namespace

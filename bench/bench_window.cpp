@@ -18,6 +18,11 @@
 // bots only (the player's soldier is handed to the bots), at /16 or /32:
 // after 3 s of play, 600 passes of the main loop timed one by one.
 //
+// BM_SideBySide: the same game frame and the bare loops for a picture of its
+// depth, taken in turns in one process, with the game's median over the
+// cheapest bare loop's (x_cheapest): the figure to read, since the machine's
+// load shifts between benchmarks run one after another.
+//
 // Every benchmark reports median_ms over its timed passes and the renderer
 // SDL chose. Run: DISPLAY=:81 build/bench_window --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -31,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +95,91 @@ std::vector<uint8_t> makePicture(int bits) {
     return picture;
 }
 
+// One bare loop: its own window, renderer and streaming texture, and a
+// prepared picture. pass() is one clear, upload, copy and present.
+class BareLoop {
+public:
+    BareLoop(int pictureBits, int textureBits, bool lock)
+        : pictureBits_(pictureBits), textureBits_(textureBits), lock_(lock) {
+        vsyncOff();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        videoUp_ = true;
+        window_ = SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kWidth, kHeight, 0);
+        renderer_ = window_ ? SDL_CreateRenderer(window_, -1, 0) : nullptr;
+        const uint32_t format =
+            textureBits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
+        texture_ = renderer_ ? SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING,
+                                                 kWidth, kHeight)
+                             : nullptr;
+        if (!texture_) return;
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        rendererName_ = info.name ? info.name : "?";
+        picture_ = makePicture(pictureBits);
+        source_ = SDL_CreateRGBSurfaceWithFormatFrom(picture_.data(), kWidth, kHeight, pictureBits,
+                                                     kWidth * pictureBits / 8,
+                                                     pictureBits == 16 ? SDL_PIXELFORMAT_RGB565
+                                                                       : SDL_PIXELFORMAT_XRGB8888);
+        converted_.resize(size_t(kWidth) * kHeight);
+    }
+    ~BareLoop() {
+        if (source_) SDL_FreeSurface(source_);
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    BareLoop(const BareLoop&) = delete;
+    BareLoop& operator=(const BareLoop&) = delete;
+
+    bool ready() const { return source_ != nullptr; }
+    const std::string& rendererName() const { return rendererName_; }
+
+    // Returns the wall-clock seconds of the pass.
+    double pass() {
+        const auto start = std::chrono::steady_clock::now();
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (lock_) {
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+                if (pictureBits_ == textureBits_) {
+                    const int row = kWidth * pictureBits_ / 8;
+                    for (int y = 0; y < kHeight; ++y)
+                        std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
+                                    picture_.data() + size_t(y) * size_t(row), size_t(row));
+                } else {
+                    widenToXrgb8888(source_, pixels, pitch);
+                }
+                SDL_UnlockTexture(texture_);
+            }
+        } else if (pictureBits_ == textureBits_) {
+            SDL_UpdateTexture(texture_, nullptr, picture_.data(), kWidth * pictureBits_ / 8);
+        } else {
+            widenToXrgb8888(source_, converted_.data(), kWidth * 4);
+            SDL_UpdateTexture(texture_, nullptr, converted_.data(), kWidth * 4);
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+        const auto end = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(end - start).count();
+    }
+
+private:
+    int pictureBits_, textureBits_;
+    bool lock_;
+    bool videoUp_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* source_ = nullptr;
+    std::vector<uint8_t> picture_;
+    std::vector<uint32_t> converted_;
+    std::string rendererName_;
+};
+
 void BM_BareLoop(benchmark::State& state) {
     const int pictureBits = int(state.range(0));
     const int textureBits = int(state.range(1));
@@ -97,68 +188,15 @@ void BM_BareLoop(benchmark::State& state) {
         state.SkipWithError("a 32-bit picture is not narrowed");
         return;
     }
-    vsyncOff();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("no display");
+    BareLoop loop(pictureBits, textureBits, lock);
+    if (!loop.ready()) {
+        state.SkipWithError("no display, window, renderer or texture");
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bare loop", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    const uint32_t format = textureBits == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
-    SDL_Texture* texture =
-        renderer ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
-                 : nullptr;
-    if (!texture) {
-        state.SkipWithError("no window, renderer or texture");
-    } else {
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer, &info);
-        state.SetLabel(info.name ? info.name : "?");
-        const std::vector<uint8_t> picture = makePicture(pictureBits);
-        SDL_Surface* source =
-            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(picture.data()), kWidth,
-                                               kHeight, pictureBits, kWidth * pictureBits / 8,
-                                               pictureBits == 16 ? SDL_PIXELFORMAT_RGB565
-                                                                 : SDL_PIXELFORMAT_XRGB8888);
-        std::vector<uint32_t> converted(size_t(kWidth) * kHeight);
-        std::vector<double> seconds;
-        for (auto _ : state) {
-            const auto start = std::chrono::steady_clock::now();
-            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-            SDL_RenderClear(renderer);
-            if (lock) {
-                void* pixels = nullptr;
-                int pitch = 0;
-                if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-                    if (pictureBits == textureBits) {
-                        const int row = kWidth * pictureBits / 8;
-                        for (int y = 0; y < kHeight; ++y)
-                            std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
-                                        picture.data() + size_t(y) * size_t(row), size_t(row));
-                    } else {
-                        widenToXrgb8888(source, pixels, pitch);
-                    }
-                    SDL_UnlockTexture(texture);
-                }
-            } else if (pictureBits == textureBits) {
-                SDL_UpdateTexture(texture, nullptr, picture.data(), kWidth * pictureBits / 8);
-            } else {
-                widenToXrgb8888(source, converted.data(), kWidth * 4);
-                SDL_UpdateTexture(texture, nullptr, converted.data(), kWidth * 4);
-            }
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
-            const auto end = std::chrono::steady_clock::now();
-            seconds.push_back(std::chrono::duration<double>(end - start).count());
-        }
-        SDL_FreeSurface(source);
-        if (!seconds.empty()) state.counters["median_ms"] = medianMs(seconds);
-    }
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    state.SetLabel(loop.rendererName());
+    std::vector<double> seconds;
+    for (auto _ : state) seconds.push_back(loop.pass());
+    if (!seconds.empty()) state.counters["median_ms"] = medianMs(seconds);
 }
 BENCHMARK(BM_BareLoop)
     ->ArgNames({"picture", "texture", "lock"})
@@ -191,36 +229,47 @@ bool startWindowedProgram(int bits) {
     return started;
 }
 
-void BM_GameFrame(benchmark::State& state) {
-    const int bits = int(state.range(0));
+// Starts the program in a window with ARENA played by bots for the warm-up;
+// false (and the program shut down) when it did not start.
+bool startArena(benchmark::State& state, int bits) {
     char self[PATH_MAX] = {0};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0 || !enterGameFolder(self) || !startWindowedProgram(bits)) {
         state.SkipWithError("the program did not start in a window");
         shutdownProgram();
-        return;
+        return false;
     }
     seedRandom(2026);
     theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
     if (!theApp().game()) {
         state.SkipWithError("ARENA did not load");
         shutdownProgram();
-        return;
+        return false;
     }
     const uint32_t warmUpEnd = platform::clockMs() + kWarmUpMs;
     while (platform::clockMs() < warmUpEnd && theApp().game()) {
         handPlayersToBots(*theApp().game());
         runPass();
     }
+    return true;
+}
+
+// One pass of the main loop on ARENA (started again if its round ended);
+// returns its wall-clock seconds.
+double arenaPass() {
+    if (!theApp().game()) theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    if (theApp().game()) handPlayersToBots(*theApp().game());
+    const auto start = std::chrono::steady_clock::now();
+    runPass();
+    const auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void BM_GameFrame(benchmark::State& state) {
+    const int bits = int(state.range(0));
+    if (!startArena(state, bits)) return;
     std::vector<double> seconds;
-    for (auto _ : state) {
-        if (!theApp().game()) theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
-        if (theApp().game()) handPlayersToBots(*theApp().game());
-        const auto start = std::chrono::steady_clock::now();
-        runPass();
-        const auto end = std::chrono::steady_clock::now();
-        seconds.push_back(std::chrono::duration<double>(end - start).count());
-    }
+    for (auto _ : state) seconds.push_back(arenaPass());
     state.counters["median_ms"] = medianMs(seconds);
     const Game* game = theApp().game();
     state.counters["soldiers"] = game ? double(game->soldiers.size()) : 0;
@@ -231,6 +280,66 @@ BENCHMARK(BM_GameFrame)
     ->Arg(16)
     ->Arg(32)
     ->Iterations(kTimedPasses)
+    ->Unit(benchmark::kMillisecond);
+
+// The game's frame and every bare loop for a picture of the same depth,
+// taken in turns in one process (kRounds rounds of kTurn passes each), so
+// that a change in the machine's load falls on all of them alike. Reports the
+// median of each (game_ms; bare_T_L_ms for texture depth T and upload L, 0
+// updated, 1 locked), the cheapest bare median and x_cheapest, the game's
+// median over it.
+void BM_SideBySide(benchmark::State& state) {
+    constexpr int kRounds = 20;
+    constexpr int kTurn = 30;
+    const int bits = int(state.range(0));
+    if (!startArena(state, bits)) return;
+    struct Variant {
+        int texture;
+        bool lock;
+        std::unique_ptr<BareLoop> loop;
+        std::vector<double> seconds;
+    };
+    std::vector<Variant> variants;
+    for (int texture : {16, 32})
+        for (bool lock : {false, true})
+            if (texture >= bits)
+                variants.push_back(
+                    {texture, lock, std::make_unique<BareLoop>(bits, texture, lock), {}});
+    for (const Variant& v : variants)
+        if (!v.loop->ready()) {
+            state.SkipWithError("a bare loop has no window, renderer or texture");
+            variants.clear();
+            shutdownProgram();
+            return;
+        }
+    std::vector<double> game;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            for (Variant& v : variants)
+                for (int i = 0; i < kTurn; ++i) v.seconds.push_back(v.loop->pass());
+            for (int i = 0; i < kTurn; ++i) game.push_back(arenaPass());
+        }
+    }
+    const double gameMs = medianMs(game);
+    double cheapest = 0;
+    for (const Variant& v : variants) {
+        const double ms = medianMs(v.seconds);
+        state.counters["bare_" + std::to_string(v.texture) + "_" + (v.lock ? "1" : "0") + "_ms"] =
+            ms;
+        if (cheapest == 0 || ms < cheapest) cheapest = ms;
+    }
+    state.counters["game_ms"] = gameMs;
+    state.counters["cheapest_ms"] = cheapest;
+    state.counters["x_cheapest"] = cheapest > 0 ? gameMs / cheapest : 0;
+    state.SetLabel(variants.empty() ? "" : variants.front().loop->rendererName());
+    variants.clear();
+    shutdownProgram();
+}
+BENCHMARK(BM_SideBySide)
+    ->ArgName("bits")
+    ->Arg(16)
+    ->Arg(32)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/random.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
@@ -230,6 +232,70 @@ TEST_P(GfxTest, FillWhollyFollowsTheFitRule) {
         EXPECT_EQ(canvas.getPixel(2, 27), kBlack);
         EXPECT_EQ(canvas.getPixel(5, 6), kBlack);
     }
+}
+
+// A picture that tracks its changes, cleared piece by piece, holds what the
+// same drawing and whole fills give a picture that does not: random copies,
+// fills, pixels and clears, over the edges too, on a size that is no
+// multiple of the tile.
+TEST_P(GfxTest, TrackedClearsGiveWhatWholeFillsGive) {
+    seedRandom(77);
+    const int w = 203, h = 151;
+    Sprite tracked(display.get(), w, h), plain(display.get(), w, h);
+    tracked.trackChanges(kWhite);
+    tracked.fill(kWhite);
+    plain.fill(kWhite);
+    Sprite brush(display.get(), 40, 30);
+    brush.fill(makeColour(0, 0, 255));
+    brush.fillRect(3, 3, 10, 10, kColourKey);
+    auto r = [](int lo, int hi) { return lo + gameRand() % (hi - lo + 1); };
+    for (int step = 0; step < 3000; ++step) {
+        const int x = r(-30, w), y = r(-30, h), sw = r(0, 60), sh = r(0, 60);
+        const bool keyed = r(0, 1) == 1;
+        const ColourRef colour = makeColour(uint8_t(r(0, 255)), uint8_t(r(0, 255)), 9);
+        const Rect clear{r(-5, w), r(-5, h), r(0, w + 5), r(0, h + 5)};
+        const Rect part{r(0, 20), r(0, 15), r(20, 40), r(15, 30)};
+        switch (step % 6) {
+            case 0:
+                for (Sprite* s : {&tracked, &plain}) s->fillRect(x, y, sw, sh, colour);
+                break;
+            case 1:
+                for (Sprite* s : {&tracked, &plain}) s->setPixel(x, y, colour);
+                break;
+            case 2:
+                for (Sprite* s : {&tracked, &plain}) s->draw(&brush, x, y, keyed, &part);
+                break;
+            case 3:
+                for (Sprite* s : {&tracked, &plain})
+                    s->fillWholly(Rect{x, y, x + sw, y + sh}, colour);
+                break;
+            default:
+                tracked.clearToBackground(clear);
+                plain.fillWholly(clear, kWhite);
+                break;
+        }
+        if (step % 97 == 0) {
+            // Now and then a whole fill, white or not.
+            const ColourRef c = keyed ? kWhite : colour;
+            tracked.fill(c);
+            plain.fill(c);
+        }
+        const SDL_Surface* a = tracked.surface();
+        const SDL_Surface* b = plain.surface();
+        for (int py = 0; py < h; ++py)
+            ASSERT_EQ(std::memcmp(static_cast<const uint8_t*>(a->pixels) + py * a->pitch,
+                                  static_cast<const uint8_t*>(b->pixels) + py * b->pitch,
+                                  size_t(w) * size_t(a->format->BytesPerPixel)),
+                      0)
+                << "step " << step << " row " << py;
+    }
+    // Nothing is cleared again where the tracking knows the picture is white.
+    tracked.fill(kWhite);
+    tracked.draw(&brush, 100, 100, false);
+    tracked.clearToBackground(Rect{0, 0, w, h});
+    EXPECT_FALSE(tracked.tileMarked(0, 0));
+    EXPECT_FALSE(tracked.tileMarked(110, 110));
+    EXPECT_FALSE(tracked.tileMarked(w - 1, h - 1));
 }
 
 TEST_P(GfxTest, NearMagentaIsTransparentOnlyWhereItStoresAsMagenta) {

@@ -501,4 +501,83 @@ TEST_F(PlatformPictureTest, DrawingThroughTheIndexGivesTheSameCanvas) {
     }
 }
 
+// A frame's clear and platform copies, whichever way the frame takes (every
+// picture copied, or the view from the platform layer), leave the canvas
+// that a whole fill of the view and the plain walk's copies leave. Each way
+// plays the same steps in a Game of its own beside the reference, so that the
+// canvas's change tracking and the layer carry over from step to step: the
+// canvas scribbled on anywhere, views that jump or creep, drawn areas that
+// reach past the cleared view or miss it, and edits the layer must see.
+TEST_F(PlatformPictureTest, EveryWayOfTheFrameGivesTheCanvasOfFillAndCopies) {
+    seedRandom(2612);
+    for (int map = 0; map < 16; ++map) {
+        const int width = irand(800, 2400), height = irand(600, 1600), platforms = irand(1, 150);
+        const uint64_t seed = randomState();
+        // Game 0 is the reference; 1, 2 and 3 take the ways -1, 1 and 0.
+        std::unique_ptr<Game> games[4];
+        for (auto& g : games) {
+            setRandomState(seed);
+            g = std::make_unique<Game>(0, false);
+            g->setMapSize(width, height);
+            for (int i = 0; i < platforms; ++i) addRandomPlatform(*g);
+        }
+        games[0]->platformSearch = PlatformSearch::PlainWalk;
+        for (int i = 1; i < 4; ++i) games[i]->forcePlatformLayer_ = i == 1 ? -1 : i == 2 ? 1 : 0;
+        const Rect whole{0, 0, width, height};
+        int x = irand(0, width), y = irand(0, height);
+        for (int step = 0; step < 40; ++step) {
+            // The step, drawn once for every Game.
+            const bool edit = step % 10 == 9, add = gameRand() % 2 == 0;
+            struct Scribble {
+                int x, y, w, h;
+                ColourRef colour;
+            };
+            std::vector<Scribble> scribbles(size_t(irand(0, 6)));
+            for (Scribble& c : scribbles)
+                c = {irand(-20, width), irand(-20, height), irand(1, 200), irand(1, 120),
+                     makeColour(uint8_t(gameRand()), uint8_t(gameRand()), 7)};
+            if (step % 8 == 0) {
+                x = irand(0, width);
+                y = irand(0, height);
+            } else {
+                x += irand(-9, 9);
+                y += irand(-9, 9);
+            }
+            const int dx = irand(-60, 60), dy = irand(-60, 60);
+            const uint64_t editSeed = randomState();
+            for (int i = 0; i < 4; ++i) {
+                Game& g = *games[i];
+                Sprite* canvas = g.canvas();
+                if (edit) {
+                    // A platform more, or one fewer.
+                    setRandomState(editSeed);
+                    if (add || g.platforms.empty())
+                        addRandomPlatform(g);
+                    else
+                        g.removePlatform(g.platforms.back());
+                }
+                // Scribbles anywhere, through the canvas's own drawing.
+                for (const Scribble& c : scribbles) canvas->fillRect(c.x, c.y, c.w, c.h, c.colour);
+                g.centreView(x, y);
+                ViewRect area = g.usableView();
+                if (step % 3 == 1)
+                    area = ViewRect{area.left - 1, area.top - 1, area.right + 1, area.bottom + 1};
+                if (step % 3 == 2)
+                    area =
+                        ViewRect{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
+                if (i == 0) {
+                    canvas->fillWholly(g.clearedRect(), kWhite);
+                    g.drawPlatforms(area);
+                } else {
+                    g.clearAndDrawPlatforms(area);
+                }
+            }
+            for (int i = 1; i < 4; ++i)
+                ASSERT_TRUE(samePixels(games[i]->canvas(), games[0]->canvas(), whole))
+                    << "map " << map << " step " << step << " way "
+                    << games[i]->forcePlatformLayer_;
+        }
+    }
+}
+
 }  // namespace

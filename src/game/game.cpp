@@ -120,6 +120,9 @@ void Game::setMapSize(int32_t width, int32_t height) {
     mapHeight_ = height;
     delete mapCanvas;
     mapCanvas = new Sprite(display_, width, height);
+    // The view is cleared to white every frame: only what was drawn since
+    // needs clearing.
+    mapCanvas->trackChanges(kWhite);
     mapCanvas->fill(kWhite);
     rebuildPlatformIndex();
 }
@@ -170,10 +173,14 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 // The visible part of the canvas turns white, exactly as a copy of the blank
 // view there would make it, without reading a picture to do so. Like that
 // copy, it does nothing unless the whole view lies inside the canvas.
+Rect Game::clearedRect() const {
+    const ViewRect v = shownView();
+    return Rect{v.left, v.top, v.left + kViewWidth, v.top + kViewHeight};
+}
+
 void Game::clearView() {
     if (!mapCanvas || !blankView || blankView->empty()) return;
-    const ViewRect v = shownView();
-    mapCanvas->fillWholly(Rect{v.left, v.top, v.left + kViewWidth, v.top + kViewHeight}, kWhite);
+    mapCanvas->clearToBackground(clearedRect());
 }
 
 // The index loop reaches the records that callbacks append during the pass.
@@ -270,11 +277,10 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (draw) {
-        clearView();
         // The view may still move in this frame (player 1 is centred on below,
         // the editor scrolls), and nothing else is drawn before it does: the
         // platforms are drawn for wherever it will be.
-        drawPlatforms(reachableView());
+        clearAndDrawPlatforms(reachableView());
     }
 
     if (playing) {

@@ -14,6 +14,7 @@
 #include "game/match_record.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
+#include "game/platform_layer.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/rect.h"
 #include "soldier/soldier.h"
@@ -212,6 +213,17 @@ public:
     // Only the last of identical platforms is drawn: it covers the others
     // wholly, so the pixels are those of drawing them all.
     void drawPlatforms(const ViewRect& area);
+    // Frame steps: clearView, then drawPlatforms(area), with the pixels of
+    // the two; where the platforms are many or large, most of it is copied
+    // from the platform layer instead (see PlatformLayer).
+    void clearAndDrawPlatforms(const ViewRect& area);
+    // Every change of the platform list or of a platform's picture calls
+    // this, so that the platform layer draws again what it had drawn.
+    void platformsChanged() { ++platformVersion_; }
+    uint64_t platformVersion() const { return platformVersion_; }
+    // For tests and benchmarks: 1 uses the platform layer in every frame, -1
+    // never, 0 where it costs less.
+    int forcePlatformLayer_ = 0;
 
     // The same queries by the plain walk over the list.
     bool walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
@@ -280,6 +292,8 @@ public:
     // each machine shows its own player's pickups as notices.
     void showPickupMessage(const Soldier* soldier, const std::string& text, int32_t durationMs);
     void clearView();
+    // What clearView makes white: the shown view.
+    Rect clearedRect() const;
     void drawHud();
     void drawMessage();
 
@@ -457,8 +471,11 @@ private:
     Display* display_ = nullptr;
     Console* console_ = nullptr;
     void rebuildPlatformIndex();
+    void collectPlatformsToDraw(const ViewRect& area);
     PlatformIndex platformIndex_;
     std::vector<Platform*> platformsToDraw_;
+    PlatformLayer platformLayer_;
+    uint64_t platformVersion_ = 0;
 };
 
 template <typename BoxNow, typename Apply>

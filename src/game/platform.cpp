@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "game/platform_index.h"
+#include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "soldier/soldier.h"
 #include "weapons/projectile.h"
@@ -36,6 +37,7 @@ Platform::Platform(Game* game)
 Platform::~Platform() { delete picture_; }
 
 void Platform::setSize(int32_t w, int32_t h, int32_t penWidth) {
+    if (owner) owner->platformsChanged();
     width = w;
     height = h;
     delete picture_;
@@ -61,8 +63,9 @@ void Platform::draw() {
     if (owner) draw(owner->usableView());
 }
 
-void Platform::draw(const ViewRect& v) {
-    Sprite* canvas = owner ? owner->canvas() : nullptr;
+void Platform::draw(const ViewRect& v) { drawInto(owner ? owner->canvas() : nullptr, v); }
+
+void Platform::drawInto(Sprite* canvas, const ViewRect& v) const {
     if (!canvas || !picture_ || picture_->empty()) return;
     const int x = int(left);
     const int y = int(top);
@@ -187,6 +190,7 @@ void solidRuns(const Game& game, const Platform* self, bool horizontal, int32_t 
 // border, and each shape whitens one run of it.
 void Platform::eraseCoveredEdges() {
     if (!owner || !picture_ || picture_->empty() || width <= 0 || height <= 0) return;
+    owner->platformsChanged();
     if (owner->platformSearch == PlatformSearch::PlainWalk) {
         eraseCoveredEdgesByWalk();
         return;
@@ -217,6 +221,7 @@ void Platform::eraseCoveredEdges() {
 // The definition itself: every border pixel whose probe point is solid.
 void Platform::eraseCoveredEdgesByWalk() {
     if (!owner || !picture_ || picture_->empty() || width <= 0 || height <= 0) return;
+    owner->platformsChanged();
     auto probeX = [this](int32_t i) { return int32_t(left + float(i)); };
     auto probeY = [this](int32_t i) { return int32_t(top + float(i)); };
     auto solid = [this](int32_t x, int32_t y) { return owner->walkIsSolidAt(x, y, this); };
@@ -283,17 +288,20 @@ Platform* Game::addPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
 }
 
 void Game::appendPlatform(Platform* platform) {
+    platformsChanged();
     platforms.push_back(platform);
     platformIndex_.add(platform);
 }
 
 void Game::removePlatform(Platform* platform) {
+    platformsChanged();
     platformIndex_.remove(platform);
     platforms.remove(platform);
     delete platform;
 }
 
 void Game::detachPlatform(Platform* platform) {
+    platformsChanged();
     platformIndex_.remove(platform);
     platforms.remove(platform);
 }
@@ -310,6 +318,7 @@ void Game::insertPlatform(Platform* platform, size_t index) {
 }
 
 void Game::clearPlatforms() {
+    platformsChanged();
     for (Platform* p : platforms) delete p;
     platforms.clear();
     platformIndex_.reset(mapWidth_, mapHeight_);
@@ -317,17 +326,14 @@ void Game::clearPlatforms() {
 
 // The index is laid over the map's size, so a new size lays it again.
 void Game::rebuildPlatformIndex() {
+    platformsChanged();
     platformIndex_.reset(mapWidth_, mapHeight_);
     for (Platform* p : platforms) platformIndex_.add(p);
 }
 
 // The pictures of the platforms that may show in the area; the others would
 // draw nothing (Platform::draw copies only what lies inside the area).
-void Game::drawPlatforms(const ViewRect& area) {
-    if (platformSearch == PlatformSearch::PlainWalk) {
-        for (Platform* p : platforms) p->draw(area);
-        return;
-    }
+void Game::collectPlatformsToDraw(const ViewRect& area) {
     platformsToDraw_.clear();
     platformIndex_.visitDrawn(area.left, area.top, area.right, area.bottom,
                               [&](const PlatformShape& s) {
@@ -336,7 +342,90 @@ void Game::drawPlatforms(const ViewRect& area) {
                               });
     std::sort(platformsToDraw_.begin(), platformsToDraw_.end(),
               [](const Platform* a, const Platform* b) { return a->serial < b->serial; });
+}
+
+void Game::drawPlatforms(const ViewRect& area) {
+    if (platformSearch == PlatformSearch::PlainWalk) {
+        for (Platform* p : platforms) p->draw(area);
+        return;
+    }
+    collectPlatformsToDraw(area);
     for (Platform* p : platformsToDraw_) p->draw(area);
+}
+
+namespace {
+
+// A rectangle (right, bottom exclusive) less another: up to four pieces.
+int subtract(const Rect& from, const Rect& less, Rect out[4]) {
+    const Rect cut{std::max(from.left, less.left), std::max(from.top, less.top),
+                   std::min(from.right, less.right), std::min(from.bottom, less.bottom)};
+    if (cut.left >= cut.right || cut.top >= cut.bottom) {
+        out[0] = from;
+        return from.left < from.right && from.top < from.bottom ? 1 : 0;
+    }
+    int n = 0;
+    if (from.top < cut.top) out[n++] = Rect{from.left, from.top, from.right, cut.top};
+    if (cut.bottom < from.bottom) out[n++] = Rect{from.left, cut.bottom, from.right, from.bottom};
+    if (from.left < cut.left) out[n++] = Rect{from.left, cut.top, cut.left, cut.bottom};
+    if (cut.right < from.right) out[n++] = Rect{cut.right, cut.top, from.right, cut.bottom};
+    return n;
+}
+
+// Platform rows and pixels beyond which copying each picture into the view
+// costs more than copying the view from the platform layer (bench_map's
+// BM_ViewPlatforms shows both).
+constexpr int64_t kLayerRows = 2000;
+constexpr int64_t kLayerPixelsPerViewPixel = 2;  // the layer from half the view covered
+
+}  // namespace
+
+// Where the platforms would cover much of the area, or in many rows, the
+// part of the area the clear whitens too is copied from the platform layer
+// (white with every platform drawn over it): the same pixels as the clear
+// and the copies give there. The rest of the clear is whitened, and the rest
+// of the area gets the pictures' own copies.
+void Game::clearAndDrawPlatforms(const ViewRect& area) {
+    if (platformSearch == PlatformSearch::PlainWalk || !mapCanvas || mapCanvas->empty() ||
+        !blankView || blankView->empty() || forcePlatformLayer_ < 0) {
+        clearView();
+        drawPlatforms(area);
+        return;
+    }
+    collectPlatformsToDraw(area);
+    const Rect cleared = clearedRect();
+    const Rect canvasRect{0, 0, mapCanvas->width(), mapCanvas->height()};
+    const Rect drawn{std::max(area.left, 0), std::max(area.top, 0),
+                     std::min(area.right, canvasRect.right),
+                     std::min(area.bottom, canvasRect.bottom)};
+    int64_t rows = 0, pixels = 0;
+    for (const Platform* p : platformsToDraw_) {
+        const int64_t x0 = std::max<int64_t>(int64_t(p->left), drawn.left);
+        const int64_t x1 = std::min<int64_t>(int64_t(p->left) + p->width, drawn.right);
+        const int64_t y0 = std::max<int64_t>(int64_t(p->top), drawn.top);
+        const int64_t y1 = std::min<int64_t>(int64_t(p->top) + p->height, drawn.bottom);
+        if (x0 >= x1 || y0 >= y1) continue;
+        rows += y1 - y0;
+        pixels += (x1 - x0) * (y1 - y0);
+    }
+    const int64_t areaPixels =
+        int64_t(std::max(drawn.right - drawn.left, 0)) * std::max(drawn.bottom - drawn.top, 0);
+    const bool crowded = rows >= kLayerRows || pixels * kLayerPixelsPerViewPixel >= areaPixels;
+    const bool clearable = pixels::rectInside(cleared, canvasRect.right, canvasRect.bottom);
+    if (!clearable || (!crowded && forcePlatformLayer_ == 0)) {
+        clearView();
+        for (Platform* p : platformsToDraw_) p->draw(area);
+        return;
+    }
+    const Rect both{std::max(cleared.left, drawn.left), std::max(cleared.top, drawn.top),
+                    std::min(cleared.right, drawn.right), std::min(cleared.bottom, drawn.bottom)};
+    if (both.left < both.right && both.top < both.bottom) platformLayer_.copyInto(*this, both);
+    Rect pieces[4];
+    for (int i = 0, n = subtract(cleared, both, pieces); i < n; ++i)
+        mapCanvas->clearToBackground(pieces[i]);
+    for (int i = 0, n = subtract(drawn, both, pieces); i < n; ++i) {
+        const ViewRect strip{pieces[i].left, pieces[i].top, pieces[i].right, pieces[i].bottom};
+        for (Platform* p : platformsToDraw_) p->draw(strip);
+    }
 }
 
 bool Game::walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const {

@@ -33,6 +33,8 @@ public:
     // none is given) into the owner's canvas.
     void draw();
     void draw(const ViewRect& area);
+    // The same copy into another picture of the canvas's size.
+    void drawInto(Sprite* target, const ViewRect& area) const;
     // The 24-byte record of the map file, little-endian.
     void write(uint8_t out[24]) const;
     // Takes the record as stored (right and bottom are not recomputed) and

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "platform/paths.h"
@@ -159,7 +162,13 @@ Sprite::Sprite(Display* display, int width, int height)
 Sprite::~Sprite() { freeSurface(surface_); }
 
 bool Sprite::draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect) {
-    if (source) pixels::copyRect(source->surface(), rect, surface_, x, y, keyed);
+    if (!source) return true;
+    if (tracking_) {
+        const int64_t w = rect ? int64_t(rect->right) - rect->left : source->width();
+        const int64_t h = rect ? int64_t(rect->bottom) - rect->top : source->height();
+        markTiles(x, y, x + w, y + h);
+    }
+    pixels::copyRect(source->surface(), rect, surface_, x, y, keyed);
     return true;
 }
 
@@ -172,27 +181,33 @@ ColourRef Sprite::getPixel(int x, int y) const {
 
 void Sprite::setPixel(int x, int y, ColourRef colour) {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return;
+    touched(x, y, x + 1, y + 1);
     pixels::SurfaceLock lock(surface_);
     if (lock.ok()) pixels::writeValue(surface_, x, y, pixels::mapColour(surface_, colour));
 }
 
 void Sprite::fill(ColourRef colour) {
-    if (surface_) SDL_FillRect(surface_, nullptr, pixels::mapColour(surface_, colour));
+    if (!surface_) return;
+    if (tracking_) markAll(colour != background_);
+    SDL_FillRect(surface_, nullptr, pixels::mapColour(surface_, colour));
 }
 
 void Sprite::fillWholly(const Rect& rect, ColourRef colour) {
     if (!surface_ || !pixels::rectInside(rect, surface_->w, surface_->h)) return;
+    touched(rect.left, rect.top, rect.right, rect.bottom);
     pixels::fillRect(surface_, rect, pixels::mapColour(surface_, colour));
 }
 
 void Sprite::fillRect(int x, int y, int width, int height, ColourRef colour) {
     if (!surface_ || width <= 0 || height <= 0) return;
+    touched(x, y, int64_t(x) + width, int64_t(y) + height);
     SDL_Rect r{x, y, width, height};
     SDL_FillRect(surface_, &r, pixels::mapColour(surface_, colour));
 }
 
 void Sprite::drawBorderedBox(int penWidth) {
     if (!surface_) return;
+    if (tracking_) markAll(true);
     // GDI draws a pen of width 0 one pixel wide.
     const int pen = penWidth < 1 ? 1 : penWidth;
     const int w = surface_->w;
@@ -206,6 +221,67 @@ void Sprite::drawBorderedBox(int penWidth) {
         {w - pen, 0, pen, h},  // right columns
     };
     for (const SDL_Rect& edge : edges) SDL_FillRect(surface_, &edge, black);
+}
+
+void Sprite::trackChanges(ColourRef background) {
+    tracking_ = true;
+    background_ = background;
+    tileColumns_ = (width_ + kTileSize - 1) / kTileSize;
+    tileRows_ = (height_ + kTileSize - 1) / kTileSize;
+    marked_.assign(size_t(tileColumns_) * size_t(tileRows_), 1);
+}
+
+void Sprite::markAll(bool marked) { std::fill(marked_.begin(), marked_.end(), marked ? 1 : 0); }
+
+void Sprite::markTiles(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, width_);
+    bottom = std::min<int64_t>(bottom, height_);
+    if (left >= right || top >= bottom) return;
+    const int c0 = int(left / kTileSize), c1 = int((right - 1) / kTileSize);
+    const int r0 = int(top / kTileSize), r1 = int((bottom - 1) / kTileSize);
+    for (int r = r0; r <= r1; ++r)
+        std::memset(&marked_[size_t(r) * size_t(tileColumns_) + size_t(c0)], 1,
+                    size_t(c1 - c0 + 1));
+}
+
+// In each row of tiles the rectangle meets, the runs of marked tiles are
+// filled (cut to the rectangle); the tiles wholly inside it are unmarked, the
+// ones it cuts stay marked for what lies outside.
+void Sprite::clearToBackground(const Rect& rect) {
+    if (!tracking_) {
+        fillWholly(rect, background_);
+        return;
+    }
+    if (!surface_ || !pixels::rectInside(rect, surface_->w, surface_->h)) return;
+    if (rect.left >= rect.right || rect.top >= rect.bottom) return;
+    const uint32_t value = pixels::mapColour(surface_, background_);
+    const int c0 = rect.left / kTileSize, c1 = (rect.right - 1) / kTileSize;
+    const int r0 = rect.top / kTileSize, r1 = (rect.bottom - 1) / kTileSize;
+    for (int r = r0; r <= r1; ++r) {
+        const int tileTop = r * kTileSize;
+        const int y0 = std::max(rect.top, tileTop);
+        const int y1 = std::min(rect.bottom, tileTop + kTileSize);
+        const bool rowInside = y0 == tileTop && (y1 == tileTop + kTileSize || y1 == height_);
+        uint8_t* row = &marked_[size_t(r) * size_t(tileColumns_)];
+        for (int c = c0; c <= c1;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c <= c1 && row[c]) ++c;
+            const int x0 = std::max(rect.left, first * kTileSize);
+            const int x1 = std::min(rect.right, c * kTileSize);
+            pixels::fillRect(surface_, Rect{x0, y0, x1, y1}, value);
+            if (!rowInside) continue;
+            for (int t = first; t < c; ++t) {
+                const int tileLeft = t * kTileSize;
+                if (x0 <= tileLeft && (x1 >= tileLeft + kTileSize || x1 == width_)) row[t] = 0;
+            }
+        }
+    }
 }
 
 SpriteStrip::~SpriteStrip() {

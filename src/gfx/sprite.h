@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "gfx/rect.h"
 
@@ -81,8 +82,40 @@ public:
     // the given width along its outer rows and columns.
     void drawBorderedBox(int penWidth);
 
+    // Change tracking, for a large picture that is cleared to one colour
+    // piece by piece (the map canvas): the picture keeps, per tile of
+    // kTileSize x kTileSize pixels, whether the tile may hold anything but
+    // the background colour. Every drawing operation above marks the tiles
+    // it may have touched; clearToBackground then writes only the marked
+    // ones. From the call on, every tile counts as marked.
+    static constexpr int kTileSize = 16;
+    void trackChanges(ColourRef background);
+    // Afterwards every pixel of the rectangle holds the background colour,
+    // as after fillWholly(rect, background): nothing when the rectangle does
+    // not lie wholly inside the picture. Without tracking it is that fill.
+    void clearToBackground(const Rect& rect);
+    // Whether the pixel may hold anything but the background: its tile is
+    // marked, or the picture does not track changes. False outside it.
+    bool tileMarked(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+        if (!tracking_) return true;
+        return marked_[size_t(y / kTileSize) * size_t(tileColumns_) + size_t(x / kTileSize)] != 0;
+    }
+
 private:
     void cutFrom(SDL_Surface* picture, int left, int top, int right, int bottom);
+    // Marks the tiles of the rectangle (right, bottom exclusive), cut to the
+    // picture.
+    void touched(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+        if (tracking_) markTiles(left, top, right, bottom);
+    }
+    void markTiles(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    void markAll(bool marked);
+
+    bool tracking_ = false;
+    ColourRef background_ = 0;
+    int tileColumns_ = 0, tileRows_ = 0;
+    std::vector<uint8_t> marked_;  // tileRows_ x tileColumns_, 1 where marked
 
     SDL_Surface* surface_ = nullptr;
     int width_ = 0;

@@ -546,16 +546,19 @@ void closeWindow() {
     if (!g_signalled) s.quitQueued = false;
 }
 
-// The back buffer goes to a streaming texture of its own format with
-// SDL_UpdateTexture, which hands the pixels straight to the driver. Measured
-// under Xvfb (bench_window): a 16-bit picture widened by us into a 32-bit
-// texture, locked or updated, costs more than the driver taking the 16-bit
-// texture; locking a texture and copying into it costs more than updating.
+// The back buffer goes to a streaming texture of its own format. Measured
+// under Xvfb (bench_window, the bare loops side by side): a 16-bit picture
+// widened by us into a 32-bit texture, locked or updated, costs more than the
+// driver taking the 16-bit texture; a 16-bit texture is cheapest locked and
+// copied into, row by row, a 32-bit one updated with SDL_UpdateTexture.
 void present(SDL_Surface* backBuffer) {
     State& s = state();
     if (!s.renderer || !backBuffer) return;
     const uint32_t format = backBuffer->format->format;
-    if (!s.texture || s.textureFormat != format) {
+    int textureW = 0, textureH = 0;
+    if (s.texture) SDL_QueryTexture(s.texture, nullptr, nullptr, &textureW, &textureH);
+    if (!s.texture || s.textureFormat != format || textureW != backBuffer->w ||
+        textureH != backBuffer->h) {
         if (s.texture) SDL_DestroyTexture(s.texture);
         s.texture = SDL_CreateTexture(s.renderer, format, SDL_TEXTUREACCESS_STREAMING,
                                       backBuffer->w, backBuffer->h);
@@ -564,14 +567,32 @@ void present(SDL_Surface* backBuffer) {
     }
     const bool mustLock = SDL_MUSTLOCK(backBuffer);
     if (mustLock && SDL_LockSurface(backBuffer) != 0) return;
-    SDL_UpdateTexture(s.texture, nullptr, backBuffer->pixels, backBuffer->pitch);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (format == SDL_PIXELFORMAT_RGB565 &&
+        SDL_LockTexture(s.texture, nullptr, &pixels, &pitch) == 0) {
+        const size_t row = size_t(backBuffer->w) * size_t(backBuffer->format->BytesPerPixel);
+        const size_t bytes = std::min(row, size_t(pitch));
+        for (int y = 0; y < backBuffer->h; ++y)
+            std::memcpy(static_cast<uint8_t*>(pixels) + size_t(y) * size_t(pitch),
+                        static_cast<const uint8_t*>(backBuffer->pixels) +
+                            size_t(y) * size_t(backBuffer->pitch),
+                        bytes);
+        SDL_UnlockTexture(s.texture);
+    } else {
+        SDL_UpdateTexture(s.texture, nullptr, backBuffer->pixels, backBuffer->pitch);
+    }
     if (mustLock) SDL_UnlockSurface(backBuffer);
 
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(s.renderer, &w, &h);
     const SDL_Rect view = letterbox(w, h);
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
+    // The bars beside a letterboxed picture are cleared to black; a picture
+    // that fills the whole output covers every pixel a clear would set.
+    if (view.x != 0 || view.y != 0 || view.w != w || view.h != h) {
+        SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(s.renderer);
+    }
     SDL_RenderCopy(s.renderer, s.texture, nullptr, &view);
     SDL_RenderPresent(s.renderer);
 }
