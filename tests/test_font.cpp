@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
@@ -116,6 +117,62 @@ TEST_P(FontTest, GlyphsThatDoNotFitDrawNothingTheRestDraw) {
     EXPECT_EQ(headless::presentedPixel(0, 20), 0u);
     EXPECT_NE(headless::presentedPixel(4, 20), 0u);
     EXPECT_NE(headless::presentedPixel(12, 20), 0u);
+}
+
+// Text draws exactly what keyed copies of its glyphs draw, into a picture
+// and onto the display, over what was there, at places in, across and past
+// the edges: on glyphs of scattered ink in several colours.
+uint32_t speckledGlyphs(int x, int y) {
+    const uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663);
+    if (h % 5 < 3) return kRgbMagenta;
+    return h % 2 ? codeColour(x / kGlyphW) : 0x30A0F0;
+}
+
+TEST_P(FontTest, TextDrawsWhatKeyedCopiesOfItsGlyphsDraw) {
+    BitmapFont speckled;
+    speckled.load(display.get(),
+                  dir.write("Speckled.bmp", makeBmp(kFontWidth, kGlyphH, speckledGlyphs)), kGlyphW,
+                  kGlyphH, 0);
+    Sprite byText(display.get(), 120, 40), byCopies(display.get(), 120, 40);
+    byText.fill(kBlack);
+    byCopies.fill(kBlack);
+    const char* const lines[] = {"HELLO", "A-Z 0..9!", "\x7f~{}", "WWWWWWWWWWWWWWWWWWWW"};
+    for (int i = 0; i < 200; ++i) {
+        const char* text = lines[i % 4];
+        const int x = (i * 37) % 160 - 30, y = (i * 11) % 50 - 10;
+        speckled.drawText(text, &byText, x, y);
+        for (int k = 0; text[k] != '\0'; ++k) {
+            const unsigned char c = static_cast<unsigned char>(text[k]);
+            if (c == ' ' || c >= 128) continue;
+            const Rect glyph{c * kGlyphW, 0, c * kGlyphW + kGlyphW, kGlyphH};
+            byCopies.draw(speckled.sprite(), x + k * speckled.advance(), y, true, &glyph);
+        }
+    }
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(byText.getPixel(x, y), byCopies.getPixel(x, y)) << x << "," << y;
+
+    speckled.drawTextOnDisplay("EDGE", display.get(), 780, 5);
+    speckled.drawTextOnDisplay("EDGE", display.get(), 10, 595);
+    speckled.drawTextOnDisplay("INSIDE", display.get(), 300, 200);
+    display->present();
+    std::vector<uint32_t> shownByText;
+    for (int y = 190; y < 215; ++y)
+        for (int x = 290; x < 350; ++x) shownByText.push_back(headless::presentedPixel(x, y));
+    display->fillRect(Rect{0, 0, 800, 600}, kBlack);
+    const char* inside = "INSIDE";
+    for (int k = 0; inside[k] != '\0'; ++k) {
+        const int c = inside[k];
+        const Rect glyph{c * kGlyphW, 0, c * kGlyphW + kGlyphW, kGlyphH};
+        display->draw(speckled.sprite(), 300 + k * speckled.advance(), 200, true, &glyph);
+    }
+    display->present();
+    size_t at = 0;
+    for (int y = 190; y < 215; ++y)
+        for (int x = 290; x < 350; ++x)
+            ASSERT_EQ(headless::presentedPixel(x, y), shownByText[at++]) << x << "," << y;
+    // What does not fit draws nothing.
+    EXPECT_EQ(headless::presentedPixel(797, 5), 0u);
 }
 
 // Codes 128..255 have no glyph: they draw nothing and take a place.

@@ -40,6 +40,12 @@ void BitmapFont::load(Display* display, const std::string& path, int glyphWidth,
     for (int c = 0; c < kGlyphCount; ++c)
         glyphs_[c] = Rect{c * glyphWidth, 0, c * glyphWidth + glyphWidth, glyphHeight};
     if (colour != kBlack) recolourBlack(*sprite_, colour);
+    runs_.clear();
+    for (int c = 0; c < kGlyphCount; ++c) {
+        runStart_[c] = uint32_t(runs_.size());
+        pixels::opaqueRuns(sprite_->surface(), glyphs_[c], runs_);
+    }
+    runStart_[kGlyphCount] = uint32_t(runs_.size());
 }
 
 void BitmapFont::drawText(const char* text, Sprite* target, int x, int y) const {
@@ -47,7 +53,8 @@ void BitmapFont::drawText(const char* text, Sprite* target, int x, int y) const 
     for (int i = 0; text[i] != '\0'; ++i) {
         const unsigned char code = static_cast<unsigned char>(text[i]);
         if (code == kSpace || code >= kGlyphCount) continue;
-        target->draw(sprite_, x + i * advance(), y, true, &glyphs_[code]);
+        target->drawRuns(sprite_, glyphs_[code], x + i * advance(), y,
+                         runs_.data() + runStart_[code], runStart_[code + 1] - runStart_[code]);
     }
 }
 
@@ -56,6 +63,7 @@ void BitmapFont::drawTextOnDisplay(const char* text, Display* display, int x, in
     for (int i = 0; text[i] != '\0'; ++i) {
         const unsigned char code = static_cast<unsigned char>(text[i]);
         if (code == kSpace || code >= kGlyphCount) continue;
-        display->draw(sprite_, x + i * advance(), y, true, &glyphs_[code]);
+        display->drawRuns(sprite_, glyphs_[code], x + i * advance(), y,
+                          runs_.data() + runStart_[code], runStart_[code + 1] - runStart_[code]);
     }
 }

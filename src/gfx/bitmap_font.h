@@ -2,7 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "gfx/pixels.h"
 #include "gfx/rect.h"
 
 class Display;
@@ -33,6 +35,10 @@ public:
 
 private:
     Rect glyphs_[128] = {};
+    // Each glyph's opaque runs: glyph c's are runs_[runStart_[c]] up to
+    // runs_[runStart_[c + 1]], found once the picture is recoloured.
+    std::vector<pixels::OpaqueRun> runs_;
+    uint32_t runStart_[129] = {};
     int glyphHeight_ = 0;
     int glyphWidth_ = 0;
     int spacing_ = 1;

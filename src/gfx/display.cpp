@@ -91,6 +91,14 @@ bool Display::draw(const Sprite* source, int x, int y, bool keyed, const Rect* r
     return ready_;
 }
 
+void Display::drawRuns(const Sprite* source, const Rect& rect, int x, int y,
+                       const pixels::OpaqueRun* runs, size_t count) {
+    if (!ready_ || !source || !source->surface() || !backBuffer_) return;
+    // A keyed copy keeps pixels of the back buffer, so it must hold them.
+    catchUp();
+    pixels::copyRuns(source->surface(), rect, backBuffer_, x, y, runs, count);
+}
+
 void Display::fillRect(const Rect& rect, ColourRef colour) {
     if (!ready_ || !backBuffer_) return;
     if (!pixels::rectInside(rect, backBuffer_->w, backBuffer_->h)) return;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+#include "gfx/pixels.h"
 #include "gfx/rect.h"
 
 struct SDL_Surface;
@@ -36,6 +37,10 @@ public:
     // Copies the rectangle of the source (none: all of it) so that its
     // top-left corner lands at (x, y). Returns the ready flag.
     bool draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect = nullptr);
+    // The keyed copy of the source's rectangle by its opaque runs (see
+    // pixels::copyRuns).
+    void drawRuns(const Sprite* source, const Rect& rect, int x, int y,
+                  const pixels::OpaqueRun* runs, size_t count);
 
     // Fills the rectangle of the back buffer with a colour; like a copy, a
     // rectangle not wholly inside the back buffer fills nothing.

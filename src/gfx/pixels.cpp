@@ -147,6 +147,53 @@ void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x,
         convertingCopy(source, from, target, to);
 }
 
+void opaqueRuns(SDL_Surface* surface, const Rect& rect, std::vector<OpaqueRun>& out) {
+    if (!surface || !rectInside(rect, surface->w, surface->h)) return;
+    Uint32 key = 0;
+    const bool keyed = SDL_GetColorKey(surface, &key) == 0;
+    SurfaceLock lock(surface);
+    if (!lock.ok()) return;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right;) {
+            if (keyed && readValue(surface, x, y) == key) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < rect.right && !(keyed && readValue(surface, x, y) == key)) ++x;
+            out.push_back(
+                {uint16_t(y - rect.top), uint16_t(start - rect.left), uint16_t(x - rect.left)});
+        }
+}
+
+void copyRuns(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x, int y,
+              const OpaqueRun* runs, size_t count) {
+    if (!source || !target) return;
+    if (!rectInside(rect, source->w, source->h)) return;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (x < 0 || y < 0 || x > target->w - width || y > target->h - height) return;
+    if (source->format->format != target->format->format || source == target ||
+        SDL_MUSTLOCK(source) || SDL_MUSTLOCK(target)) {
+        copyRect(source, &rect, target, x, y, true);
+        return;
+    }
+    const size_t bytes = source->format->BytesPerPixel;
+    const uint8_t* from = pixelAddress(source, rect.left, rect.top);
+    uint8_t* to = pixelAddress(target, x, y);
+    for (size_t i = 0; i < count; ++i) {
+        const OpaqueRun& r = runs[i];
+        const uint8_t* s = from + size_t(r.row) * size_t(source->pitch) + r.start * bytes;
+        uint8_t* d = to + size_t(r.row) * size_t(target->pitch) + r.start * bytes;
+        const size_t n = size_t(r.end - r.start) * bytes;
+        if (n <= 16) {
+            for (size_t b = 0; b < n; b += 2) std::memcpy(d + b, s + b, 2);
+        } else {
+            std::memcpy(d, s, n);
+        }
+    }
+}
+
 void fillRect(SDL_Surface* surface, const Rect& rect, uint32_t value) {
     SurfaceLock lock(surface);
     if (!lock.ok()) return;

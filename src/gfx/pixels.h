@@ -3,7 +3,9 @@
 // surface's own format.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/rect.h"
 
@@ -23,6 +25,21 @@ inline bool rectInside(const Rect& rect, int width, int height) {
 // source pixels equal to the source's colour key; unkeyed copies every pixel,
 // whatever colour key the source carries. Null surfaces draw nothing.
 void copyRect(SDL_Surface* source, const Rect* rect, SDL_Surface* target, int x, int y, bool keyed);
+
+// A run of a rectangle's row that holds no pixel equal to the colour key:
+// row `row` of the rectangle, its columns start up to end (exclusive).
+struct OpaqueRun {
+    uint16_t row, start, end;
+};
+// Appends the runs of the rectangle (inside the surface) that hold no key
+// pixel, row by row, left to right; a surface without a key is all runs.
+void opaqueRuns(SDL_Surface* surface, const Rect& rect, std::vector<OpaqueRun>& out);
+// The keyed copy of rect of source to (x, y) of target, where `runs` are
+// what opaqueRuns gives for that rectangle: only the runs are read and
+// written, so a small picture with much key (a glyph) costs its ink alone.
+// The fit rule of copyRect; between formats, copyRect itself.
+void copyRuns(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x, int y,
+              const OpaqueRun* runs, size_t count);
 
 // Sets every pixel of rect (which the caller has checked to fit) to the
 // stored value. The same pixels as SDL_FillRect, written as whole rows.

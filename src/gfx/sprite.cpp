@@ -172,6 +172,15 @@ bool Sprite::draw(const Sprite* source, int x, int y, bool keyed, const Rect* re
     return true;
 }
 
+void Sprite::drawRuns(const Sprite* source, const Rect& rect, int x, int y,
+                      const pixels::OpaqueRun* runs, size_t count) {
+    if (!source) return;
+    if (tracking_)
+        markTiles(x, y, x + (int64_t(rect.right) - rect.left),
+                  y + (int64_t(rect.bottom) - rect.top));
+    pixels::copyRuns(source->surface(), rect, surface_, x, y, runs, count);
+}
+
 ColourRef Sprite::getPixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kInvalidColour;
     pixels::SurfaceLock lock(surface_);

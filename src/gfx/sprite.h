@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "gfx/pixels.h"
 #include "gfx/rect.h"
 
 struct SDL_Surface;
@@ -54,6 +55,10 @@ public:
 
     // Copies the source (or its rectangle) into this Sprite at (x, y); always true.
     bool draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect = nullptr);
+    // The keyed copy of the source's rectangle by its opaque runs (see
+    // pixels::copyRuns).
+    void drawRuns(const Sprite* source, const Rect& rect, int x, int y,
+                  const pixels::OpaqueRun* runs, size_t count);
 
     void size(int& width, int& height) const {
         width = width_;
