@@ -242,22 +242,10 @@ void Sprite::trackChanges(ColourRef background) {
 
 void Sprite::markAll(bool marked) { std::fill(marked_.begin(), marked_.end(), marked ? 1 : 0); }
 
-void Sprite::markTiles(int64_t left, int64_t top, int64_t right, int64_t bottom) {
-    left = std::max<int64_t>(left, 0);
-    top = std::max<int64_t>(top, 0);
-    right = std::min<int64_t>(right, width_);
-    bottom = std::min<int64_t>(bottom, height_);
-    if (left >= right || top >= bottom) return;
-    const int c0 = int(left / kTileSize), c1 = int((right - 1) / kTileSize);
-    const int r0 = int(top / kTileSize), r1 = int((bottom - 1) / kTileSize);
-    for (int r = r0; r <= r1; ++r)
-        std::memset(&marked_[size_t(r) * size_t(tileColumns_) + size_t(c0)], 1,
-                    size_t(c1 - c0 + 1));
-}
-
 // In each row of tiles the rectangle meets, the runs of marked tiles are
-// filled (cut to the rectangle); the tiles wholly inside it are unmarked, the
-// ones it cuts stay marked for what lies outside.
+// filled (cut to the rectangle), or the whole row where more than an eighth is
+// marked; the tiles wholly inside it are unmarked, the ones it cuts stay
+// marked for what lies outside.
 void Sprite::clearToBackground(const Rect& rect) {
     if (!tracking_) {
         fillWholly(rect, background_);
@@ -274,6 +262,21 @@ void Sprite::clearToBackground(const Rect& rect) {
         const int y1 = std::min(rect.bottom, tileTop + kTileSize);
         const bool rowInside = y0 == tileTop && (y1 == tileTop + kTileSize || y1 == height_);
         uint8_t* row = &marked_[size_t(r) * size_t(tileColumns_)];
+        int marked = 0;
+        for (int c = c0; c <= c1; ++c) marked += row[c];
+        if (marked == 0) continue;
+        if (marked * 8 > c1 - c0 + 1) {
+            // Many marked tiles: one long fill costs less than many short ones.
+            pixels::fillRect(surface_, Rect{rect.left, y0, rect.right, y1}, value);
+            if (!rowInside) continue;
+            for (int t = c0; t <= c1; ++t) {
+                const int tileLeft = t * kTileSize;
+                if (rect.left <= tileLeft &&
+                    (rect.right >= tileLeft + kTileSize || rect.right == width_))
+                    row[t] = 0;
+            }
+            continue;
+        }
         for (int c = c0; c <= c1;) {
             if (!row[c]) {
                 ++c;

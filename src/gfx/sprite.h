@@ -114,7 +114,21 @@ private:
     void touched(int64_t left, int64_t top, int64_t right, int64_t bottom) {
         if (tracking_) markTiles(left, top, right, bottom);
     }
-    void markTiles(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    // Most rectangles are small sprites over one to four tiles.
+    void markTiles(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+        left = left > 0 ? left : 0;
+        top = top > 0 ? top : 0;
+        right = right < width_ ? right : width_;
+        bottom = bottom < height_ ? bottom : height_;
+        if (left >= right || top >= bottom) return;
+        // Not negative now: unsigned division is a shift.
+        const int c0 = int(uint64_t(left) / kTileSize), c1 = int(uint64_t(right - 1) / kTileSize);
+        const int r0 = int(uint64_t(top) / kTileSize), r1 = int(uint64_t(bottom - 1) / kTileSize);
+        for (int r = r0; r <= r1; ++r) {
+            uint8_t* row = &marked_[size_t(r) * size_t(tileColumns_)];
+            for (int c = c0; c <= c1; ++c) row[c] = 1;
+        }
+    }
     void markAll(bool marked);
 
     bool tracking_ = false;
