@@ -47,6 +47,8 @@ void PlatformIndex::reset(int32_t mapWidth, int32_t mapHeight) {
     cols_ = std::max<int32_t>(1, (std::max<int32_t>(mapWidth, 0) + kCellSize - 1) / kCellSize);
     rows_ = std::max<int32_t>(1, (std::max<int32_t>(mapHeight, 0) + kCellSize - 1) / kCellSize);
     cells_.assign(size_t(cols_) * size_t(rows_), {});
+    wordsPerRow_ = (size_t(cols_) + 63) / 64;
+    occupied_.assign(wordsPerRow_ * size_t(rows_), 0);
     platformCount_ = 0;
 }
 
@@ -73,7 +75,10 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
     const Entry entry{left,      top,        right,   bottom,  drawLeft, drawTop,
                       drawRight, drawBottom, s->col0, s->row0, s};
     for (int32_t r = s->row0; r <= s->row1; ++r)
-        for (int32_t c = s->col0; c <= s->col1; ++c) cell(c, r).push_back(entry);
+        for (int32_t c = s->col0; c <= s->col1; ++c) {
+            cell(c, r).push_back(entry);
+            setOccupied(c, r, true);
+        }
     shapes_.emplace(key, s);
     return s;
 }
@@ -125,6 +130,7 @@ void PlatformIndex::remove(Platform* platform) {
             auto& list = cell(c, r);
             list.erase(std::find_if(list.begin(), list.end(),
                                     [s](const Entry& e) { return e.shape == s; }));
+            if (list.empty()) setOccupied(c, r, false);
         }
     shapes_.erase(found);
     delete s;
