@@ -45,7 +45,16 @@ void copyRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x,
         std::memcpy(to, from, rowBytes * size_t(rows));
         return;
     }
+    // Rows of a wide picture lie apart, each where no prefetcher looks
+    // ahead: the source rows a few ahead are asked for while this one is
+    // copied.
+    constexpr int kRowsAhead = 4;
+    const bool farApart = source->pitch > 4096 && rowBytes >= 256 && rows > kRowsAhead;
     for (int row = 0; row < rows; ++row) {
+        if (farApart && row + kRowsAhead < rows) {
+            const uint8_t* ahead = from + size_t(kRowsAhead) * size_t(source->pitch);
+            for (size_t b = 0; b < rowBytes; b += 64) __builtin_prefetch(ahead + b);
+        }
         std::memcpy(to, from, rowBytes);
         from += source->pitch;
         to += target->pitch;
