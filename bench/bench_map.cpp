@@ -279,7 +279,7 @@ void BM_ViewPlatforms(benchmark::State& state, const std::vector<uint8_t>& image
         state.SkipWithError(game.loadError.c_str());
         return;
     }
-    game.forcePlatformLayer_ = int(state.range(0));
+    game.platformLayerUse = int(state.range(0));
     game.centreView(game.mapWidth() / 2, game.mapHeight() / 2);
     const ViewRect view = game.usableView();
     for (auto _ : state) {

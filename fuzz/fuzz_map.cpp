@@ -136,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result != MapLoadResult::Loaded) __builtin_trap();
     checkLoaded(game);
     checkQueries(game);
+    // Half the inputs draw every frame through the platform layer, the
+    // other half as the game chooses.
+    game.platformLayerUse = size % 2;
     for (int i = 0; i < kFrames; ++i) {
         if (i == kFrames - 1) game.onKeyDown(platform::VK_F12);
         headless::advanceClock(kFrameMs);

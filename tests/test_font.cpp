@@ -123,7 +123,7 @@ TEST_P(FontTest, GlyphsThatDoNotFitDrawNothingTheRestDraw) {
 // and onto the display, over what was there, at places in, across and past
 // the edges: on glyphs of scattered ink in several colours.
 uint32_t speckledGlyphs(int x, int y) {
-    const uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663);
+    const uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
     if (h % 5 < 3) return kRgbMagenta;
     return h % 2 ? codeColour(x / kGlyphW) : 0x30A0F0;
 }

@@ -522,7 +522,7 @@ TEST_F(PlatformPictureTest, EveryWayOfTheFrameGivesTheCanvasOfFillAndCopies) {
             for (int i = 0; i < platforms; ++i) addRandomPlatform(*g);
         }
         games[0]->platformSearch = PlatformSearch::PlainWalk;
-        for (int i = 1; i < 4; ++i) games[i]->forcePlatformLayer_ = i == 1 ? -1 : i == 2 ? 1 : 0;
+        for (int i = 1; i < 4; ++i) games[i]->platformLayerUse = i == 1 ? -1 : i == 2 ? 1 : 0;
         const Rect whole{0, 0, width, height};
         int x = irand(0, width), y = irand(0, height);
         for (int step = 0; step < 40; ++step) {
@@ -574,8 +574,7 @@ TEST_F(PlatformPictureTest, EveryWayOfTheFrameGivesTheCanvasOfFillAndCopies) {
             }
             for (int i = 1; i < 4; ++i)
                 ASSERT_TRUE(samePixels(games[i]->canvas(), games[0]->canvas(), whole))
-                    << "map " << map << " step " << step << " way "
-                    << games[i]->forcePlatformLayer_;
+                    << "map " << map << " step " << step << " way " << games[i]->platformLayerUse;
         }
     }
 }

@@ -223,7 +223,7 @@ public:
     uint64_t platformVersion() const { return platformVersion_; }
     // For tests and benchmarks: 1 uses the platform layer in every frame, -1
     // never, 0 where it costs less.
-    int forcePlatformLayer_ = 0;
+    int platformLayerUse = 0;
 
     // The same queries by the plain walk over the list.
     bool walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const;

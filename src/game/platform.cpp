@@ -386,7 +386,7 @@ constexpr int64_t kLayerPixelsPerViewPixel = 2;  // the layer from half the view
 // of the area gets the pictures' own copies.
 void Game::clearAndDrawPlatforms(const ViewRect& area) {
     if (platformSearch == PlatformSearch::PlainWalk || !mapCanvas || mapCanvas->empty() ||
-        !blankView || blankView->empty() || forcePlatformLayer_ < 0) {
+        !blankView || blankView->empty() || platformLayerUse < 0) {
         clearView();
         drawPlatforms(area);
         return;
@@ -411,7 +411,7 @@ void Game::clearAndDrawPlatforms(const ViewRect& area) {
         int64_t(std::max(drawn.right - drawn.left, 0)) * std::max(drawn.bottom - drawn.top, 0);
     const bool crowded = rows >= kLayerRows || pixels * kLayerPixelsPerViewPixel >= areaPixels;
     const bool clearable = pixels::rectInside(cleared, canvasRect.right, canvasRect.bottom);
-    if (!clearable || (!crowded && forcePlatformLayer_ == 0)) {
+    if (!clearable || (!crowded && platformLayerUse == 0)) {
         clearView();
         for (Platform* p : platformsToDraw_) p->draw(area);
         return;
