@@ -190,24 +190,34 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
                                 std::istreambuf_iterator<char>());
 }
 
+// Every shipped map and generated layout, by name, read or made once; `slow`
+// marks the layouts the old loader took long over (more than 500 platforms).
+struct MapCase {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool slow;
+};
+const std::vector<MapCase>& mapCases() {
+    static const std::vector<MapCase> cases = [] {
+        std::vector<MapCase> all;
+        char exe[PATH_MAX] = {};
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0 || !enterGameFolder(exe)) return all;
+        for (const std::string& name : shippedMapNames())
+            all.push_back({name, fileBytes(resolvePath("Data\\Maps\\" + name + ".MAP")), false});
+        for (const bench_maps::Case& c : bench_maps::hostileCases())
+            all.push_back({c.name, bench_maps::encode(c.layout), c.layout.platforms.size() > 500});
+        return all;
+    }();
+    return cases;
+}
+
 bool registerLoadCases() {
-    char exe[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0 || !enterGameFolder(exe)) return false;
-    static std::vector<std::vector<uint8_t>> images;
-    images.reserve(64);
-    for (const std::string& name : shippedMapNames()) {
-        images.push_back(fileBytes(resolvePath("Data\\Maps\\" + name + ".MAP")));
-        benchmark::RegisterBenchmark(("BM_LoadCase/" + name).c_str(), BM_LoadCase, images.back())
-            ->UseManualTime()
-            ->Unit(benchmark::kMillisecond);
-    }
-    for (const bench_maps::Case& c : bench_maps::hostileCases()) {
-        images.push_back(bench_maps::encode(c.layout));
-        auto* b = benchmark::RegisterBenchmark(("BM_LoadCase/" + c.name).c_str(), BM_LoadCase,
-                                               images.back());
+    for (const MapCase& c : mapCases()) {
+        auto* b =
+            benchmark::RegisterBenchmark(("BM_LoadCase/" + c.name).c_str(), BM_LoadCase, c.bytes);
         b->UseManualTime()->Unit(benchmark::kMillisecond);
-        if (c.layout.platforms.size() > 500) b->Iterations(3);
+        if (c.slow) b->Iterations(3);
     }
     return true;
 }
@@ -289,31 +299,14 @@ void BM_ViewPlatforms(benchmark::State& state, const std::vector<uint8_t>& image
 }
 
 bool registerViewPlatforms() {
-    char exe[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0 || !enterGameFolder(exe)) return false;
-    static std::vector<std::vector<uint8_t>> images;
-    images.reserve(64);
-    for (const std::string& name : shippedMapNames()) {
-        images.push_back(fileBytes(resolvePath("Data\\Maps\\" + name + ".MAP")));
-        benchmark::RegisterBenchmark(("BM_ViewPlatforms/" + name).c_str(), BM_ViewPlatforms,
-                                     images.back())
-            ->ArgName("way")
-            ->Arg(0)
-            ->Arg(-1)
-            ->Arg(1)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    for (const bench_maps::Case& c : bench_maps::hostileCases()) {
-        images.push_back(bench_maps::encode(c.layout));
+    for (const MapCase& c : mapCases())
         benchmark::RegisterBenchmark(("BM_ViewPlatforms/" + c.name).c_str(), BM_ViewPlatforms,
-                                     images.back())
+                                     c.bytes)
             ->ArgName("way")
             ->Arg(0)
             ->Arg(-1)
             ->Arg(1)
             ->Unit(benchmark::kMicrosecond);
-    }
     return true;
 }
 
