@@ -185,20 +185,6 @@ private:
         }
         return last + 1;
     }
-    // The last cell from column c down (to first) in the row that holds a
-    // shape, or first - 1.
-    int32_t previousOccupied(int32_t row, int32_t c, int32_t first) const {
-        const uint64_t* bits = &occupied_[size_t(row) * wordsPerRow_];
-        while (c >= first) {
-            const uint64_t word = bits[size_t(c) >> 6] << (63 - (c & 63));
-            if (word != 0) {
-                c -= __builtin_clzll(word);
-                return c >= first ? c : first - 1;
-            }
-            c = (c & ~63) - 1;
-        }
-        return first - 1;
-    }
     void setOccupied(int32_t col, int32_t row, bool on) {
         uint64_t& word = occupied_[size_t(row) * wordsPerRow_ + (size_t(col) >> 6)];
         const uint64_t bit = uint64_t(1) << (col & 63);
@@ -307,13 +293,8 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
     const double minY = double(qT) - margin, maxY = double(qB) + margin;
     const uint32_t mark = newVisit();
     const double cs = kCellSize;
-    // Rows and cells are walked from the segment's start towards its end: a
-    // platform near the start (a wall beside the one who looks) ends a test
-    // that wants any hit soonest.
     const int32_t rowFirst = rowOf(minY), rowLast = rowOf(maxY);
-    const bool up = dy < 0, leftwards = dx < 0;
-    for (int32_t i = 0, n = rowLast - rowFirst; i <= n; ++i) {
-        const int32_t r = up ? rowLast - i : rowFirst + i;
+    for (int32_t r = rowFirst; r <= rowLast; ++r) {
         // The rows at the edges reach out to infinity, as their cells do.
         const double ya = r == 0 ? -HUGE_VAL : r * cs,
                      yb = r == rows_ - 1 ? HUGE_VAL : (r + 1) * cs;
@@ -329,23 +310,13 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
         const double sL = lesser(xa, xb) - margin, sR = greater(xa, xb) + margin;
         const double sT = greater(ya, minY), sB = lesser(yb, maxY);
         const int32_t c0 = colOf(sL), c1 = colOf(sR);
-        auto visitCell = [&](int32_t c) {
+        for (int32_t c = nextOccupied(r, c0, c1); c <= c1; c = nextOccupied(r, c + 1, c1))
             for (const Entry& e : cell(c, r)) {
                 if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||
                     e.shape->visitMark == mark)
                     continue;
                 e.shape->visitMark = mark;
-                if (f(static_cast<const PlatformShape&>(*e.shape))) return true;
+                if (f(static_cast<const PlatformShape&>(*e.shape))) return;
             }
-            return false;
-        };
-        if (leftwards) {
-            for (int32_t c = previousOccupied(r, c1, c0); c >= c0;
-                 c = previousOccupied(r, c - 1, c0))
-                if (visitCell(c)) return;
-        } else {
-            for (int32_t c = nextOccupied(r, c0, c1); c <= c1; c = nextOccupied(r, c + 1, c1))
-                if (visitCell(c)) return;
-        }
     }
 }
