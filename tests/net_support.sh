@@ -10,7 +10,12 @@ work=$(mktemp -d /tmp/quillfray-net-XXXXXX)
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null; done
-    if [ -n "${KEEP_NET_WORK:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+    # A failed run keeps its folder (the demos of a desync among them).
+    if [ -n "${KEEP_NET_WORK:-}" ] || [ "${failures:-0}" -gt 0 ]; then
+        echo "kept $work"
+    else
+        rm -rf "$work"
+    fi
 }
 trap cleanup EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
