@@ -23,7 +23,6 @@
 // the game finds it): build/bench_frames --benchmark_counters_tabular=true
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <limits.h>
@@ -55,6 +54,7 @@
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "quiet_start.h"
 
 namespace {
 
@@ -112,17 +112,7 @@ bool ensureProgram(int bits) {
     StartupOptions options;
     options.fullscreen = false;
     options.colourDepthOption = bits == 32 ? 1 : 0;
-    // The console echoes its log to standard output; keep the table readable.
-    std::fflush(stdout);
-    const int savedStdout = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
-    const bool started = startProgram(options);
-    std::fflush(stdout);
-    if (savedStdout >= 0) dup2(savedStdout, STDOUT_FILENO);
-    if (savedStdout >= 0) close(savedStdout);
-    if (devNull >= 0) close(devNull);
-    if (!started) return false;
+    if (!startProgramQuietly(options)) return false;
     runningBits = bits;
     return true;
 }

@@ -28,7 +28,6 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <limits.h>
@@ -48,6 +47,7 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
+#include "quiet_start.h"
 
 namespace {
 
@@ -217,16 +217,7 @@ bool startWindowedProgram(int bits) {
     StartupOptions options;
     options.fullscreen = false;
     options.colourDepthOption = bits == 32 ? 1 : 0;
-    std::fflush(stdout);
-    const int savedStdout = dup(STDOUT_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
-    const bool started = startProgram(options);
-    std::fflush(stdout);
-    if (savedStdout >= 0) dup2(savedStdout, STDOUT_FILENO);
-    if (savedStdout >= 0) close(savedStdout);
-    if (devNull >= 0) close(devNull);
-    return started;
+    return startProgramQuietly(options);
 }
 
 // Starts the program in a window with ARENA played by bots for the warm-up;

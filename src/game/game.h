@@ -213,6 +213,8 @@ public:
     // Only the last of identical platforms is drawn: it covers the others
     // wholly, so the pixels are those of drawing them all.
     void drawPlatforms(const ViewRect& area);
+    // The platforms drawPlatforms draws for the area, in list order.
+    void platformsThatMayShow(const ViewRect& area, std::vector<Platform*>& out) const;
     // Frame steps: clearView, then drawPlatforms(area), with the pixels of
     // the two; where the platforms are many or large, most of it is copied
     // from the platform layer instead (see PlatformLayer).
@@ -471,7 +473,6 @@ private:
     Display* display_ = nullptr;
     Console* console_ = nullptr;
     void rebuildPlatformIndex();
-    void collectPlatformsToDraw(const ViewRect& area);
     PlatformIndex platformIndex_;
     std::vector<Platform*> platformsToDraw_;
     PlatformLayer platformLayer_;

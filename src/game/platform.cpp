@@ -333,14 +333,14 @@ void Game::rebuildPlatformIndex() {
 
 // The pictures of the platforms that may show in the area; the others would
 // draw nothing (Platform::draw copies only what lies inside the area).
-void Game::collectPlatformsToDraw(const ViewRect& area) {
-    platformsToDraw_.clear();
+void Game::platformsThatMayShow(const ViewRect& area, std::vector<Platform*>& out) const {
+    out.clear();
     platformIndex_.visitDrawn(area.left, area.top, area.right, area.bottom,
                               [&](const PlatformShape& s) {
-                                  platformsToDraw_.push_back(s.members.back().platform);
+                                  out.push_back(s.members.back().platform);
                                   return false;
                               });
-    std::sort(platformsToDraw_.begin(), platformsToDraw_.end(),
+    std::sort(out.begin(), out.end(),
               [](const Platform* a, const Platform* b) { return a->serial < b->serial; });
 }
 
@@ -349,7 +349,7 @@ void Game::drawPlatforms(const ViewRect& area) {
         for (Platform* p : platforms) p->draw(area);
         return;
     }
-    collectPlatformsToDraw(area);
+    platformsThatMayShow(area, platformsToDraw_);
     for (Platform* p : platformsToDraw_) p->draw(area);
 }
 
@@ -391,7 +391,7 @@ void Game::clearAndDrawPlatforms(const ViewRect& area) {
         drawPlatforms(area);
         return;
     }
-    collectPlatformsToDraw(area);
+    platformsThatMayShow(area, platformsToDraw_);
     const Rect cleared = clearedRect();
     const Rect canvasRect{0, 0, mapCanvas->width(), mapCanvas->height()};
     const Rect drawn{std::max(area.left, 0), std::max(area.top, 0),

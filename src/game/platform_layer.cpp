@@ -18,7 +18,6 @@ PlatformLayer::~PlatformLayer() = default;
 void PlatformLayer::startAgain(const Game& game) {
     const Sprite* canvas = game.canvas();
     version_ = game.platformVersion();
-    blocksDrawn_ = 0;
     const bool sameSize = picture_ && canvas && picture_->width() == canvas->width() &&
                           picture_->height() == canvas->height() &&
                           format_ == canvas->surface()->format->format;
@@ -33,23 +32,14 @@ void PlatformLayer::startAgain(const Game& game) {
 }
 
 // The block as the frame's steps would leave it: white, then every platform
-// that may show there copied in list order (only the last of identical ones,
-// as Game::drawPlatforms does), each cut to the block.
+// that may show there copied in list order, each cut to the block.
 void PlatformLayer::drawBlock(Game& game, int column, int row) {
     const ViewRect block{column * kBlockSize, row * kBlockSize,
                          std::min((column + 1) * kBlockSize, picture_->width()),
                          std::min((row + 1) * kBlockSize, picture_->height())};
     picture_->fillWholly(Rect{block.left, block.top, block.right, block.bottom}, kWhite);
-    platforms_.clear();
-    game.platformIndex().visitDrawn(block.left, block.top, block.right, block.bottom,
-                                    [&](const PlatformShape& s) {
-                                        platforms_.push_back(s.members.back().platform);
-                                        return false;
-                                    });
-    std::sort(platforms_.begin(), platforms_.end(),
-              [](const Platform* a, const Platform* b) { return a->serial < b->serial; });
+    game.platformsThatMayShow(block, platforms_);
     for (const Platform* p : platforms_) p->drawInto(picture_.get(), block);
-    ++blocksDrawn_;
 }
 
 void PlatformLayer::copyInto(Game& game, const Rect& rect) {

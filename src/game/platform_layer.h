@@ -29,9 +29,6 @@ public:
     // canvas's tiles there count as changed.
     void copyInto(Game& game, const Rect& rect);
 
-    // Blocks drawn since the layer last started again (for tests).
-    size_t blocksDrawn() const { return blocksDrawn_; }
-
 private:
     void startAgain(const Game& game);
     void drawBlock(Game& game, int column, int row);
@@ -41,6 +38,5 @@ private:
     uint32_t format_ = 0;
     int columns_ = 0, rows_ = 0;
     std::vector<uint8_t> drawn_;  // per block
-    size_t blocksDrawn_ = 0;
     std::vector<Platform*> platforms_;
 };

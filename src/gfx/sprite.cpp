@@ -262,19 +262,21 @@ void Sprite::clearToBackground(const Rect& rect) {
         const int y1 = std::min(rect.bottom, tileTop + kTileSize);
         const bool rowInside = y0 == tileTop && (y1 == tileTop + kTileSize || y1 == height_);
         uint8_t* row = &marked_[size_t(r) * size_t(tileColumns_)];
+        // Fills columns x0..x1 of the tile row and unmarks the tiles it holds whole.
+        auto whiten = [&](int first, int last, int x0, int x1) {
+            pixels::fillRect(surface_, Rect{x0, y0, x1, y1}, value);
+            if (!rowInside) return;
+            for (int t = first; t <= last; ++t) {
+                const int tileLeft = t * kTileSize;
+                if (x0 <= tileLeft && (x1 >= tileLeft + kTileSize || x1 == width_)) row[t] = 0;
+            }
+        };
         int marked = 0;
         for (int c = c0; c <= c1; ++c) marked += row[c];
         if (marked == 0) continue;
+        // Many marked tiles: one long fill costs less than many short ones.
         if (marked * 8 > c1 - c0 + 1) {
-            // Many marked tiles: one long fill costs less than many short ones.
-            pixels::fillRect(surface_, Rect{rect.left, y0, rect.right, y1}, value);
-            if (!rowInside) continue;
-            for (int t = c0; t <= c1; ++t) {
-                const int tileLeft = t * kTileSize;
-                if (rect.left <= tileLeft &&
-                    (rect.right >= tileLeft + kTileSize || rect.right == width_))
-                    row[t] = 0;
-            }
+            whiten(c0, c1, rect.left, rect.right);
             continue;
         }
         for (int c = c0; c <= c1;) {
@@ -284,14 +286,8 @@ void Sprite::clearToBackground(const Rect& rect) {
             }
             const int first = c;
             while (c <= c1 && row[c]) ++c;
-            const int x0 = std::max(rect.left, first * kTileSize);
-            const int x1 = std::min(rect.right, c * kTileSize);
-            pixels::fillRect(surface_, Rect{x0, y0, x1, y1}, value);
-            if (!rowInside) continue;
-            for (int t = first; t < c; ++t) {
-                const int tileLeft = t * kTileSize;
-                if (x0 <= tileLeft && (x1 >= tileLeft + kTileSize || x1 == width_)) row[t] = 0;
-            }
+            whiten(first, c - 1, std::max(rect.left, first * kTileSize),
+                   std::min(rect.right, c * kTileSize));
         }
     }
 }
