@@ -5,9 +5,8 @@
 #include "ai/bot.h"
 #include "app/globals.h"
 
-#include <cmath>
-
 #include "app/random.h"
+#include "base/exact_math.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/platform.h"
@@ -195,8 +194,8 @@ bool Bot::aimAt(Soldier& self, const Soldier& target) {
     const double theta = self.aim() * kRadiansPerDegree;
     const Weapon* weapon = self.weapon();
     const float muzzle = weapon ? float(weapon->muzzle()) : 0;
-    const float ax = float(self.x + std::sin(theta) * d);
-    const float ay = float((self.y - muzzle) + std::cos(theta) * d);
+    const float ax = float(self.x + exact::sin(theta) * d);
+    const float ay = float((self.y - muzzle) + exact::cos(theta) * d);
     if (ay <= target.y) {
         self.aimDown(kAimRate);
     } else {

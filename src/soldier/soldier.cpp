@@ -3,7 +3,6 @@
 #include "soldier/soldier.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "app/globals.h"
 #include "app/options.h"
 #include "app/random.h"
+#include "base/exact_math.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
 #include "game/game.h"
@@ -217,7 +217,7 @@ void Soldier::aimAt(float targetX, float targetY) {
     if (dx == 0 && dy == 0) return;
     facing = dx < 0 ? 0 : 1;
     // An angle points along (sin, cos): atan2(dx, dy), with y downward.
-    float angle = float(std::atan2(double(dx), double(dy)) / kRadiansPerDegree);
+    float angle = float(exact::atan2(double(dx), double(dy)) / kRadiansPerDegree);
     if (angle < 0) angle += 360;
     if (facing == 1) {
         aimAngle[1] = std::clamp(angle, kAimDownLimitRight, kAimUpLimitRight);
@@ -344,8 +344,8 @@ void drawAimer(const Soldier& s, Sprite* canvas) {
     const Weapon* w = s.weapon();
     const double theta = s.aim() * kRadiansPerDegree;
     const float muzzle = w ? float(w->muzzle()) : 0;
-    const float a = s.x + float(std::sin(theta)) * kAimerDistance;
-    const float b = (s.y - muzzle) + float(std::cos(theta)) * kAimerDistance;
+    const float a = s.x + float(exact::sin(theta)) * kAimerDistance;
+    const float b = (s.y - muzzle) + float(exact::cos(theta)) * kAimerDistance;
     drawKeyed(canvas, assets::aimer, a - 3, b - 3);
 }
 
@@ -418,8 +418,8 @@ void Soldier::drawLaser() {
     if (!canvas) return;
     Weapon* w = weapon();
     const double theta = aim() * kRadiansPerDegree;
-    const float dx = float(std::sin(theta)) * kLaserSpacing;
-    const float dy = float(std::cos(theta)) * kLaserSpacing;
+    const float dx = float(exact::sin(theta)) * kLaserSpacing;
+    const float dy = float(exact::cos(theta)) * kLaserSpacing;
     float px = facing == 0 ? left() - 1 : right() + 1;
     float py = y - (w ? float(w->muzzle()) : 0);
     for (int i = 0; i < kLaserDots; ++i) {

@@ -1,10 +1,9 @@
 #include "weapons/weapon.h"
 #include "app/globals.h"
 
-#include <cmath>
-
 #include "app/assets.h"
 #include "app/random.h"
+#include "base/exact_math.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
@@ -82,11 +81,11 @@ void Weapon::fire(Soldier& s, WeaponSlot& slot) {
         const float angle = s.aim() + randomRange(-spread, spread);
         const double radians = angle * kRadiansPerDegree;
         const uint32_t lifetime = uint32_t(lifetimeBase) + randomPart(lifetimeRandom);
-        game->spawnProjectile(x0, y0, float(std::sin(radians) * speed),
-                              float(std::cos(radians) * speed), gravity, lifetime, projectileSprite,
-                              hitsSoldiers, knockback, onPlatformHit, onSoldierHit, onExpire,
-                              trailLength, trailSpacing, healthDamage, armourDamage, true, nullptr,
-                              &s);
+        game->spawnProjectile(x0, y0, float(exact::sin(radians) * speed),
+                              float(exact::cos(radians) * speed), gravity, lifetime,
+                              projectileSprite, hitsSoldiers, knockback, onPlatformHit,
+                              onSoldierHit, onExpire, trailLength, trailSpacing, healthDamage,
+                              armourDamage, true, nullptr, &s);
     }
 }
 
