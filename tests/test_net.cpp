@@ -590,3 +590,473 @@ TEST(NetLockstep, KeyMessagesAreNeverLostWhenInputsArriveTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames bytes of one frame (number 0, 16 ms, no flags) with the event and
+// input parts as given, each led by its count.
+std::vector<uint8_t> oneFrame(std::vector<uint8_t> events, std::vector<uint8_t> inputs) {
+    std::vector<uint8_t> b = {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0};
+    b.insert(b.end(), events.begin(), events.end());
+    b.insert(b.end(), inputs.begin(), inputs.end());
+    return withPayload(MessageType::Frames, b);
+}
+
+// An Input message of one input for frame 0 with these key messages.
+std::vector<uint8_t> inputWithKeys(std::vector<uint8_t> keys) {
+    std::vector<uint8_t> b = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, uint8_t(keys.size())};
+    b.insert(b.end(), keys.begin(), keys.end());
+    return withPayload(MessageType::Input, b);
+}
+
+std::vector<uint8_t> framesFrom(uint32_t first, size_t count) {
+    Frames m;
+    for (size_t i = 0; i < count; ++i) {
+        FrameEntry f;
+        f.frame = first + uint32_t(i);
+        f.delta = kFrameMs;
+        m.frames.push_back(f);
+    }
+    return encode(m);
+}
+
+std::vector<uint8_t> plus(std::vector<uint8_t> b, uint8_t extra) {
+    b.push_back(extra);
+    for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t((b.size() - kHeaderBytes) >> (8 * i));
+    return b;
+}
+
+}  // namespace
+
+// Each row reaches the rule it names (its reason says so); the rows at the
+// last value a rule allows decode.
+TEST(NetProtocol, EveryRuleOfAFrameAndAnInputHoldsAtItsEnds) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* why;  // nullptr: decodes
+    };
+    const char* const slot = "a slot number is out of range";
+    const char* const order = "the inputs of a frame are out of order";
+    const char* const key = "an unknown key message";
+    const char* const kind = "an unknown slot event";
+    const char* const left = "bytes are left over after the message";
+    std::vector<uint8_t> fourInputs = {0, 0, 0, 0, 4};
+    std::vector<uint8_t> fiveInputs = {0, 0, 0, 0, 5};
+    for (int i = 0; i < 5; ++i) {
+        const std::vector<uint8_t> in = {0, 0, 0, 0, 0, 0};
+        if (i < 4) fourInputs.insert(fourInputs.end(), in.begin(), in.end());
+        fiveInputs.insert(fiveInputs.end(), in.begin(), in.end());
+    }
+    const std::vector<Case> cases = {
+        {"an input for slot 11", oneFrame({0}, {1, 11, 0, 0}), nullptr},
+        {"an input for slot 12", oneFrame({0}, {1, 12, 0, 0}), slot},
+        {"an input for slot 255", oneFrame({0}, {1, 255, 0, 0}), slot},
+        {"slots 2 and 3", oneFrame({0}, {2, 2, 0, 0, 3, 0, 0}), nullptr},
+        {"slot 3 twice", oneFrame({0}, {2, 3, 0, 0, 3, 0, 0}), order},
+        {"slot 0 twice", oneFrame({0}, {2, 0, 0, 0, 0, 0, 0}), order},
+        {"a join for slot 11", oneFrame({1, 1, 11, 1, 'A'}, {0}), nullptr},
+        {"a join for slot 12", oneFrame({1, 1, 12, 1, 'A'}, {0}), slot},
+        {"a leave", oneFrame({1, 2, 3, 1, 'A'}, {0}), nullptr},
+        {"slot event code 0", oneFrame({1, 0, 3, 1, 'A'}, {0}), kind},
+        {"slot event code 3", oneFrame({1, 3, 3, 1, 'A'}, {0}), kind},
+        {"key message 0", inputWithKeys({0}), key},
+        {"key message 1", inputWithKeys({1}), nullptr},
+        {"key message 8", inputWithKeys({8}), nullptr},
+        {"key message 9", inputWithKeys({9}), key},
+        {"key message 0 in a frame", oneFrame({0}, {1, 4, 0, 1, 0}), key},
+        {"eight key messages", inputWithKeys({1, 2, 3, 4, 5, 6, 7, 8}), nullptr},
+        {"four inputs", withPayload(MessageType::Input, fourInputs), nullptr},
+        {"five inputs", withPayload(MessageType::Input, fiveInputs), "too many inputs"},
+        {"a frame of 1000 ms",
+         withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE8, 3, 0, 0, 0, 0, 0}), nullptr},
+        {"512 frames", framesFrom(0, kMaxFramesPerMessage), nullptr},
+        {"513 frames", framesFrom(0, kMaxFramesPerMessage + 1), "too many frames"},
+        {"a ping", encode(Ping{7}), nullptr},
+        {"a byte after a ping", plus(encode(Ping{7}), 0), left},
+        {"a byte after a frame", plus(oneFrame({0}, {1, 4, 0, 0}), 0), left},
+        {"a byte after an end", plus(encode(End{EndReason::RoundOver, 5}), 0), left},
+        {"a byte after an acknowledged end", plus(encode(EndAck{5}), 0), left},
+        {"an acknowledged end", encode(EndAck{5}), nullptr},
+    };
+    for (const Case& c : cases) {
+        const Decoded d = decode(c.bytes.data(), c.bytes.size());
+        if (!c.why) {
+            EXPECT_EQ(d.status, DecodeStatus::Ok) << c.what << ": " << d.why;
+            continue;
+        }
+        EXPECT_EQ(d.status, DecodeStatus::Damaged) << c.what;
+        EXPECT_STREQ(d.why, c.why) << c.what;
+    }
+}
+
+namespace {
+
+// A client with its welcome (slot 1), fed the host's messages by hand.
+struct LoneClient {
+    uint32_t now = 1000;
+    ClientSession session{"anna", now};
+    LoneClient() {
+        session.connected(now);
+        Welcome w;
+        w.slot = 1;
+        give(encode(w));
+        session.outbox().clear();
+    }
+    void give(const std::vector<uint8_t>& bytes) {
+        session.received(bytes.data(), bytes.size(), now);
+    }
+    // The frames it hands out, in order.
+    std::vector<uint32_t> simulate() {
+        std::vector<uint32_t> out;
+        FrameEntry f;
+        while (session.nextFrame(f)) out.push_back(f.frame);
+        return out;
+    }
+    int endAcks() {
+        int n = 0;
+        for (const Outgoing& o : session.outbox()) {
+            const Decoded d = decode(o.bytes.data(), o.bytes.size());
+            if (d.status == DecodeStatus::Ok && std::holds_alternative<EndAck>(d.message)) ++n;
+        }
+        session.outbox().clear();
+        return n;
+    }
+};
+
+std::vector<uint32_t> count(uint32_t from, uint32_t to) {
+    std::vector<uint32_t> v;
+    for (uint32_t i = from; i < to; ++i) v.push_back(i);
+    return v;
+}
+
+}  // namespace
+
+TEST(NetClientBounds, FramesOutOfOrderOrTwiceAreNeverSteppedTwice) {
+    LoneClient c;
+    c.give(framesFrom(0, 10));
+    EXPECT_EQ(c.simulate(), count(0, 10));
+    c.give(framesFrom(0, 10));   // again
+    c.give(framesFrom(5, 10));   // overlapping
+    c.give(framesFrom(20, 10));  // ahead of a gap
+    EXPECT_TRUE(c.simulate().empty());
+    EXPECT_EQ(c.session.offences(), 3u);
+    c.give(framesFrom(10, 10));  // the next ones
+    c.give(framesFrom(9, 1));    // the last one again
+    EXPECT_EQ(c.simulate(), count(10, 20));
+    EXPECT_EQ(c.session.framesSimulated(), 20u);
+    EXPECT_EQ(c.session.outcome(), ClientOutcome::None);
+}
+
+// An End far from the frames there are is an offence, not a wait; the ends of
+// the window are what a host of ours may send.
+TEST(NetClientBounds, AnEndFarFromTheFramesIsAnOffenceNotAWait) {
+    struct Case {
+        int64_t endAt;  // relative to the 100 frames received
+        bool taken;
+    };
+    const int64_t lead = ClientSession::kMaxEndLead;
+    for (const Case c : {Case{-1, false}, Case{0, true}, Case{lead, true}, Case{lead + 1, false},
+                         Case{int64_t(0xFFFFFFFFu) - 100, false}}) {
+        LoneClient client;
+        client.give(framesFrom(0, 100));
+        client.simulate();
+        client.give(encode(End{EndReason::HostEnded, uint32_t(100 + c.endAt)}));
+        EXPECT_EQ(client.session.outcome() == ClientOutcome::HostEnded, c.taken) << c.endAt;
+        EXPECT_EQ(client.session.offences(), c.taken ? 0u : 1u) << c.endAt;
+        if (c.taken) continue;
+        // The match goes on: the next frames are stepped and the true End ends it.
+        client.give(framesFrom(100, 5));
+        EXPECT_EQ(client.simulate(), count(100, 105)) << c.endAt;
+        client.give(encode(End{EndReason::HostEnded, 105}));
+        EXPECT_TRUE(client.session.finished()) << c.endAt;
+        EXPECT_EQ(client.session.endFrames(), 105u);
+    }
+}
+
+TEST(NetClientBounds, AnEndIsAcknowledgedOnceEveryFrameBeforeItIsThere) {
+    LoneClient c;
+    c.give(framesFrom(0, 50));
+    // A repeat of the End overtook the last frames: no answer yet.
+    c.give(encode(End{EndReason::RoundOver, 60}));
+    EXPECT_EQ(c.endAcks(), 0);
+    EXPECT_FALSE(c.session.finished());
+    c.give(framesFrom(50, 9));
+    EXPECT_EQ(c.endAcks(), 0);
+    c.give(framesFrom(59, 1));
+    EXPECT_EQ(c.endAcks(), 1);
+    // Every repeat heard is answered (an answer may be lost); another end is not.
+    c.give(encode(End{EndReason::RoundOver, 60}));
+    EXPECT_EQ(c.endAcks(), 1);
+    c.give(encode(End{EndReason::RoundOver, 61}));
+    EXPECT_EQ(c.endAcks(), 0);
+    EXPECT_EQ(c.session.offences(), 1u);
+    EXPECT_EQ(c.simulate(), count(0, 60));
+    EXPECT_TRUE(c.session.finished());
+    EXPECT_EQ(c.session.outcome(), ClientOutcome::RoundOver);
+}
+
+TEST(NetClientBounds, AHostThatKeepsBreakingTheRulesIsLeftWithAMessage) {
+    LoneClient c;
+    const std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    for (uint32_t i = 1; i < ClientSession::kMaxHostOffences; ++i) c.give(junk);
+    EXPECT_EQ(c.session.outcome(), ClientOutcome::None);
+    EXPECT_FALSE(c.session.wantsDisconnect());
+    c.give(encode(Welcome{}));  // a second welcome
+    EXPECT_EQ(c.session.outcome(), ClientOutcome::BrokeRules);
+    EXPECT_TRUE(c.session.wantsDisconnect());
+    EXPECT_TRUE(c.session.finished());
+    EXPECT_EQ(outcomeText(c.session.outcome(), "", 0), "THE HOST BROKE THE RULES OF THE MATCH");
+}
+
+TEST(NetClientBounds, NoPacketLargerThanTheLargestWelcomeIsRead) {
+    LoneClient c;
+    std::vector<uint8_t> huge = encode(Ping{1});
+    huge.resize(kMaxPacketBytes + 1);
+    for (int i = 0; i < 4; ++i) huge[4 + i] = uint8_t((huge.size() - kHeaderBytes) >> (8 * i));
+    c.give(huge);
+    EXPECT_EQ(c.session.offences(), 1u);
+    // The largest map a host may send arrives whole.
+    ClientSession fresh("bob", c.now);
+    fresh.connected(c.now);
+    Welcome w;
+    w.slot = 2;
+    w.start.mapBytes.assign(kMaxMapBytes, 7);
+    const std::vector<uint8_t> big = encode(w);
+    ASSERT_LE(big.size(), kMaxPacketBytes);
+    fresh.received(big.data(), big.size(), c.now);
+    EXPECT_TRUE(fresh.welcomed());
+    EXPECT_EQ(fresh.offences(), 0u);
+}
+
+// A host that sends frames without end: the match is left at its bound, with
+// the frames up to it kept.
+TEST(NetClientBounds, AMatchLongerThanTheBoundIsLeftWithAMessage) {
+    LoneClient c;
+    const uint32_t limit = ClientSession::kMaxMatchFrames;
+    uint32_t sent = 0;
+    while (sent < limit) {
+        const uint32_t n = std::min<uint32_t>(kMaxFramesPerMessage, limit - sent);
+        c.give(framesFrom(sent, n));
+        sent += n;
+        FrameEntry f;
+        while (c.session.nextFrame(f)) {}
+    }
+    EXPECT_EQ(c.session.outcome(), ClientOutcome::None);
+    EXPECT_EQ(c.session.framesSimulated(), limit);
+    c.give(framesFrom(limit, 1));
+    EXPECT_EQ(c.session.outcome(), ClientOutcome::TooLong);
+    EXPECT_TRUE(c.session.wantsDisconnect());
+    EXPECT_EQ(c.session.framesReceived(), limit);
+    EXPECT_EQ(outcomeText(c.session.outcome(), "", 0), "THE MATCH IS TOO LONG TO KEEP");
+}
+
+// Frames not yet simulated are bounded in memory: a host that sends faster
+// than any client steps is left, and the frames are let go.
+TEST(NetClientBounds, FramesWaitingAreBoundedInMemory) {
+    LoneClient c;
+    // The heaviest frames the protocol allows: every slot joins and has input.
+    Frames heavy;
+    for (uint32_t i = 0; i < kMaxFramesPerMessage; ++i) {
+        FrameEntry f;
+        f.frame = i;
+        for (uint8_t s = 0; s < kMaxHumans; ++s) {
+            f.events.push_back({SlotEventKind::Join, s, "ABCDEFGHIJKLMNO"});
+            f.events.push_back({SlotEventKind::Leave, s, "ABCDEFGHIJKLMNO"});
+            f.inputs.push_back({s, held(3)});
+        }
+        heavy.frames.push_back(f);
+    }
+    uint32_t next = 0;
+    size_t previous = 0;
+    while (c.session.outcome() == ClientOutcome::None && next < ClientSession::kMaxMatchFrames) {
+        for (uint32_t i = 0; i < kMaxFramesPerMessage; ++i) heavy.frames[i].frame = next + i;
+        c.give(encode(heavy));
+        if (c.session.outcome() != ClientOutcome::None) break;
+        next += kMaxFramesPerMessage;
+        ASSERT_GT(c.session.waitingBytes(), previous);
+        previous = c.session.waitingBytes();
+        ASSERT_LE(previous, ClientSession::kMaxWaitingBytes);
+    }
+    EXPECT_EQ(c.session.outcome(), ClientOutcome::TooLong);
+    // The last message would have passed the bound; the one before fitted.
+    EXPECT_GT(previous + (previous / next) * kMaxFramesPerMessage, ClientSession::kMaxWaitingBytes);
+    EXPECT_EQ(c.session.framesReceived(), next);
+}
+
+namespace {
+
+// A host session with peers connected by hand: what it sends and whom it drops.
+struct BareHost {
+    uint32_t now = 1000;
+    HostSession host;
+    BareHost() : host(MatchStart{}, "host", now) {}
+    void say(PeerId id, const Message& m) {
+        const std::vector<uint8_t> b = encode(m);
+        host.received(id, b.data(), b.size(), now);
+    }
+    int sent(PeerId id, size_t type) {
+        int n = 0;
+        for (const Outgoing& o : host.outbox()) {
+            const Decoded d = decode(o.bytes.data(), o.bytes.size());
+            if (o.peer == id && d.status == DecodeStatus::Ok && d.message.index() == type) ++n;
+        }
+        return n;
+    }
+    std::vector<PeerId> dropped() { return host.takeDisconnects(); }
+};
+
+constexpr size_t kWelcomeType = 2;
+constexpr size_t kEndType = 5;
+
+}  // namespace
+
+TEST(NetHostBounds, AJoinedPeerThatSaysHelloAgainGetsNoSecondSlot) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.say(1, Hello{"ANNA"});
+    h.say(1, Hello{"OTHER"});
+    EXPECT_EQ(h.sent(1, kWelcomeType), 1);
+    EXPECT_EQ(h.host.humans(), 2);
+    EXPECT_TRUE(h.host.slotTaken(1));
+    EXPECT_FALSE(h.host.slotTaken(2));
+    EXPECT_EQ(h.host.slotName(1), "ANNA");
+    const FrameEntry& f = h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    EXPECT_EQ(f.events.size(), 2u);  // the host and ANNA
+    EXPECT_EQ(f.inputs.size(), 2u);
+}
+
+// A connection has 2 s to say hello; a player who did stays.
+TEST(NetHostBounds, AConnectionThatSaysNoHelloWithinTwoSecondsIsDropped) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.host.peerConnected(2, h.now);
+    h.now += kHelloLimitMs - 1;
+    h.say(2, Hello{"ANNA"});
+    h.host.flush(h.now);
+    h.now += 1;
+    h.host.flush(h.now);
+    EXPECT_TRUE(h.dropped().empty()) << "at 2 s exactly both stay";
+    h.now += 1;
+    h.host.flush(h.now);
+    EXPECT_EQ(h.dropped(), std::vector<PeerId>{1});
+    EXPECT_EQ(h.host.humans(), 2);
+    // The player is held to the silence limit only.
+    h.now += kSilenceLimitMs - kHelloLimitMs;
+    h.host.flush(h.now);
+    EXPECT_TRUE(h.dropped().empty());
+}
+
+// Connections that never say hello push each other out past 16; the player
+// who says hello gets in whatever they do.
+TEST(NetHostBounds, ConnectionsWithoutHelloCannotKeepAPlayerOut) {
+    BareHost h;
+    for (PeerId id = 1; id <= PeerId(kMaxPendingPeers); ++id) h.host.peerConnected(id, h.now++);
+    EXPECT_TRUE(h.dropped().empty()) << "16 wait";
+    h.host.peerConnected(100, h.now++);
+    EXPECT_EQ(h.dropped(), std::vector<PeerId>{1}) << "the 17th pushes out the oldest";
+    for (PeerId id = 200; id < 230; ++id) h.host.peerConnected(id, h.now++);
+    EXPECT_EQ(h.dropped().size(), 30u);
+    h.host.peerConnected(7, h.now);
+    h.say(7, Hello{"REAL"});
+    EXPECT_EQ(h.sent(7, kWelcomeType), 1);
+    EXPECT_EQ(h.host.humans(), 2);
+    EXPECT_EQ(h.dropped().size(), 1u) << "REAL pushed one out when it connected";
+    // Once it said hello it no longer counts among them: 16 wait beside it.
+    h.host.peerConnected(400, h.now++);
+    EXPECT_TRUE(h.dropped().empty());
+    h.host.peerConnected(401, h.now++);
+    EXPECT_EQ(h.dropped().size(), 1u);
+    EXPECT_EQ(h.host.humans(), 2);
+}
+
+TEST(NetHostBounds, APeerReportsOutOfSyncOnceThenOffends) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.say(1, OutOfSync{60});
+    EXPECT_EQ(h.host.takeOutOfSyncReport(), 60);
+    h.say(1, OutOfSync{120});
+    EXPECT_EQ(h.host.takeOutOfSyncReport(), -1);
+    // Each further report is an offence: the peer is cut off at the limit.
+    for (uint32_t i = 2; i < HostSession::kMaxOffences; ++i) h.say(1, OutOfSync{120});
+    EXPECT_TRUE(h.dropped().empty());
+    EXPECT_EQ(h.host.humans(), 2);
+    h.say(1, OutOfSync{120});
+    EXPECT_EQ(h.dropped(), std::vector<PeerId>{1});
+    EXPECT_EQ(h.host.humans(), 1);
+}
+
+TEST(NetHostBounds, TheEndIsRepeatedUntilEachPeerAcknowledgesIt) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.host.peerConnected(2, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.say(2, Hello{"BOB"});
+    for (int i = 0; i < 10; ++i) h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    EXPECT_FALSE(h.host.endSettled());
+    h.host.endMatch(EndReason::HostEnded, 10);
+    h.host.outbox().clear();
+    h.host.flush(h.now);
+    EXPECT_EQ(h.sent(1, kEndType), 1);
+    EXPECT_EQ(h.sent(2, kEndType), 1);
+    EXPECT_FALSE(h.host.endSettled());
+    h.host.outbox().clear();
+    h.now += kEndResendMs - 1;
+    h.host.flush(h.now);
+    EXPECT_EQ(h.sent(1, kEndType), 0) << "not before its time";
+    h.now += 1;
+    h.host.flush(h.now);
+    EXPECT_EQ(h.sent(1, kEndType), 1);
+    EXPECT_EQ(h.sent(2, kEndType), 1);
+    // An answer for another end is no answer.
+    h.say(1, EndAck{9});
+    EXPECT_FALSE(h.host.endSettled());
+    h.say(1, EndAck{10});
+    h.host.outbox().clear();
+    h.now += kEndResendMs;
+    h.host.flush(h.now);
+    EXPECT_EQ(h.sent(1, kEndType), 0) << "ANNA has it";
+    EXPECT_EQ(h.sent(2, kEndType), 1);
+    EXPECT_FALSE(h.host.endSettled());
+    h.say(2, EndAck{10});
+    EXPECT_TRUE(h.host.endSettled());
+}
+
+TEST(NetHostBounds, APeerThatNeverAcknowledgesIsDroppedWhenSilent) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.endMatch(EndReason::HostEnded, 1);
+    h.say(1, EndAck{1});  // before the End went out: no answer to anything
+    h.host.flush(h.now);
+    EXPECT_FALSE(h.host.endSettled());
+    h.now += kSilenceLimitMs + 1;
+    h.host.flush(h.now);
+    EXPECT_EQ(h.dropped(), std::vector<PeerId>{1});
+    EXPECT_TRUE(h.host.endSettled());
+}
+
+// Through loss, every client's End is answered and the host knows it.
+TEST(NetLockstep, EveryClientAcknowledgesTheEndThroughLoss) {
+    Match m;
+    m.hub.delayMs = 40;
+    m.hub.lossPercent = 10;
+    Client& a = m.join("anna");
+    Client& b = m.join("bob");
+    m.run(300);
+    m.host->endMatch(EndReason::RoundOver, m.host->frameCount());
+    int passes = 0;
+    for (; passes < 100 && !m.host->endSettled(); ++passes) {
+        m.host->flush(m.now);
+        m.pass(false);
+    }
+    EXPECT_TRUE(m.host->endSettled()) << passes << " passes";
+    for (Client* c : {&a, &b}) {
+        EXPECT_TRUE(c->session->finished());
+        EXPECT_EQ(c->world.frames, m.hostWorld.frames);
+        EXPECT_EQ(c->world.hash, m.hostWorld.hash);
+    }
+}

@@ -76,13 +76,7 @@ bool handleLoad(std::vector<std::string>& words, Console* console) {
         return false;
     }
     const std::string& path = words[1];
-    // A folder or a pipe is no map, and opening a pipe would wait for a writer.
-    bool opens = false;
-    if (isRegularFile(path)) {
-        std::ifstream probe(resolvePath(path), std::ios::binary);
-        opens = bool(probe);
-    }
-    if (!opens) {
+    if (!mapFileOpens(path)) {
         console->report("MAP %s DOES NOT EXIST.", path.c_str());
         return false;
     }
@@ -115,6 +109,12 @@ bool handleExec(std::vector<std::string>& words, Console* console) {
 }
 
 }  // namespace
+
+bool mapFileOpens(const std::string& path) {
+    if (!isRegularFile(path)) return false;
+    std::ifstream probe(resolvePath(path), std::ios::binary);
+    return bool(probe);
+}
 
 bool staysInMapsFolder(const std::string& name) {
     if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return false;

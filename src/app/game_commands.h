@@ -20,3 +20,8 @@ bool runScript(Console* console, const std::string& name);
 // Whether a name below DATA\MAPS\ (what SAVE writes after that prefix) stays
 // in the maps folder: false for an absolute name or one with a ".." part.
 bool staysInMapsFolder(const std::string& name);
+
+// Whether LOAD takes the file of that game path as a map to read: a regular
+// file (a link to one counts) that opens. A folder or a pipe is no map, and
+// opening a pipe would wait for a writer.
+bool mapFileOpens(const std::string& path);

@@ -17,6 +17,19 @@ constexpr float kFrameMsGain = 0.05f;
 // frame in progress.
 constexpr int kDelayMargin = 1;
 
+// What a frame waiting to be simulated holds in memory.
+size_t heldBytes(const FrameEntry& f) {
+    return sizeof(FrameEntry) + f.inputs.size() * sizeof(SlotInput) +
+           f.events.size() * sizeof(SlotEvent);
+}
+
+// Outcomes that still take the host's packets: the match goes on, or its end
+// is known and the frames up to it are still coming.
+bool listening(ClientOutcome outcome) {
+    return outcome == ClientOutcome::None || outcome == ClientOutcome::RoundOver ||
+           outcome == ClientOutcome::HostEnded;
+}
+
 }  // namespace
 
 ClientSession::ClientSession(const std::string& name, uint32_t now)
@@ -32,6 +45,7 @@ void ClientSession::connected(uint32_t now) {
 }
 
 void ClientSession::disconnected(uint32_t now) {
+    linkClosed_ = true;
     if (outcome_ != ClientOutcome::None) return;
     // Refused before a welcome (nothing listens there, or the host is not
     // hosting): no match at that address.
@@ -39,16 +53,21 @@ void ClientSession::disconnected(uint32_t now) {
 }
 
 void ClientSession::received(const uint8_t* bytes, size_t size, uint32_t now) {
-    if (outcome_ != ClientOutcome::None && outcome_ != ClientOutcome::RoundOver &&
-        outcome_ != ClientOutcome::HostEnded)
+    if (!listening(outcome_)) return;
+    if (size > kMaxPacketBytes) {
+        offend();
         return;
+    }
     const Decoded d = decode(bytes, size);
     if (d.status == DecodeStatus::OtherVersion) {
         if (!welcomed_) finish(ClientOutcome::OtherVersion);
         return;
     }
     // The host is trusted no more than anyone: a broken packet is dropped.
-    if (d.status != DecodeStatus::Ok) return;
+    if (d.status != DecodeStatus::Ok) {
+        offend();
+        return;
+    }
     lastHeard_ = now;
     handle(d.message, now);
 }
@@ -62,28 +81,20 @@ void ClientSession::handle(const Message& message, uint32_t now) {
         return;
     }
     if (const Welcome* w = std::get_if<Welcome>(&message)) {
-        if (welcomed_) return;
+        if (welcomed_) {
+            offend();
+            return;
+        }
         welcome_ = *w;
         welcomed_ = true;
         return;
     }
     if (const Frames* f = std::get_if<Frames>(&message)) {
-        if (!welcomed_ || f->frames.front().frame != framesReceived_) return;
-        if (endKnown_ && framesReceived_ + f->frames.size() > endFrames_) return;
-        for (const FrameEntry& e : f->frames) {
-            frameMs_ += kFrameMsGain * (float(std::max<uint32_t>(e.delta, 1)) - frameMs_);
-            frames_.push_back(e);
-        }
-        framesReceived_ += uint32_t(f->frames.size());
+        takeFrames(*f);
         return;
     }
     if (const End* e = std::get_if<End>(&message)) {
-        if (!welcomed_ || endKnown_ || e->frames < framesSimulated_) return;
-        endKnown_ = true;
-        endFrames_ = e->frames;
-        if (outcome_ == ClientOutcome::None)
-            outcome_ = e->reason == EndReason::RoundOver ? ClientOutcome::RoundOver
-                                                         : ClientOutcome::HostEnded;
+        takeEnd(*e);
         return;
     }
     if (const Pong* p = std::get_if<Pong>(&message)) {
@@ -98,7 +109,73 @@ void ClientSession::handle(const Message& message, uint32_t now) {
             rttMs_ += kRttGain * (sample - rttMs_);
         }
         adaptDelay();
+        return;
     }
+    // Hellos, inputs, pings and reports are the clients' to send.
+    offend();
+}
+
+// Frames come in order, each once: anything else is not stepped.
+void ClientSession::takeFrames(const Frames& f) {
+    if (!welcomed_ || f.frames.front().frame != framesReceived_) {
+        offend();
+        return;
+    }
+    const uint32_t total = framesReceived_ + uint32_t(f.frames.size());
+    if (endKnown_ && total > endFrames_) {
+        offend();
+        return;
+    }
+    size_t bytes = 0;
+    for (const FrameEntry& e : f.frames) bytes += heldBytes(e);
+    if (total > kMaxMatchFrames || waitingBytes_ + bytes > kMaxWaitingBytes) {
+        abandon(ClientOutcome::TooLong);
+        return;
+    }
+    for (const FrameEntry& e : f.frames) {
+        frameMs_ += kFrameMsGain * (float(std::max<uint32_t>(e.delta, 1)) - frameMs_);
+        frames_.push_back(e);
+    }
+    waitingBytes_ += bytes;
+    framesReceived_ = total;
+    acknowledgeEnd();
+}
+
+// The End follows the last frame on the reliable channel; its repeats travel
+// unreliably and may overtake frames still on their way, so it may lie a
+// little past the frames received, never before them.
+void ClientSession::takeEnd(const End& e) {
+    if (!welcomed_ || e.frames < framesReceived_ || e.frames - framesReceived_ > kMaxEndLead ||
+        (endKnown_ && e.frames != endFrames_)) {
+        offend();
+        return;
+    }
+    if (!endKnown_) {
+        endKnown_ = true;
+        endFrames_ = e.frames;
+        if (outcome_ == ClientOutcome::None)
+            outcome_ = e.reason == EndReason::RoundOver ? ClientOutcome::RoundOver
+                                                        : ClientOutcome::HostEnded;
+    }
+    acknowledgeEnd();
+}
+
+// Every End heard once the frames up to it are here is answered, so that a
+// lost answer is made good by the next repeat.
+void ClientSession::acknowledgeEnd() {
+    if (endKnown_ && framesReceived_ >= endFrames_) send(EndAck{endFrames_});
+}
+
+void ClientSession::offend() {
+    if (++offences_ >= kMaxHostOffences) abandon(ClientOutcome::BrokeRules);
+}
+
+// Leaves at once, whatever end was known: the frames still to come are not
+// waited for.
+void ClientSession::abandon(ClientOutcome outcome) {
+    if (!listening(outcome_)) return;
+    outcome_ = outcome;
+    wantsDisconnect_ = true;
 }
 
 // The input must reach the host before it decides the frame it is meant for:
@@ -162,9 +239,10 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
 
 bool ClientSession::nextFrame(FrameEntry& out) {
     if (frames_.empty()) return false;
-    if (outcome_ == ClientOutcome::OutOfSync || outcome_ == ClientOutcome::Left) return false;
+    if (!listening(outcome_)) return false;
     if (endKnown_ && framesSimulated_ >= endFrames_) return false;
-    out = frames_.front();
+    waitingBytes_ -= heldBytes(frames_.front());
+    out = std::move(frames_.front());
     frames_.pop_front();
     ++framesSimulated_;
     return true;
@@ -211,6 +289,8 @@ std::string outcomeText(ClientOutcome outcome, const std::string& address, uint3
         case ClientOutcome::Full: return "THE MATCH IS FULL";
         case ClientOutcome::NoMatch: return "NO MATCH AT " + address;
         case ClientOutcome::HostEnded: return "THE HOST ENDED THE MATCH";
+        case ClientOutcome::TooLong: return "THE MATCH IS TOO LONG TO KEEP";
+        case ClientOutcome::BrokeRules: return "THE HOST BROKE THE RULES OF THE MATCH";
         case ClientOutcome::OutOfSync:
             std::snprintf(line, sizeof line, "OUT OF SYNC WITH THE HOST AT FRAME %u",
                           unsigned(frame));

@@ -29,6 +29,8 @@ enum class ClientOutcome {
     RoundOver,     // the round was won; everyone ends at the same frame
     OutOfSync,     // "OUT OF SYNC WITH THE HOST AT FRAME %d"
     Left,          // this player left
+    TooLong,       // "THE MATCH IS TOO LONG TO KEEP"
+    BrokeRules,    // "THE HOST BROKE THE RULES OF THE MATCH"
 };
 
 class ClientSession {
@@ -38,6 +40,20 @@ public:
     static constexpr int kMaxInputDelay = 30;
     static constexpr uint32_t kDefaultFrameMs = 16;
     static constexpr uint32_t kInputIntervalMs = 8;
+    // A host is trusted no more than a client: what it sends is bounded, and a
+    // host that breaks the rules this often is left.
+    static constexpr uint32_t kMaxHostOffences = 16;
+    // The frames of one match, at most: 2^20 frames of 16 ms are more than
+    // four hours. The record and its demo stay within them.
+    static constexpr uint32_t kMaxMatchFrames = 1u << 20;
+    // The frames received and not yet simulated, in memory, at most. A late
+    // joiner's backlog of an hour with twelve players takes about a third.
+    static constexpr size_t kMaxWaitingBytes = size_t(192) << 20;
+    // An End may name a frame at most this far past the frames received: the
+    // frames still on their way (an End repeated unreliably can overtake
+    // them). One further is no end a host of ours sends, and waiting for it
+    // would hold the client for ever.
+    static constexpr uint32_t kMaxEndLead = 8 * kMaxFramesPerMessage;
 
     ClientSession(const std::string& name, uint32_t now);
 
@@ -70,6 +86,10 @@ public:
     bool finished() const;
     uint32_t endFrames() const { return endFrames_; }  // RoundOver, HostEnded by message
     uint32_t outOfSyncFrame() const { return outOfSyncFrame_; }
+    uint32_t offences() const { return offences_; }
+    size_t waitingBytes() const { return waitingBytes_; }
+    // The transport reported the link closed (whatever was queued went out).
+    bool linkClosed() const { return linkClosed_; }
 
     int inputDelay() const { return inputDelay_; }
     uint32_t roundTripMs() const { return uint32_t(rttMs_); }
@@ -85,6 +105,11 @@ private:
     void send(const Message& m, bool reliable = true);
     void finish(ClientOutcome outcome);
     void adaptDelay();
+    void offend();
+    void abandon(ClientOutcome outcome);
+    void takeFrames(const Frames& frames);
+    void takeEnd(const End& end);
+    void acknowledgeEnd();
 
     std::string name_;
     uint32_t startTime_;
@@ -94,6 +119,9 @@ private:
     bool welcomed_ = false;
     bool endKnown_ = false;
     bool wantsDisconnect_ = false;
+    bool linkClosed_ = false;
+    uint32_t offences_ = 0;
+    size_t waitingBytes_ = 0;
     Welcome welcome_;
     std::deque<FrameEntry> frames_;
     uint32_t framesReceived_ = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "net/protocol.h"
+#include "net/session_common.h"
 
 namespace net {
 
@@ -25,6 +26,13 @@ PeerId idOf(const ENetPeer* peer) { return PeerId(reinterpret_cast<intptr_t>(pee
 bool pollLink(void* self, LinkEvent& out) { return static_cast<EnetLink*>(self)->poll(out); }
 void sendLink(void* self, const Outgoing& packet) { static_cast<EnetLink*>(self)->send(packet); }
 void disconnectLink(void* self, PeerId peer) { static_cast<EnetLink*>(self)->disconnect(peer); }
+
+static_assert(kEnetPeerLimit >= (kMaxHumans - 1) + kMaxPendingPeers + 16,
+              "every client, every connection without a hello and some on their way out");
+
+// No packet of ours is larger, in either direction; ENet would otherwise put
+// together a packet of up to 32 MB from a peer's fragments.
+void limitPackets(ENetHost* host) { host->maximumPacketSize = kMaxPacketBytes; }
 
 }  // namespace
 
@@ -71,6 +79,7 @@ bool EnetLink::listen(uint16_t port, bool loopbackOnly) {
         error_ = "PORT " + std::to_string(port) + " IS IN USE";
         return false;
     }
+    limitPackets(host_);
     // Port 0 lets the system choose a free port; the socket says which.
     ENetAddress bound;
     boundPort_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : port;
@@ -95,6 +104,7 @@ bool EnetLink::connect(const std::string& text, uint16_t port) {
         error_ = "THE NETWORK CANNOT START";
         return false;
     }
+    limitPackets(host_);
     ENetPeer* peer = enet_host_connect(host_, &address, kEnetChannels, 0);
     if (!peer) {
         close();

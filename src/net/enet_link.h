@@ -14,9 +14,11 @@ typedef struct _ENetPeer ENetPeer;
 
 namespace net {
 
-// Peers beyond the 11 clients a match can hold still connect, so that they
-// hear why they cannot join.
-constexpr size_t kEnetPeerLimit = 32;
+// Room for the 11 clients a match can hold, the connections that have not
+// said hello yet (net/session_common.h) and those on their way out: peers
+// beyond the clients still connect, so that they hear why they cannot join,
+// and connections that never say hello cannot fill the table.
+constexpr size_t kEnetPeerLimit = 64;
 constexpr size_t kEnetChannels = 2;  // 0 reliable, 1 unreliable
 
 // Brings ENet up once for the process; false when it cannot start.

@@ -52,11 +52,27 @@ HostSession::HostSession(const MatchStart& start, const std::string& hostName, u
 }
 
 void HostSession::peerConnected(PeerId id, uint32_t now) {
+    makeRoomForPending(now);
     Peer peer;
+    peer.connectedAt = now;
     peer.lastHeard = now;
     peer.packets = RateBudget{kPacketBurst, kPacketsPerSecond, kPacketBurst, now};
     peer.bytes = RateBudget{kByteBurst, kBytesPerSecond, kByteBurst, now};
     peers_[id] = peer;
+}
+
+void HostSession::makeRoomForPending(uint32_t now) {
+    size_t pending = 0;
+    PeerId oldest = 0;
+    uint32_t oldestAge = 0;
+    for (const auto& [id, peer] : peers_) {
+        if (peer.slot >= 0) continue;
+        if (pending++ == 0 || now - peer.connectedAt > oldestAge) {
+            oldest = id;
+            oldestAge = now - peer.connectedAt;
+        }
+    }
+    if (pending >= kMaxPendingPeers) drop(oldest);
 }
 
 void HostSession::peerDisconnected(PeerId id, uint32_t now) {
@@ -129,7 +145,21 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     if (const OutOfSync* report = std::get_if<OutOfSync>(&message)) {
+        // Each report writes demos: one a peer, the next is an offence.
+        if (peer.reportedOutOfSync) {
+            offend(id, peer);
+            return;
+        }
+        peer.reportedOutOfSync = true;
         if (outOfSyncFrame_ < 0) outOfSyncFrame_ = report->frame;
+        return;
+    }
+    if (const EndAck* ack = std::get_if<EndAck>(&message)) {
+        if (!ended_ || !peer.sentEnd || ack->frames != end_.frames) {
+            offend(id, peer);
+            return;
+        }
+        peer.endAcked = true;
         return;
     }
     // Refusals, welcomes, frames, ends and pongs are the host's to send.
@@ -254,7 +284,7 @@ void HostSession::send(PeerId id, const Message& m, bool reliable) {
     outbox_.push_back(Outgoing{id, reliable, encode(m)});
 }
 
-void HostSession::sendFrames(PeerId id, Peer& peer) {
+void HostSession::sendFrames(PeerId id, Peer& peer, uint32_t now) {
     for (int batch = 0; batch < kBacklogMessagesPerFlush && peer.nextFrameToSend < frameCount();
          ++batch) {
         Frames m;
@@ -264,20 +294,29 @@ void HostSession::sendFrames(PeerId id, Peer& peer) {
         peer.nextFrameToSend = last;
         send(id, m);
     }
-    if (ended_ && !peer.sentEnd && peer.nextFrameToSend >= frameCount()) {
+    if (!ended_ || peer.endAcked || peer.nextFrameToSend < frameCount()) return;
+    if (!peer.sentEnd) {
         peer.sentEnd = true;
+        peer.lastEndSent = now;
         send(id, end_);
+    } else if (now - peer.lastEndSent >= kEndResendMs) {
+        // Reliable packets arrive unless the link closes first; the repeats
+        // travel unreliably, beside whatever is still on its way.
+        peer.lastEndSent = now;
+        send(id, end_, false);
     }
 }
 
 void HostSession::flush(uint32_t now) {
     std::vector<PeerId> silent;
     for (auto& [id, peer] : peers_) {
-        if (now - peer.lastHeard > kSilenceLimitMs) {
+        const bool mute = peer.slot < 0 ? now - peer.connectedAt > kHelloLimitMs
+                                        : now - peer.lastHeard > kSilenceLimitMs;
+        if (mute) {
             silent.push_back(id);
             continue;
         }
-        if (peer.slot >= 0) sendFrames(id, peer);
+        if (peer.slot >= 0) sendFrames(id, peer, now);
     }
     for (PeerId id : silent) drop(id);
 }
@@ -285,6 +324,13 @@ void HostSession::flush(uint32_t now) {
 void HostSession::endMatch(EndReason reason, uint32_t frames) {
     ended_ = true;
     end_ = End{reason, frames};
+}
+
+bool HostSession::endSettled() const {
+    if (!ended_) return false;
+    for (const auto& [id, peer] : peers_)
+        if (peer.slot >= 0 && !peer.endAcked) return false;
+    return true;
 }
 
 std::vector<PeerId> HostSession::takeDisconnects() {

@@ -66,8 +66,13 @@ public:
     // Sends every peer the frames it has not had yet (a late joiner's backlog
     // in bounded batches) and drops silent peers.
     void flush(uint32_t now);
-    // The match ends after `frames` frames, for everyone.
+    // The match ends after `frames` frames, for everyone. The End goes to each
+    // peer after its last frame, and again every kEndResendMs until the peer
+    // acknowledges it (or is dropped).
     void endMatch(EndReason reason, uint32_t frames);
+    // The match has ended and every joined peer has acknowledged the End or
+    // is gone: the link may close without a peer missing the end.
+    bool endSettled() const;
 
     std::vector<Outgoing>& outbox() { return outbox_; }
     // Peers the transport must disconnect now (refused, dropped, hostile).
@@ -100,6 +105,7 @@ private:
     struct Peer {
         int slot = -1;  // -1 until its hello is accepted
         std::string name;
+        uint32_t connectedAt = 0;
         uint32_t lastHeard = 0;
         RateBudget packets, bytes;
         uint32_t offences = 0;
@@ -112,6 +118,9 @@ private:
         uint32_t inputsReceived = 0;
         uint32_t inputsLate = 0;
         bool sentEnd = false;
+        bool endAcked = false;
+        uint32_t lastEndSent = 0;
+        bool reportedOutOfSync = false;
     };
 
     void handle(PeerId id, Peer& peer, const Message& message, uint32_t now);
@@ -121,7 +130,8 @@ private:
     void offend(PeerId id, Peer& peer);
     void drop(PeerId id);
     PlayerInput consumeInput(Peer& peer, uint32_t frame);
-    void sendFrames(PeerId id, Peer& peer);
+    void sendFrames(PeerId id, Peer& peer, uint32_t now);
+    void makeRoomForPending(uint32_t now);
     void send(PeerId id, const Message& m, bool reliable = true);
 
     MatchStart start_;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "app/application.h"
 #include "app/demo_session.h"
+#include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/random.h"
 #include "console/console.h"
@@ -46,18 +45,12 @@ const std::string kMapsFolder = "DATA\\MAPS\\";
 const char* const kClientDesyncDemo = "DESYNC";
 const char* const kHostDesyncDemo = "DESYNC HOST";
 
-bool readFile(const std::string& name, std::vector<uint8_t>& bytes) {
-    std::ifstream in(resolvePath(name), std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// The map as LOAD names it, else a name in DATA\MAPS\ with or without .MAP.
-bool readMapFile(const std::string& name, std::vector<uint8_t>& bytes) {
-    if (readFile(name, bytes)) return true;
-    if (readFile(kMapsFolder + name, bytes)) return true;
-    return readFile(kMapsFolder + name + ".MAP", bytes);
+// The map as LOAD names it, else a name in DATA\MAPS\ with or without .MAP:
+// the first of them LOAD would read. Empty when there is none.
+std::string hostedMapPath(const std::string& name) {
+    for (const std::string& path : {name, kMapsFolder + name, kMapsFolder + name + ".MAP"})
+        if (mapFileOpens(path)) return path;
+    return std::string();
 }
 
 }  // namespace
@@ -92,22 +85,25 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
         appReport("A GAME IS ALREADY IN PROGRESS.");
         return nullptr;
     }
-    std::vector<uint8_t> bytes;
-    if (!readMapFile(mapFile, bytes)) {
+    const std::string path = hostedMapPath(mapFile);
+    if (path.empty()) {
         appReport("MAP %s DOES NOT EXIST.", mapFile.c_str());
         return nullptr;
     }
-    // The settings a match on this map starts with: the map's own over the
-    // console's. Every machine then builds the same Game from the same start.
+    // The map is read as LOAD reads it, and refused with LOAD's words. The
+    // settings a match on it starts with are the map's own over the
+    // console's; every machine then builds the same Game from the same start.
     MatchStart start;
-    start.mapBytes = bytes;
     {
         Game probe(0, false);
-        if (probe.loadMapFromMemory(bytes.data(), bytes.size()) != MapLoadResult::Loaded) {
-            appReport("%s", probe.loadError.empty() ? "THE MAP CANNOT BE PLAYED"
-                                                    : probe.loadError.c_str());
+        if (probe.loadMap(path) != MapLoadResult::Loaded) {
+            if (probe.loadError.empty())
+                appReport("COULDN'T LOAD %s", path.c_str());
+            else
+                appReport("%s", probe.loadError.c_str());
             return nullptr;
         }
+        start.mapBytes = probe.mapBytes;
         start.settings = currentSettings(probe);
     }
     start.randomState = randomState();
@@ -172,26 +168,35 @@ OnlineMatch* OnlineMatch::connect(const std::string& text) {
 
 OnlineMatch::~OnlineMatch() {
     // The last packets (the end of the match, a goodbye) go out before the
-    // port closes, for a moment at most. A host waits up to about a second
-    // while its peers are still there: over a slow, lossy link the last
-    // frames and the End may need a resend, and a peer that misses them
-    // learns of the end only after 5 s of silence, without its MATCH OVER.
+    // port closes, for a moment at most. A host waits until every peer has
+    // acknowledged the end, up to about three seconds: over a slow, lossy
+    // link the last frames and the End may need several resends, and a peer
+    // that misses them learns of the end only from 5 s of silence, without
+    // its MATCH OVER.
     constexpr int kFinalPumps = 100;
-    constexpr int kHostFinalPumps = 333;
+    constexpr int kHostFinalPumps = 1000;
     constexpr auto kFinalPumpPause = std::chrono::milliseconds(3);
     const int pumps = host_ ? kHostFinalPumps : kFinalPumps;
-    for (int i = 0; lingering_ && i < pumps; ++i) {
+    for (int i = 0; lingering_ && i < pumps && !settled(); ++i) {
         pump(platform::clockMs());
         link_.flush();
-        if (host_ && host_->humans() == 1) break;
         std::this_thread::sleep_for(kFinalPumpPause);
     }
     link_.close();
 }
 
+bool OnlineMatch::settled() const {
+    if (host_) return host_->endSettled() || host_->humans() == 1;
+    return client_->linkClosed();
+}
+
 void OnlineMatch::pump(uint32_t now) {
     const Transport t = link_.transport();
-    if (host_) pumpHost(*host_, t, now);
+    if (host_) {
+        // After the end: the End's repeats, and the peers that fell silent dropped.
+        if (lingering_) host_->flush(now);
+        pumpHost(*host_, t, now);
+    }
     if (client_) {
         pumpClient(*client_, t, now);
         if (client_->wantsDisconnect()) link_.disconnect(0);
@@ -213,9 +218,7 @@ void OnlineMatch::frame() {
 
 void OnlineMatch::linger(uint32_t now) {
     pump(now);
-    bool quiet = true;
-    if (host_) quiet = host_->humans() == 1;
-    if (quiet || int32_t(now - lingerUntil_) >= 0) {
+    if (settled() || int32_t(now - lingerUntil_) >= 0) {
         link_.close();
         lingering_ = false;
         done_ = true;
@@ -402,7 +405,7 @@ void OnlineMatch::finishMatch(EndReason reason) {
     }
     gameRunning_ = false;
     lingering_ = true;
-    lingerUntil_ = platform::clockMs() + kLingerMs;
+    lingerUntil_ = platform::clockMs() + (host_ ? kHostLingerMs : kLingerMs);
 }
 
 void OnlineMatch::finishClient() {
@@ -421,7 +424,7 @@ void OnlineMatch::finishClient() {
     gameRunning_ = false;
     matchOver_ = true;
     lingering_ = true;
-    lingerUntil_ = platform::clockMs() + kLingerMs;
+    lingerUntil_ = platform::clockMs() + (host_ ? kHostLingerMs : kLingerMs);
 }
 
 // What the link did in this match: for the host, how the peers' inputs
@@ -459,7 +462,7 @@ void OnlineMatch::gameEnding(Game& game) {
     }
     link_.flush();
     lingering_ = true;
-    lingerUntil_ = platform::clockMs() + kLingerMs;
+    lingerUntil_ = platform::clockMs() + (host_ ? kHostLingerMs : kLingerMs);
 }
 
 }  // namespace net

@@ -45,6 +45,9 @@ constexpr uint32_t kMaxFramesPerPass = 4;
 constexpr uint32_t kMaxGatheredMs = 100;
 constexpr uint32_t kMaxFastForwardFrames = 4000;  // frames a client steps in one pass
 constexpr uint32_t kLingerMs = 1000;
+// A host keeps its link after the match until every peer has the end; a peer
+// that never says so is dropped after kSilenceLimitMs.
+constexpr uint32_t kHostLingerMs = kSilenceLimitMs + 500;
 constexpr int32_t kSlotMessageMs = 2000;
 
 // The match record's frame for a frame the host decided.
@@ -85,6 +88,9 @@ private:
     void reportLinkFigures();
     void saveHostRecord(Game& game);
     void linger(uint32_t now);
+    // Nothing of the match is left to deliver: the host's peers all have its
+    // end, or a client's link has closed.
+    bool settled() const;
     void pump(uint32_t now);
 
     std::unique_ptr<HostSession> host_;

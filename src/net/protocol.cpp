@@ -228,6 +228,7 @@ struct Encoder {
     void operator()(const Ping& m) { w.u32(m.time); }
     void operator()(const Pong& m) { w.u32(m.time); }
     void operator()(const OutOfSync& m) { w.u32(m.frame); }
+    void operator()(const EndAck& m) { w.u32(m.frames); }
 };
 
 Message readMessage(MessageType type, Reader& r) {
@@ -304,12 +305,13 @@ Message readMessage(MessageType type, Reader& r) {
         case MessageType::Ping: return Ping{r.u32()};
         case MessageType::Pong: return Pong{r.u32()};
         case MessageType::OutOfSync: return OutOfSync{r.u32()};
+        case MessageType::EndAck: return EndAck{r.u32()};
     }
     return Refuse{};
 }
 
 bool knownType(uint8_t t) {
-    return t >= uint8_t(MessageType::Refuse) && t <= uint8_t(MessageType::OutOfSync);
+    return t >= uint8_t(MessageType::Refuse) && t <= uint8_t(MessageType::EndAck);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ namespace net {
 
 constexpr uint8_t kMagic0 = 'Q';
 constexpr uint8_t kMagic1 = 'F';
-constexpr uint8_t kProtocolVersion = 1;
+constexpr uint8_t kProtocolVersion = 2;
 constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
 
 constexpr size_t kMaxNameLength = 15;
@@ -30,6 +30,8 @@ constexpr const char* kDefaultName = "PLAYER";
 constexpr size_t kMaxActions = kMaxEventsPerFrame;  // key messages of one slot in one frame
 constexpr size_t kMaxMapBytes = 16u << 20;          // as the map loader allows
 constexpr size_t kMaxFramesPerMessage = 512;
+// No packet of ours is larger: the biggest is a welcome with the largest map.
+constexpr size_t kMaxPacketBytes = kMaxMapBytes + 4096;
 // A client repeats its newest inputs in every Input message, which travels
 // unreliably: a lost one is made good by the next, and none waits for another.
 // Four keep a client's upload under 8 KB/s with the IP and UDP headers.
@@ -53,6 +55,7 @@ enum class MessageType : uint8_t {
     Ping = 7,
     Pong = 8,
     OutOfSync = 9,
+    EndAck = 10,
 };
 
 enum class RefuseReason : uint8_t { OtherVersion = 1, Full = 2, NotHosting = 3 };
@@ -131,8 +134,14 @@ struct Pong {
 struct OutOfSync {
     uint32_t frame = 0;
 };
+// A client has the End of a match `frames` long and every frame before it:
+// the host may let it go.
+struct EndAck {
+    uint32_t frames = 0;
+};
 
-using Message = std::variant<Refuse, Hello, Welcome, Input, Frames, End, Ping, Pong, OutOfSync>;
+using Message =
+    std::variant<Refuse, Hello, Welcome, Input, Frames, End, Ping, Pong, OutOfSync, EndAck>;
 
 enum class DecodeStatus {
     Ok,
