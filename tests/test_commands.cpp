@@ -205,6 +205,32 @@ TEST_F(CommandsTest, SaveRefusesNamesThatLeaveTheMapsFolder) {
     EXPECT_TRUE(exists("Data/Maps/..X.MAP"));
 }
 
+// A link below DATA\MAPS\ to a folder outside it does not take a save out:
+// the folder the file lands in is where the links lead. A real folder below
+// it, and a link that leads back into it, are kept.
+TEST_F(CommandsTest, SaveRefusesALinkThatLeadsOutOfTheMapsFolder) {
+    std::filesystem::create_directories(dir.path() + "/Outside");
+    std::filesystem::create_directories(dir.path() + "/Data/Maps/SUB");
+    std::filesystem::create_directory_symlink(dir.path() + "/Outside",
+                                              dir.path() + "/Data/Maps/LINK");
+    std::filesystem::create_directory_symlink(dir.path() + "/Data/Maps/SUB",
+                                              dir.path() + "/Data/Maps/INSIDE");
+    std::filesystem::create_directory_symlink(dir.path() + "/Data/Maps/LINK",
+                                              dir.path() + "/Data/Maps/CHAIN");
+    run("EDIT 800 600");
+    for (const char* name : {"LINK", "CHAIN"}) {
+        const std::string shown = std::string("DATA\\MAPS\\") + name + "\\X.MAP";
+        EXPECT_EQ(run(std::string("SAVE ") + name + "\\X.MAP"),
+                  (Lines{shown + " LEADS OUTSIDE DATA\\MAPS.", "COULDN'T SAVE " + shown}))
+            << name;
+    }
+    EXPECT_FALSE(exists("Outside/X.MAP"));
+    EXPECT_EQ(run("SAVE SUB\\X.MAP").back(), "GAME SAVED.");
+    EXPECT_TRUE(exists("Data/Maps/SUB/X.MAP"));
+    EXPECT_EQ(run("SAVE INSIDE\\Y.MAP").back(), "GAME SAVED.");
+    EXPECT_TRUE(exists("Data/Maps/SUB/Y.MAP"));
+}
+
 // Only a regular file is a map: a folder is none, and a pipe would hold the
 // game in open() until someone wrote to it. Both are maps that do not exist.
 TEST_F(CommandsTest, LoadOfAFolderOrAPipeFindsNoMap) {

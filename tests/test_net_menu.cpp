@@ -224,4 +224,30 @@ TEST_F(NetMenuTest, HostAndConnectRefuseWhatTheyCannotDo) {
     EXPECT_EQ(theApp().online(), nullptr);
 }
 
+// HOST takes its file as LOAD does: what LOAD refuses, HOST refuses with the
+// same words, and nothing it is given ends the program.
+TEST_F(NetMenuTest, HostRefusesWhatLoadRefusesWithTheSameWords) {
+    TempDir dir;
+    const std::string junk = dir.write("JUNK.MAP", std::vector<uint8_t>(40, 0xEE));
+    const std::string empty = dir.write("EMPTY.MAP", std::vector<uint8_t>{});
+    std::vector<uint8_t> tooLarge(size_t(16) * 1024 * 1024 + 1, 0);
+    const std::string large = dir.write("LARGE.MAP", tooLarge);
+    Console& c = *theApp().console();
+    for (const std::string& path : {std::string("DATA"), std::string("Data/Maps"), dir.path(), junk,
+                                    empty, large, std::string("NOSUCHMAP")}) {
+        c.execute("LOAD \"" + path + "\"");
+        ASSERT_EQ(theApp().game(), nullptr) << path;
+        const std::string loadSaid = c.log().back();
+        c.execute("HOST \"" + path + "\" 0");
+        EXPECT_EQ(theApp().online(), nullptr) << path;
+        EXPECT_EQ(theApp().game(), nullptr) << path;
+        EXPECT_EQ(c.log().back(), loadSaid) << path;
+    }
+    // The folder is named as given.
+    EXPECT_TRUE(logHas("MAP DATA DOES NOT EXIST."));
+    // A map LOAD plays, HOST hosts.
+    c.execute("HOST Data/Maps/ARENA.MAP 0");
+    EXPECT_NE(theApp().online(), nullptr);
+}
+
 }  // namespace

@@ -47,6 +47,25 @@ bool handleEnd(std::vector<std::string>&, Console*) {
     return true;
 }
 
+// Whether the folder the file of that game path is written into lies in the
+// maps folder once every link on the way is followed: a link below
+// DATA\MAPS\ may lead anywhere. A folder that does not exist yet is taken as
+// named (the save then fails on its own).
+bool landsInMapsFolder(const std::string& gamePath) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path maps =
+        fs::weakly_canonical(fs::path(resolveWritePath(kMapsFolder + "X")).parent_path(), error);
+    if (error) return false;
+    const fs::path folder =
+        fs::weakly_canonical(fs::path(resolveWritePath(gamePath)).parent_path(), error);
+    if (error) return false;
+    auto f = folder.begin();
+    for (auto m = maps.begin(); m != maps.end(); ++m, ++f)
+        if (f == folder.end() || *f != *m) return false;
+    return true;
+}
+
 bool handleSave(std::vector<std::string>& words, Console* console) {
     Game* game = theApp().game();
     if (!game) {
@@ -57,6 +76,11 @@ bool handleSave(std::vector<std::string>& words, Console* console) {
     if (path.compare(0, kMapsFolder.size(), kMapsFolder) != 0) path = kMapsFolder + path;
     // A script shared between players must not reach past the maps.
     if (!staysInMapsFolder(path.substr(kMapsFolder.size()))) {
+        console->report("COULDN'T SAVE %s", path.c_str());
+        return false;
+    }
+    if (!landsInMapsFolder(path)) {
+        console->report("%s LEADS OUTSIDE DATA\\MAPS.", path.c_str());
         console->report("COULDN'T SAVE %s", path.c_str());
         return false;
     }
