@@ -3,7 +3,10 @@
 // they start, seen from the Application.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/application.h"
@@ -11,7 +14,9 @@
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
+#include "net/enet_link.h"
 #include "net/online_match.h"
+#include "net/protocol.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
 #include "ui/list_box.h"
@@ -251,3 +256,106 @@ TEST_F(NetMenuTest, HostRefusesWhatLoadRefusesWithTheSameWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a client heard from a real host: its welcome, the frames, and the
+// host's own world checksum after each frame it stepped.
+struct HeardMatch {
+    net::Welcome welcome;
+    std::vector<net::FrameEntry> frames;
+    std::map<uint32_t, uint32_t> hostChecksums;
+};
+
+// HOST in this program, and a client session of the test's own over ENet on
+// 127.0.0.1, until the client has `count` frames. The host decides one frame
+// a pass (16 ms of its clock), once the client is in (HOSTWAIT 2).
+HeardMatch hearRealHost(uint32_t count) {
+    HeardMatch heard;
+    Console& c = *theApp().console();
+    c.execute("SET HOSTWAIT 2");
+    c.execute("HOST ARENA 0");
+    if (!theApp().online()) return heard;
+    net::EnetLink link;
+    if (!link.connect("127.0.0.1", theApp().online()->link().port())) return heard;
+    net::ClientSession client("anna", 0);
+    const net::Transport t = link.transport();
+    uint32_t now = 0;
+    for (int i = 0; i < 20000 && heard.frames.size() < count; ++i) {
+        passes(1, 16);
+        const net::HostSession* host = theApp().online()->hostSession();
+        if (theApp().game() && host->frameCount() > 0)
+            heard.hostChecksums[host->frameCount() - 1] = theApp().game()->checksum();
+        net::pumpClient(client, t, now += 16);
+        net::FrameEntry f;
+        while (client.nextFrame(f)) heard.frames.push_back(f);
+        // The datagrams cross the loopback interface between the passes.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    heard.welcome = client.welcome();
+    theApp().endGame();
+    link.close();
+    for (int i = 0; i < 1000 && theApp().online(); ++i) passes(1, 16);
+    return heard;
+}
+
+}  // namespace
+
+// The real host attaches its world's checksum after every 60th frame, and
+// only then: what each client compares its own world with.
+TEST_F(NetMenuTest, TheHostAttachesItsWorldsChecksumToEverySixtiethFrame) {
+    const HeardMatch heard = hearRealHost(181);
+    ASSERT_GE(heard.frames.size(), 181u);
+    for (const net::FrameEntry& f : heard.frames) {
+        if (f.frame > 180) break;
+        const bool due = f.frame % net::kChecksumEveryFrames == 0;
+        EXPECT_EQ(f.hasChecksum, due) << "frame " << f.frame;
+        if (!due) continue;
+        ASSERT_EQ(heard.hostChecksums.count(f.frame), 1u) << f.frame;
+        EXPECT_EQ(f.checksum, heard.hostChecksums.at(f.frame)) << "frame " << f.frame;
+    }
+    EXPECT_EQ(theApp().online(), nullptr);
+}
+
+// A match whose world differs on one side: this program joins a host that
+// sends a real host's frames with its checksums, but with other inputs from
+// frame 61 on. The frames up to 60 agree; at 120 the program says so, tells
+// the host and leaves.
+TEST_F(NetMenuTest, AClientWhoseWorldDiffersFromTheHostsSaysOutOfSync) {
+    HeardMatch heard = hearRealHost(200);
+    ASSERT_GE(heard.frames.size(), 200u);
+    for (net::FrameEntry& f : heard.frames)
+        if (f.frame > 60 && f.frame < 120)
+            for (net::SlotInput& s : f.inputs) s.input.buttons = kButtonRight | kButtonJump;
+
+    net::EnetLink host;
+    ASSERT_TRUE(host.listen(0, true));
+    Console& c = *theApp().console();
+    c.execute("CONNECT 127.0.0.1:" + std::to_string(host.port()));
+    ASSERT_NE(theApp().online(), nullptr);
+    int64_t reported = -1;
+    bool sent = false;
+    for (int i = 0; i < 20000 && reported < 0; ++i) {
+        passes(1, 16);
+        net::LinkEvent e;
+        while (host.poll(e)) {
+            if (e.kind != net::LinkEvent::Kind::Received) continue;
+            const net::Decoded d = net::decode(e.bytes.data(), e.bytes.size());
+            if (d.status != net::DecodeStatus::Ok) continue;
+            if (std::holds_alternative<net::Hello>(d.message) && !sent) {
+                host.send(net::Outgoing{e.peer, true, net::encode(heard.welcome)});
+                net::Frames frames;
+                frames.frames.assign(heard.frames.begin(), heard.frames.begin() + 200);
+                host.send(net::Outgoing{e.peer, true, net::encode(frames)});
+                sent = true;
+            }
+            if (const auto* oos = std::get_if<net::OutOfSync>(&d.message)) reported = oos->frame;
+        }
+        host.flush();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(reported, 120);
+    for (int i = 0; i < 200 && theApp().game(); ++i) passes(1, 16);
+    EXPECT_TRUE(logHas("OUT OF SYNC WITH THE HOST AT FRAME 120"));
+    EXPECT_EQ(theApp().game(), nullptr);
+}
