@@ -4,9 +4,11 @@
 // "in sync" means the same frames in the same order on every peer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/client_session.h"
@@ -1059,4 +1061,54 @@ TEST(NetLockstep, EveryClientAcknowledgesTheEndThroughLoss) {
         EXPECT_EQ(c->world.frames, m.hostWorld.frames);
         EXPECT_EQ(c->world.hash, m.hostWorld.hash);
     }
+}
+
+namespace {
+
+uint32_t wallMs() {
+    using namespace std::chrono;
+    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+// Over ENet on 127.0.0.1: as many connections as the host has room for, none
+// of which ever says hello (ENet keeps them alive with its own pings), and
+// then a player. The player gets in.
+TEST(NetEnet, ConnectionsThatNeverSayHelloCannotKeepAPlayerOut) {
+    EnetLink hostLink;
+    ASSERT_TRUE(hostLink.listen(0, true));
+    HostSession host(MatchStart{}, "host", wallMs());
+    const Transport h = hostLink.transport();
+    std::vector<std::unique_ptr<EnetLink>> idle;
+    for (size_t i = 0; i < kEnetPeerLimit; ++i) {
+        idle.push_back(std::make_unique<EnetLink>());
+        ASSERT_TRUE(idle.back()->connect("127.0.0.1", hostLink.port()));
+    }
+    auto serve = [&] {
+        const uint32_t now = wallMs();
+        pumpHost(host, h, now);
+        host.flush(now);
+        pumpHost(host, h, now);
+        LinkEvent e;
+        for (auto& link : idle)
+            while (link->poll(e)) {}
+    };
+    // The idle ones are in (or have been pushed out) before the player comes.
+    for (int i = 0; i < 200; ++i) {
+        serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EnetLink playerLink;
+    ASSERT_TRUE(playerLink.connect("127.0.0.1", hostLink.port()));
+    ClientSession player("player", wallMs());
+    const Transport p = playerLink.transport();
+    for (int i = 0; i < 6000 && !player.welcomed() && player.outcome() == ClientOutcome::None;
+         ++i) {
+        serve();
+        pumpClient(player, p, wallMs());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(player.welcomed()) << outcomeText(player.outcome(), "127.0.0.1", 0);
+    EXPECT_EQ(host.humans(), 2);
 }
