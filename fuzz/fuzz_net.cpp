@@ -4,7 +4,9 @@
 // received by a host from a joined client and from a stranger, and by a
 // client that has its welcome. After each packet the host decides a frame: it
 // must hold the host's slot and every joined slot once, in order, whatever
-// arrived, and the client must never hand out a frame out of order.
+// arrived, and the client must never hand out a frame out of order. From the
+// fifth packet on the match has ended: the acknowledgements of its end are
+// taken, and once every peer has the end, it stays so.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint32_t frames = 0;
     uint32_t clientFrames = 0;
+    bool settled = false;
     size_t at = 0;
     while (at < size) {
         const size_t n = data[at++];
@@ -75,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         const FrameEntry& f = host.decideFrame(16, PlayerInput{}, nullptr, now);
         checkFrame(f, host, frames++);
+        if (frames == 4) host.endMatch(EndReason::HostEnded, frames);
         host.flush(now);
+        if (settled && !host.endSettled()) __builtin_trap();
+        settled = host.endSettled();
         host.outbox().clear();
         host.takeDisconnects();
 
