@@ -1112,3 +1112,18 @@ TEST(NetEnet, ConnectionsThatNeverSayHelloCannotKeepAPlayerOut) {
     EXPECT_TRUE(player.welcomed()) << outcomeText(player.outcome(), "127.0.0.1", 0);
     EXPECT_EQ(host.humans(), 2);
 }
+
+// A host that fell silent has ended the match: what it sends after is not taken.
+TEST(NetClientBounds, NothingIsTakenFromAHostThatFellSilent) {
+    LoneClient c;
+    c.give(framesFrom(0, 10));
+    c.now += kSilenceLimitMs;
+    c.session.update(c.now);
+    EXPECT_EQ(c.session.outcome(), ClientOutcome::None) << "5 s exactly";
+    c.now += 1;
+    c.session.update(c.now);
+    ASSERT_EQ(c.session.outcome(), ClientOutcome::HostEnded);
+    c.give(framesFrom(10, 10));
+    EXPECT_EQ(c.session.framesReceived(), 10u);
+    EXPECT_TRUE(c.session.finished());
+}

@@ -23,11 +23,12 @@ size_t heldBytes(const FrameEntry& f) {
            f.events.size() * sizeof(SlotEvent);
 }
 
-// Outcomes that still take the host's packets: the match goes on, or its end
-// is known and the frames up to it are still coming.
-bool listening(ClientOutcome outcome) {
-    return outcome == ClientOutcome::None || outcome == ClientOutcome::RoundOver ||
-           outcome == ClientOutcome::HostEnded;
+// Whether the host's packets are still taken: the match goes on, or its end
+// is known by a message and the frames up to it may still be coming. A host
+// that fell silent has ended the match without one.
+bool listening(ClientOutcome outcome, bool endKnown) {
+    return outcome == ClientOutcome::None || (endKnown && (outcome == ClientOutcome::RoundOver ||
+                                                           outcome == ClientOutcome::HostEnded));
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ void ClientSession::disconnected(uint32_t now) {
 }
 
 void ClientSession::received(const uint8_t* bytes, size_t size, uint32_t now) {
-    if (!listening(outcome_)) return;
+    if (!listening(outcome_, endKnown_)) return;
     if (size > kMaxPacketBytes) {
         offend();
         return;
@@ -173,7 +174,7 @@ void ClientSession::offend() {
 // Leaves at once, whatever end was known: the frames still to come are not
 // waited for.
 void ClientSession::abandon(ClientOutcome outcome) {
-    if (!listening(outcome_)) return;
+    if (!listening(outcome_, endKnown_)) return;
     outcome_ = outcome;
     wantsDisconnect_ = true;
 }
@@ -239,7 +240,7 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
 
 bool ClientSession::nextFrame(FrameEntry& out) {
     if (frames_.empty()) return false;
-    if (!listening(outcome_)) return false;
+    if (!listening(outcome_, endKnown_)) return false;
     if (endKnown_ && framesSimulated_ >= endFrames_) return false;
     waitingBytes_ -= heldBytes(frames_.front());
     out = std::move(frames_.front());
