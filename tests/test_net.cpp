@@ -1127,3 +1127,27 @@ TEST(NetClientBounds, NothingIsTakenFromAHostThatFellSilent) {
     EXPECT_EQ(c.session.framesReceived(), 10u);
     EXPECT_TRUE(c.session.finished());
 }
+
+// An input meant for a frame further ahead than 120 frames is brought to the
+// 120th: no honest client runs further in front, and a queue of far inputs
+// would hold a slot's keys back.
+TEST(NetHostBounds, AnInputFarAheadIsBroughtToTheLeadLimit) {
+    struct Case {
+        uint32_t ahead;
+        uint32_t appliedAhead;
+    };
+    for (const Case c : {Case{119, 119}, Case{120, 120}, Case{121, 120}, Case{100000, 120}}) {
+        BareHost h;
+        h.host.peerConnected(1, h.now);
+        h.say(1, Hello{"ANNA"});
+        for (int i = 0; i < 10; ++i) h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+        h.say(1, Input{0, {InputAt{10 + c.ahead, held(5)}}});
+        uint32_t appliedAt = 0;
+        for (int i = 0; i < 200 && appliedAt == 0; ++i) {
+            const FrameEntry& f = h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+            for (const SlotInput& s : f.inputs)
+                if (s.slot == 1 && s.input.buttons == 5) appliedAt = f.frame;
+        }
+        EXPECT_EQ(appliedAt, 10 + c.appliedAhead) << c.ahead;
+    }
+}
