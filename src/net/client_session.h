@@ -47,8 +47,8 @@ public:
     // four hours. The record and its demo stay within them.
     static constexpr uint32_t kMaxMatchFrames = 1u << 20;
     // The frames received and not yet simulated, in memory, at most. A late
-    // joiner's backlog of an hour with twelve players takes about a third.
-    static constexpr size_t kMaxWaitingBytes = size_t(192) << 20;
+    // joiner's backlog of an hour with twelve players takes about 80 MB.
+    static constexpr size_t kMaxWaitingBytes = size_t(128) << 20;
     // An End may name a frame at most this far past the frames received: the
     // frames still on their way (an End repeated unreliably can overtake
     // them). One further is no end a host of ours sends, and waiting for it
