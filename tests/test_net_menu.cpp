@@ -359,3 +359,57 @@ TEST_F(NetMenuTest, AClientWhoseWorldDiffersFromTheHostsSaysOutOfSync) {
     EXPECT_TRUE(logHas("OUT OF SYNC WITH THE HOST AT FRAME 120"));
     EXPECT_EQ(theApp().game(), nullptr);
 }
+
+// After the end the host keeps its link until the player has the end: past the
+// second it once waited, and closed as soon as the answer comes. A player who
+// never answers is let go with the silence limit.
+TEST_F(NetMenuTest, TheHostKeepsItsLinkUntilEveryPlayerHasTheEnd) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the player answers" : "the player is silent");
+        Console& c = *theApp().console();
+        c.execute("SET HOSTWAIT 2");
+        c.execute("HOST ARENA 0");
+        ASSERT_NE(theApp().online(), nullptr);
+        net::EnetLink link;
+        ASSERT_TRUE(link.connect("127.0.0.1", theApp().online()->link().port()));
+        net::ClientSession client("anna", 0);
+        const net::Transport t = link.transport();
+        uint32_t now = 0;
+        for (int i = 0; i < 20000 && client.framesReceived() < 60; ++i) {
+            passes(1, 16);
+            net::pumpClient(client, t, now += 16);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_GE(client.framesReceived(), 60u);
+        c.execute("END");
+        // 1.6 s of the host's clock without a word from the player.
+        passes(100, 16);
+        ASSERT_NE(theApp().online(), nullptr) << "the host waits for the answer";
+        uint32_t waited = 1600;
+        if (answers) {
+            // The host's clock moves 1 ms a pass here: it closes on the
+            // answer, not when its longest wait runs out.
+            int pass = 0;
+            for (; pass < 20000 && theApp().online(); ++pass) {
+                net::pumpClient(client, t, now += 16);
+                net::FrameEntry f;
+                while (client.nextFrame(f)) {}
+                passes(1, 1);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            EXPECT_LT(pass, 1000);
+            EXPECT_EQ(client.outcome(), net::ClientOutcome::HostEnded);
+            EXPECT_TRUE(client.finished());
+        } else {
+            while (theApp().online() && waited < 10000) {
+                passes(1, 16);
+                waited += 16;
+            }
+            // Silent since its last ping, at most one ping interval before END.
+            EXPECT_GT(waited, net::kSilenceLimitMs - net::kPingIntervalMs - 32);
+            EXPECT_LE(waited, net::kSilenceLimitMs + 100);
+        }
+        EXPECT_EQ(theApp().online(), nullptr);
+        link.close();
+    }
+}
