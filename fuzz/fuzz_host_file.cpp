@@ -4,7 +4,8 @@
 // bytes. HOST must end the program on none of them: a match starts on a map
 // LOAD takes, and otherwise nothing is left behind but a console line saying
 // why. The whole program runs on the headless backend; a match that starts
-// listens on 127.0.0.1 only, on a free port, and is closed at once.
+// listens on 127.0.0.1 only, on a free port, and is closed at once. Files are
+// written in a temporary folder only.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "net/online_match.h"
@@ -38,6 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char name[] = "/tmp/quillfray-fuzz-host-XXXXXX";
     if (!mkdtemp(name)) std::abort();
     g_folder = name;
+    // The matches that start record their demos here, not where the replay runs.
+    g_demosFolder = (g_folder / "DEMOS").string();
     std::atexit([] {
         std::error_code e;
         std::filesystem::remove_all(g_folder, e);
