@@ -39,12 +39,12 @@ sleep 0.7
 import -window "$wid" "$work/options.png"
 cp "$work/options.png" "$exe_dir/xvfb_options.png"
 [ "$(pixel "$work/options.png" 170 500)" = "100818" ] || fail "the options screen's panel is not there"
-highlighted "$work/options.png" 360 160 80 16 20 || fail "no OPTIONS title"
+highlighted "$work/options.png" 360 140 80 16 20 || fail "no OPTIONS title"
 
 # MUTE: a click turns it on. Then a key row: FIRE waits for a key, X binds it.
-xdotool mousemove --window "$wid" 365 215 click 1
+xdotool mousemove --window "$wid" 365 192 click 1
 sleep 0.3
-xdotool mousemove --window "$wid" 365 405 click 1
+xdotool mousemove --window "$wid" 365 414 click 1
 sleep 0.4
 xdotool key --window "$wid" x
 sleep 0.5

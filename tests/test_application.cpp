@@ -129,11 +129,27 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
     EXPECT_EQ(console().log(), expected);
     std::vector<std::string> names;
     for (const ConsoleVariable& v : console().variables()) names.push_back(v.name());
-    EXPECT_EQ(names, (std::vector<std::string>{"AI", "CTF", "TRACERS", "ARROW", "SHOWRANK",
-                                               "AUTOSWITCH_AMMO", "AUTOSWITCH_PICKUP", "VOLUME",
-                                               "MUTE", "FULLSCREEN", "PLAYERS", "MOUSEAIM",
-                                               "TEAMCOLOURS", "NAME", "JOINADDRESS", "HOSTLOCAL",
-                                               "HOSTSPEED", "HOSTFRAMES", "HOSTWAIT"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"AI",
+                                               "CTF",
+                                               "TRACERS",
+                                               "ARROW",
+                                               "SHOWRANK",
+                                               "AUTOSWITCH_AMMO",
+                                               "AUTOSWITCH_PICKUP",
+                                               "VOLUME",
+                                               "MUTE",
+                                               "FULLSCREEN",
+                                               "PLAYERS",
+                                               "MOUSEAIM",
+                                               "TEAMCOLOURS",
+                                               "KILLFEED",
+                                               "ROUNDSCOREBOARD",
+                                               "NAME",
+                                               "JOINADDRESS",
+                                               "HOSTLOCAL",
+                                               "HOSTSPEED",
+                                               "HOSTFRAMES",
+                                               "HOSTWAIT"}));
     EXPECT_EQ(theApp().colourDepth(), 16);
     ASSERT_EQ(theApp().buttons().size(), 2u);
     EXPECT_EQ(theApp().buttons()[0].label(), "EXIT");

@@ -77,7 +77,8 @@ protected:
 TEST_F(OptionsTest, VariablesStartAtTheGamesOwnBehaviour) {
     const std::pair<const char*, int> expected[] = {{"VOLUME", 100},   {"MUTE", 0},
                                                     {"FULLSCREEN", 0}, {"PLAYERS", 1},
-                                                    {"MOUSEAIM", 0},   {"TEAMCOLOURS", 0}};
+                                                    {"MOUSEAIM", 0},   {"TEAMCOLOURS", 0},
+                                                    {"KILLFEED", 0},   {"ROUNDSCOREBOARD", 0}};
     for (const auto& [name, value] : expected) {
         SCOPED_TRACE(name);
         ConsoleVariable* v = console().findVariable(name);
@@ -318,17 +319,20 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     run("SET PLAYERS 2");
     run("SET MOUSEAIM 1");
     run("SET TEAMCOLOURS 1");
+    run("SET KILLFEED 1");
+    run("SET ROUNDSCOREBOARD 1");
     run("BIND X FIRE");
     run("BIND KP8 P2_AIMUP");
     run("SET NAME ANNA");
     run("SET JOINADDRESS 127.0.0.1:24800");
-    EXPECT_EQ(run("VARLIST").size(), 21u);
+    EXPECT_EQ(run("VARLIST").size(), 23u);
     ASSERT_TRUE(saveOptions(&console()));
     EXPECT_EQ(console().log().back(), "OPTIONS SAVED TO " + g_optionsFile + ".");
     const std::string text = readFile(g_optionsFile);
-    EXPECT_EQ(text.substr(0, 104),
-              "SET VOLUME 35\nSET MUTE 1\nSET FULLSCREEN 0\nSET PLAYERS 2\nSET MOUSEAIM 1\n"
-              "SET TEAMCOLOURS 1\nBIND LEFT LEFT\n");
+    const std::string head =
+        "SET VOLUME 35\nSET MUTE 1\nSET FULLSCREEN 0\nSET PLAYERS 2\nSET MOUSEAIM 1\n"
+        "SET TEAMCOLOURS 1\nSET KILLFEED 1\nSET ROUNDSCOREBOARD 1\nBIND LEFT LEFT\n";
+    EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("\nBIND X FIRE\n"), std::string::npos);
     EXPECT_NE(text.find("\nBIND KP8 P2_AIMUP\n"), std::string::npos);
     EXPECT_NE(text.find("\nSET NAME ANNA\nSET JOINADDRESS 127.0.0.1:24800\n"), std::string::npos);
@@ -355,6 +359,8 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     EXPECT_EQ(g_players, 2);
     EXPECT_EQ(g_mouseAim, 1);
     EXPECT_EQ(g_teamColours, 1);
+    EXPECT_EQ(g_killFeed, 1);
+    EXPECT_EQ(g_roundScoreboard, 1);
     EXPECT_EQ(boundKey(findBindAction("FIRE")), uint32_t('X'));
     EXPECT_EQ(boundKey(findBindAction("P2_AIMUP")), keyCode("KP8"));
     EXPECT_EQ(net::g_playerName, "ANNA");
@@ -488,7 +494,8 @@ TEST_F(OptionsScreenTest, ClicksAndKeysChangeTheSettings) {
     const struct {
         int row;
         int32_t* value;
-    } toggles[] = {{1, &g_mute}, {2, &g_fullscreen}, {4, &g_mouseAim}, {5, &g_teamColours}};
+    } toggles[] = {{1, &g_mute},        {2, &g_fullscreen}, {4, &g_mouseAim},
+                   {5, &g_teamColours}, {6, &g_killFeed},   {7, &g_roundScoreboard}};
     for (const auto& t : toggles) {
         SCOPED_TRACE(t.row);
         const int32_t before = *t.value;
@@ -515,7 +522,7 @@ TEST_F(OptionsScreenTest, ClicksAndKeysChangeTheSettings) {
 
 TEST_F(OptionsScreenTest, AKeyRowWaitsForTheNextKeyPressed) {
     screen().open();
-    clickValue(6 + 5);  // FIRE
+    clickValue(screen().settingRows() + 5);  // FIRE
     ASSERT_EQ(screen().bindingAction(), findBindAction("FIRE"));
     EXPECT_EQ(screen().note(), "PRESS THE KEY FOR FIRE (ESC: KEEP SPACE)");
     // A key of the game's own is refused and the wait goes on.
@@ -531,7 +538,7 @@ TEST_F(OptionsScreenTest, AKeyRowWaitsForTheNextKeyPressed) {
 
     // Enter on a key row waits too; the Enter still held is not taken; Esc keeps the key.
     for (int i = 0; i < 4; ++i) theApp().keyDown(platform::VK_UP);
-    ASSERT_EQ(screen().selectedRow(), 6 + 1);  // RUN RIGHT
+    ASSERT_EQ(screen().selectedRow(), screen().settingRows() + 1);  // RUN RIGHT
     headless::holdKey(platform::VK_RETURN);
     theApp().keyDown(platform::VK_RETURN);
     theApp().frame();
@@ -547,11 +554,11 @@ TEST_F(OptionsScreenTest, AKeyRowWaitsForTheNextKeyPressed) {
 TEST_F(OptionsScreenTest, TwoPlayersShowBothPlayersKeys) {
     g_players = 2;
     screen().open();
-    clickValue(6 + 2, 1);  // player 2's AIM UP
+    clickValue(screen().settingRows() + 2, 1);  // player 2's AIM UP
     EXPECT_EQ(screen().bindingAction(), findBindAction("P2_AIMUP"));
     tap('U');
     EXPECT_EQ(boundKey(findBindAction("P2_AIMUP")), uint32_t('U'));
-    clickValue(6 + 2, 0);
+    clickValue(screen().settingRows() + 2, 0);
     EXPECT_EQ(screen().bindingAction(), findBindAction("P1_AIMUP"));
 }
 

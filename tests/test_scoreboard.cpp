@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -19,6 +20,7 @@
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
+#include "weapons/impacts.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
 
@@ -34,6 +36,21 @@ protected:
         game = std::make_unique<Game>(0, false);
         game->setMapSize(800, 600);
         g_frameDelta = 0;
+    }
+
+    // The soldier stands where the projectile that goes off with `burst` is,
+    // frame by frame, until it has gone off; then the shrapnel flies.
+    void standAtTheBurst(Soldier& s, ExpireCallback burst) {
+        for (int frames = 0; frames < 200; ++frames) {
+            const Projectile* shell = nullptr;
+            for (const Projectile& p : game->projectiles)
+                if (p.onExpire == burst) shell = &p;
+            if (!shell) break;
+            s.x = shell->x;
+            s.y = shell->y;
+            fly(16);
+        }
+        fly(1000);
     }
     void TearDown() override {
         game.reset();
@@ -61,15 +78,27 @@ protected:
         return s;
     }
 
-    // A killing body shot from `owner` (none: a shot nobody owns).
-    void kill(Soldier& victim, Soldier* owner) {
+    // A killing body shot from `owner` (none: a shot nobody owns), fired by
+    // the weapon `cause`.
+    void kill(Soldier& victim, Soldier* owner, int32_t cause) {
         Projectile p;
         p.x = victim.x;
         p.y = victim.y;
         p.healthDamage = 100;
         p.owner = owner;
+        p.cause = cause;
         victim.takeHit(p);
         ASSERT_TRUE(victim.dead);
+    }
+
+    // The projectiles fly for `ms` in steps of 16 ms, as frames move them.
+    void fly(uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 16) {
+            advance(16);
+            g_frameDelta = 16;
+            game->projectilePass(false);
+        }
+        g_frameDelta = 0;
     }
 
     std::vector<uint32_t> frame(const std::function<void()>& draw, int x, int y, int w, int h) {
@@ -103,27 +132,21 @@ protected:
     std::unique_ptr<Game> game;
 };
 
-// Each death is one line: killer, weapon, victim, and the marks; the victim's
-// deaths count. The feed keeps the last four.
+// Each death is one line: killer, weapon of the shot, victim, and the marks;
+// the victim's deaths count. The feed keeps the last four.
 TEST_F(ScoreboardTest, KillFeedRecordsKillsWithTheirMarks) {
     Soldier& you = addSoldier(1, 1, true);
     Soldier& red2 = addSoldier(2, 2);
     Soldier& red3 = addSoldier(2, 3);
     Soldier& blue4 = addSoldier(1, 4);
-    you.giveWeapon(kAk47);
-    you.selectWeapon(kAk47);
-    red3.giveWeapon(kGrenadeLauncher);
-    red3.selectWeapon(kGrenadeLauncher);
 
-    kill(red2, &you);
-    kill(red3, &red3);
+    kill(red2, &you, kAk47);
+    kill(red3, &red3, kGrenadeLauncher);
     Soldier& red5 = addSoldier(2, 5);
-    red5.giveWeapon(kUzi);
-    red5.selectWeapon(kUzi);
     Soldier& red6 = addSoldier(2, 6);
-    kill(red6, &red5);
-    kill(blue4, nullptr);
-    game->noteDeath(you, nullptr, true);
+    kill(red6, &red5, kUzi);
+    kill(blue4, nullptr, kCauseJetpack);
+    game->noteDeath(you, nullptr, kCauseFall);
 
     struct Expected {
         const char* killer;
@@ -131,26 +154,152 @@ TEST_F(ScoreboardTest, KillFeedRecordsKillsWithTheirMarks) {
         const char* victim;
         bool teamKill, selfKill;
     } expected[] = {
-        {"BOT 3", "GRENADE LAUNCHER", "BOT 3", false, true},
+        {"", "GRENADE LAUNCHER", "BOT 3", false, true},
         {"BOT 5", "UZI", "BOT 6", true, false},
-        {"", "?", "BOT 4", false, true},
-        {"", "FALL", "PLAYER 1", false, true},
+        {"", "JETPACK", "BOT 4", false, false},  // nobody's: no killer, no self-kill
+        {"", "FALL", "PLAYER 1", false, false},
     };
     ASSERT_EQ(game->killFeed.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const KillNote& k = game->killFeed[i];
-        const bool self = expected[i].selfKill;
-        EXPECT_EQ(k.killer, self ? "" : expected[i].killer);
+        EXPECT_EQ(k.killer, expected[i].killer);
         EXPECT_EQ(k.weapon, expected[i].weapon);
         EXPECT_EQ(k.victim, expected[i].victim);
         EXPECT_EQ(k.teamKill, expected[i].teamKill);
-        EXPECT_EQ(k.selfKill, self);
+        EXPECT_EQ(k.selfKill, expected[i].selfKill);
     }
     EXPECT_EQ(red2.deaths, 1);
     EXPECT_EQ(you.deaths, 1);
     EXPECT_EQ(you.frags, 1);  // the feed credits nothing: frags are the world's
     EXPECT_EQ(red5.frags, 0);
+}
+
+// Every cause has its name; what is not one is "?".
+TEST(KillCause, EachCauseHasItsName) {
+    const struct {
+        int32_t cause;
+        const char* name;
+    } cases[] = {
+        {kCauseNone, "?"},
+        {kLuger, "LUGER"},
+        {kAk47, "AK-47"},
+        {kSniperRifle, "SNIPER RIFLE"},
+        {kGrenadeLauncher, "GRENADE LAUNCHER"},
+        {kUzi, "UZI"},
+        {kFlakCannon, "FLAK CANNON"},
+        {kCauseJetpack, "JETPACK"},
+        {kCauseFall, "FALL"},
+        {kCauseFall + 1, "?"},
+        {-2, "?"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(killCauseName(c.cause), c.name) << c.cause;
+}
+
+// The weapon shown is the one that fired: a thrower who has switched to the
+// LUGER since is still shown with the GRENADE LAUNCHER that killed.
+TEST_F(ScoreboardTest, TheFeedShowsTheWeaponOfTheShotNotTheOneInHand) {
+    Soldier& thrower = addSoldier(1, 1);
+    Soldier& victim = addSoldier(2, 2);
+    victim.hasHelmet = false;
+    victim.health = 1;
+    thrower.x = 100;
+    thrower.facing = 1;  // aiming right, level
+    thrower.giveWeapon(kGrenadeLauncher);
+    thrower.selectWeapon(kGrenadeLauncher);
+    thrower.fire();
+    ASSERT_EQ(game->projectiles.size(), 1u);
+    thrower.selectWeapon(kLuger);
+    thrower.y = 100;  // out of the blast
+    standAtTheBurst(victim, grenadeExplosion);
+    ASSERT_TRUE(victim.dead);
+    ASSERT_EQ(game->killFeed.size(), 1u);
+    EXPECT_EQ(game->killFeed[0].killer, "BOT 1");
+    EXPECT_EQ(game->killFeed[0].weapon, "GRENADE LAUNCHER");
+    EXPECT_EQ(game->killFeed[0].victim, "BOT 2");
+
+    // A FLAK CANNON's rocket, its shooter on the AK-47 by the burst.
+    Soldier& red3 = addSoldier(2, 3);
+    red3.hasHelmet = false;
+    red3.health = 1;
+    thrower.x = 100;
+    thrower.y = 300;
+    thrower.giveWeapon(kFlakCannon);
+    thrower.selectWeapon(kFlakCannon);
+    thrower.fire();
+    thrower.giveWeapon(kAk47);
+    thrower.selectWeapon(kAk47);
+    thrower.y = 100;
+    standAtTheBurst(red3, flakBurst);
+    ASSERT_TRUE(red3.dead);
+    EXPECT_EQ(game->killFeed.back().weapon, "FLAK CANNON");
+    EXPECT_EQ(game->killFeed.back().victim, "BOT 3");
+}
+
+// A soldier killed with a jetpack on its back blows up; its blast kills a
+// bystander, and the line names the jetpack and no killer.
+TEST_F(ScoreboardTest, AJetpackBlastAtADeathIsNamed) {
+    Soldier& shooter = addSoldier(1, 1);
+    Soldier& flier = addSoldier(2, 2);
+    Soldier& bystander = addSoldier(2, 3);
+    flier.hasJetpack = true;
+    bystander.x = flier.x;
+    bystander.y = flier.y;
+    bystander.hasHelmet = false;
+    bystander.health = 1;
+    shooter.x = flier.x + 300;
+    kill(flier, &shooter, kSniperRifle);
+    fly(400);
+    ASSERT_TRUE(bystander.dead);
+    ASSERT_EQ(game->killFeed.size(), 2u);
+    EXPECT_EQ(game->killFeed[0].weapon, "SNIPER RIFLE");
+    const KillNote& blast = game->killFeed[1];
+    EXPECT_EQ(blast.killer, "");
+    EXPECT_EQ(blast.weapon, "JETPACK");
+    EXPECT_EQ(blast.victim, "BOT 3");
+    EXPECT_FALSE(blast.selfKill);
+    EXPECT_FALSE(blast.teamKill);
+}
+
+// A head shot leaves a soldier 5 s to live; its death is put down to the
+// shot's weapon and shooter, whatever the shooter holds by then.
+TEST_F(ScoreboardTest, ABeheadingIsPutDownToTheShotThatTookTheHead) {
+    Soldier& shooter = addSoldier(1, 1);
+    Soldier& victim = addSoldier(2, 2);
+    victim.hasHelmet = false;
+    victim.airborne = false;
+    Projectile p;
+    p.x = victim.x;
+    p.y = victim.top() - 2;  // the head band
+    p.owner = &shooter;
+    p.cause = kSniperRifle;
+    victim.takeHit(p);
+    ASSERT_FALSE(victim.hasHead);
+    shooter.giveWeapon(kUzi);
+    shooter.selectWeapon(kUzi);
+    advance(5001);
+    g_frameDelta = 0;
+    victim.update();
+    ASSERT_TRUE(victim.dead);
+    ASSERT_EQ(game->killFeed.size(), 1u);
+    EXPECT_EQ(game->killFeed[0].killer, "BOT 1");
+    EXPECT_EQ(game->killFeed[0].weapon, "SNIPER RIFLE");
+}
+
+// A soldier leaving the bottom of the map died of the fall: no self-kill.
+TEST_F(ScoreboardTest, AFallOutOfTheMapIsAFall) {
+    Soldier& faller = addSoldier(2, 2);
+    faller.y = 590;
+    faller.vy = 1;
+    FrameRecord frame;
+    frame.delta = 16;
+    game->stepFrame(frame, false);
+    ASSERT_EQ(game->killFeed.size(), 1u);
+    const KillNote& k = game->killFeed[0];
+    EXPECT_EQ(k.weapon, "FALL");
+    EXPECT_EQ(k.victim, "BOT 2");
+    EXPECT_EQ(k.killer, "");
+    EXPECT_FALSE(k.selfKill);
 }
 
 // The newest line at the top, right-aligned at x = 795 from y = 30, killer
@@ -163,10 +312,11 @@ TEST_F(ScoreboardTest, KillFeedLinesStandFourSecondsNewestFirst) {
     const uint32_t red = colourOf(game->teamFont(2));
     ASSERT_NE(blue, red);
 
+    g_killFeed = 1;
     EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);  // nothing yet
-    kill(red2, &you);  // "PLAYER 1 [LUGER] BOT 2": 22 characters
+    kill(red2, &you, kLuger);  // "PLAYER 1 [LUGER] BOT 2": 22 characters
     advance(1000);
-    kill(red3, &you);  // the same length, one line above
+    kill(red3, &you, kLuger);  // the same length, one line above
     // Top line (the newest): killer in blue from x = 795 - 176, victim in red.
     EXPECT_GT(count(hud(619, 28, 72, 12), blue), 0);
     EXPECT_EQ(count(hud(619, 28, 72, 12), red), 0);
@@ -180,6 +330,20 @@ TEST_F(ScoreboardTest, KillFeedLinesStandFourSecondsNewestFirst) {
     EXPECT_EQ(count(hud(755, 39, 40, 12), red), 0);
     EXPECT_GT(count(hud(755, 28, 40, 12), red), 0);
     advance(1000);
+    EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);
+}
+
+// KILLFEED 0, the default: kills are noted, and nothing is drawn for them.
+TEST_F(ScoreboardTest, NoKillFeedIsDrawnUnlessKillfeedIsOn) {
+    Soldier& you = addSoldier(1, 1, true);
+    Soldier& red2 = addSoldier(2, 2);
+    ASSERT_EQ(g_killFeed, 0);
+    kill(red2, &you, kLuger);
+    ASSERT_EQ(game->killFeed.size(), 1u);
+    EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);
+    theApp().console()->execute("SET KILLFEED 1");
+    EXPECT_LT(count(hud(400, 25, 400, 40), white()), 400 * 40);
+    theApp().console()->execute("SET KILLFEED 0");
     EXPECT_EQ(count(hud(400, 25, 400, 40), white()), 400 * 40);
 }
 
@@ -231,8 +395,9 @@ TEST_F(ScoreboardTest, NumberAndDeathsSurviveTheRespawn) {
     EXPECT_EQ(game->soldiers.front().number, 2);
 }
 
-// The panel stands only while F2 is held or a won round ends; its rows show
-// each soldier in the team's colour.
+// The panel stands while F2 is held, and through the end of a won round
+// only with ROUNDSCOREBOARD on; its rows show each soldier in the team's
+// colour.
 TEST_F(ScoreboardTest, PanelWhileF2IsHeldAndAtTheRoundsEnd) {
     Soldier& you = addSoldier(1, 1, true);
     addSoldier(2, 2).frags = 2;
@@ -249,6 +414,12 @@ TEST_F(ScoreboardTest, PanelWhileF2IsHeldAndAtTheRoundsEnd) {
     EXPECT_EQ(count(panel(), white()), area);
 
     game->endRound(&you);
+    ASSERT_EQ(g_roundScoreboard, 0);
+    EXPECT_EQ(count(panel(), white()), area);  // the round's end alone: no panel
+    headless::holdKey(platform::VK_F2);
+    EXPECT_EQ(panel(), shown);
+    headless::releaseKey(platform::VK_F2);
+    theApp().console()->execute("SET ROUNDSCOREBOARD 1");
     EXPECT_EQ(panel(), shown);
 }
 

@@ -19,6 +19,8 @@ int32_t g_fullscreen = 1;
 int32_t g_players = 1;
 int32_t g_mouseAim = 0;
 int32_t g_teamColours = 0;
+int32_t g_killFeed = 0;
+int32_t g_roundScoreboard = 0;
 std::string g_optionsFile = kDefaultOptionsFile;
 
 namespace {
@@ -36,8 +38,10 @@ struct OptionVariable {
     int32_t* storage;
 };
 const OptionVariable kVariables[] = {
-    {"VOLUME", &g_volume},   {"MUTE", &g_mute},         {"FULLSCREEN", &g_fullscreen},
-    {"PLAYERS", &g_players}, {"MOUSEAIM", &g_mouseAim}, {"TEAMCOLOURS", &g_teamColours},
+    {"VOLUME", &g_volume},         {"MUTE", &g_mute},
+    {"FULLSCREEN", &g_fullscreen}, {"PLAYERS", &g_players},
+    {"MOUSEAIM", &g_mouseAim},     {"TEAMCOLOURS", &g_teamColours},
+    {"KILLFEED", &g_killFeed},     {"ROUNDSCOREBOARD", &g_roundScoreboard},
 };
 
 std::string quotedPath(const std::string& path) {
@@ -139,6 +143,8 @@ void resetOptions() {
     g_players = 1;
     g_mouseAim = 0;
     g_teamColours = 0;
+    g_killFeed = 0;
+    g_roundScoreboard = 0;
     g_appliedFullscreen = true;
     g_savedText.clear();
     resetKeyBindings();

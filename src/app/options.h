@@ -1,5 +1,6 @@
 // The player's options: sound volume and mute, full screen, one or two
-// players, key bindings, mouse aim and team-coloured uniforms. Each is a
+// players, key bindings, mouse aim, team-coloured uniforms, the kill feed
+// and the scoreboard at a round's end. Each is a
 // console variable (or, for the keys, BIND); the options screen changes the
 // same values. They are kept in Data\OPTIONS.CFG as console lines, run after
 // GAME.CFG at start and written again when the options screen is left and
@@ -19,6 +20,9 @@ extern int32_t g_fullscreen;  // FULLSCREEN: nonzero full screen, 0 an 800x600 w
 extern int32_t g_players;     // PLAYERS: 2 starts games with two players, anything else one
 extern int32_t g_mouseAim;  // MOUSEAIM: player 1 aims at the pointer and fires with the left button
 extern int32_t g_teamColours;  // TEAMCOLOURS: soldiers wear blue or red
+extern int32_t g_killFeed;     // KILLFEED: the last kills stand at the top right
+// ROUNDSCOREBOARD: the scoreboard stands through the end of a won round.
+extern int32_t g_roundScoreboard;
 
 // The options file, a game path; none when empty (the headless program, until
 // a test names one).
@@ -27,8 +31,8 @@ constexpr const char* kDefaultOptionsFile = "DATA\\OPTIONS.CFG";
 // A larger options file is refused unread: the program writes about a kilobyte.
 constexpr long long kMaxOptionsFileBytes = 16 * 1024;
 
-// VOLUME, MUTE, FULLSCREEN, PLAYERS, MOUSEAIM, TEAMCOLOURS, then BIND and
-// BINDLIST.
+// VOLUME, MUTE, FULLSCREEN, PLAYERS, MOUSEAIM, TEAMCOLOURS, KILLFEED,
+// ROUNDSCOREBOARD, then BIND and BINDLIST.
 void registerOptions(Console* console);
 
 // Runs the options file through the console as EXEC does (its lines are

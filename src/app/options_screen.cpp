@@ -12,31 +12,34 @@
 
 namespace {
 
-constexpr Rect kPanel{160, 150, 640, 530};
-constexpr int kTitleY = 164;
-constexpr int kFirstRowY = 192;
+constexpr Rect kPanel{160, 130, 640, 550};
+constexpr int kTitleY = 144;
+constexpr int kFirstRowY = 172;
 constexpr int kRowHeight = 16;
 constexpr int kKeysHeaderGap = 30;
 constexpr int kLabelX = 184;
 constexpr int kValueX = 360;
 constexpr int kSecondValueX = 500;
-constexpr int kNoteY = 442;
+constexpr int kNoteY = 450;
 constexpr int kBackX = 372;
-constexpr int kBackY = 484;
+constexpr int kBackY = 500;
 constexpr int kCharWidth = 8;
 constexpr int kClickSlack = 3;
 
-constexpr int kSettingRows = 6;
+constexpr int kSettingRows = 8;
 constexpr int kVolumeRow = 0;
 constexpr int kVolumeStep = 10;
 constexpr int kKeyCodes = 256;
 // The mouse buttons, which the key scan leaves out.
 constexpr uint32_t kFirstKeyboardKey = 3;
 
-const char* const kSettingLabels[kSettingRows] = {"VOLUME",  "MUTE",      "FULL SCREEN",
-                                                  "PLAYERS", "MOUSE AIM", "TEAM COLOURS"};
-int32_t* const kSettingValues[kSettingRows] = {&g_volume,  &g_mute,     &g_fullscreen,
-                                               &g_players, &g_mouseAim, &g_teamColours};
+const char* const kSettingLabels[kSettingRows] = {"VOLUME",      "MUTE",
+                                                  "FULL SCREEN", "PLAYERS",
+                                                  "MOUSE AIM",   "TEAM COLOURS",
+                                                  "KILL FEED",   "ROUND SCOREBOARD"};
+int32_t* const kSettingValues[kSettingRows] = {&g_volume,   &g_mute,           &g_fullscreen,
+                                               &g_players,  &g_mouseAim,       &g_teamColours,
+                                               &g_killFeed, &g_roundScoreboard};
 
 void closeAction() { theApp().optionsScreen().close(); }
 
@@ -93,6 +96,8 @@ void OptionsScreen::close() {
 }
 
 int OptionsScreen::rowCount() const { return kSettingRows + kActionsPerPlayer; }
+
+int OptionsScreen::settingRows() const { return kSettingRows; }
 
 int OptionsScreen::actionOf(int row, int column) const {
     if (row < kSettingRows) return -1;

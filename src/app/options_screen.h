@@ -1,6 +1,7 @@
 // The options screen, reached from the start screen's OPTIONS button: the
 // sound volume and mute, full screen, one or two players, mouse aim, team
-// colours and the players' keys. It changes the same values the console
+// colours, the kill feed, the scoreboard at a round's end and the players'
+// keys. It changes the same values the console
 // variables and BIND do, and writes the options file when it is left.
 //
 // Mouse: a click on a setting changes it (on VOLUME, the < and > step it),
@@ -42,9 +43,11 @@ public:
     // The action waiting for a key, -1 when none.
     int bindingAction() const { return bindingAction_; }
     const std::string& note() const { return note_; }
-    // The rows shown: the six settings and one row per action of the scheme
+    // The rows shown: the settings and one row per action of the scheme
     // PLAYERS chooses (seven; with two players, each row holds both players).
     int rowCount() const;
+    // The settings' rows, which come first; the key rows follow.
+    int settingRows() const;
     // The screen position of a row's value (for a key row, of the given
     // player's key), where a click changes it.
     void valuePosition(int row, int column, int& x, int& y) const;

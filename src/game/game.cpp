@@ -157,7 +157,7 @@ bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
 void removeSoldiers(Game& game, const SoldierRemovals& removals) {
     for (auto it : removals) {
         Soldier& s = *it;
-        if (!s.dead) game.noteDeath(s, nullptr, true);  // fell out of the map
+        if (!s.dead) game.noteDeath(s, nullptr, kCauseFall);  // fell out of the map
         if (&s == game.flagCarrier) {
             s.dropFlag();
             if (s.y > float(game.mapHeight())) game.flagPos = game.flagHome;

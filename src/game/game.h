@@ -301,8 +301,9 @@ public:
 
     // Scoreboard (F2 held, and at the end of a won round) and kill feed: only
     // drawing over the HUD. noteDeath counts the victim's death and adds the
-    // kill to the feed; killer none or the victim itself is a self-kill.
-    void noteDeath(Soldier& victim, const Soldier* killer, bool fell = false);
+    // kill to the feed, named by its cause (a KillCause); a killer that is
+    // the victim itself is a self-kill, and none names no killer.
+    void noteDeath(Soldier& victim, const Soldier* killer, int32_t cause);
     std::string soldierName(const Soldier& s) const;
     // Every soldier, on the map or waiting to respawn, by team, then frags
     // (most first), deaths (fewest first) and number.

@@ -40,20 +40,16 @@ std::string Game::soldierName(const Soldier& s) const {
     return "BOT " + std::to_string(s.number);
 }
 
-void Game::noteDeath(Soldier& victim, const Soldier* killer, bool fell) {
+void Game::noteDeath(Soldier& victim, const Soldier* killer, int32_t cause) {
     if (victim.deaths < INT32_MAX) ++victim.deaths;
     KillNote note;
     note.victim = soldierName(victim);
     note.victimTeam = victim.team;
-    note.selfKill = !killer || killer == &victim;
-    // The weapon in the killer's hand at the death: the one that fired the
-    // shot, but for a grenade or shrapnel whose thrower has switched since.
-    if (fell)
-        note.weapon = "FALL";
-    else if (!killer)
-        note.weapon = "?";
-    else if (killer->currentWeapon >= 0 && killer->currentWeapon < kMaxWeapons)
-        note.weapon = kWeaponNames[killer->currentWeapon];
+    note.selfKill = killer == &victim;
+    // What the shot came from, not what the killer holds now: a grenade
+    // thrower may have switched weapons since, and shrapnel of a dying
+    // soldier's jetpack is nobody's.
+    note.weapon = killCauseName(cause);
     if (killer && !note.selfKill) {
         note.killer = soldierName(*killer);
         note.killerTeam = killer->team;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/globals.h"
+#include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -143,11 +144,13 @@ void Game::drawHud() {
         }
     }
 
-    // Overlays that only add to the picture: the kill feed after kills, the
-    // scoreboard while F2 is held and through the end of a won round.
+    // Overlays that only add to the picture, each the player's choice but
+    // F2: the kill feed after kills, the scoreboard while F2 is held and
+    // through the end of a won round.
     if (!isEditing()) {
-        drawKillFeed();
-        if (roundWinner || platform::keyState(platform::VK_F2)) drawScoreboard();
+        if (g_killFeed != 0) drawKillFeed();
+        const bool roundOver = roundWinner && g_roundScoreboard != 0;
+        if (roundOver || platform::keyState(platform::VK_F2)) drawScoreboard();
     }
 
     if (isEditing()) drawEditBar();

@@ -105,6 +105,7 @@ void hitHeadBand(Soldier& s, const Projectile& p) {
         throwHead(s.game, chest.x, chest.y, vx, -0.08f);
         s.hasHead = false;
         s.killer = p.owner;
+        s.killerCause = p.cause;
     }
 }
 
@@ -174,7 +175,7 @@ void Soldier::takeHit(const Projectile& p) {
 
     burstByHit(*this);
     dead = true;
-    game->noteDeath(*this, p.owner);
+    game->noteDeath(*this, p.owner, p.cause);
     creditKill(*this, p.owner);
     if (hasJetpack) {
         jetpackDeathExplosion(game, x, y);
@@ -195,7 +196,7 @@ void Soldier::dieBeheaded() {
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
     SoundEffect::play(assets::sound[kSoundDie]);
-    game->noteDeath(*this, killer);
+    game->noteDeath(*this, killer, killerCause);
     creditKill(*this, killer);
 }
 

@@ -100,6 +100,7 @@ public:
     uint32_t botDecisionTime = 0;
     int botDirection = 0;
     Soldier* killer = nullptr;
+    int32_t killerCause = kCauseNone;  // what took the head off, for the kill feed
     int health = 20;
     int armourPoints = 40;
     int helmetPoints = 15;

@@ -109,7 +109,7 @@ const ExplosionRecipe kExplosions[4] = {
 
 // Shrapnel wounds through bulletHit and flies on through the soldiers it hits.
 void throwShrapnel(Game* game, const ShrapnelRecipe& r, float x, float y, Sprite* const* sprites,
-                   int spriteChoices, Soldier* owner) {
+                   int spriteChoices, Soldier* owner, int32_t cause) {
     for (int i = 0; i < r.count; ++i) {
         const float vx = randomRange(-r.speedX, r.speedX);
         const float vy = randomRange(-r.speedY, r.speedY);
@@ -117,14 +117,17 @@ void throwShrapnel(Game* game, const ShrapnelRecipe& r, float x, float y, Sprite
         const Sprite* sprite = spriteChoices == 1 ? sprites[0] : oneOfThree(sprites);
         game->spawnProjectile(x, y, vx, vy, 0, life, sprite, true, 0, nullptr, bulletHit, nullptr,
                               0, 0, r.healthDamage, r.armourDamage, false, nullptr, owner);
+        game->projectiles.back().cause = cause;
     }
 }
 
-void explode(Game* game, ExplosionKind kind, float x, float y, Soldier* owner) {
+// The shrapnel is put down to `cause`: the weapon of the grenade or rocket,
+// or the jetpack.
+void explode(Game* game, ExplosionKind kind, float x, float y, Soldier* owner, int32_t cause) {
     const ExplosionRecipe& r = kExplosions[kind];
     SoundEffect::play(assets::sound[r.sound]);
-    throwShrapnel(game, r.sparks, x, y, &assets::spark, 1, owner);
-    throwShrapnel(game, r.smallFrags, x, y, assets::smallFrag, 3, owner);
+    throwShrapnel(game, r.sparks, x, y, &assets::spark, 1, owner, cause);
+    throwShrapnel(game, r.smallFrags, x, y, assets::smallFrag, 3, owner, cause);
     for (int i = 0; i < r.smokeCount; ++i) {
         float px = x;
         float py = y;
@@ -192,23 +195,23 @@ void bulletHit(Projectile* p, Soldier* soldier, Game* game) {
 }
 
 void grenadeExplosion(Projectile* grenade, Game* game) {
-    explode(game, kGrenadeBlast, grenade->x, grenade->y, grenade->owner);
+    explode(game, kGrenadeBlast, grenade->x, grenade->y, grenade->owner, grenade->cause);
 }
 
 void flakBurst(Projectile* rocket, Game* game) {
-    explode(game, kFlakBurst, rocket->x, rocket->y, rocket->owner);
+    explode(game, kFlakBurst, rocket->x, rocket->y, rocket->owner, rocket->cause);
 }
 
 // Goes off at the jetpack's first platform contact; a second platform touched in
 // the same update finds the callback gone and only bounces the jetpack.
 void jetpackExplosion(Projectile* jetpack, Platform* platform, int side, Game* game) {
-    explode(game, kJetpackLanding, jetpack->x, jetpack->y, jetpack->owner);
+    explode(game, kJetpackLanding, jetpack->x, jetpack->y, jetpack->owner, kCauseJetpack);
     jetpack->expiryTime = 0;
     jetpack->onPlatformHit = nullptr;
 }
 
 void jetpackDeathExplosion(Game* game, float x, float y) {
-    explode(game, kJetpackAtDeath, x, y, nullptr);
+    explode(game, kJetpackAtDeath, x, y, nullptr, kCauseJetpack);
 }
 
 void headBlood(Projectile* head, Game* game) {

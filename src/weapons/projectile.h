@@ -13,6 +13,17 @@ class Soldier;
 struct ItemSpawner;
 struct Projectile;
 
+// What a hit is put down to in the kill feed: a weapon slot (0 to 5: the
+// weapon that fired the shot, or whose grenade or rocket threw the
+// shrapnel), or one of these.
+enum KillCause : int32_t {
+    kCauseNone = -1,    // harms nobody, or nothing is known
+    kCauseJetpack = 6,  // a jetpack's blast: dropped, or its owner's death
+    kCauseFall = 7,     // out of the bottom of the map
+};
+// The name the kill feed shows for a cause ("?" for kCauseNone).
+const char* killCauseName(int32_t cause);
+
 using PlatformHitCallback = void (*)(Projectile* p, Platform* platform, int side, Game* game);
 using SoldierHitCallback = void (*)(Projectile* p, Soldier* soldier, Game* game);
 using ExpireCallback = void (*)(Projectile* p, Game* game);
@@ -30,6 +41,7 @@ struct Projectile {
     bool stopsAtSoldier = false;
     float trailSpacing = 0;
     Soldier* owner = nullptr;
+    int32_t cause = kCauseNone;  // see KillCause; not part of the world's checksum
     const Sprite* sprite = nullptr;
     Game* game = nullptr;
     ItemSpawner* spawner = nullptr;

@@ -15,6 +15,14 @@
 const char* const kWeaponNames[6] = {"LUGER", "AK-47",      "SNIPER RIFLE", "GRENADE LAUNCHER",
                                      "UZI",   "FLAK CANNON"};
 
+const char* killCauseName(int32_t cause) {
+    if (cause >= 0 && cause < int32_t(sizeof kWeaponNames / sizeof kWeaponNames[0]))
+        return kWeaponNames[cause];
+    if (cause == kCauseJetpack) return "JETPACK";
+    if (cause == kCauseFall) return "FALL";
+    return "?";
+}
+
 namespace {
 
 constexpr int kGunWidth = 16;
@@ -86,6 +94,7 @@ void Weapon::fire(Soldier& s, WeaponSlot& slot) {
                               projectileSprite, hitsSoldiers, knockback, onPlatformHit,
                               onSoldierHit, onExpire, trailLength, trailSpacing, healthDamage,
                               armourDamage, true, nullptr, &s);
+        game->projectiles.back().cause = kind;
     }
 }
 
@@ -189,6 +198,7 @@ void createWeapons(Game* game, Weapon* weapons[6]) {
     Display* display = game ? game->display() : nullptr;
     for (int i = 0; i < kMaxWeapons; ++i) {
         weapons[i] = new Weapon(game);
+        weapons[i]->kind = i;
         configure(*weapons[i], kWeaponTable[i], display);
     }
 }

@@ -57,6 +57,7 @@ public:
     Sprite* projectileSprite = nullptr;
     Sprite* roundSprite = nullptr;
     Game* game;
+    int32_t kind = kCauseNone;  // its WeaponKind: what its shots are put down to
     int ammoPerPickup = 10;
     int fireIntervalBase = 500;
     int fireIntervalRandom = 500;
