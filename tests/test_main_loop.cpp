@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
+#include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "soldier/soldier.h"
 #include "test_support.h"
 
 namespace {
@@ -277,6 +281,52 @@ TEST_F(MainLoopTest, LoopRunsNoPassWhenTheStartUpScriptQuit) {
     const int frames = headless::presentedFrames();
     runMainLoop();
     EXPECT_EQ(headless::presentedFrames(), frames);
+}
+
+}  // namespace
+
+namespace {
+
+// A stall of 0.6 s (a hitch, F11, a starved process) in a match on ARENA:
+// the soldiers standing on its floors are still standing after it, and
+// nobody died of it.
+TEST(LongFrame, AStallOf600MsInAMatchOnArenaKillsNobody) {
+    startHeadlessProgram();
+    Console& console = *theApp().console();
+    console.execute("SET AI 0");  // the bots stand still: only a fall could kill
+    console.execute("LOAD DATA\\MAPS\\ARENA.MAP");
+    console.execute("SET MAXCLIENTS 4");
+    ASSERT_NE(theApp().game(), nullptr);
+    for (int i = 0; i < 500; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    const Game* game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(game->soldiers.size(), 4u) << "the four soldiers have not all spawned";
+    std::vector<std::pair<int, float>> heights;  // number, y
+    for (const Soldier& s : game->soldiers) heights.emplace_back(s.number, s.y);
+    const size_t kills = game->killFeed.size();
+
+    headless::advanceClock(600);
+    runPass();
+    for (int i = 0; i < 10; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->killFeed.size(), kills);
+    EXPECT_EQ(game->soldiers.size(), 4u);
+    for (const Soldier& s : game->soldiers) {
+        SCOPED_TRACE(s.number);
+        EXPECT_EQ(s.deaths, 0);
+        for (const auto& [number, y] : heights)
+            if (number == s.number) {
+                EXPECT_NEAR(s.y, y, 1.5f) << "no longer on its floor";
+            }
+    }
+    freshProgram();
 }
 
 }  // namespace

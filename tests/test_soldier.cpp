@@ -103,6 +103,54 @@ TEST_F(SoldierTest, FallingOutOfTheMapAsksForRemoval) {
     EXPECT_FALSE(s.dead);
 }
 
+// A frame of up to 50 ms moves in one step (vy += g d; y += vy d), as every
+// steady frame rate always has; a longer one in equal steps of at most 50 ms.
+TEST_F(SoldierTest, AFrameOfUpTo50MsIsOneStepALongerOneIsSplit) {
+    const struct {
+        uint32_t delta;
+        int steps;
+    } cases[] = {{16, 1}, {49, 1}, {50, 1}, {51, 2}, {100, 2}, {101, 3}, {600, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delta);
+        Soldier s = soldierAt(400, 100);
+        s.vy = 0.1f;
+        const float piece = float(c.delta) / float(c.steps);
+        float vy = 0.1f, y = 100;
+        for (int i = 0; i < c.steps; ++i) {
+            vy += s.gravity * piece;
+            y += vy * piece;
+        }
+        ASSERT_FALSE(step(s, c.delta));
+        EXPECT_NEAR(s.vy, vy, 1e-5f);
+        EXPECT_NEAR(s.y, y, 1e-3f);
+    }
+}
+
+// A soldier on a floor near the map's bottom stays on it through a stalled
+// frame, standing or landing; the same frame over a pit is a fall.
+TEST_F(SoldierTest, ALongFrameNeverCarriesASoldierThroughAFloor) {
+    game->addPlatform(0, 560, 800, 580, 1);
+    for (uint32_t stall : {150u, 307u, 600u, 2000u}) {
+        SCOPED_TRACE(stall);
+        Soldier standing = soldierAt(400, 560 - 8 + 1);
+        standing.vy = 0;
+        standing.airborne = true;  // the frame after a landed one
+        EXPECT_FALSE(step(standing, stall));
+        EXPECT_FLOAT_EQ(standing.y, 560 - 8 + 1);
+        EXPECT_EQ(standing.vy, 0);
+
+        Soldier landing = soldierAt(300, 500);
+        landing.vy = 0.3f;
+        EXPECT_FALSE(step(landing, stall));
+        EXPECT_FLOAT_EQ(landing.y, 560 - 8 + 1);
+    }
+    Soldier overThePit = soldierAt(400, 560);
+    overThePit.vy = 0.3f;
+    game->clearPlatforms();
+    EXPECT_TRUE(step(overThePit, 600));
+    EXPECT_FALSE(overThePit.dead);
+}
+
 TEST_F(SoldierTest, RisingAboveTheTopStopsAtTheEdge) {
     Soldier s = soldierAt(400, 2);
     s.vy = -0.3f;

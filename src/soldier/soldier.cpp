@@ -83,16 +83,31 @@ Soldier::Soldier(Game* owner) : game(owner) {
 
 bool Soldier::update() {
     const float fd = frameDelta();
-    const float x0 = x, y0 = y;
     blocked = false;
+    int steps = 1;
+    float step = fd;
+    if (fd > kMaxPhysicsStepMs) {
+        steps = int(std::ceil(fd / kMaxPhysicsStepMs));
+        step = fd / float(steps);
+    }
+    for (int i = 0; i < steps; ++i)
+        if (!physicsStep(step)) return true;
 
+    // A soldier that is already dead (a round winner stays in the world) must
+    // not die again every frame.
+    if (!hasHead && !dead && matchNow() > headLostTime + kHeadlessLifeMs) dieBeheaded();
+    return dead;
+}
+
+bool Soldier::physicsStep(float ms) {
+    const float x0 = x, y0 = y;
     if (airborne) {
-        vy += gravity * fd;
-        y += vy * fd;
+        vy += gravity * ms;
+        y += vy * ms;
         standingOn = nullptr;
     }
     if (y < 0) y = 0;
-    if (y > float(game->mapHeight())) return true;
+    if (y > float(game->mapHeight())) return false;
 
     edgeHit = 2;
     const float edgeLeft = float(kHalfWidth + kEdgeMargin);
@@ -146,13 +161,8 @@ bool Soldier::update() {
         }
         return x == xBefore && y == yBefore && vy == vyBefore;
     });
-
-    // A soldier that is already dead (a round winner stays in the world) must
-    // not die again every frame.
-    if (!hasHead && !dead && matchNow() > headLostTime + kHeadlessLifeMs) dieBeheaded();
-
     airborne = !landed;
-    return dead;
+    return true;
 }
 
 void Soldier::move(int direction) {

@@ -25,7 +25,14 @@ public:
     explicit Soldier(Game* game);
 
     // Physics, once per frame after think and keys; true: remove this soldier.
+    // A frame longer than kMaxPhysicsStepMs moves in equal steps no longer
+    // than that, so that a stalled frame cannot carry a soldier through a
+    // floor; a frame up to that length is one step.
     bool update();
+    static constexpr float kMaxPhysicsStepMs = 50;
+    // One step of update's movement over `ms`: fall, the map's edges, the
+    // sweep and the platform contacts; false when it left the map below.
+    bool physicsStep(float ms);
     // Draws the soldier; finishFrame is the part of it the world needs when
     // nothing is drawn (the animation clock and the jetpack's frame flag).
     void draw();
