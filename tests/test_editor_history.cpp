@@ -305,8 +305,9 @@ TEST_F(EditorHistory, AnotherKeyOrTimeCancelsTheWarning) {
     EXPECT_EQ(theApp().game(), nullptr);
 }
 
-// Nothing unsaved, or playing: Esc ends the game at once.
-TEST_F(EditorHistory, EscLeavesAtOnceWithNothingUnsavedOrInPlay) {
+// Nothing unsaved, in the editor, in a try-out or in a match: Esc ends the
+// game at once.
+TEST_F(EditorHistory, EscLeavesAtOnceWithNothingUnsaved) {
     key(platform::VK_ESCAPE);
     EXPECT_EQ(theApp().game(), nullptr);
 
@@ -318,10 +319,76 @@ TEST_F(EditorHistory, EscLeavesAtOnceWithNothingUnsavedOrInPlay) {
 
     theApp().console()->execute("EDIT 800 600");
     drag(100, 100, 300, 140);
+    ctrl('Z');
     key(platform::VK_F12);
     ASSERT_FALSE(theApp().game()->isEditing());
     key(platform::VK_ESCAPE);
     EXPECT_EQ(theApp().game(), nullptr);
+
+    theApp().console()->execute("LOAD DATA\\MAPS\\ARENA.MAP");
+    ASSERT_NE(theApp().game(), nullptr);
+    runPass();
+    key(platform::VK_ESCAPE);
+    EXPECT_EQ(theApp().game(), nullptr);
+}
+
+// A try-out (F12 from the editor) of a map with unsaved edits: the first Esc
+// warns and the match goes on; only a second one, after letting go, leaves.
+TEST_F(EditorHistory, EscInATryOutWithUnsavedEditsWarnsFirst) {
+    drag(100, 100, 300, 140);
+    key(platform::VK_F12);
+    ASSERT_FALSE(game->isEditing());
+    headless::holdKey(platform::VK_ESCAPE);
+    key(platform::VK_ESCAPE);
+    ASSERT_EQ(theApp().game(), game);
+    EXPECT_TRUE(messageShown(kNotSaved));
+    key(platform::VK_ESCAPE);  // still held: a repeat
+    ASSERT_EQ(theApp().game(), game);
+    EXPECT_FALSE(game->isEditing());
+    headless::releaseKey(platform::VK_ESCAPE);
+    runPass();
+    key(platform::VK_ESCAPE);
+    EXPECT_EQ(theApp().game(), nullptr);
+}
+
+// F, a try-out in which a soldier runs off with the flag, F12 back: the flag
+// stands where F put it again, and SAVE writes it there.
+TEST_F(EditorHistory, ReturningFromATryOutPutsTheFlagBackHome) {
+    SavedMap map;
+    g_ctf = 1;
+    drag(100, 400, 700, 439);
+    tool(8);
+    mouse(MessageKind::LeftDown, 200, 380);
+    typeAt('F', 200, 390);
+    const FloatPoint home = game->flagHome;
+    ASSERT_EQ(home.x, 200);
+    key(platform::VK_F12);
+    for (int i = 0; i < 200 && !game->flagCarrier; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    ASSERT_NE(game->flagCarrier, nullptr) << "nobody took the flag";
+    headless::holdKey(platform::VK_RIGHT);
+    for (int i = 0; i < 60; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    headless::releaseKey(platform::VK_RIGHT);
+    ASSERT_GT(game->flagPos.x, home.x + 50) << "the flag was not carried away";
+
+    key(platform::VK_F12);
+    ASSERT_TRUE(game->isEditing());
+    EXPECT_EQ(game->flagCarrier, nullptr);
+    EXPECT_EQ(game->flagPos.x, home.x);
+    EXPECT_EQ(game->flagPos.y, home.y);
+    theApp().console()->execute("SAVE " + map.name);
+    ASSERT_TRUE(logged("GAME SAVED."));
+    theApp().console()->execute("END");
+    theApp().console()->execute("LOAD " + map.path);
+    ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_EQ(theApp().game()->flagPos.x, home.x);
+    EXPECT_EQ(theApp().game()->flagPos.y, home.y);
+    g_ctf = 0;
 }
 
 // Ctrl+S saves under the name the map was loaded from or last saved as; a new

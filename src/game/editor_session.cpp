@@ -121,9 +121,11 @@ void Game::showMapWarnings() {
     showMessage(line, kWarningMs);
 }
 
-// The warning counts while it stands; once it is gone, Esc warns again.
+// The warning counts while it stands; once it is gone, Esc warns again. It
+// holds in a try-out (F12 from the editor) as in the editor itself: the
+// unsaved map is lost either way.
 bool Game::escapeMayLeave() {
-    if (!isEditing() || !hasUnsavedEdits()) return true;
+    if (!hasUnsavedEdits()) return true;
     const bool standing =
         leaveArmed && messageText == kNotSavedMessage && matchNow() < messageEndTime;
     if (standing && escapeReleased) return true;

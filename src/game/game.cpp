@@ -152,6 +152,13 @@ bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
     return anyJetpack;
 }
 
+// The editor shows and saves the flag where F put it: a try-out that carried
+// it away leaves it at home again.
+void putFlagHome(Game& game) {
+    game.flagCarrier = nullptr;
+    game.flagPos = game.flagHome;
+}
+
 // Frame step 10: the flag is dropped (and sent home from below the map), every
 // pointer to the soldier is cleared, and a copy waits to respawn.
 void removeSoldiers(Game& game, const SoldierRemovals& removals) {
@@ -208,7 +215,10 @@ void Game::frame() {
     record.delta = g_frameDelta;
     // Editing (F12, or EDIT set from the console) ends the record for good:
     // the time spent editing is in no frame of it.
-    if (editMode != 0) stopRecording();
+    if (editMode != 0) {
+        stopRecording();
+        putFlagHome(*this);
+    }
     if (editMode == 0) {
         captureLocalInput(record);
         record.input[0].eventCount = pendingEvents.eventCount;
@@ -357,7 +367,10 @@ void Game::onKeyDown(int32_t vk) {
             // A replayed match has no editor; a recorded one ends its record here.
             if (drivenByRecord) break;
             editMode = editMode != 0 ? 0 : 1;
-            if (editMode != 0) stopRecording();
+            if (editMode != 0) {
+                stopRecording();
+                putFlagHome(*this);
+            }
             // Going to play what was built: say now what will not work.
             if (editMode == 0) showMapWarnings();
             break;

@@ -336,8 +336,9 @@ public:
     bool captureReachable() const;
     void showMapWarnings();
     void announceSaved();
-    // Esc in edit mode: true when the game may end now; otherwise the warning
-    // stands and a second Esc (after the first was let go) ends it.
+    // Esc: true when the game may end now; with unsaved edits (in the editor
+    // or a try-out of it) the warning stands instead, and a second Esc
+    // (after the first was let go) ends it.
     bool escapeMayLeave();
     void cancelLeave();
     // Once per frame: notes that Esc has been let go since the warning.
