@@ -305,6 +305,33 @@ TEST_F(EditorHistory, AnotherKeyOrTimeCancelsTheWarning) {
     EXPECT_EQ(theApp().game(), nullptr);
 }
 
+// Ctrl and Z pressed within one frame, as xdotool and fast typists do: Ctrl
+// is up again by the time Z's message is read (and the frame between has
+// polled it), yet the message remembers it and Z undoes.
+TEST_F(EditorHistory, AQuickCtrlZChordUndoes) {
+    drag(100, 100, 300, 140);
+    ASSERT_EQ(game->platforms.size(), 1u);
+    headless::holdKey(platform::VK_CONTROL);
+    headless::queueKeyDown(platform::VK_CONTROL);
+    headless::queueKeyDown('Z');
+    headless::releaseKey(platform::VK_CONTROL);
+    runPass();  // Ctrl's message; the frame polls Ctrl
+    ASSERT_EQ(game->platforms.size(), 1u);
+    runPass();  // Z's message
+    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(messageShown("UNDO: PLATFORM"));
+
+    // Y whose message came without Ctrl does nothing, though Ctrl is down by
+    // the time it is read.
+    headless::queueKeyDown('Y');
+    headless::holdKey(platform::VK_CONTROL);
+    runPass();
+    headless::releaseKey(platform::VK_CONTROL);
+    EXPECT_TRUE(game->platforms.empty());
+    ctrl('Y');
+    EXPECT_EQ(game->platforms.size(), 1u);
+}
+
 // Nothing unsaved, in the editor, in a try-out or in a match: Esc ends the
 // game at once.
 TEST_F(EditorHistory, EscLeavesAtOnceWithNothingUnsaved) {

@@ -35,7 +35,7 @@ protected:
     }
 
     static void pushKey(bool down, SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN,
-                        bool repeat = false) {
+                        bool repeat = false, uint16_t mod = KMOD_NONE) {
         SDL_Event e;
         SDL_zero(e);
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
@@ -43,6 +43,7 @@ protected:
         e.key.repeat = repeat ? 1 : 0;
         e.key.keysym.sym = sym;
         e.key.keysym.scancode = scancode;
+        e.key.keysym.mod = mod;
         SDL_PushEvent(&e);
     }
 
@@ -121,6 +122,54 @@ TEST_F(SdlBackendTest, KeysArriveAsVirtualKeysWithTheCharactersWindowsAdds) {
         expectMessages(drain(), c.messages, c.what);
     }
     EXPECT_FALSE(b.keyState(platform::VK_F11));
+}
+
+// The digit keys, by their key (the layout's digits) and, where the layout
+// puts something else on them (AZERTY), by their place on the keyboard.
+TEST_F(SdlBackendTest, EveryDigitKeyArrivesAsItsDigit) {
+    const SDL_Scancode places[10] = {SDL_SCANCODE_0, SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3,
+                                     SDL_SCANCODE_4, SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_7,
+                                     SDL_SCANCODE_8, SDL_SCANCODE_9};
+    for (int digit = 0; digit <= 9; ++digit) {
+        SCOPED_TRACE(digit);
+        const uint32_t vk = uint32_t('0' + digit);
+        pushKey(true, SDLK_0 + digit, places[digit]);
+        pushKey(false, SDLK_0 + digit, places[digit]);
+        expectMessages(drain(), {{MessageKind::KeyDown, vk}}, "by key");
+        pushKey(true, SDLK_UNKNOWN, places[digit]);
+        pushKey(false, SDLK_UNKNOWN, places[digit]);
+        expectMessages(drain(), {{MessageKind::KeyDown, vk}}, "by place");
+    }
+}
+
+// A key's message carries the modifiers SDL gave with it, not those held
+// when the message is taken: Ctrl+Z typed and let go within one pump.
+TEST_F(SdlBackendTest, AKeyDownCarriesTheModifiersItCameWith) {
+    pushKey(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL, false, KMOD_LCTRL);
+    pushKey(true, SDLK_z, SDL_SCANCODE_Z, false, KMOD_LCTRL);
+    pushKey(false, SDLK_z, SDL_SCANCODE_Z, false, KMOD_LCTRL);
+    pushKey(false, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    pushKey(true, SDLK_z, SDL_SCANCODE_Z);
+    pushKey(false, SDLK_z, SDL_SCANCODE_Z);
+    pushKey(true, SDLK_y, SDL_SCANCODE_Y, false, KMOD_RSHIFT | KMOD_RCTRL);
+    pushKey(true, SDLK_s, SDL_SCANCODE_S, false, KMOD_LALT | KMOD_RCTRL);
+    const std::vector<Message> got = drain();
+    ASSERT_EQ(got.size(), 5u);
+    const struct {
+        uint32_t code, modifiers;
+    } expected[] = {
+        {platform::VK_CONTROL, platform::kModCtrl},
+        {'Z', platform::kModCtrl},
+        {'Z', 0},
+        {'Y', platform::kModShift | platform::kModCtrl},
+        {'S', platform::kModAlt | platform::kModCtrl},
+    };
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].kind, MessageKind::KeyDown);
+        EXPECT_EQ(got[i].code, expected[i].code);
+        EXPECT_EQ(got[i].modifiers, expected[i].modifiers);
+    }
 }
 
 TEST_F(SdlBackendTest, HeldKeysRepeatTheirMessages) {

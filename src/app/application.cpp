@@ -254,7 +254,7 @@ void Application::frame() {
     display_->present();
 }
 
-void Application::keyDown(uint32_t key) {
+void Application::keyDown(uint32_t key, uint32_t modifiers) {
     // F9 is the screenshot key everywhere; it leaves every other state alone.
     if (key == platform::VK_F9) {
         takeScreenshot();
@@ -285,7 +285,7 @@ void Application::keyDown(uint32_t key) {
         if (game_->escapeMayLeave()) endGame();
         return;
     }
-    if (consoleClosed) game_->onKeyDown(int32_t(key));
+    if (consoleClosed) game_->onKeyDown(int32_t(key), modifiers);
 }
 
 void Application::charInput(uint32_t ch) {

@@ -38,7 +38,8 @@ public:
     void buildMapList();
 
     void frame();
-    void keyDown(uint32_t key);
+    // `modifiers`: the KeyModifier bits that came with the key's message.
+    void keyDown(uint32_t key, uint32_t modifiers = 0);
     void charInput(uint32_t ch);
     void click();
     void newMap(int width, int height);

@@ -144,7 +144,7 @@ void dispatchMessage(const platform::Message& message) {
     Game* game = app.game();
     switch (message.kind) {
         case platform::MessageKind::Quit: g_quit = true; break;
-        case platform::MessageKind::KeyDown: app.keyDown(message.code); break;
+        case platform::MessageKind::KeyDown: app.keyDown(message.code, message.modifiers); break;
         case platform::MessageKind::Char: app.charInput(message.code); break;
         case platform::MessageKind::LeftDown:
             if (game) {

@@ -29,8 +29,6 @@ constexpr float kJumpSpeed = 0.3f;
 constexpr float kGravity = 0.0005f;
 constexpr float kCaptureReach = 10;
 
-bool ctrlHeld() { return platform::keyState(platform::VK_CONTROL); }
-
 // The top of the highest platform straight below (x, y), or a negative value
 // when there is none.
 float groundBelow(const Game& game, float x, float y) {
@@ -46,9 +44,11 @@ float groundBelow(const Game& game, float x, float y) {
 
 bool Game::hasUnsavedEdits() const { return edits && edits->unsaved(); }
 
-void Game::editorKey(int32_t vk) {
+// Ctrl as the key's message found it: a quick chord may have let go of it
+// before the message is read.
+void Game::editorKey(int32_t vk, uint32_t modifiers) {
     if (vk != 'Z' && vk != 'Y' && vk != 'S') return;
-    if (!ctrlHeld()) return;
+    if ((modifiers & platform::kModCtrl) == 0) return;
     if (vk == 'Z') undoEdit();
     if (vk == 'Y') redoEdit();
     if (vk == 'S') saveByName();

@@ -353,7 +353,7 @@ void Game::drawView() {
     drawMessage();
 }
 
-void Game::onKeyDown(int32_t vk) {
+void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
     const bool playing = editMode == 0;
     // Only a live match pauses: a replay or an online match runs on its
     // record. While paused, only P, F5 and Tab act; nothing reaches the world.
@@ -393,7 +393,7 @@ void Game::onKeyDown(int32_t vk) {
             if (playing) playerEvent(kEventBestWeapon);
             break;
         default:
-            if (!playing) editorKey(vk);
+            if (!playing) editorKey(vk, modifiers);
             break;
     }
 }

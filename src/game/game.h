@@ -152,7 +152,8 @@ public:
     // Frame steps 15 to 17 alone: the view of the canvas as it was last drawn,
     // the HUD and the message (a playback pass in which no frame was due).
     void drawView();
-    void onKeyDown(int32_t vk);
+    // `modifiers`: the KeyModifier bits that came with the key's message.
+    void onKeyDown(int32_t vk, uint32_t modifiers = 0);
     void onChar(int32_t ch);
     bool isEditing() const { return editMode != 0; }
 
@@ -327,7 +328,7 @@ public:
     // Undo, redo and saving by name in the editor (Ctrl+Z, Ctrl+Y, Ctrl+S),
     // the warnings about a map that will not play, and the guard that keeps
     // Esc from throwing away an unsaved map.
-    void editorKey(int32_t vk);  // Ctrl+Z, Ctrl+Y, Ctrl+S
+    void editorKey(int32_t vk, uint32_t modifiers);  // Ctrl+Z, Ctrl+Y, Ctrl+S
     void undoEdit();
     void redoEdit();
     bool saveByName();

@@ -4,11 +4,20 @@
 
 namespace platform {
 
-void InputState::queue(MessageKind kind, uint32_t code) {
+void InputState::queue(MessageKind kind, uint32_t code, uint32_t modifiers) {
     Message m;
     m.kind = kind;
     m.code = code;
+    m.modifiers = modifiers;
     messages_.push_back(m);
+}
+
+uint32_t InputState::heldModifiers() const {
+    uint32_t bits = 0;
+    if (isHeld(KeySource::Keyboard, VK_SHIFT)) bits |= kModShift;
+    if (isHeld(KeySource::Keyboard, VK_CONTROL)) bits |= kModCtrl;
+    if (isHeld(KeySource::Keyboard, VK_MENU)) bits |= kModAlt;
+    return bits;
 }
 
 void InputState::queueFirst(MessageKind kind, uint32_t code) {

@@ -27,7 +27,7 @@ public:
     static constexpr uint32_t kKeyCount = 256;
 
     // Messages.
-    void queue(MessageKind kind, uint32_t code = 0);
+    void queue(MessageKind kind, uint32_t code = 0, uint32_t modifiers = 0);
     // Puts the message ahead of every waiting one.
     void queueFirst(MessageKind kind, uint32_t code = 0);
     bool peek() const { return !messages_.empty(); }
@@ -44,6 +44,8 @@ public:
     // Marks the keyboard key pressed since the last query, without holding it.
     void markPressed(uint32_t vk);
     bool isHeld(KeySource source, uint32_t vk) const;
+    // The KeyModifier bits of the keyboard's modifier keys held now.
+    uint32_t heldModifiers() const;
     // The key-state query: held by a source, or pressed since the previous
     // query of this key; clears the pressed bit.
     bool query(uint32_t vk);

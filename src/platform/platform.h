@@ -55,9 +55,21 @@ enum class MessageKind {
     Quit,  // the window system asks the program to end
 };
 
+// The modifier keys of a key-down message, as bits.
+enum KeyModifier : uint32_t {
+    kModShift = 1,
+    kModCtrl = 2,
+    kModAlt = 4,
+};
+
 struct Message {
     MessageKind kind = MessageKind::Quit;
     uint32_t code = 0;
+    // KeyDown: the modifier keys held when the key went down (KeyModifier
+    // bits). A chord typed within one frame (Ctrl and Z, Ctrl already up
+    // when the message is taken) keeps its Ctrl here, where a poll of the
+    // key state would not.
+    uint32_t modifiers = 0;
 };
 
 // How the window is opened.

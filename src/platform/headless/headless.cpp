@@ -234,7 +234,11 @@ void setClock(uint32_t ms) { state().clock = ms; }
 void advanceClock(uint32_t ms) { state().clock += ms; }
 uint32_t clock() { return state().clock; }
 
-void queueMessage(platform::MessageKind kind, uint32_t code) { state().input.queue(kind, code); }
+void queueMessage(platform::MessageKind kind, uint32_t code) {
+    platform::InputState& input = state().input;
+    const bool keyDown = kind == platform::MessageKind::KeyDown;
+    input.queue(kind, code, keyDown ? input.heldModifiers() : 0);
+}
 
 void queueKeyDown(uint32_t vk) { queueMessage(platform::MessageKind::KeyDown, vk); }
 void queueChar(uint32_t ch) { queueMessage(platform::MessageKind::Char, ch); }

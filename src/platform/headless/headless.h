@@ -28,6 +28,8 @@ void advanceClock(uint32_t ms);
 uint32_t clock();
 
 // Messages.
+// A key-down message carries the modifier keys held when it is queued, as a
+// real key's message carries those held when it went down.
 void queueMessage(platform::MessageKind kind, uint32_t code = 0);
 void queueKeyDown(uint32_t vk);
 void queueChar(uint32_t ch);

@@ -188,7 +188,18 @@ uint32_t sidedVirtualKey(SDL_Keycode k) {
     }
 }
 
-void queue(MessageKind kind, uint32_t code = 0) { state().input.queue(kind, code); }
+void queue(MessageKind kind, uint32_t code = 0, uint32_t modifiers = 0) {
+    state().input.queue(kind, code, modifiers);
+}
+
+// The modifier keys SDL says were held when the key went down.
+uint32_t modifierBits(uint16_t mod) {
+    uint32_t bits = 0;
+    if (mod & KMOD_SHIFT) bits |= platform::kModShift;
+    if (mod & KMOD_CTRL) bits |= platform::kModCtrl;
+    if (mod & KMOD_ALT) bits |= platform::kModAlt;
+    return bits;
+}
 
 void setKeyboardHeld(uint32_t vk, bool down) {
     state().input.setHeld(KeySource::Keyboard, vk, down);
@@ -265,7 +276,7 @@ void onKeyDown(const SDL_KeyboardEvent& e) {
     setKeyboardHeld(vk, true);
     setKeyboardHeld(sidedVirtualKey(e.keysym.sym), true);
     if (vk == 0 || isSystemKey(vk)) return;
-    queue(MessageKind::KeyDown, vk);
+    queue(MessageKind::KeyDown, vk, modifierBits(e.keysym.mod));
     if (const uint32_t ch = controlCharacter(vk)) queue(MessageKind::Char, ch);
 }
 
