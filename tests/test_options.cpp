@@ -638,6 +638,30 @@ TEST(TeamColours, OnlyTheOliveClothTakesTheTeamsColour) {
     }
 }
 
+// The armour is tinted whole, each pixel at its own brightness; the colour
+// key stays, and so does everything for no team.
+TEST(TeamColours, TheArmourTakesTheTeamsColourAtItsBrightness) {
+    const struct {
+        ColourRef in;
+        int team;
+        ColourRef out;
+    } cases[] = {
+        {makeColour(0x96, 0x8C, 0x6E), 1, makeColour(52, 82, 202)},   // the plate, blue team
+        {makeColour(0x96, 0x8C, 0x6E), 2, makeColour(202, 52, 52)},   // the plate, red team
+        {makeColour(0xBA, 0xB0, 0x8C), 1, makeColour(65, 102, 251)},  // lit
+        {makeColour(0x6A, 0x62, 0x4C), 2, makeColour(143, 37, 37)},   // dark
+        {makeColour(0x1A, 0x1C, 0x14), 1, makeColour(9, 15, 37)},     // the outline stays dark
+        {makeColour(0x20, 0x30, 0xF0), 2, makeColour(255, 84, 84)},   // blue leads: saturates
+        {kColourKey, 1, kColourKey},
+        {makeColour(0x96, 0x8C, 0x6E), 0, makeColour(0x96, 0x8C, 0x6E)},  // not yet on a team
+        {makeColour(0x96, 0x8C, 0x6E), 3, makeColour(0x96, 0x8C, 0x6E)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(armourColour(c.in, c.team), c.out);
+    }
+}
+
 TEST_F(OptionsTest, TeamPicturesAreTheSoldiersRecolouredAtLoad) {
     ASSERT_NE(assets::torso, nullptr);
     const Sprite* pictures[][3] = {{assets::torso, assets::teamTorso[0], assets::teamTorso[1]},
@@ -666,6 +690,26 @@ TEST_F(OptionsTest, TeamPicturesAreTheSoldiersRecolouredAtLoad) {
         }
         EXPECT_GT(recoloured, 20);
     }
+    // The armour: every pixel but the key in the team's colour.
+    ASSERT_NE(assets::armour, nullptr);
+    for (int team = 1; team <= 2; ++team) {
+        const Sprite* tinted = assets::teamArmour[team - 1];
+        ASSERT_NE(tinted, nullptr);
+        int shown = 0;
+        for (int y = 0; y < assets::armour->height(); ++y) {
+            for (int x = 0; x < assets::armour->width(); ++x) {
+                const ColourRef got = tinted->getPixel(x, y);
+                if (assets::armour->getPixel(x, y) == kColourKey) {
+                    EXPECT_EQ(got, kColourKey);
+                    continue;
+                }
+                ++shown;
+                const int r = int(got & 0xFF), b = int((got >> 16) & 0xFF);
+                EXPECT_TRUE(team == 1 ? b > r : r > b) << x << "," << y;
+            }
+        }
+        EXPECT_GT(shown, 60);
+    }
 }
 
 TEST_F(OptionsTest, TeamColoursDressTheSoldiersOfAMatch) {
@@ -691,6 +735,43 @@ TEST_F(OptionsTest, TeamColoursDressTheSoldiersOfAMatch) {
     run("SET TEAMCOLOURS 1");
     theApp().frame();
     EXPECT_GT(bluest(), olive + 40);
+}
+
+// Armour covers most of the uniform; with TEAMCOLOURS the soldier in it still
+// shows its team: the armour's plate (34 of its pixels, the gun over some of
+// them) leans far to blue where it leaned to red.
+TEST_F(OptionsTest, TeamColoursDressASoldierInArmourToo) {
+    ASSERT_EQ(run("EDIT 800 600").size(), 0u);
+    Game* game = theApp().game();
+    game->editMode = 0;
+    game->maxClients = 0;
+    Soldier& blue = addPlayer(*game, 1, 300);
+    blue.team = 1;
+    blue.hasArmour = true;
+    // The pixels of the armour's place (6 x 12 from two right of the box's
+    // left), each as blue minus red, on the presented frame.
+    auto armourPixels = [&]() {
+        std::vector<int> leans;
+        const int left = int(blue.left()) + 2, top = int(blue.top());
+        for (int y = top; y < top + 12; ++y)
+            for (int x = left; x < left + 6; ++x) {
+                const uint32_t p =
+                    headless::presentedPixel(x - game->view.left, y - game->view.top);
+                leans.push_back(int(p & 0xFF) - int((p >> 16) & 0xFF));
+            }
+        return leans;
+    };
+    theApp().frame();
+    const std::vector<int> plain = armourPixels();
+    run("SET TEAMCOLOURS 1");
+    theApp().frame();
+    const std::vector<int> tinted = armourPixels();
+    ASSERT_EQ(plain.size(), tinted.size());
+    int bluer = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (tinted[i] > plain[i] + 40) ++bluer;
+    }
+    EXPECT_GE(bluer, 16);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ Sprite* arrow = nullptr;
 Sprite* teamTorso[2] = {};
 SpriteStrip* teamTorsoStrip[2][2] = {};
 Sprite* teamJetTorso[2][2] = {};
+Sprite* teamArmour[2] = {};
 
 SoundEffect* sound[kSoundCount] = {};
 
@@ -164,6 +165,9 @@ constexpr const char* kTorsoStripPaths[2] = {"Data\\Game\\LTorso.bmp", "Data\\Ga
 constexpr const char* kJetTorsoPaths[2] = {"Data\\Game\\JLTorso.bmp", "Data\\Game\\JRTorso.bmp"};
 constexpr int kTorsoWidth = 10;
 constexpr int kTorsoHeight = 16;
+constexpr const char* kArmourPath = "Data\\Game\\Armour.bmp";
+constexpr int kArmourWidth = 6;
+constexpr int kArmourHeight = 12;
 
 Sprite* loadTeamSprite(Display* display, const char* path, int team) {
     Sprite* sprite = new Sprite(display, path, 0, 0, kTorsoWidth, kTorsoHeight, kColourKey);
@@ -174,6 +178,9 @@ Sprite* loadTeamSprite(Display* display, const char* path, int team) {
 void loadTeamPictures(Display* display) {
     for (int t = 0; t < kTeams; ++t) {
         teamTorso[t] = loadTeamSprite(display, kTorsoPath, t + 1);
+        teamArmour[t] =
+            new Sprite(display, kArmourPath, 0, 0, kArmourWidth, kArmourHeight, kColourKey);
+        recolourArmour(*teamArmour[t], t + 1);
         for (int f = 0; f < 2; ++f) {
             teamJetTorso[t][f] = loadTeamSprite(display, kJetTorsoPaths[f], t + 1);
             SpriteStrip* strip = new SpriteStrip;
@@ -190,6 +197,8 @@ void releaseTeamPictures() {
     for (int t = 0; t < kTeams; ++t) {
         delete teamTorso[t];
         teamTorso[t] = nullptr;
+        delete teamArmour[t];
+        teamArmour[t] = nullptr;
         for (int f = 0; f < 2; ++f) {
             delete teamJetTorso[t][f];
             teamJetTorso[t][f] = nullptr;

@@ -67,6 +67,7 @@ extern Sprite* arrow;
 extern Sprite* teamTorso[2];
 extern SpriteStrip* teamTorsoStrip[2][2];
 extern Sprite* teamJetTorso[2][2];
+extern Sprite* teamArmour[2];  // drawn instead of armour
 
 // Sounds by SoundId; nullptr where none.
 extern SoundEffect* sound[kSoundCount];

@@ -20,22 +20,18 @@ constexpr int kDimPercent = 35;
 
 uint8_t scaled(int value, int percent) { return uint8_t(std::min(255, value * percent / 100)); }
 
-}  // namespace
-
-ColourRef uniformColour(ColourRef colour, int team) {
-    const int r = int(colour & 0xFF);
-    const int g = int((colour >> 8) & 0xFF);
-    const int b = int((colour >> 16) & 0xFF);
-    if (colour == kColourKey || g <= r || g <= b) return colour;
+// The team's colour at the brightness `value`; `colour` for no team.
+ColourRef teamShade(int value, int team, ColourRef colour) {
     if (team == kBlueTeam)
-        return makeColour(scaled(g, kDimPercent), scaled(g, kMiddlePercent),
-                          scaled(g, kLeadPercent));
+        return makeColour(scaled(value, kDimPercent), scaled(value, kMiddlePercent),
+                          scaled(value, kLeadPercent));
     if (team == kRedTeam)
-        return makeColour(scaled(g, kLeadPercent), scaled(g, kDimPercent), scaled(g, kDimPercent));
+        return makeColour(scaled(value, kLeadPercent), scaled(value, kDimPercent),
+                          scaled(value, kDimPercent));
     return colour;
 }
 
-void recolourUniform(Sprite& sprite, int team) {
+void recolour(Sprite& sprite, int team, ColourRef (*rule)(ColourRef, int)) {
     SDL_Surface* surface = sprite.surface();
     if (!surface) return;
     pixels::SurfaceLock lock(surface);
@@ -43,9 +39,31 @@ void recolourUniform(Sprite& sprite, int team) {
     for (int y = 0; y < surface->h; ++y) {
         for (int x = 0; x < surface->w; ++x) {
             const ColourRef before = pixels::unmapColour(surface, pixels::readValue(surface, x, y));
-            const ColourRef after = uniformColour(before, team);
+            const ColourRef after = rule(before, team);
             if (after != before)
                 pixels::writeValue(surface, x, y, pixels::mapColour(surface, after));
         }
     }
 }
+
+}  // namespace
+
+ColourRef uniformColour(ColourRef colour, int team) {
+    const int r = int(colour & 0xFF);
+    const int g = int((colour >> 8) & 0xFF);
+    const int b = int((colour >> 16) & 0xFF);
+    if (colour == kColourKey || g <= r || g <= b) return colour;
+    return teamShade(g, team, colour);
+}
+
+void recolourUniform(Sprite& sprite, int team) { recolour(sprite, team, uniformColour); }
+
+ColourRef armourColour(ColourRef colour, int team) {
+    if (colour == kColourKey) return colour;
+    const int r = int(colour & 0xFF);
+    const int g = int((colour >> 8) & 0xFF);
+    const int b = int((colour >> 16) & 0xFF);
+    return teamShade(std::max({r, g, b}), team, colour);
+}
+
+void recolourArmour(Sprite& sprite, int team) { recolour(sprite, team, armourColour); }

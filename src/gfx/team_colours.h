@@ -14,3 +14,10 @@ ColourRef uniformColour(ColourRef colour, int team);
 
 // Recolours every uniform pixel of the picture for the team.
 void recolourUniform(Sprite& sprite, int team);
+
+// The armour, which covers most of the uniform, is tinted whole: each pixel
+// but the colour key takes the team's colour at the pixel's own brightness
+// (its strongest channel), so the plate keeps its shading and reads as the
+// team's. Any other team is returned unchanged.
+ColourRef armourColour(ColourRef colour, int team);
+void recolourArmour(Sprite& sprite, int team);

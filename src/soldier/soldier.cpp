@@ -334,6 +334,7 @@ void drawFigure(const Soldier& s, Sprite* canvas) {
     Sprite* jetTorso = teamColours ? assets::teamJetTorso[t][f] : assets::jetTorso[f];
     const SpriteStrip* strip = teamColours ? assets::teamTorsoStrip[t][f] : assets::torsoStrip[f];
     Sprite* torso = teamColours ? assets::teamTorso[t] : assets::torso;
+    Sprite* armour = teamColours ? assets::teamArmour[t] : assets::armour;
     if (s.jetFiring) {
         drawKeyed(canvas, jetTorso, L, T);
     } else if (s.running) {
@@ -343,7 +344,7 @@ void drawFigure(const Soldier& s, Sprite* canvas) {
     }
     if (s.hasHead) drawKeyed(canvas, assets::head, L + 1, T - 8);
     if (s.hasHelmet) drawKeyed(canvas, assets::helmet, L, T - 9);
-    if (s.hasArmour) drawKeyed(canvas, assets::armour, L + 2, T);
+    if (s.hasArmour) drawKeyed(canvas, armour, L + 2, T);
     if (const Weapon* w = s.weapon())
         drawKeyed(canvas, w->gunSprite(f), f == 0 ? L - 4 : L - 2, T + 2);
     if (s.hasJetpack) drawKeyed(canvas, assets::jetpack, f == 0 ? s.x + 1 : s.x - 6, T);
