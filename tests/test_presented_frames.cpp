@@ -28,6 +28,7 @@
 #include "app/application.h"
 #include "app/bot_match.h"
 #include "app/main_loop.h"
+#include "app/options.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -131,8 +132,11 @@ void editor(Session& s) {
     s.passes(3);
     headless::queueKeyDown(platform::VK_F12);
     s.passes(20);
+    // The try-out of an unsaved map: the first Esc warns, the second leaves.
     headless::queueKeyDown(platform::VK_ESCAPE);
-    s.passes(3);
+    s.passes(1);
+    headless::queueKeyDown(platform::VK_ESCAPE);
+    s.passes(2);
 }
 
 void largeMap(Session& s) {
@@ -147,6 +151,7 @@ void largeMap(Session& s) {
 std::vector<FrameRecord> runScript(int bits) {
     std::vector<FrameRecord> frames;
     if (!startHeadless(bits == 32 ? 1 : 0, kSeed)) return frames;
+    g_killFeed = 1;  // the bots' kills on TWIN TOWERS are in the pictures
     Session s(frames);
     startScreen(s);
     console(s);
