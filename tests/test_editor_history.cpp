@@ -415,6 +415,16 @@ TEST_F(EditorHistory, ReturningFromATryOutPutsTheFlagBackHome) {
     ASSERT_NE(theApp().game(), nullptr);
     EXPECT_EQ(theApp().game()->flagPos.x, home.x);
     EXPECT_EQ(theApp().game()->flagPos.y, home.y);
+
+    // Editing begun from the console: a flag dropped far from home goes home.
+    game = theApp().game();
+    runPass();
+    game->flagPos = FloatPoint{600, 200};
+    theApp().console()->execute("SET EDIT 1");
+    runPass();
+    ASSERT_TRUE(game->isEditing());
+    EXPECT_EQ(game->flagPos.x, home.x);
+    EXPECT_EQ(game->flagPos.y, home.y);
     g_ctf = 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <set>
+#include <string>
 
 #include "app/random.h"
 #include "platform/audio_mixer.h"
@@ -204,6 +205,59 @@ TEST(Random, DistanceIsSymmetricEuclidean) {
 
 // A key reads down while any source holds it; a key that went down reads
 // down once more after it came up, until the next query of that key.
+// The letterbox of the 800x600 picture in windows of other shapes, and the
+// pointer read through it: the offset taken off, the scale, and the clamp to
+// the picture at both ends of each axis (a pointer on a bar reads as the
+// nearest edge).
+TEST(Letterbox, ThePointerIsReadThroughTheLetterboxAndClamped) {
+    const struct {
+        int w, h;
+        platform::Letterbox box;
+    } boxes[] = {
+        {800, 600, {0, 0, 800, 600}},    {1024, 768, {0, 0, 1024, 768}},
+        {1280, 720, {160, 0, 960, 720}}, {1920, 1080, {240, 0, 1440, 1080}},
+        {800, 1000, {0, 200, 800, 600}}, {0, 0, {0, 0, 1, 0}},
+    };
+    for (const auto& c : boxes) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const platform::Letterbox got = platform::letterbox(c.w, c.h);
+        EXPECT_EQ(got.x, c.box.x);
+        EXPECT_EQ(got.y, c.box.y);
+        EXPECT_EQ(got.w, c.box.w);
+        EXPECT_EQ(got.h, c.box.h);
+    }
+
+    const struct {
+        int w, h, wx, wy, x, y;
+        const char* where;
+    } points[] = {
+        {1280, 720, 160, 0, 0, 0, "16:9: the picture's top left"},
+        {1280, 720, 1119, 719, 799, 599, "16:9: its bottom right"},
+        {1280, 720, 640, 360, 400, 300, "16:9: the middle"},
+        {1280, 720, 400, 90, 200, 75, "16:9: inside"},
+        {1280, 720, 0, 100, 0, 83, "16:9: on the left bar"},
+        {1280, 720, 100, 100, 0, 83, "16:9: on the left bar, near it"},
+        {1280, 720, 1120, 100, 799, 83, "16:9: just past the right edge"},
+        {1280, 720, 1279, 719, 799, 599, "16:9: on the right bar"},
+        {1280, 720, 300, -5, 116, 0, "16:9: above the window"},
+        {1920, 1080, 240, 1079, 0, 599, "1080p: the bottom left"},
+        {1920, 1080, 1679, 0, 799, 0, "1080p: the top right"},
+        {800, 1000, 799, 200, 799, 0, "tall: the top right"},
+        {800, 1000, 0, 799, 0, 599, "tall: the bottom left"},
+        {800, 1000, 400, 100, 400, 0, "tall: on the top bar"},
+        {800, 1000, 400, 950, 400, 599, "tall: on the bottom bar"},
+        {800, 600, 799, 599, 799, 599, "4:3: the bottom right"},
+        {800, 600, 800, 600, 799, 599, "4:3: past it"},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.where);
+        int x = -1, y = -1;
+        platform::windowToDisplay(p.wx, p.wy, p.w, p.h, x, y);
+        EXPECT_EQ(x, p.x);
+        EXPECT_EQ(y, p.y);
+    }
+}
+
 TEST(InputState, KeysFromEverySourceAndThePressedBit) {
     using platform::KeySource;
     platform::InputState input;

@@ -4,7 +4,8 @@
 #
 # xvfb_start NAME [TOOL...]: checks that Xvfb, xdotool, ImageMagick and the
 # given tools are there, makes $work (/tmp/quillfray-NAME-*), starts Xvfb on a
-# free display and exports DISPLAY (and SDL_AUDIODRIVER=dummy). A script that
+# free display and exports DISPLAY (and SDL_AUDIODRIVER=dummy). The screen is
+# 1024x768 (4:3) unless XVFB_SCREEN names another (WIDTHxHEIGHTxDEPTH). A script that
 # starts the game keeps its process id in $game_pid.
 set -u
 xvfb_pid=
@@ -26,7 +27,7 @@ xvfb_start() {
     work=$(mktemp -d "/tmp/quillfray-$name-XXXXXX")
     trap xvfb_cleanup EXIT
     # Xvfb picks a free display number itself and writes it to fd 3.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break

@@ -217,8 +217,10 @@ void Game::frame() {
     // the time spent editing is in no frame of it.
     if (editMode != 0) {
         stopRecording();
-        putFlagHome(*this);
+        // Editing begun since the last frame (EDIT set from the console).
+        if (!editingLastFrame_) putFlagHome(*this);
     }
+    editingLastFrame_ = editMode != 0;
     if (editMode == 0) {
         captureLocalInput(record);
         record.input[0].eventCount = pendingEvents.eventCount;

@@ -480,6 +480,7 @@ private:
     std::vector<Platform*> platformsToDraw_;
     PlatformLayer platformLayer_;
     uint64_t platformVersion_ = 0;
+    bool editingLastFrame_ = false;  // Game::frame's: whether the last one edited
 };
 
 template <typename BoxNow, typename Apply>

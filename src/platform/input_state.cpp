@@ -1,8 +1,40 @@
 #include "platform/input_state.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/key_map.h"
 
 namespace platform {
+
+namespace {
+constexpr int kPictureWidth = 800;
+constexpr int kPictureHeight = 600;
+}  // namespace
+
+Letterbox letterbox(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    Letterbox r;
+    if (int64_t(width) * kPictureHeight > int64_t(height) * kPictureWidth) {
+        r.h = height;
+        r.w = int(int64_t(height) * kPictureWidth / kPictureHeight);
+    } else {
+        r.w = width;
+        r.h = int(int64_t(width) * kPictureHeight / kPictureWidth);
+    }
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    return r;
+}
+
+void windowToDisplay(int wx, int wy, int width, int height, int& x, int& y) {
+    const Letterbox view = letterbox(width, height);
+    const int dx = view.w > 0 ? int((int64_t(wx - view.x) * kPictureWidth) / view.w) : 0;
+    const int dy = view.h > 0 ? int((int64_t(wy - view.y) * kPictureHeight) / view.h) : 0;
+    x = std::clamp(dx, 0, kPictureWidth - 1);
+    y = std::clamp(dy, 0, kPictureHeight - 1);
+}
 
 void InputState::queue(MessageKind kind, uint32_t code, uint32_t modifiers) {
     Message m;

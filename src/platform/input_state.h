@@ -19,6 +19,18 @@
 
 namespace platform {
 
+// The largest rectangle of the 800x600 picture's aspect inside an area of
+// width x height (both at least 1), centred: the presenter shows the picture
+// there, with black bars beside or above it.
+struct Letterbox {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+Letterbox letterbox(int width, int height);
+// A pointer at (wx, wy) in a window of width x height, in display
+// coordinates: the letterbox's offset taken off, scaled to 800x600, and
+// clamped to 0..799, 0..599 (a pointer on a bar reads as the nearest edge).
+void windowToDisplay(int wx, int wy, int width, int height, int& x, int& y);
+
 // Where a held key comes from; each source holds and releases its own keys.
 enum class KeySource { Keyboard, Controller };
 

@@ -410,17 +410,8 @@ void pumpEvents() {
 
 // The largest rectangle of the back buffer's aspect inside an area.
 SDL_Rect letterbox(int width, int height) {
-    SDL_Rect r;
-    if (width * kDisplayHeight > height * kDisplayWidth) {
-        r.h = height;
-        r.w = height * kDisplayWidth / kDisplayHeight;
-    } else {
-        r.w = width;
-        r.h = width * kDisplayHeight / kDisplayWidth;
-    }
-    r.x = (width - r.w) / 2;
-    r.y = (height - r.h) / 2;
-    return r;
+    const platform::Letterbox box = platform::letterbox(width, height);
+    return SDL_Rect{box.x, box.y, box.w, box.h};
 }
 
 void setIcon(SDL_Window* window) {
@@ -473,11 +464,7 @@ void cursorPosition(int& x, int& y) {
     if (s.videoReady) SDL_GetMouseState(&wx, &wy);
     int w = kDisplayWidth, h = kDisplayHeight;
     if (s.window) SDL_GetWindowSize(s.window, &w, &h);
-    const SDL_Rect view = letterbox(std::max(w, 1), std::max(h, 1));
-    const int dx = view.w > 0 ? int((int64_t(wx - view.x) * kDisplayWidth) / view.w) : 0;
-    const int dy = view.h > 0 ? int((int64_t(wy - view.y) * kDisplayHeight) / view.h) : 0;
-    x = std::clamp(dx, 0, kDisplayWidth - 1);
-    y = std::clamp(dy, 0, kDisplayHeight - 1);
+    platform::windowToDisplay(wx, wy, w, h, x, y);
 }
 
 bool openWindow(const platform::WindowOptions& options) {
