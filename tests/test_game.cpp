@@ -308,6 +308,28 @@ TEST_F(BareGame, CharactersSelectWeaponsInPlayOnly) {
     EXPECT_EQ(s.currentWeapon, 2) << "digits do nothing while editing";
 }
 
+// Every weapon key selects its own weapon, and the digits beside them none.
+TEST_F(BareGame, EachWeaponKeySelectsItsWeapon) {
+    Soldier& s = addSoldier(400, 300);
+    game->player1 = &s;
+    for (int i = 0; i < kMaxWeapons; ++i) s.giveWeapon(i);
+    const struct {
+        char key;
+        int weapon;
+    } keys[] = {{'1', kLuger},           {'2', kAk47}, {'3', kSniperRifle},
+                {'4', kGrenadeLauncher}, {'5', kUzi},  {'6', kFlakCannon}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
+        s.currentWeapon = k.weapon == kLuger ? kAk47 : kLuger;
+        game->onChar(k.key);
+        EXPECT_EQ(s.currentWeapon, k.weapon);
+        for (char other : {'0', '7'}) {
+            game->onChar(other);
+            EXPECT_EQ(s.currentWeapon, k.weapon) << other << " is no weapon key";
+        }
+    }
+}
+
 TEST_F(BareGame, FlagAndCaptureKeysPlaceAtThePointerWhileEditing) {
     game->setMapSize(1600, 1200);
     game->view = ViewRect{100, 200, 900, 800};

@@ -138,6 +138,28 @@ TEST_F(OptionsTest, BindRefusesUnknownNamesAndTheGamesOwnKeys) {
     EXPECT_EQ(run("BIND X"), Lines{"UNRECOGNIZED COMMAND."});
 }
 
+// Every one of the game's own keys is refused, and the keys beside each of
+// them (0 and 7 beside the weapon keys, O and Q beside P, the keypad's / below
+// F1, Home and PgDn beside End) can be bound.
+TEST_F(OptionsTest, BindRefusesEveryKeyOfTheGamesOwn) {
+    std::vector<std::string> reserved = {"ESC", "TAB", "ENTER", "END", "P", "BACKQUOTE"};
+    for (char d = '1'; d <= '6'; ++d) reserved.push_back(std::string(1, d));
+    for (int f = 1; f <= 12; ++f) reserved.push_back("F" + std::to_string(f));
+    for (const std::string& key : reserved) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(run("BIND " + key + " FIRE"),
+                  Lines{key + " BELONGS TO THE GAME AND CAN'T BE BOUND."});
+        EXPECT_EQ(boundKey(findBindAction("FIRE")), uint32_t(platform::VK_SPACE));
+    }
+    for (const char* key : {"0", "7", "O", "Q", "KPDIVIDE", "HOME", "PGDN"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(run(std::string("BIND ") + key + " FIRE"),
+                  Lines{std::string("FIRE IS BOUND TO ") + key + "."});
+        EXPECT_EQ(boundKey(findBindAction("FIRE")), keyCode(key));
+        run("BIND SPACE FIRE");
+    }
+}
+
 TEST_F(OptionsTest, KeyNamesAndCodesAgree) {
     for (uint32_t key = 1; key < 256; ++key) {
         const std::string name = keyName(key);
