@@ -188,6 +188,38 @@ TEST_P(FontTest, CodesAbove127DrawNothing) {
     heapFont->drawTextOnDisplay(text.c_str(), display.get(), 0, 0);
 }
 
+// Code 127 is the table's last glyph; every byte from 128 on draws nothing,
+// into a picture and onto the display alike, and still takes its place.
+TEST_P(FontTest, EveryByteFrom128DrawsNothingOnEitherTarget) {
+    auto heapFont = std::make_unique<BitmapFont>();
+    heapFont->load(display.get(), fontPath, kGlyphW, kGlyphH, 0);
+    const int step = heapFont->advance();
+    for (int code : {126, 127, 128, 129, 160, 200, 254, 255}) {
+        SCOPED_TRACE(code);
+        const bool glyph = code < 128;
+        const char text[] = {char(code), 'A', '\0'};
+
+        target->fill(kBlack);
+        heapFont->drawText(text, target.get(), 0, 0);
+        EXPECT_EQ(target->getPixel(0, 0), glyph ? stored(code) : kBlack);
+        int lit = 0;
+        for (int x = 0; x < step; ++x)
+            for (int y = 0; y < kGlyphH; ++y) lit += target->getPixel(x, y) != kBlack;
+        EXPECT_EQ(lit > 0, glyph);
+        EXPECT_EQ(target->getPixel(step, 0), stored('A'));
+
+        display->fillRect(Rect{0, 0, 800, 600}, kBlack);
+        heapFont->drawTextOnDisplay(text, display.get(), 100, 100);
+        display->present();
+        lit = 0;
+        for (int x = 90; x < 100 + step; ++x)
+            for (int y = 90; y < 100 + kGlyphH + 10; ++y)
+                lit += headless::presentedPixel(x, y) != 0;
+        EXPECT_EQ(lit > 0, glyph);
+        EXPECT_EQ(headless::presentedPixel(100 + step, 100), toRgb(stored('A')));
+    }
+}
+
 TEST_P(FontTest, NothingDrawnForEmptyTextMissingFileOrNoLoad) {
     font.drawText("", target.get(), 0, 0);
     font.drawText(nullptr, target.get(), 0, 0);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -89,6 +90,12 @@ TEST_P(GfxTest, FitRuleDrawsWholeCopiesOrNothing) {
         {790, 300, false, {}, false, 795, 305},            // right edge overhangs
         {790, 300, true, {0, 0, 10, 16}, true, 799, 315},  // shortened source fits
         {784, 584, false, {}, true, 799, 599},             // flush with the corner
+        {784, 300, false, {}, true, 799, 300},             // flush with the right edge
+        {785, 300, false, {}, false, 799, 300},            // one pixel past the right edge
+        {10, 584, false, {}, true, 10, 599},               // flush with the bottom
+        {0, 10, false, {}, true, 0, 10},                   // flush with the left edge
+        {10, 0, false, {}, true, 10, 0},                   // flush with the top
+        {10, -1, false, {}, false, 10, 0},                 // above the screen
         {-1, 10, false, {}, false, 0, 10},                 // left of the screen
         {10, 585, false, {}, false, 10, 599},              // below the screen
         {10, 10, true, {8, 0, 24, 16}, false, 12, 12},     // source rect leaves the sprite
@@ -101,6 +108,32 @@ TEST_P(GfxTest, FitRuleDrawsWholeCopiesOrNothing) {
         SDL_FillRect(display->backBuffer(), nullptr, 0);
         EXPECT_TRUE(display->draw(sprite.get(), c.x, c.y, false, c.hasRect ? &c.rect : nullptr));
         EXPECT_EQ(shown(c.probeX, c.probeY), c.drawn ? kRgbGreen : kRgbBlack);
+    }
+}
+
+// The same rule for a copy into a picture (the map canvas): flush with each
+// edge it lands, one pixel past any edge it draws nothing.
+TEST_P(GfxTest, ACopyIntoAPictureLandsWholeOrNotAtAll) {
+    auto sprite = load("green.bmp", 16, 16, solidGreen);
+    const struct {
+        int x, y;
+        bool drawn;
+        const char* where;
+    } cases[] = {
+        {16, 8, true, "flush with the right edge"}, {17, 8, false, "one past the right edge"},
+        {0, 8, true, "flush with the left edge"},   {-1, 8, false, "one past the left edge"},
+        {8, 16, true, "flush with the bottom"},     {8, 17, false, "one past the bottom"},
+        {8, 0, true, "flush with the top"},         {8, -1, false, "one past the top"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Sprite canvas(display.get(), 32, 32);
+        canvas.fill(kWhite);
+        canvas.draw(sprite.get(), c.x, c.y, false);
+        int green = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) green += canvas.getPixel(x, y) != kWhite;
+        EXPECT_EQ(green, c.drawn ? 16 * 16 : 0);
     }
 }
 
@@ -167,6 +200,21 @@ TEST_P(GfxTest, BackBufferKeepsItsPictureAcrossPresents) {
     display->present();
     EXPECT_EQ(headless::presentedPixel(300, 300), kRgbBlue);
     EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+
+    // A fill, of the whole screen or of part of it, is what the next frame
+    // shows, under what is drawn after it.
+    display->present();
+    display->fillRect(Rect{0, 0, 800, 600}, kBlack);
+    display->draw(quad.get(), 10, 10, true);
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(100, 10), kRgbBlack);
+    EXPECT_EQ(headless::presentedPixel(10, 10), 0xFF0000u);
+    display->fillRect(Rect{0, 0, 50, 50}, kWhite);
+    display->draw(quad.get(), 300, 300, true);
+    display->present();
+    EXPECT_EQ(headless::presentedPixel(10, 10), kRgbWhite);
+    EXPECT_EQ(headless::presentedPixel(300, 300), 0xFF0000u);
+    EXPECT_EQ(headless::presentedPixel(100, 100), kRgbBlack) << "the fill lost what was there";
 
     // A whole-screen copy replaces everything, whichever surface is behind.
     display->draw(screen.get(), 0, 0, false);
@@ -414,6 +462,22 @@ TEST_P(GfxTest, BlankSpriteHasKeyAndSize) {
     EXPECT_EQ(shown(10, 10), kRgbWhite);
 }
 
+// A picture stored top-down (negative height) within the bound loads, its
+// first stored row at the top.
+TEST_P(GfxTest, ATopDownPictureLoads) {
+    std::vector<uint8_t> b = makeBmp(32, 32, quadrants);
+    const uint32_t minus32 = uint32_t(-32);
+    for (int i = 0; i < 4; ++i) b[22 + size_t(i)] = uint8_t(minus32 >> (8 * i));
+    Sprite flipped(display.get(), dir.write("topdown.bmp", b), 0, 0, 32, 32);
+    auto upright = load("upright.bmp", 32, 32, quadrants);
+    ASSERT_FALSE(flipped.empty());
+    ASSERT_NE(upright->getPixel(3, 3), upright->getPixel(3, 28));
+    for (int y = 0; y < 32; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(flipped.getPixel(3, y), upright->getPixel(3, 31 - y));
+    }
+}
+
 // Whatever goes wrong while loading, the Sprite is empty and harmless.
 TEST_P(GfxTest, BadSourcesGiveEmptySprites) {
     std::vector<uint8_t> truncated = makeBmp(16, 16, solidGreen);
@@ -422,12 +486,13 @@ TEST_P(GfxTest, BadSourcesGiveEmptySprites) {
     std::vector<uint8_t> huge = makeBmp(2, 2, solidGreen);
     huge[18] = 0xFF, huge[19] = 0xFF, huge[20] = 0xFF, huge[21] = 0x00;  // 16M pixels wide
     huge[22] = 0x00, huge[23] = 0x01, huge[24] = 0x00, huge[25] = 0x00;  // 256 rows
+    std::vector<uint8_t> tall = makeBmp(2, 2, solidGreen);
+    tall[18] = 0x00, tall[19] = 0x10;                                    // 4096 wide
+    tall[22] = 0x00, tall[23] = 0x00, tall[24] = 0xF0, tall[25] = 0xFF;  // -1M rows: top-down
     const std::string paths[] = {
-        dir.path() + "/missing.bmp",
-        dir.write("truncated.bmp", truncated),
-        dir.write("text.bmp", notBmp),
-        dir.write("huge.bmp", huge),
-        dir.write("empty.bmp", std::vector<uint8_t>{}),
+        dir.path() + "/missing.bmp",   dir.write("truncated.bmp", truncated),
+        dir.write("text.bmp", notBmp), dir.write("huge.bmp", huge),
+        dir.write("tall.bmp", tall),   dir.write("empty.bmp", std::vector<uint8_t>{}),
     };
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
@@ -440,6 +505,58 @@ TEST_P(GfxTest, BadSourcesGiveEmptySprites) {
         sprite.drawBorderedBox(1);
         EXPECT_TRUE(sprite.draw(&sprite, 0, 0, true));
     }
+}
+
+// The size a BMP header claims, at the loader's bound of 2^24 pixels: both
+// signs of the height (negative: stored top-down) and of the width, the old
+// 16-bit header, and headers cut short.
+TEST(BmpHeader, ASizeBeyondTheBoundIsRefusedWhateverItsSign) {
+    auto header = [](uint32_t headerSize, int64_t width, int64_t height) {
+        std::vector<uint8_t> b = makeBmp(1, 1, solidGreen);
+        auto put = [&](size_t at, uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
+        };
+        put(14, headerSize, 4);
+        if (headerSize == 12) {
+            put(18, uint32_t(width), 2);
+            put(20, uint32_t(height), 2);
+        } else {
+            put(18, uint32_t(int32_t(width)), 4);
+            put(22, uint32_t(int32_t(height)), 4);
+        }
+        return b;
+    };
+    const struct {
+        uint32_t headerSize;
+        int64_t width, height;
+        bool accepted;
+    } cases[] = {
+        {40, 4096, 4096, true},
+        {40, 4096, 4097, false},
+        {40, 4096, -4096, true},
+        {40, 4096, -4097, false},
+        {40, -4096, 4096, true},
+        {40, -4097, 4096, false},
+        {40, 1, 1 << 24, true},
+        {40, 1, (1 << 24) + 1, false},
+        {40, 1, -(1 << 24), true},
+        {40, 1, -(1 << 24) - 1, false},
+        {40, 4096, -(1 << 20), false},
+        {40, 65535, INT32_MIN, false},
+        {40, 2, -2, true},
+        {12, 4096, 4096, true},
+        {12, 4096, 4097, false},
+        {12, 65535, 65535, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.headerSize << ": " << c.width << " x " << c.height);
+        const std::vector<uint8_t> b = header(c.headerSize, c.width, c.height);
+        EXPECT_EQ(bmpSizeAcceptable(b.data(), b.size()), c.accepted);
+    }
+    const std::vector<uint8_t> b = header(40, 2, 2);
+    EXPECT_TRUE(bmpSizeAcceptable(b.data(), 26));
+    EXPECT_FALSE(bmpSizeAcceptable(b.data(), 25)) << "cut inside the height";
+    EXPECT_FALSE(bmpSizeAcceptable(nullptr, 0));
 }
 
 TEST(GfxDisplay, WithoutReadyDisplaySpritesAreEmptyBlanksKeepSize) {

@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int kGlyphCount = 128;
+constexpr int kGlyphCount = 128;  // the picture's glyphs; the codes above have none
+constexpr int kCodeCount = 256;
 constexpr unsigned char kSpace = ' ';
 
 // Replaces every pixel that reads back as pure black with colour. One lock
@@ -45,7 +46,7 @@ void BitmapFont::load(Display* display, const std::string& path, int glyphWidth,
         runStart_[c] = uint32_t(runs_.size());
         pixels::opaqueRuns(sprite_->surface(), glyphs_[c], runs_);
     }
-    runStart_[kGlyphCount] = uint32_t(runs_.size());
+    for (int c = kGlyphCount; c <= kCodeCount; ++c) runStart_[c] = uint32_t(runs_.size());
 }
 
 void BitmapFont::drawText(const char* text, Sprite* target, int x, int y) const {

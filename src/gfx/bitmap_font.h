@@ -34,11 +34,13 @@ public:
     const Sprite* sprite() const { return sprite_; }
 
 private:
-    Rect glyphs_[128] = {};
+    // One entry for every byte: codes from 128 on have no glyph (an empty
+    // rectangle and no runs), so that no text can index past the table.
+    Rect glyphs_[256] = {};
     // Each glyph's opaque runs: glyph c's are runs_[runStart_[c]] up to
     // runs_[runStart_[c + 1]], found once the picture is recoloured.
     std::vector<pixels::OpaqueRun> runs_;
-    uint32_t runStart_[129] = {};
+    uint32_t runStart_[257] = {};
     int glyphHeight_ = 0;
     int glyphWidth_ = 0;
     int spacing_ = 1;

@@ -102,6 +102,14 @@ void Display::drawRuns(const Sprite* source, const Rect& rect, int x, int y,
 void Display::fillRect(const Rect& rect, ColourRef colour) {
     if (!ready_ || !backBuffer_) return;
     if (!pixels::rectInside(rect, backBuffer_->w, backBuffer_->h)) return;
+    // A fill of part of the back buffer keeps the rest, so it must hold the
+    // picture so far first; one of all of it replaces every pixel.
+    const bool coversAll = rect.left == 0 && rect.top == 0 && rect.right == backBuffer_->w &&
+                           rect.bottom == backBuffer_->h;
+    if (coversAll)
+        behind_ = false;
+    else
+        catchUp();
     SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
     SDL_FillRect(backBuffer_, &area, pixels::mapColour(backBuffer_, colour));
 }

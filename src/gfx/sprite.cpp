@@ -12,47 +12,24 @@
 
 namespace {
 
-// A BMP header may claim any size; SDL allocates and clears the whole
-// picture before it reads a single row. Pictures larger than this are
-// treated as corrupt, so that a damaged file cannot take gigabytes.
-constexpr int64_t kMaxBmpPixels = int64_t(1) << 24;
-
 constexpr size_t kInfoHeaderOffset = 14;
 constexpr size_t kSizeFieldsEnd = kInfoHeaderOffset + 12;  // header size, width, height
 constexpr uint32_t kCoreHeaderSize = 12;  // the old OS/2 header with unsigned 16-bit sizes
 
-// Reads the picture size from the header at the start of rw and puts the
-// read position back. False when the header is cut short or the size is
-// beyond kMaxBmpPixels.
-bool bmpSizeAcceptable(SDL_RWops* rw) {
+// Reads the header at the start of rw, puts the read position back, and
+// asks bmpSizeAcceptable.
+bool headerAcceptable(SDL_RWops* rw) {
     uint8_t header[kSizeFieldsEnd] = {};
     const Sint64 start = SDL_RWtell(rw);
     const size_t got = SDL_RWread(rw, header, 1, sizeof header);
     SDL_RWseek(rw, start, RW_SEEK_SET);
-    if (got != sizeof header) return false;
-    auto le32 = [&](size_t at) {
-        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 |
-               uint32_t(header[at + 2]) << 16 | uint32_t(header[at + 3]) << 24;
-    };
-    auto le16 = [&](size_t at) { return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8; };
-    int64_t width = 0;
-    int64_t height = 0;
-    if (le32(kInfoHeaderOffset) == kCoreHeaderSize) {
-        width = le16(kInfoHeaderOffset + 4);
-        height = le16(kInfoHeaderOffset + 6);
-    } else {
-        width = int32_t(le32(kInfoHeaderOffset + 4));
-        height = int32_t(le32(kInfoHeaderOffset + 8));
-    }
-    if (width < 0) width = -width;
-    if (height < 0) height = -height;
-    return width * height <= kMaxBmpPixels;
+    return bmpSizeAcceptable(header, got);
 }
 
 SDL_Surface* loadBmp(const std::string& path) {
     SDL_RWops* rw = SDL_RWFromFile(resolvePath(path).c_str(), "rb");
     if (!rw) return nullptr;
-    if (!bmpSizeAcceptable(rw)) {
+    if (!headerAcceptable(rw)) {
         SDL_RWclose(rw);
         return nullptr;
     }
@@ -109,6 +86,27 @@ void freeSurface(SDL_Surface* surface) {
 }
 
 }  // namespace
+
+bool bmpSizeAcceptable(const uint8_t* header, size_t size) {
+    if (!header || size < kSizeFieldsEnd) return false;
+    auto le32 = [&](size_t at) {
+        return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8 |
+               uint32_t(header[at + 2]) << 16 | uint32_t(header[at + 3]) << 24;
+    };
+    auto le16 = [&](size_t at) { return uint32_t(header[at]) | uint32_t(header[at + 1]) << 8; };
+    int64_t width = 0;
+    int64_t height = 0;
+    if (le32(kInfoHeaderOffset) == kCoreHeaderSize) {
+        width = le16(kInfoHeaderOffset + 4);
+        height = le16(kInfoHeaderOffset + 6);
+    } else {
+        width = int32_t(le32(kInfoHeaderOffset + 4));
+        height = int32_t(le32(kInfoHeaderOffset + 8));
+    }
+    if (width < 0) width = -width;
+    if (height < 0) height = -height;
+    return width * height <= kMaxBmpPixels;
+}
 
 BmpFile::~BmpFile() {
     if (picture_) SDL_FreeSurface(picture_);

@@ -20,6 +20,14 @@ class Display;
 // What getPixel gives for a position outside the picture, as GDI does.
 constexpr ColourRef kInvalidColour = 0xFFFFFFFF;
 
+// A BMP header may claim any size, and SDL allocates and clears the whole
+// picture before it reads a single row: the loader refuses a file whose
+// header claims more than this many pixels, whichever sign its height has (a
+// negative height is a picture stored top-down), or which is too short to
+// say. `bytes` is the start of the file.
+constexpr int64_t kMaxBmpPixels = int64_t(1) << 24;
+bool bmpSizeAcceptable(const uint8_t* bytes, size_t size);
+
 // A BMP file read for cutting several Sprites from it: the file is read and
 // decoded once, when the first Sprite that can hold a picture asks for it.
 class BmpFile {
