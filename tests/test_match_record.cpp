@@ -92,6 +92,63 @@ TEST(FrameLog, QuietFramesOfAnUnmeteredLoopTakeAQuarterByte) {
     EXPECT_TRUE(reader.atEnd());
 }
 
+// Every delta a quiet frame may have, and the two past the run's 2-bit
+// limit: written after a first frame, in a run long enough to fill more than
+// one byte of deltas, broken by a frame of 16 ms and begun again; each reads
+// back as written. Deltas up to 3 ride in the run (a quarter byte a frame),
+// from 4 on each frame is a byte of its own.
+TEST(FrameLog, EveryQuietDeltaFrom0To5ReadsBackAsWritten) {
+    const struct {
+        uint32_t delta;
+        bool inTheRun;
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, false}, {5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delta);
+        std::vector<FrameRecord> frames(1 + 10 + 1 + 3);
+        for (FrameRecord& f : frames) {
+            f.delta = c.delta;
+            f.input[0].buttons = kButtonFire;
+        }
+        frames[0].delta = 16;
+        frames[11].delta = 16;
+        FrameLog log;
+        log.append(frames[0]);
+        const size_t first = log.byteSize();
+        for (size_t i = 1; i <= 10; ++i) log.append(frames[i]);
+        if (c.inTheRun)
+            EXPECT_LT(log.byteSize() - first, 10u) << "ten quiet frames take less than a byte each";
+        else
+            EXPECT_GE(log.byteSize() - first, 10u);
+        for (size_t i = 11; i < frames.size(); ++i) log.append(frames[i]);
+
+        FrameReader reader(log.bytes().data(), log.byteSize());
+        for (size_t i = 0; i < frames.size(); ++i) {
+            FrameRecord back;
+            ASSERT_TRUE(reader.next(back)) << i << ": " << reader.error;
+            EXPECT_EQ(back.delta, frames[i].delta) << "frame " << i;
+            EXPECT_TRUE(back == frames[i]) << "frame " << i;
+        }
+        EXPECT_TRUE(reader.atEnd());
+    }
+
+    // The four run deltas mixed within one run.
+    FrameLog log;
+    std::vector<uint32_t> deltas = {16};
+    for (int i = 0; i < 13; ++i) deltas.push_back(uint32_t((i * 3) % 4));
+    for (uint32_t d : deltas) {
+        FrameRecord f;
+        f.delta = d;
+        log.append(f);
+    }
+    FrameReader reader(log.bytes().data(), log.byteSize());
+    for (uint32_t d : deltas) {
+        FrameRecord back;
+        ASSERT_TRUE(reader.next(back)) << reader.error;
+        EXPECT_EQ(back.delta, d);
+    }
+    EXPECT_TRUE(reader.atEnd());
+}
+
 TEST(FrameLog, ReaderRefusesWhatDoesNotParse) {
     struct Case {
         const char* name;
