@@ -193,7 +193,8 @@ TEST_F(BotTest, HeldTargetIsDroppedBeyond750OrOutOfSight) {
 }
 
 // Weapons by distance: far for the rifles, near and level or below for the
-// launcher, a jetpack flier in mid range for the flak.
+// launcher, a jetpack flier in mid range for the flak; a weapon without
+// ammunition is not chosen. Each distance bound with the rows on both sides.
 TEST_F(BotTest, WeaponIsChosenByDistanceToTheTarget) {
     struct Case {
         const char* name;
@@ -201,14 +202,26 @@ TEST_F(BotTest, WeaponIsChosenByDistanceToTheTarget) {
         bool targetJetFiring;
         bool ownsAk;
         int expected;
+        bool sniperEmpty = false;
     } cases[] = {
         {"near and level", 250, 0, false, true, kGrenadeLauncher},
         {"near, above", 250, -50, false, true, kLuger},
         {"mid range", 350, 0, false, true, kAk47},
         {"mid range without the AK-47", 350, 0, false, false, kUzi},
         {"far", 600, 0, false, true, kSniperRifle},
+        {"far, the sniper rifle empty", 600, 0, false, true, kAk47, true},
+        {"far, the sniper rifle empty, no AK-47", 600, 0, false, false, kUzi, true},
         {"a jetpack flier", 350, 0, true, true, kFlakCannon},
         {"a jetpack flier too near", 190, 0, true, true, kGrenadeLauncher},
+        {"299: the launcher", 299, 0, false, true, kGrenadeLauncher},
+        {"300: neither", 300, 0, false, true, kLuger},
+        {"301: the AK-47", 301, 0, false, true, kAk47},
+        {"500: still the AK-47", 500, 0, false, true, kAk47},
+        {"501: the sniper rifle", 501, 0, false, true, kSniperRifle},
+        {"a flier at 200: the launcher", 200, 0, true, true, kGrenadeLauncher},
+        {"a flier at 201: the flak", 201, 0, true, true, kFlakCannon},
+        {"a flier at 549: the flak", 549, 0, true, true, kFlakCannon},
+        {"a flier at 550: the sniper rifle", 550, 0, true, true, kSniperRifle},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +232,7 @@ TEST_F(BotTest, WeaponIsChosenByDistanceToTheTarget) {
         target.jetFiring = c.targetJetFiring;
         for (int w : {kAk47, kSniperRifle, kGrenadeLauncher, kUzi, kFlakCannon})
             if (w != kAk47 || c.ownsAk) bot.giveWeapon(w);
+        if (c.sniperEmpty) bot.slots[kSniperRifle].ammo = 0;
         bot.botTarget = &target;
         Bot::think(bot);
         EXPECT_EQ(bot.currentWeapon, c.expected);
