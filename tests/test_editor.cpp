@@ -344,6 +344,51 @@ TEST_F(Editor, ArrowKeysScrollOnePixelPerFrameWithinTheMap) {
     EXPECT_EQ(game->view.top, 0);
 }
 
+// With the console down the arrows are the console's: Up and Down scroll its
+// log, and the map stays where it is; once it is up they scroll the map.
+TEST_F(Editor, WithTheConsoleDownTheArrowsScrollTheConsoleNotTheMap) {
+    edit(1600, 1200);
+    Console& console = *theApp().console();
+    for (int i = 0; i < 8; ++i) console.report("LINE %d", i);
+    headless::queueChar('`');
+    for (int i = 0; i < 60 && console.state() != Open; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    ASSERT_EQ(console.state(), Open);
+    const int32_t bottom = console.scroll();
+    for (uint32_t key : {platform::VK_UP, platform::VK_UP, platform::VK_UP}) {
+        headless::holdKey(key);
+        headless::queueKeyDown(key);
+        runPass();
+        headless::releaseKey(key);
+    }
+    EXPECT_EQ(console.scroll(), bottom - 3);
+    for (uint32_t key : {platform::VK_DOWN, platform::VK_RIGHT, platform::VK_DOWN}) {
+        headless::holdKey(key);
+        headless::queueKeyDown(key);
+        runPass();
+        headless::releaseKey(key);
+    }
+    EXPECT_EQ(console.scroll(), bottom - 1);
+    EXPECT_EQ(game->view.top, 0) << "Down scrolled the map under the console";
+    EXPECT_EQ(game->view.left, 0) << "Right scrolled the map under the console";
+
+    headless::queueChar('`');
+    for (int i = 0; i < 60 && console.state() != Closed; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    ASSERT_EQ(console.state(), Closed);
+    headless::holdKey(platform::VK_DOWN);
+    headless::holdKey(platform::VK_RIGHT);
+    runPass();
+    runPass();
+    headless::releaseAllKeys();
+    EXPECT_EQ(game->view.top, 2);
+    EXPECT_EQ(game->view.left, 2);
+}
+
 // A drag survives a spell of play: the release in play does nothing, and
 // the next release while editing forms the platform.
 TEST_F(Editor, DragLeftOpenAcrossF12EndsAtTheNextReleaseWhileEditing) {
