@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (result == DemoParse::OtherVersion) {
-        if (version == kDemoVersion) __builtin_trap();
+        if (version >= kFirstDemoVersion && version <= kDemoVersion) __builtin_trap();
         return 0;
     }
     // Read: the frames parse, exactly as many as counted.

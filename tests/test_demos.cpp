@@ -479,7 +479,7 @@ TEST(DemoFile, AnotherVersionSaysSoPlainly) {
     Demo out;
     std::string message;
     EXPECT_EQ(loadDemoFile(path, "V7.DEM", out, message), DemoLoad::OtherVersion);
-    EXPECT_EQ(message, "DEMO FILE V7.DEM IS OF VERSION 7; THIS GAME PLAYS VERSION 1 DEMOS.");
+    EXPECT_EQ(message, "DEMO FILE V7.DEM IS OF VERSION 7; THIS GAME PLAYS VERSION 1 TO 2 DEMOS.");
     EXPECT_EQ(loadDemoFile(dir.path() + "/NONE.DEM", "NONE.DEM", out, message), DemoLoad::Missing);
     EXPECT_EQ(message, "DEMO NONE.DEM DOES NOT EXIST.");
     EXPECT_EQ(loadDemoFile(dir.path(), "A FOLDER", out, message), DemoLoad::Damaged);

@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/demo_player.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +25,8 @@ namespace {
 constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 constexpr int kCursorSize = 16;
+// Sets a marker in the demo: of a live match as it is recorded, or of a playback.
+constexpr uint32_t kMarkKey = 'M';
 constexpr int kMapListX = 287;
 constexpr int kMapListY = 239;
 constexpr int kMapListWidth = 227;
@@ -285,7 +288,30 @@ void Application::keyDown(uint32_t key, uint32_t modifiers) {
         if (game_->escapeMayLeave()) endGame();
         return;
     }
+    if (consoleClosed && demos_.playing()) {
+        // A playback answers its own controls; the match's keys do nothing.
+        if (key == kMarkKey)
+            demos_.mark();
+        else
+            demos_.player()->keyDown(key, modifiers);
+        return;
+    }
+    if (consoleClosed && key == kMarkKey) demos_.markLiveMatch(*game_);
     if (consoleClosed) game_->onKeyDown(int32_t(key), modifiers);
+}
+
+void Application::leftButtonDown() {
+    if (!game_) {
+        click();
+        return;
+    }
+    if (demos_.playing()) {
+        int x = 0, y = 0;
+        platform::cursorPosition(x, y);
+        demos_.player()->click(x, y);
+        return;
+    }
+    game_->onLeftButtonDown();
 }
 
 void Application::charInput(uint32_t ch) {

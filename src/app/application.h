@@ -42,6 +42,9 @@ public:
     void keyDown(uint32_t key, uint32_t modifiers = 0);
     void charInput(uint32_t ch);
     void click();
+    // The left button: the start screen's click, a playback's timeline, or
+    // the Game's own.
+    void leftButtonDown();
     void newMap(int width, int height);
     void loadMap(const std::string& path, bool twoPlayers);
     void endGame();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/application.h"
+#include "app/demo_player.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
@@ -15,6 +16,7 @@
 #include "game/game.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "sound/sound_effect.h"
 
 const char* const kLastDemoName = "LAST";
 
@@ -22,9 +24,6 @@ namespace {
 
 constexpr size_t kMaxDemoNameLength = 26;
 const std::string kDemoExtension = ".DEM";
-// A playback that fell far behind (a stalled machine) catches up at most this
-// many frames in one pass, so that the window keeps answering.
-constexpr int kMaxFramesPerPass = 64;
 
 bool allowedNameCharacter(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
@@ -67,13 +66,9 @@ bool makeDemosFolder() {
 }  // namespace
 
 struct DemoSession::Playback {
-    Demo demo;
-    FrameReader reader{nullptr, 0};
-    FrameRecord next;
-    bool haveNext = false;
-    uint32_t budget = 0;  // ms of the pace not yet played
+    std::unique_ptr<DemoPlayer> player;
     bool timed = false;
-    size_t played = 0;
+    std::string gamePath;  // the file played (none for a demo given as bytes)
     std::string shown;
     SavedSettings saved{};
 };
@@ -162,6 +157,7 @@ void DemoSession::matchEnding(Game& game) {
     demo.start = std::move(r.start);
     demo.frames = std::move(r.frames);
     demo.checksum = r.stopped ? r.checksum : game.checksum();
+    demo.markers = std::move(r.markers);
     r.active = false;
     r.started = false;
     lastMatch_ = serialiseDemo(demo);
@@ -179,28 +175,37 @@ void DemoSession::matchEnding(Game& game) {
 }
 
 bool DemoSession::play(const std::string& gamePath, const std::string& shown, bool timed) {
+    if (theApp().game()) {
+        appReport("A GAME IS ALREADY IN PROGRESS.");
+        return false;
+    }
+    Demo demo;
+    std::string message;
+    if (loadDemoFile(resolvePath(gamePath), shown, demo, message) != DemoLoad::Read) {
+        appReport("%s", message.c_str());
+        return false;
+    }
+    if (!playDemo(std::move(demo), shown, timed)) return false;
+    playback_->gamePath = gamePath;
+    return true;
+}
+
+bool DemoSession::playDemo(Demo demo, const std::string& shown, bool timed) {
     Application& app = theApp();
     if (app.game()) {
         appReport("A GAME IS ALREADY IN PROGRESS.");
         return false;
     }
     auto playback = std::make_unique<Playback>();
-    std::string message;
-    if (loadDemoFile(resolvePath(gamePath), shown, playback->demo, message) != DemoLoad::Read) {
-        appReport("%s", message.c_str());
-        return false;
-    }
+    playback->player = std::make_unique<DemoPlayer>(std::move(demo));
     playback->saved = SavedSettings::take();
     std::string why;
-    Game* game = newMatchFromStart(playback->demo.start, why);
+    Game* game = playback->player->firstGame(why);
     if (!game) {
         playback->saved.restore();
         appReport("DEMO FILE %s IS DAMAGED: %s", shown.c_str(), why.c_str());
         return false;
     }
-    const FrameLog& frames = playback->demo.frames;
-    playback->reader = FrameReader(frames.bytes().data(), frames.byteSize());
-    playback->haveNext = playback->reader.next(playback->next);
     playback->timed = timed;
     playback->shown = shown;
     playback_ = std::move(playback);
@@ -208,39 +213,155 @@ bool DemoSession::play(const std::string& gamePath, const std::string& shown, bo
     return true;
 }
 
-void DemoSession::playbackFrame() {
-    Application& app = theApp();
-    Game* game = app.game();
-    if (!playback_ || !game) return;
-    Playback& p = *playback_;
-    int steps = 0;
-    if (!p.timed) p.budget += g_frameDelta;
-    while (p.haveNext && steps < kMaxFramesPerPass &&
-           (p.timed ? steps == 0 : p.next.delta <= p.budget)) {
-        if (!p.timed) p.budget -= p.next.delta;
-        const FrameRecord frame = p.next;
-        p.haveNext = p.reader.next(p.next);
-        ++p.played;
-        ++steps;
-        game->stepFrame(frame, true);
-        // The round's end ends the replayed Game, as it ended the match.
-        if (app.game() != game) return;
+void DemoSession::markLiveMatch(Game& game) {
+    MatchRecording& r = game.recording;
+    if (!r.active || game.drivenByRecord) return;
+    const uint32_t frame = uint32_t(r.frames.frameCount());
+    if (r.markers.empty() || r.markers.back() < frame) r.markers.push_back(frame);
+    appReport("MARKER M%zu SET AT %s.", r.markers.size(),
+              demoClockText(g_matchClock - game.startClock).c_str());
+}
+
+void DemoSession::mark() {
+    if (!playback_) return;
+    DemoPlayer& player = *playback_->player;
+    player.mark();
+    const std::vector<uint32_t>& m = player.markers();
+    const size_t number =
+        size_t(std::find(m.begin(), m.end(), uint32_t(player.frame())) - m.begin()) + 1;
+    appReport("MARKER M%zu SET AT %s.", number, demoClockText(player.elapsedMs()).c_str());
+    if (!playback_->gamePath.empty())
+        writeDemo(playback_->gamePath, playback_->shown, serialiseDemo(player.demo()));
+}
+
+namespace {
+
+// A DEMOCUT bound: seconds from the start ("12", "12.5"), or a marker ("M2").
+bool cutBound(const Demo& demo, const std::string& word, size_t& frame, std::string& why) {
+    if (!word.empty() && (word[0] == 'M' || word[0] == 'm')) {
+        const std::string digits = word.substr(1);
+        const bool number = !digits.empty() && digits.size() < 6 &&
+                            std::all_of(digits.begin(), digits.end(), ::isdigit);
+        const size_t n = number ? size_t(std::stoul(digits)) : 0;
+        if (n == 0 || n > demo.markers.size()) {
+            why = "THE DEMO HAS NO MARKER " + word;
+            return false;
+        }
+        frame = demo.markers[n - 1];
+        return true;
     }
-    if (steps == 0) game->drawView();
-    if (!p.haveNext) app.endGame();
+    double seconds = 0;
+    if (!parseSeconds(word, seconds)) {
+        why = "A TIME IS SECONDS FROM THE START, OR A MARKER AS M1";
+        return false;
+    }
+    const uint64_t ms = uint64_t(seconds * 1000.0);
+    FrameReader reader(demo.frames.bytes().data(), demo.frames.byteSize());
+    FrameRecord f;
+    uint64_t elapsed = 0;
+    frame = 0;
+    while (frame < demo.frames.frameCount() && reader.next(f) && elapsed + f.delta <= ms) {
+        elapsed += f.delta;
+        ++frame;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseSeconds(const std::string& word, double& seconds) {
+    if (word.empty() || word.size() > 12) return false;
+    int dots = 0;
+    for (char c : word) {
+        if (c == '.')
+            ++dots;
+        else if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    if (dots > 1 || word == ".") return false;
+    seconds = std::strtod(word.c_str(), nullptr);
+    return true;
+}
+
+bool DemoSession::cut(const std::string& source, const std::string& sourceShown,
+                      const std::string& from, const std::string& to, const std::string& target,
+                      const std::string& targetShown) {
+    if (theApp().game()) {
+        appReport("A GAME IS ALREADY IN PROGRESS.");
+        return false;
+    }
+    Demo demo;
+    std::string message;
+    if (loadDemoFile(resolvePath(source), sourceShown, demo, message) != DemoLoad::Read) {
+        appReport("%s", message.c_str());
+        return false;
+    }
+    size_t first = 0, last = 0;
+    std::string why;
+    if (!cutBound(demo, from, first, why) || !cutBound(demo, to, last, why)) {
+        appReport("%s.", why.c_str());
+        return false;
+    }
+    first = std::max<size_t>(first, demo.firstFrame);
+    if (first >= last) {
+        appReport("THE PART TO CUT ENDS BEFORE IT BEGINS.");
+        return false;
+    }
+    // The part keeps the record from the start: its world at `first` is
+    // the source's, stepped there unseen.
+    Demo part;
+    part.start = demo.start;
+    part.firstFrame = uint32_t(first);
+    const SavedSettings saved = SavedSettings::take();
+    std::unique_ptr<Game> game(newMatchFromStart(demo.start, why));
+    if (!game) {
+        saved.restore();
+        appReport("DEMO FILE %s IS DAMAGED: %s", sourceShown.c_str(), why.c_str());
+        return false;
+    }
+    FrameReader reader(demo.frames.bytes().data(), demo.frames.byteSize());
+    FrameRecord f;
+    {
+        const bool wasMuted = SoundEffect::muted();
+        SoundEffect::setMuted(true);
+        for (size_t i = 0; i < last && !game->over && reader.next(f); ++i) {
+            part.frames.append(f);
+            game->stepFrame(f, false);
+        }
+        SoundEffect::setMuted(wasMuted);
+    }
+    part.checksum = game->checksum();
+    game.reset();
+    saved.restore();
+    for (uint32_t m : demo.markers)
+        if (m >= first && m <= part.frames.frameCount()) part.markers.push_back(m);
+    if (!writeDemo(target, targetShown, serialiseDemo(part))) return false;
+    const size_t frames = part.frames.frameCount() - first;
+    appReport("DEMO CUT: %s, %zu FRAMES, CHECKSUM %s", targetShown.c_str(), frames,
+              checksumText(part.checksum).c_str());
+    return true;
+}
+
+DemoPlayer* DemoSession::player() const { return playback_ ? playback_->player.get() : nullptr; }
+
+void DemoSession::playbackFrame() {
+    if (!playback_ || !theApp().game()) return;
+    // May end the playback: nothing of it is touched after.
+    playback_->player->pass(g_frameDelta, playback_->timed);
 }
 
 void DemoSession::finishPlayback(Game& game) {
     Playback& p = *playback_;
-    lastPlayedFrames_ = p.played;
-    lastPlaybackLength_ = p.demo.frames.frameCount();
+    const DemoPlayer& player = *p.player;
+    lastPlayedFrames_ = player.frame();
+    lastPlaybackLength_ = player.frameCount();
     lastPlayedChecksum_ = game.checksum();
-    lastPlaybackSaved_ = p.demo.checksum;
+    lastPlaybackSaved_ = player.demo().checksum;
     p.saved.restore();
-    const bool whole = p.played == lastPlaybackLength_;
+    const bool whole = lastPlayedFrames_ == lastPlaybackLength_;
     if (whole && !p.timed) {
         if (lastPlayedChecksum_ == lastPlaybackSaved_)
-            appReport("DEMO %s PLAYED: %zu FRAMES, CHECKSUM %s", p.shown.c_str(), p.played,
+            appReport("DEMO %s PLAYED: %zu FRAMES, CHECKSUM %s", p.shown.c_str(), lastPlayedFrames_,
                       checksumText(lastPlayedChecksum_).c_str());
         else
             appReport("DEMO %s PLAYED TO CHECKSUM %s, BUT IT WAS SAVED AT %s.", p.shown.c_str(),
@@ -274,12 +395,105 @@ bool handlePlayDemo(std::vector<std::string>& words, Console* console) {
     return started;
 }
 
+const char* const kNoDemo = "NO DEMO IS PLAYING";
+
+// The playback's player, or none after saying that no demo plays.
+DemoPlayer* playingDemo(Console* console) {
+    DemoPlayer* player = theApp().demos().player();
+    if (!player) console->report("%s", kNoDemo);
+    return player;
+}
+
+bool wholeNumber(const std::string& word, long& value) {
+    if (word.empty() || word.size() > 9) return false;
+    if (!std::all_of(word.begin(), word.end(), ::isdigit)) return false;
+    value = std::strtol(word.c_str(), nullptr, 10);
+    return true;
+}
+
+bool handleDemoPause(std::vector<std::string>&, Console* console) {
+    DemoPlayer* player = playingDemo(console);
+    if (!player) return false;
+    player->togglePause();
+    console->report("%s", player->paused() ? "DEMO PAUSED." : "DEMO PLAYS.");
+    return true;
+}
+
+bool handleDemoSpeed(std::vector<std::string>& words, Console* console) {
+    DemoPlayer* player = playingDemo(console);
+    if (!player) return false;
+    long percent = 0;
+    if (!wholeNumber(words[1], percent) || percent < kMinDemoSpeed || percent > kMaxDemoSpeed) {
+        console->report("DEMOSPEED TAKES A PERCENTAGE FROM %d TO %d.", kMinDemoSpeed,
+                        kMaxDemoSpeed);
+        return false;
+    }
+    player->setSpeed(int(percent));
+    console->report("DEMO SPEED %d%%.", player->speed());
+    return true;
+}
+
+bool handleDemoSeek(std::vector<std::string>& words, Console* console) {
+    DemoPlayer* player = playingDemo(console);
+    if (!player) return false;
+    double seconds = 0;
+    if (!parseSeconds(words[1], seconds)) {
+        console->report("DEMOSEEK TAKES SECONDS FROM THE START.");
+        return false;
+    }
+    // May end the playback (a seek to the end): the player is gone then.
+    player->seekToMs(uint64_t(seconds * 1000.0));
+    return true;
+}
+
+bool handleDemoFollow(std::vector<std::string>& words, Console* console) {
+    DemoPlayer* player = playingDemo(console);
+    if (!player) return false;
+    long number = 0;
+    if (!wholeNumber(words[1], number) || !player->follow(int(number))) {
+        console->report("THERE IS NO SOLDIER %s IN THIS MATCH.", words[1].c_str());
+        return false;
+    }
+    console->report("THE VIEW FOLLOWS %s.", player->followedText().c_str());
+    return true;
+}
+
+bool handleDemoPos(std::vector<std::string>&, Console* console) {
+    DemoPlayer* player = playingDemo(console);
+    if (!player) return false;
+    console->report("%s", player->positionText().c_str());
+    return true;
+}
+
+bool handleDemoMark(std::vector<std::string>&, Console* console) {
+    if (!playingDemo(console)) return false;
+    theApp().demos().mark();
+    return true;
+}
+
+bool handleDemoCut(std::vector<std::string>& words, Console* console) {
+    std::string source, sourceShown, target, targetShown, why;
+    if (!demoFileForName(words[1], source, sourceShown, why) ||
+        !demoFileForName(words[4], target, targetShown, why)) {
+        console->report("%s", why.c_str());
+        return false;
+    }
+    return theApp().demos().cut(source, sourceShown, words[2], words[3], target, targetShown);
+}
+
 }  // namespace
 
 void registerDemoCommands(Console* console) {
     console->registerCommand("RECORD %s", handleRecord);
     console->registerCommand("SAVEDEMO %s", handleSaveDemo);
     console->registerCommand("PLAYDEMO %s", handlePlayDemo);
+    console->registerCommand("DEMOPAUSE", handleDemoPause);
+    console->registerCommand("DEMOSPEED %s", handleDemoSpeed);
+    console->registerCommand("DEMOSEEK %s", handleDemoSeek);
+    console->registerCommand("DEMOFOLLOW %s", handleDemoFollow);
+    console->registerCommand("DEMOPOS", handleDemoPos);
+    console->registerCommand("DEMOMARK", handleDemoMark);
+    console->registerCommand("DEMOCUT %s %s %s %s", handleDemoCut);
 }
 
 int runTimedemo(const std::string& path, const std::string& file) {

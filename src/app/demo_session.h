@@ -13,6 +13,7 @@
 #include <vector>
 
 class Console;
+class DemoPlayer;
 class Game;
 struct Demo;
 
@@ -48,6 +49,8 @@ public:
     // False, with the reason in the console, when there is a game already or
     // the file is missing, damaged or of another version.
     bool play(const std::string& gamePath, const std::string& shown, bool timed);
+    // The same for a demo already read (and checked by the demo reader).
+    bool playDemo(Demo demo, const std::string& shown, bool timed);
 
     // The Application's hooks: a recorded match has just been loaded; a
     // match (recorded, replayed or neither) is about to be destroyed.
@@ -55,10 +58,22 @@ public:
     void matchEnding(Game& game);
 
     bool playing() const { return playback_ != nullptr; }
+    // The playback's controls and position; none when no demo plays.
+    DemoPlayer* player() const;
     // Runs the current Game for this pass of a playback, in place of
     // Game::frame: at the demo's own pace (the frames whose deltas the time
     // since the previous pass covers), or one frame per pass when timed.
     void playbackFrame();
+
+    // M: a marker at the frame being recorded, or at the playback's frame
+    // (DEMOMARK), which is then written into the demo's file.
+    void markLiveMatch(Game& game);
+    void mark();
+    // DEMOCUT: the frames of the demo `source` (game paths) from `from` to
+    // `to` as a demo of their own at `target`; false, with the reason in
+    // the console.
+    bool cut(const std::string& source, const std::string& sourceShown, const std::string& from,
+             const std::string& to, const std::string& target, const std::string& targetShown);
 
     // The last finished recorded match, and the last finished playback.
     bool haveLastMatch() const { return !lastMatch_.empty(); }
@@ -93,7 +108,12 @@ private:
     uint32_t lastPlaybackSaved_ = 0;
 };
 
-// RECORD, SAVEDEMO and PLAYDEMO.
+// A time in seconds as the demo commands take it: digits, with at most one
+// decimal point; false for anything else.
+bool parseSeconds(const std::string& word, double& seconds);
+
+// RECORD, SAVEDEMO and PLAYDEMO, and the playback's controls: DEMOPAUSE,
+// DEMOSPEED, DEMOSEEK, DEMOFOLLOW, DEMOPOS, DEMOMARK and DEMOCUT.
 void registerDemoCommands(Console* console);
 
 // /timedemo FILE: plays the demo file `path` one frame per pass without

@@ -146,13 +146,7 @@ void dispatchMessage(const platform::Message& message) {
         case platform::MessageKind::Quit: g_quit = true; break;
         case platform::MessageKind::KeyDown: app.keyDown(message.code, message.modifiers); break;
         case platform::MessageKind::Char: app.charInput(message.code); break;
-        case platform::MessageKind::LeftDown:
-            if (game) {
-                game->onLeftButtonDown();
-            } else {
-                app.click();
-            }
-            break;
+        case platform::MessageKind::LeftDown: app.leftButtonDown(); break;
         case platform::MessageKind::LeftUp:
             if (game) game->onLeftButtonUp();
             break;

@@ -36,6 +36,36 @@ bool checkFrames(const uint8_t* bytes, size_t size, uint32_t count, std::string&
     return true;
 }
 
+// The first frame and the markers: none past the last frame, the markers
+// rising, and no more of them than the bytes there are.
+bool readMarks(le::ByteReader& in, Demo& demo, std::string& why) {
+    const uint32_t frames = uint32_t(demo.frames.frameCount());
+    uint32_t count = 0;
+    if (!in.u32(demo.firstFrame) || !in.u32(count)) {
+        why = "FILE CUT SHORT";
+        return false;
+    }
+    if (demo.firstFrame > frames) {
+        why = "IT STARTS PAST ITS LAST FRAME";
+        return false;
+    }
+    if (count > in.remaining() / 4) {
+        why = "FILE CUT SHORT";
+        return false;
+    }
+    demo.markers.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t m = 0;
+        in.u32(m);
+        if (m > frames || (!demo.markers.empty() && m <= demo.markers.back())) {
+            why = "ITS MARKERS ARE NOT VALID";
+            return false;
+        }
+        demo.markers.push_back(m);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> serialiseDemo(const Demo& demo) {
@@ -57,6 +87,9 @@ std::vector<uint8_t> serialiseDemo(const Demo& demo) {
     putU32(out, uint32_t(demo.frames.byteSize()));
     out.insert(out.end(), demo.frames.bytes().begin(), demo.frames.bytes().end());
     putU32(out, demo.checksum);
+    putU32(out, demo.firstFrame);
+    putU32(out, uint32_t(demo.markers.size()));
+    for (uint32_t m : demo.markers) putU32(out, m);
     return out;
 }
 
@@ -73,7 +106,7 @@ DemoParse parseDemo(const uint8_t* bytes, size_t size, Demo& out, std::string& w
         why = cut;
         return DemoParse::Damaged;
     }
-    if (version != kDemoVersion) return DemoParse::OtherVersion;
+    if (version < kFirstDemoVersion || version > kDemoVersion) return DemoParse::OtherVersion;
 
     Demo demo;
     MatchStart& s = demo.start;
@@ -156,6 +189,7 @@ DemoParse parseDemo(const uint8_t* bytes, size_t size, Demo& out, std::string& w
         why = cut;
         return DemoParse::Damaged;
     }
+    if (version >= 2 && !readMarks(in, demo, why)) return DemoParse::Damaged;
     if (in.remaining() != 0) {
         why = "BYTES AFTER THE END";
         return DemoParse::Damaged;
@@ -202,7 +236,8 @@ DemoLoad loadDemoFile(const std::string& path, const std::string& shownName, Dem
         case DemoParse::Read: return DemoLoad::Read;
         case DemoParse::OtherVersion:
             message = "DEMO FILE " + shownName + " IS OF VERSION " + std::to_string(version) +
-                      "; THIS GAME PLAYS VERSION " + std::to_string(kDemoVersion) + " DEMOS.";
+                      "; THIS GAME PLAYS VERSION " + std::to_string(kFirstDemoVersion) + " TO " +
+                      std::to_string(kDemoVersion) + " DEMOS.";
             return DemoLoad::OtherVersion;
         case DemoParse::Damaged: break;
     }

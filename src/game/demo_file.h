@@ -12,8 +12,13 @@
 //   u32      number of frames, u32 size of the packed frames, then the
 //            frames as FrameLog packs them
 //   u32      the world checksum after the last frame
-// and nothing after it. The reader checks every count against the bytes there
-// are, the map as the map loader does, and every frame as FrameReader does.
+// and, from version 2 on:
+//   u32      the first frame shown (a demo cut from a longer one keeps the
+//            frames before its part, played unseen)
+//   u32      number of markers, then that many u32 frame numbers, rising,
+//            none past the last frame
+// and nothing after it. Version 1 files end after the checksum. The reader checks every count
+// against the bytes there are, the map as the map loader does, and every frame as FrameReader does.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +28,9 @@
 
 #include "game/match_record.h"
 
-constexpr uint32_t kDemoVersion = 1;
+constexpr uint32_t kDemoVersion = 2;
+// The oldest version still read.
+constexpr uint32_t kFirstDemoVersion = 1;
 constexpr size_t kDemoMagicBytes = 8;
 extern const uint8_t kDemoMagic[kDemoMagicBytes];
 // Far above any match (a 30-minute one packs into well under a megabyte).
@@ -33,6 +40,8 @@ struct Demo {
     MatchStart start;
     FrameLog frames;
     uint32_t checksum = 0;
+    uint32_t firstFrame = 0;
+    std::vector<uint32_t> markers;  // frames played when each was set, rising
 };
 
 std::vector<uint8_t> serialiseDemo(const Demo& demo);
@@ -50,6 +59,6 @@ enum class DemoLoad { Read, Missing, Damaged, OtherVersion };
 // anything but Read, naming the demo as `shownName`:
 //   "DEMO %s DOES NOT EXIST."
 //   "DEMO FILE %s IS DAMAGED: <WHY>"
-//   "DEMO FILE %s IS OF VERSION %u; THIS GAME PLAYS VERSION 1 DEMOS."
+//   "DEMO FILE %s IS OF VERSION %u; THIS GAME PLAYS VERSION 1 TO 2 DEMOS."
 DemoLoad loadDemoFile(const std::string& path, const std::string& shownName, Demo& out,
                       std::string& message);

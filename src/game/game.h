@@ -123,6 +123,7 @@ struct MatchRecording {
     FrameLog frames;
     MatchSettings lastSettings;  // what the previous frame ran with
     uint32_t checksum = 0;
+    std::vector<uint32_t> markers;  // frames recorded when M was pressed, rising
 };
 
 // What loading a map file can end in. Stopped: `Game::stopLoading` asked to
@@ -283,8 +284,13 @@ public:
     // The view as this machine shows it: the usable view (which follows
     // player 1), or in an online match the one that follows the soldier of
     // this machine's slot.
-    ViewRect shownView() const { return viewSlot == 0 ? usableView() : localView; }
+    ViewRect shownView() const {
+        return viewSlot == 0 && followedNumber == 0 ? usableView() : localView;
+    }
     void followViewSlot();
+    // The soldier the view and the HUD follow in place of the slot's own
+    // (a playback's choice), or none while it is dead or when nobody is chosen.
+    const Soldier* followedSoldier() const;
     void showMessage(const std::string& text, int32_t durationMs);
     // A message of this machine's own (players joining and leaving an online
     // match): drawn in the message's place while it lasts, and no part of the
@@ -427,6 +433,9 @@ public:
     // soldiers. Neither is part of the world: every machine has its own.
     int viewSlot = 0;
     ViewRect localView;
+    // A playback may follow any soldier by its number (0: the view of the
+    // slot above). Like viewSlot, no part of the world.
+    int followedNumber = 0;
     std::string humanNames[kMaxHumans];
     std::string noticeText;
     uint32_t noticeEndTime = 0;

@@ -62,12 +62,29 @@ ViewRect Game::viewCentredOn(int32_t x, int32_t y) const {
 // Like the world's view, the local one stays where it was while its soldier
 // is dead or not yet spawned.
 void Game::followViewSlot() {
+    if (followedNumber != 0) {
+        if (const Soldier* s = followedSoldier())
+            localView = viewCentredOn(int32_t(s->x), int32_t(s->y));
+        return;
+    }
     if (viewSlot <= 0 || viewSlot >= kMaxHumans) return;
     if (const Soldier* s = humans[viewSlot].soldier)
         localView = viewCentredOn(int32_t(s->x), int32_t(s->y));
 }
 
+const Soldier* Game::followedSoldier() const {
+    if (followedNumber == 0) return nullptr;
+    for (const Soldier& s : soldiers)
+        if (s.number == followedNumber) return &s;
+    return nullptr;
+}
+
 ViewRect Game::reachableView() const {
+    if (followedNumber != 0 && editMode == 0) {
+        if (const Soldier* s = followedSoldier())
+            return usableView(viewCentredOn(int32_t(s->x), int32_t(s->y)));
+        return localView;
+    }
     if (viewSlot > 0 && viewSlot < kMaxHumans && editMode == 0) {
         // An online player's view follows that player's own soldier.
         if (const Soldier* s = humans[viewSlot].soldier)
@@ -116,8 +133,9 @@ void Game::drawHud() {
 
     if (!isEditing() && display) {
         if (!twoPlayer_) {
-            if (Soldier* s = humans[viewSlot].soldier) {
-                if (Weapon* w = s->weapon()) w->drawAmmo(s->currentSlot().ammo);
+            const Soldier* s = followedNumber != 0 ? followedSoldier() : humans[viewSlot].soldier;
+            if (s) {
+                if (Weapon* w = s->weapon()) w->drawAmmo(s->slots[s->currentWeapon].ammo);
                 if (s->hasJetpack)
                     hudText(display, consoleFont, 20, 555, "JET FUEL: %d", int(s->jetFuel));
                 hudText(display, consoleFont, 20, 585, "HEALTH: %d%%",

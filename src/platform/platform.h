@@ -32,7 +32,10 @@ enum VirtualKey : uint32_t {
     VK_MENU = 18,  // Alt
     VK_ESCAPE = 27,
     VK_SPACE = 32,
+    VK_PRIOR = 33,  // Page Up
+    VK_NEXT = 34,   // Page Down
     VK_END = 35,
+    VK_HOME = 36,
     VK_LEFT = 37,
     VK_UP = 38,
     VK_RIGHT = 39,

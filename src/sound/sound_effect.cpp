@@ -5,6 +5,7 @@
 namespace {
 
 bool g_soundDeviceOpen = false;
+bool g_soundsMuted = false;
 
 constexpr platform::SampleId kNoSample = -1;
 constexpr platform::VoiceId kNoVoice = -1;
@@ -94,14 +95,17 @@ platform::VoiceId SoundEffect::chooseFreeVoice() {
     return voice;
 }
 
+void SoundEffect::setMuted(bool muted) { g_soundsMuted = muted; }
+bool SoundEffect::muted() { return g_soundsMuted; }
+
 bool SoundEffect::play(SoundEffect* effect) {
-    if (!effect) return false;
+    if (!effect || g_soundsMuted) return false;
     const platform::VoiceId voice = effect->chooseFreeVoice();
     return voice != kNoVoice && platform::backend().playVoice(voice, false);
 }
 
 bool SoundEffect::playLooping(SoundEffect* effect) {
-    if (!effect || effect->voiceCount() != 1) return false;
+    if (!effect || g_soundsMuted || effect->voiceCount() != 1) return false;
     const platform::VoiceId voice = effect->chooseFreeVoice();
     return voice != kNoVoice && platform::backend().playVoice(voice, true);
 }

@@ -29,6 +29,10 @@ public:
     static bool play(SoundEffect* effect);
     static bool playLooping(SoundEffect* effect);
     static bool stop(SoundEffect* effect);
+    // While muted, play and playLooping start nothing and give false (a demo
+    // that seeks steps its world without a sound); voices already playing go on.
+    static void setMuted(bool muted);
+    static bool muted();
 
     int voiceCount() const { return int(voices_.size()); }
     int currentVoice() const { return currentVoice_; }

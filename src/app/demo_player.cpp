@@ -1,0 +1,366 @@
+#include "app/demo_player.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/globals.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "gfx/display.h"
+#include "platform/platform.h"
+#include "soldier/soldier.h"
+#include "sound/sound_effect.h"
+#include "ui/plate.h"
+
+namespace {
+
+constexpr int64_t kShortSeekMs = 5000;
+constexpr int64_t kLongSeekMs = 30000;
+// How long the timeline stays after a control.
+constexpr uint32_t kTimelineShownMs = 3000;
+// Up and Down step through these speeds (percent).
+constexpr int kSpeedSteps[] = {12, 25, 50, 100, 200, 400, 800};
+// A click this close above or below the bar still seeks.
+constexpr int kBarSlack = 6;
+constexpr int kPanelTop = 566;
+constexpr int kTextY = 570;
+constexpr ColourRef kBarColour = 0x505050;
+constexpr ColourRef kPlayedColour = 0x20C0F0;
+constexpr ColourRef kMarkerColour = 0x2020F0;
+
+// Mutes the sounds for as long as it lives, as a seek needs.
+class Silence {
+public:
+    Silence() : was_(SoundEffect::muted()) { SoundEffect::setMuted(true); }
+    ~Silence() { SoundEffect::setMuted(was_); }
+    Silence(const Silence&) = delete;
+    Silence& operator=(const Silence&) = delete;
+
+private:
+    bool was_;
+};
+
+}  // namespace
+
+std::string demoClockText(uint64_t ms) {
+    const uint64_t seconds = ms / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu:%02llu", (unsigned long long)(seconds / 60),
+                  (unsigned long long)(seconds % 60));
+    return text;
+}
+
+SeekPoint StartOfDemo::nearest(size_t, std::string& why) {
+    SeekPoint point;
+    point.game = newMatchFromStart(demo_.start, why);
+    point.reader = FrameReader(demo_.frames.bytes().data(), demo_.frames.byteSize());
+    return point;
+}
+
+DemoPlayer::DemoPlayer(Demo demo) : demo_(std::move(demo)) {
+    points_ = std::make_unique<StartOfDemo>(demo_);
+    FrameReader reader(demo_.frames.bytes().data(), demo_.frames.byteSize());
+    FrameRecord f;
+    for (size_t i = 0; i < demo_.frames.frameCount() && reader.next(f); ++i) lengthMs_ += f.delta;
+}
+
+DemoPlayer::~DemoPlayer() = default;
+
+Game* DemoPlayer::firstGame(std::string& why) {
+    SeekPoint point = points_->nearest(0, why);
+    if (!point.game) return nullptr;
+    restartAt(point);
+    // A demo cut from a longer one plays its frames before the part unseen.
+    Silence silence;
+    const size_t first = demo_.firstFrame;
+    while (position_ < first && haveNext_ && !point.game->over)
+        stepNext(*point.game, position_ + 1 == first);
+    originFrame_ = position_;
+    originMs_ = elapsedMs_;
+    return point.game;
+}
+
+void DemoPlayer::stepNext(Game& game, bool draw) {
+    const FrameRecord frame = next_;
+    ++position_;
+    elapsedMs_ += frame.delta;
+    haveNext_ = position_ < demo_.frames.frameCount() && reader_.next(next_);
+    // Last: the round's end may end the playback, and this player with it.
+    game.stepFrame(frame, draw);
+}
+
+void DemoPlayer::pass(uint32_t deltaMs, bool timed) {
+    Application& app = theApp();
+    Game* game = app.game();
+    if (!game) return;
+    // A playback that fell far behind (a stalled machine) catches up at most
+    // this many frames in one pass, so that the window keeps answering.
+    constexpr int kMaxFramesPerPass = 64;
+    int steps = 0;
+    if (!paused_ && !timed) budget_ += uint64_t(deltaMs) * uint64_t(speed_);
+    while (!paused_ && haveNext_ && steps < kMaxFramesPerPass &&
+           (timed ? steps == 0 : uint64_t(next_.delta) * kNormalDemoSpeed <= budget_)) {
+        if (!timed) budget_ -= uint64_t(next_.delta) * kNormalDemoSpeed;
+        ++steps;
+        stepNext(*game, true);
+        // The round's end ends the replayed Game, as it ended the match.
+        if (app.game() != game) return;
+        points_->played(*game, position_);
+    }
+    // A slow pace keeps no more than one frame's worth waiting.
+    if (steps == kMaxFramesPerPass) budget_ = 0;
+    if (steps == 0) game->drawView();
+    drawTimeline();
+    if (!haveNext_) app.endGame();
+}
+
+void DemoPlayer::silenceVoices() const {
+    for (SoundEffect* effect : assets::sound) SoundEffect::stop(effect);
+}
+
+void DemoPlayer::restartAt(SeekPoint point) {
+    reader_ = point.reader;
+    position_ = point.frame;
+    elapsedMs_ = point.elapsedMs;
+    haveNext_ = position_ < demo_.frames.frameCount() && reader_.next(next_);
+    point.game->followedNumber = followed_;
+}
+
+void DemoPlayer::seekToFrame(size_t frame) {
+    Application& app = theApp();
+    Game* game = app.game();
+    if (!game) return;
+    const size_t target = originFrame_ + std::min(frame, frameCount());
+    // The frames stepped here set the frame delta; the pass that sought
+    // keeps its own.
+    const uint32_t passDelta = g_frameDelta;
+    showTimeline();
+    budget_ = 0;
+    silenceVoices();
+    Silence silence;
+    // A seek back, or a fresh picture of the frame shown now (the view
+    // changed while paused), steps from a stored point.
+    if (target < position_ || (target == position_ && target > 0)) {
+        std::string why;
+        SeekPoint point = points_->nearest(target == 0 ? 0 : target - 1, why);
+        if (!point.game) return;
+        app.releaseGame();
+        delete game;
+        game = point.game;
+        restartAt(point);
+        app.adoptGame(game);
+    }
+    app.releaseGame();
+    bool ended = false;
+    while (position_ < target && haveNext_) {
+        // Outside the Application the round's end only sets `over`.
+        stepNext(*game, position_ + 1 == target);
+        if (game->over) {
+            ended = true;
+            break;
+        }
+        points_->played(*game, position_);
+    }
+    app.adoptGame(game);
+    g_frameDelta = passDelta;
+    if (ended || !haveNext_) {
+        // The end of the demo (or its round) ends the playback: nothing of
+        // this player may be touched after.
+        app.endGame();
+        return;
+    }
+    game->drawView();
+}
+
+void DemoPlayer::seekToMs(uint64_t ms) {
+    if (ms >= lengthMs()) {
+        seekToFrame(frameCount());
+        return;
+    }
+    // The frames of the part whose deltas add up to at most `ms`.
+    FrameReader reader(demo_.frames.bytes().data(), demo_.frames.byteSize());
+    FrameRecord f;
+    uint64_t elapsed = 0;
+    size_t frame = 0;
+    const size_t total = demo_.frames.frameCount();
+    while (frame < total && reader.next(f) && (frame < originFrame_ || elapsed + f.delta <= ms)) {
+        if (frame >= originFrame_) elapsed += f.delta;
+        ++frame;
+    }
+    seekToFrame(frame - originFrame_);
+}
+
+void DemoPlayer::seekBy(int64_t deltaMs) {
+    const int64_t target = int64_t(elapsedMs()) + deltaMs;
+    seekToMs(target <= 0 ? 0 : uint64_t(target));
+}
+
+void DemoPlayer::setPaused(bool paused) {
+    paused_ = paused;
+    budget_ = 0;
+    showTimeline();
+    if (paused_) silenceVoices();
+}
+
+void DemoPlayer::togglePause() { setPaused(!paused_); }
+
+void DemoPlayer::setSpeed(int percent) {
+    speed_ = std::clamp(percent, kMinDemoSpeed, kMaxDemoSpeed);
+    showTimeline();
+}
+
+void DemoPlayer::faster() {
+    for (int step : kSpeedSteps)
+        if (step > speed_) {
+            setSpeed(step);
+            return;
+        }
+    setSpeed(kMaxDemoSpeed);
+}
+
+void DemoPlayer::slower() {
+    int chosen = kMinDemoSpeed;
+    for (int step : kSpeedSteps)
+        if (step < speed_) chosen = step;
+    setSpeed(chosen);
+}
+
+std::vector<int> DemoPlayer::soldierNumbers() const {
+    std::vector<int> numbers;
+    if (const Game* game = theApp().game()) {
+        for (const Soldier& s : game->soldiers) numbers.push_back(s.number);
+        for (const Soldier& s : game->respawnQueue) numbers.push_back(s.number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    numbers.erase(std::remove(numbers.begin(), numbers.end(), 0), numbers.end());
+    return numbers;
+}
+
+bool DemoPlayer::follow(int number) {
+    Game* game = theApp().game();
+    if (!game) return false;
+    if (number != 0) {
+        const std::vector<int> numbers = soldierNumbers();
+        if (!std::binary_search(numbers.begin(), numbers.end(), number)) return false;
+    }
+    // Player 1's own number is the view as recorded.
+    if (game->player1 && game->player1->number == number) number = 0;
+    followed_ = number;
+    game->followedNumber = number;
+    game->followViewSlot();
+    showTimeline();
+    // A paused picture is made again for the new view.
+    if (paused_) seekToFrame(frame());
+    return true;
+}
+
+void DemoPlayer::followNext(int direction) {
+    const std::vector<int> numbers = soldierNumbers();
+    if (numbers.empty()) return;
+    const Game* game = theApp().game();
+    int current = followed_;
+    if (current == 0 && game && game->player1) current = game->player1->number;
+    auto at = std::find(numbers.begin(), numbers.end(), current);
+    size_t index = 0;
+    if (at == numbers.end()) {
+        index = direction > 0 ? 0 : numbers.size() - 1;
+    } else {
+        const size_t here = size_t(at - numbers.begin());
+        index = direction > 0 ? (here + 1) % numbers.size()
+                              : (here + numbers.size() - 1) % numbers.size();
+    }
+    follow(numbers[index]);
+}
+
+void DemoPlayer::mark() {
+    const uint32_t frame = uint32_t(position_);  // markers count from the file's first frame
+    auto at = std::lower_bound(demo_.markers.begin(), demo_.markers.end(), frame);
+    if (at == demo_.markers.end() || *at != frame) demo_.markers.insert(at, frame);
+    showTimeline();
+}
+
+void DemoPlayer::jumpToMarker(int direction) {
+    const std::vector<uint32_t>& m = demo_.markers;
+    if (direction > 0) {
+        auto at = std::upper_bound(m.begin(), m.end(), uint32_t(position_));
+        if (at != m.end()) seekToFrame(*at - std::min<size_t>(*at, originFrame_));
+    } else {
+        auto at = std::lower_bound(m.begin(), m.end(), uint32_t(position_));
+        if (at != m.begin() && *(at - 1) >= originFrame_) seekToFrame(*(at - 1) - originFrame_);
+    }
+    showTimeline();
+}
+
+bool DemoPlayer::keyDown(uint32_t key, uint32_t modifiers) {
+    const bool ctrl = (modifiers & platform::kModCtrl) != 0;
+    const bool shift = (modifiers & platform::kModShift) != 0;
+    switch (key) {
+        case platform::VK_SPACE: togglePause(); return true;
+        case platform::VK_LEFT: seekBy(-(ctrl ? kLongSeekMs : kShortSeekMs)); return true;
+        case platform::VK_RIGHT: seekBy(ctrl ? kLongSeekMs : kShortSeekMs); return true;
+        case platform::VK_UP: faster(); return true;
+        case platform::VK_DOWN: slower(); return true;
+        case platform::VK_TAB: followNext(shift ? -1 : 1); return true;
+        case platform::VK_HOME: seekToFrame(0); return true;
+        case platform::VK_PRIOR: jumpToMarker(-1); return true;
+        case platform::VK_NEXT: jumpToMarker(1); return true;
+        default: return false;
+    }
+}
+
+bool DemoPlayer::click(int x, int y) {
+    const bool shown = paused_ || platform::clockMs() < timelineUntil_;
+    if (!shown || x < kBarLeft || x > kBarRight || y < kBarTop - kBarSlack ||
+        y > kBarBottom + kBarSlack)
+        return false;
+    const uint64_t ms = lengthMs() * uint64_t(x - kBarLeft) / uint64_t(kBarRight - kBarLeft);
+    seekToMs(ms);
+    return true;
+}
+
+void DemoPlayer::showTimeline() { timelineUntil_ = platform::clockMs() + kTimelineShownMs; }
+
+std::string DemoPlayer::positionText() const {
+    return "DEMO AT " + demoClockText(elapsedMs()) + " OF " + demoClockText(lengthMs()) +
+           ", FRAME " + std::to_string(frame()) + " OF " + std::to_string(frameCount());
+}
+
+std::string DemoPlayer::followedText() const {
+    if (followed_ == 0) return "PLAYER 1";
+    return "SOLDIER " + std::to_string(followed_);
+}
+
+void DemoPlayer::drawTimeline() const {
+    Application& app = theApp();
+    Display* display = app.display();
+    Console* console = app.console();
+    if (!display || !console) return;
+    if (!paused_ && int32_t(platform::clockMs() - timelineUntil_) >= 0) return;
+    drawPanel(display, Rect{kBarLeft - 8, kPanelTop, kBarRight + 8, kBarBottom + 5});
+    char speed[16];
+    if (speed_ % kNormalDemoSpeed == 0)
+        std::snprintf(speed, sizeof speed, "%dX", speed_ / kNormalDemoSpeed);
+    else
+        std::snprintf(speed, sizeof speed, "%d%%", speed_);
+    const std::string text = demoClockText(elapsedMs()) + " / " + demoClockText(lengthMs()) +
+                             "   " + speed + (paused_ ? "   PAUSED" : "") + "   FOLLOWS " +
+                             followedText();
+    console->font().drawTextOnDisplay(text.c_str(), display, kBarLeft, kTextY);
+    display->fillRect(Rect{kBarLeft, kBarTop, kBarRight, kBarBottom}, kBarColour);
+    const int width = kBarRight - kBarLeft;
+    const int played = lengthMs() == 0
+                           ? width
+                           : int(uint64_t(width) * std::min(elapsedMs(), lengthMs()) / lengthMs());
+    if (played > 0)
+        display->fillRect(Rect{kBarLeft, kBarTop, kBarLeft + played, kBarBottom}, kPlayedColour);
+    for (uint32_t marker : demo_.markers) {
+        if (frameCount() == 0 || marker < originFrame_) continue;
+        const int x = kBarLeft + int(uint64_t(width) * (marker - originFrame_) / frameCount());
+        display->fillRect(Rect{std::max(kBarLeft, x - 1), kBarTop - 3, std::min(kBarRight, x + 1),
+                               kBarBottom + 3},
+                          kMarkerColour);
+    }
+}

@@ -1,0 +1,424 @@
+// The demo player on the started program: pause, speed, seeks forward and
+// back, following another soldier, markers and cuts, the timeline, and the
+// console commands with their messages. Every playback that was handled in
+// any of these ways still ends on the checksum its demo was saved with.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/assets.h"
+#include "app/demo_player.h"
+#include "app/demo_session.h"
+#include "app/globals.h"
+#include "app/main_loop.h"
+#include "console/console.h"
+#include "game/checksum.h"
+#include "game/demo_file.h"
+#include "game/game.h"
+#include "platform/headless/headless.h"
+#include "soldier/soldier.h"
+#include "sound/sound_effect.h"
+#include "test_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+constexpr int kRecordedFrames = 400;  // 16 ms each: 6.4 s
+
+class DemoPlayerTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        startHeadlessProgram();
+        g_demosFolder = folder.path() + "/Demos";
+        g_ai = 1;
+        run("LOAD DATA\\MAPS\\ARENA.MAP");
+        play(kRecordedFrames);
+        saved = theApp().game()->checksum();
+        run("END");
+    }
+    void TearDown() override { freshProgram(); }
+
+    Console& console() { return *theApp().console(); }
+    Lines run(const std::string& line) {
+        const size_t before = console().log().size();
+        console().execute(line);
+        return Lines(console().log().begin() + long(before), console().log().end());
+    }
+    // Passes of 16 ms of a player that runs to and fro and shoots.
+    void play(int passes) {
+        for (int i = 0; i < passes && theApp().game(); ++i) {
+            headless::releaseAllKeys();
+            headless::holdKey((i / 40) % 2 ? platform::VK_LEFT : platform::VK_RIGHT);
+            if (i % 3 == 0) headless::holdKey(platform::VK_SPACE);
+            if (i % 50 < 10) headless::holdKey(platform::VK_MENU);
+            headless::advanceClock(16);
+            runPass();
+        }
+        headless::releaseAllKeys();
+    }
+    void passes(int n, uint32_t ms = 16) {
+        for (int i = 0; i < n && theApp().game(); ++i) {
+            headless::advanceClock(ms);
+            runPass();
+        }
+    }
+    void key(uint32_t vk) {
+        headless::queueKeyDown(vk);
+        headless::advanceClock(0);
+        runPass();
+    }
+    DemoPlayer& player() { return *theApp().demos().player(); }
+    // Plays on until the playback ends; its last console line.
+    std::string playToEnd() {
+        const size_t before = console().log().size();
+        passes(20000);
+        EXPECT_EQ(theApp().game(), nullptr);
+        const Lines after(console().log().begin() + long(before), console().log().end());
+        return after.empty() ? std::string() : after.back();
+    }
+    std::string playedLine(size_t frames = kRecordedFrames) const {
+        return "DEMO DATA\\DEMOS\\LAST.DEM PLAYED: " + std::to_string(frames) +
+               " FRAMES, CHECKSUM " + checksumText(saved);
+    }
+    int soundsStarted() const {
+        int plays = 0;
+        for (SoundEffect* effect : assets::sound)
+            if (effect)
+                for (int i = 0; i < effect->voiceCount(); ++i)
+                    plays += headless::voicePlays(effect->voice(i));
+        return plays;
+    }
+
+    TempDir folder;
+    uint32_t saved = 0;
+};
+
+TEST_F(DemoPlayerTest, EveryWayOfWatchingEndsOnTheSavedChecksum) {
+    struct Case {
+        const char* name;
+        std::function<void(DemoPlayerTest&)> handle;
+    };
+    const std::vector<Case> cases = {
+        {"forward", [](DemoPlayerTest& t) { t.run("DEMOSEEK 2"); }},
+        {"back",
+         [](DemoPlayerTest& t) {
+             t.passes(200);
+             t.run("DEMOSEEK 1");
+         }},
+        {"to the start",
+         [](DemoPlayerTest& t) {
+             t.passes(150);
+             t.key(platform::VK_HOME);
+         }},
+        {"during pause",
+         [](DemoPlayerTest& t) {
+             t.passes(50);
+             t.run("DEMOPAUSE");
+             t.run("DEMOSEEK 4");
+             t.passes(30);
+             t.key(platform::VK_LEFT);
+             t.run("DEMOPAUSE");
+         }},
+        {"at an eighth",
+         [](DemoPlayerTest& t) {
+             t.run("DEMOSPEED 12");
+             t.passes(100);
+             t.run("DEMOSEEK 3");
+             t.passes(40);
+         }},
+        {"at eight times", [](DemoPlayerTest& t) { t.run("DEMOSPEED 800"); }},
+        {"followed",
+         [](DemoPlayerTest& t) {
+             t.passes(100);
+             t.key(platform::VK_TAB);
+             t.passes(30);
+             t.run("DEMOPAUSE");
+             t.key(platform::VK_TAB);
+             t.run("DEMOPAUSE");
+         }},
+        {"seek keys",
+         [](DemoPlayerTest& t) {
+             t.passes(60);
+             t.key(platform::VK_RIGHT);
+             t.key(platform::VK_LEFT);
+             t.key(platform::VK_LEFT);
+             t.key(platform::VK_UP);
+             t.key(platform::VK_DOWN);
+             t.key(platform::VK_DOWN);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run("PLAYDEMO LAST").empty());
+        c.handle(*this);
+        ASSERT_NE(theApp().game(), nullptr) << "the handling ended the playback";
+        EXPECT_EQ(playToEnd(), playedLine());
+    }
+}
+
+TEST_F(DemoPlayerTest, ASeekPastTheEndEndsOnTheSavedChecksumAtOnce) {
+    run("PLAYDEMO LAST");
+    passes(10);
+    EXPECT_EQ(run("DEMOSEEK 6.4"), Lines{playedLine()});
+    EXPECT_EQ(theApp().game(), nullptr);
+    run("PLAYDEMO LAST");
+    EXPECT_EQ(run("DEMOSEEK 999"), Lines{playedLine()});
+    run("PLAYDEMO LAST");
+    // Just short of the end it still plays.
+    EXPECT_TRUE(run("DEMOSEEK 6.383").empty());
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:06 OF 0:06, FRAME 398 OF 400"});
+}
+
+TEST_F(DemoPlayerTest, SeeksLandOnTheFrameOfTheirTime) {
+    run("PLAYDEMO LAST");
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:00 OF 0:06, FRAME 0 OF 400"});
+    run("DEMOSEEK 2");
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:02 OF 0:06, FRAME 125 OF 400"});
+    run("DEMOSEEK 1.999");
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:01 OF 0:06, FRAME 124 OF 400"});
+    run("DEMOSEEK 1");
+    key(platform::VK_RIGHT);  // 5 s on
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:05 OF 0:06, FRAME 374 OF 400"});
+    key(platform::VK_HOME);
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:00 OF 0:06, FRAME 0 OF 400"});
+    key(platform::VK_LEFT);  // before the start: the start
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:00 OF 0:06, FRAME 0 OF 400"});
+    run("DEMOSEEK 3");
+    key(platform::VK_LEFT);
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:00 OF 0:06, FRAME 0 OF 400"});
+    run("DEMOSEEK 6");
+    key(platform::VK_LEFT);
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:00 OF 0:06, FRAME 62 OF 400"});
+}
+
+TEST_F(DemoPlayerTest, SpeedSetsHowManyFramesAPassPlays) {
+    run("PLAYDEMO LAST");
+    passes(1);
+    EXPECT_EQ(player().frame(), 1u);
+    run("DEMOSPEED 800");
+    passes(1);
+    EXPECT_EQ(player().frame(), 1u + 8u);
+    run("DEMOSPEED 200");
+    passes(1);
+    EXPECT_EQ(player().frame(), 9u + 2u);
+    run("DEMOSPEED 12");
+    passes(100);  // 1600 ms at 12 %: 192 ms of the demo
+    EXPECT_EQ(player().frame(), 11u + 12u);
+    run("DEMOSPEED 50");
+    passes(4);
+    EXPECT_EQ(player().frame(), 23u + 2u);
+}
+
+TEST_F(DemoPlayerTest, UpAndDownStepThroughTheSpeedsUpToTheirEnds) {
+    run("PLAYDEMO LAST");
+    const std::vector<int> up = {200, 400, 800, 800};
+    for (int expected : up) {
+        key(platform::VK_UP);
+        EXPECT_EQ(player().speed(), expected);
+    }
+    const std::vector<int> down = {400, 200, 100, 50, 25, 12, 12};
+    for (int expected : down) {
+        key(platform::VK_DOWN);
+        EXPECT_EQ(player().speed(), expected);
+    }
+}
+
+TEST_F(DemoPlayerTest, DemoSpeedTakesTwelveToEightHundred) {
+    run("PLAYDEMO LAST");
+    const std::string refused = "DEMOSPEED TAKES A PERCENTAGE FROM 12 TO 800.";
+    EXPECT_EQ(run("DEMOSPEED 11"), Lines{refused});
+    EXPECT_EQ(player().speed(), 100);
+    EXPECT_EQ(run("DEMOSPEED 12"), Lines{"DEMO SPEED 12%."});
+    EXPECT_EQ(run("DEMOSPEED 800"), Lines{"DEMO SPEED 800%."});
+    EXPECT_EQ(run("DEMOSPEED 801"), Lines{refused});
+    EXPECT_EQ(run("DEMOSPEED -5"), Lines{refused});
+    EXPECT_EQ(run("DEMOSPEED FAST"), Lines{refused});
+    EXPECT_EQ(player().speed(), 800);
+}
+
+TEST_F(DemoPlayerTest, PauseStandsStillAndIsSilent) {
+    run("PLAYDEMO LAST");
+    passes(60);
+    EXPECT_EQ(run("DEMOPAUSE"), Lines{"DEMO PAUSED."});
+    const size_t frame = player().frame();
+    const int sounds = soundsStarted();
+    passes(100);
+    EXPECT_EQ(player().frame(), frame);
+    EXPECT_EQ(soundsStarted(), sounds);
+    key(platform::VK_SPACE);
+    EXPECT_FALSE(player().paused());
+    passes(100);
+    EXPECT_GT(player().frame(), frame);
+    EXPECT_GT(soundsStarted(), sounds) << "the demo's shots are heard while it plays";
+}
+
+TEST_F(DemoPlayerTest, SeekingIsSilent) {
+    run("PLAYDEMO LAST");
+    const int sounds = soundsStarted();
+    run("DEMOSEEK 5");
+    EXPECT_EQ(soundsStarted(), sounds);
+    key(platform::VK_HOME);
+    EXPECT_EQ(soundsStarted(), sounds);
+    EXPECT_FALSE(SoundEffect::muted());
+}
+
+TEST_F(DemoPlayerTest, TabFollowsTheOtherSoldiersInTurn) {
+    run("PLAYDEMO LAST");
+    passes(200);
+    Game& game = *theApp().game();
+    std::vector<int> numbers;
+    for (const Soldier& s : game.soldiers) numbers.push_back(s.number);
+    for (const Soldier& s : game.respawnQueue) numbers.push_back(s.number);
+    std::sort(numbers.begin(), numbers.end());
+    ASSERT_GE(numbers.size(), 2u) << "the bots of the map";
+    const int own = game.player1 ? game.player1->number : 1;
+    key(platform::VK_TAB);
+    const int next = player().followed();
+    EXPECT_NE(next, 0);
+    EXPECT_NE(next, own);
+    EXPECT_EQ(theApp().game()->followedNumber, next);
+    if (const Soldier* s = theApp().game()->followedSoldier()) {
+        passes(1);
+        const ViewRect v = theApp().game()->shownView();
+        EXPECT_LE(v.left, int(s->x));
+        EXPECT_GE(v.right, int(s->x));
+    }
+    headless::holdKey(platform::VK_SHIFT);
+    key(platform::VK_TAB);
+    headless::releaseAllKeys();
+    EXPECT_EQ(player().followed(), 0) << "back to player 1";
+    EXPECT_EQ(run("DEMOFOLLOW " + std::to_string(next)),
+              Lines{"THE VIEW FOLLOWS SOLDIER " + std::to_string(next) + "."});
+    EXPECT_EQ(run("DEMOFOLLOW 99"), Lines{"THERE IS NO SOLDIER 99 IN THIS MATCH."});
+    EXPECT_EQ(player().followed(), next);
+    EXPECT_EQ(run("DEMOFOLLOW " + std::to_string(own)), Lines{"THE VIEW FOLLOWS PLAYER 1."});
+}
+
+TEST_F(DemoPlayerTest, EveryCommandSaysSoOutsideAPlayback) {
+    for (const char* line :
+         {"DEMOPAUSE", "DEMOSPEED 100", "DEMOSEEK 1", "DEMOFOLLOW 1", "DEMOPOS", "DEMOMARK"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(run(line), Lines{"NO DEMO IS PLAYING"});
+    }
+    // Nor in a live match.
+    run("LOAD DATA\\MAPS\\ARENA.MAP");
+    EXPECT_EQ(run("DEMOPOS"), Lines{"NO DEMO IS PLAYING"});
+}
+
+TEST_F(DemoPlayerTest, TheTimelineShowsAfterAKeyAndWhilePausedAndAClickSeeks) {
+    run("PLAYDEMO LAST");
+    passes(10);
+    // Hidden at first: the bar's place shows the match.
+    const int barY = (DemoPlayer::kBarTop + DemoPlayer::kBarBottom) / 2;
+    const int unplayedX = 700;
+    const uint32_t hidden = headless::presentedPixel(unplayedX, barY);
+    key(platform::VK_UP);
+    key(platform::VK_DOWN);
+    const uint32_t bar = headless::presentedPixel(unplayedX, barY);
+    EXPECT_NE(hidden, bar);
+    // A click a quarter along seeks there: 1.6 s, frame 100.
+    const int x = DemoPlayer::kBarLeft + (DemoPlayer::kBarRight - DemoPlayer::kBarLeft) / 4;
+    headless::setCursor(x, barY);
+    headless::queueMessage(platform::MessageKind::LeftDown);
+    headless::advanceClock(0);
+    runPass();
+    EXPECT_EQ(player().frame(), 100u);
+    // Gone three seconds after the last control, back while paused.
+    passes(200);
+    ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_NE(headless::presentedPixel(unplayedX, barY), bar);
+    run("DEMOPAUSE");
+    passes(300);
+    EXPECT_EQ(headless::presentedPixel(unplayedX, barY), bar);
+    // A click beside the bar is no seek.
+    headless::setCursor(x, DemoPlayer::kBarTop - 20);
+    headless::queueMessage(platform::MessageKind::LeftDown);
+    headless::advanceClock(0);
+    runPass();
+    EXPECT_EQ(player().frame(), 300u);
+}
+
+TEST_F(DemoPlayerTest, MarkersAreKeptAndPageKeysJumpBetweenThem) {
+    run("PLAYDEMO LAST");
+    run("DEMOSEEK 1.5");
+    EXPECT_EQ(run("DEMOMARK"), Lines{"MARKER M1 SET AT 0:01."});
+    run("DEMOSEEK 4");
+    EXPECT_EQ(run("DEMOMARK"), Lines{"MARKER M2 SET AT 0:04."});
+    key(platform::VK_HOME);
+    key(platform::VK_NEXT);
+    EXPECT_EQ(player().frame(), 93u);
+    key(platform::VK_NEXT);
+    EXPECT_EQ(player().frame(), 250u);
+    key(platform::VK_NEXT);  // no later one
+    EXPECT_EQ(player().frame(), 250u);
+    key(platform::VK_PRIOR);
+    EXPECT_EQ(player().frame(), 93u);
+    key(platform::VK_PRIOR);
+    EXPECT_EQ(player().frame(), 93u);
+    EXPECT_EQ(playToEnd(), playedLine());
+
+    // Kept in the file.
+    Demo demo;
+    std::string message;
+    ASSERT_EQ(loadDemoFile(folder.path() + "/Demos/LAST.DEM", "LAST", demo, message),
+              DemoLoad::Read)
+        << message;
+    EXPECT_EQ(demo.markers, (std::vector<uint32_t>{93, 250}));
+}
+
+TEST_F(DemoPlayerTest, MDuringAMatchSetsAMarkerInItsDemo) {
+    run("LOAD DATA\\MAPS\\ARENA.MAP");
+    play(30);
+    key('M');
+    play(30);
+    key('M');
+    play(5);
+    run("END");
+    Demo demo;
+    std::string message;
+    ASSERT_EQ(loadDemoFile(folder.path() + "/Demos/LAST.DEM", "LAST", demo, message),
+              DemoLoad::Read)
+        << message;
+    EXPECT_EQ(demo.markers, (std::vector<uint32_t>{30, 61}));
+}
+
+TEST_F(DemoPlayerTest, ACutPlaysFromItsFirstFrameToTheSourcesChecksumThere) {
+    // The source's world at frame 250, as a playback reaches it.
+    run("PLAYDEMO LAST");
+    run("DEMOSEEK 4");
+    ASSERT_EQ(player().frame(), 250u);
+    const uint32_t atFour = theApp().game()->checksum();
+    run("DEMOSEEK 1");
+    run("DEMOMARK");
+    key(platform::VK_ESCAPE);
+
+    EXPECT_EQ(run("DEMOCUT LAST M1 4 PART"),
+              Lines{"DEMO CUT: DATA\\DEMOS\\PART.DEM, 188 FRAMES, CHECKSUM " +
+                    checksumText(atFour)});
+    run("PLAYDEMO PART");
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:00 OF 0:03, FRAME 0 OF 188"});
+    run("DEMOSEEK 2");
+    run("DEMOSEEK 0.5");
+    const Lines ended = [&] {
+        const size_t before = console().log().size();
+        passes(1000);
+        return Lines(console().log().begin() + long(before), console().log().end());
+    }();
+    EXPECT_EQ(ended, Lines{"DEMO DATA\\DEMOS\\PART.DEM PLAYED: 188 FRAMES, CHECKSUM " +
+                           checksumText(atFour)});
+
+    EXPECT_EQ(run("DEMOCUT LAST 4 M1 BACKWARDS"), Lines{"THE PART TO CUT ENDS BEFORE IT BEGINS."});
+    EXPECT_EQ(run("DEMOCUT LAST 4 4 EMPTY"), Lines{"THE PART TO CUT ENDS BEFORE IT BEGINS."});
+    EXPECT_EQ(run("DEMOCUT LAST M3 4 NONE"), Lines{"THE DEMO HAS NO MARKER M3."});
+    EXPECT_EQ(run("DEMOCUT LAST SOON 4 NONE"),
+              Lines{"A TIME IS SECONDS FROM THE START, OR A MARKER AS M1."});
+    EXPECT_FALSE(fs::exists(folder.path() + "/Demos/NONE.DEM"));
+}
+
+}  // namespace
