@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/demo_player.h"
+#include "app/video_render.h"
 
 #include <algorithm>
 #include <cctype>
@@ -164,6 +165,7 @@ void Application::initConsole() {
     console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
     registerGameCommands(console_);
     registerDemoCommands(console_);
+    registerRenderCommand(console_);
     registerOptions(console_);
     net::registerNetCommands(console_);
     console_->execute("EXEC DATA\\GAME.CFG");

@@ -257,6 +257,13 @@ bool DemoPlayer::follow(int number) {
     return true;
 }
 
+void DemoPlayer::setFollowed(int number) {
+    followed_ = number;
+    if (Game* game = theApp().game()) game->followedNumber = number;
+}
+
+void DemoPlayer::hideTimeline() { timelineUntil_ = platform::clockMs(); }
+
 void DemoPlayer::followNext(int direction) {
     const std::vector<int> numbers = soldierNumbers();
     if (numbers.empty()) return;

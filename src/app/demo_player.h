@@ -92,6 +92,10 @@ public:
     // Follows the soldier with this number (0: player 1, as the demo was
     // recorded); false when no soldier of the match has it.
     bool follow(int number);
+    // Follows that number whether or not its soldier is there yet (a render
+    // chooses before the first soldier spawns).
+    void setFollowed(int number);
+    void hideTimeline();
     // The next and the previous soldier of the match by number.
     void followNext(int direction);
     // A key while the demo plays, with the modifier keys held as it went

@@ -1,6 +1,10 @@
 // The program's entry: options, the game's folder, the SDL backend, then the
 // start-up, the main loop and the shutdown.
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,6 +15,7 @@
 #include "app/demo_session.h"
 #include "app/main_loop.h"
 #include "app/options.h"
+#include "app/video_render.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -19,9 +24,13 @@ namespace {
 
 constexpr int kNoWindowExitCode = 1;
 constexpr int kUsageExitCode = 2;
+constexpr int kRenderFailedExitCode = 1;
+// DEMO OUT FROM TO FOLLOW N
+constexpr size_t kRenderWords = 6;
 
 constexpr const char* kHelp =
     "Usage: quillfray [/16 | /32] [/window] [/exec FILE] [/playdemo FILE | /timedemo FILE]\n"
+    "                 [/render DEMO OUT [FROM TO] [FOLLOW N]]\n"
     "                 [/host MAPFILE[:PORT] | /connect ADDRESS[:PORT]]\n"
     "\n"
     "Options:\n"
@@ -33,6 +42,10 @@ constexpr const char* kHelp =
     "  /timedemo FILE  play the demo FILE as fast as possible, print the\n"
     "               frames, the time and the checksum, and exit (1 when\n"
     "               the file is missing or damaged)\n"
+    "  /render DEMO OUT [FROM TO] [FOLLOW N]  write the demo DEMO as the video\n"
+    "               OUT (.MP4, .MKV: H.264 and AAC; .WEBM: VP9 and Opus),\n"
+    "               800x600 at 60 frames a second, without a window; FROM\n"
+    "               and TO in seconds, FOLLOW the soldier numbered N\n"
     "  /host MAPFILE[:PORT]     host an online match on that map (port 24726)\n"
     "  /connect ADDRESS[:PORT]  join an online match\n"
     "  --help       this text\n"
@@ -74,6 +87,8 @@ struct CommandLine {
     std::string connectArgument;
     std::string playDemo;
     std::string timeDemo;
+    std::vector<std::string> render;  // the words after /render
+    bool rendering = false;
     bool help = false;
     bool valid = true;
 };
@@ -86,6 +101,14 @@ CommandLine readArguments(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--help") {
             line.help = true;
+        } else if (arg == "/render") {
+            line.rendering = true;
+            // DEMO and OUT, then FROM TO and FOLLOW N when they follow.
+            for (int k = 0; k < 2 && i + 1 < argc; ++k) line.render.push_back(argv[++i]);
+            while (i + 1 < argc && line.render.size() < kRenderWords &&
+                   (std::isdigit(static_cast<unsigned char>(argv[i + 1][0])) ||
+                    std::string(argv[i + 1]) == "FOLLOW" || std::string(argv[i + 1]) == "follow"))
+                line.render.push_back(argv[++i]);
         } else if (arg == "/exec" || arg == "/playdemo" || arg == "/timedemo" || arg == "/host" ||
                    arg == "/connect") {
             if (i + 1 >= argc) {
@@ -122,6 +145,14 @@ std::string scriptFromHere(const std::string& file) {
     return ec ? file : absolute.string();
 }
 
+// A file to write, named relative to the folder the program was started
+// from: made absolute before the game's folder becomes the working folder.
+std::string outputFromHere(const std::string& file) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
+    return ec ? file : absolute.string();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,6 +162,22 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!line.valid) return kUsageExitCode;
+
+    RenderRequest render;
+    if (line.rendering) {
+        std::string why;
+        if (!readRenderWords(line.render, render, why)) {
+            std::fprintf(stderr, "quillfray: %s\n", why.c_str());
+            return kUsageExitCode;
+        }
+        // Named from the folder the program was started in.
+        render.demoPath = scriptFromHere(render.demoPath);
+        render.outPath = outputFromHere(render.outPath);
+        render.progress = isatty(STDERR_FILENO) != 0;
+        // No window and no sound device: the pictures and the sound go to the file.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
 
     sdl::installSignalHandlers();
     const std::string execFile = scriptFromHere(line.execFile);
@@ -148,6 +195,7 @@ int main(int argc, char** argv) {
     options.execFile = execFile;
     options.hostArgument = line.hostArgument;
     options.connectArgument = line.connectArgument;
+    if (line.rendering) options.fullscreen = false;
     if (!startProgram(options)) {
         // A display that cannot be set up has shown its error box and ends
         // the program normally; a window that cannot open at all is a
@@ -155,6 +203,11 @@ int main(int argc, char** argv) {
         const bool windowFailed = !sdl::windowOpen();
         platform::backend().closeWindow();
         return windowFailed ? kNoWindowExitCode : 0;
+    }
+    if (line.rendering) {
+        const bool rendered = renderDemo(render);
+        shutdownProgram();
+        return rendered ? 0 : kRenderFailedExitCode;
     }
     if (!line.timeDemo.empty()) {
         const int code = runTimedemo(timeDemo, line.timeDemo);
