@@ -1,10 +1,12 @@
 #include "app/video_encoder.h"
 
+#include <SDL_pixels.h>
 #include <SDL_surface.h>
 
 #include <algorithm>
 #include <cctype>
 #include <thread>
+#include <vector>
 
 #ifdef QF_HAVE_VIDEO
 extern "C" {
@@ -87,6 +89,8 @@ struct VideoEncoder::State {
     AVFrame* picture = nullptr;
     AVFrame* sound = nullptr;
     AVPacket* packet = nullptr;
+    SDL_Surface* wide = nullptr;    // a 16-bit picture widened to 32 bits
+    std::vector<uint32_t> widened;  // XRGB by 16-bit value
     int64_t pictures = 0;
     int64_t soundFrames = 0;
     int sourceFormat = -1;
@@ -94,6 +98,7 @@ struct VideoEncoder::State {
     bool headerWritten = false;
 
     ~State() {
+        if (wide) SDL_FreeSurface(wide);
         sws_freeContext(scale);
         swr_free(&resample);
         if (fifo) av_audio_fifo_free(fifo);
@@ -162,6 +167,35 @@ struct VideoEncoder::State {
 
 VideoEncoder::VideoEncoder() = default;
 VideoEncoder::~VideoEncoder() = default;
+
+namespace {
+
+bool widen(VideoEncoder::State& s, SDL_Surface* surface) {
+    if (!s.wide)
+        s.wide = SDL_CreateRGBSurfaceWithFormat(0, kVideoWidth, kVideoHeight, 32,
+                                                SDL_PIXELFORMAT_XRGB8888);
+    if (!s.wide) return false;
+    if (s.widened.empty()) {
+        s.widened.resize(size_t(1) << 16);
+        for (uint32_t v = 0; v < (1u << 16); ++v) {
+            uint8_t r = 0, g = 0, b = 0;
+            SDL_GetRGB(v, surface->format, &r, &g, &b);
+            s.widened[v] = (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    for (int y = 0; y < kVideoHeight; ++y) {
+        const uint16_t* from = reinterpret_cast<const uint16_t*>(
+            static_cast<const uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch));
+        uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s.wide->pixels) +
+                                                   size_t(y) * size_t(s.wide->pitch));
+        for (int x = 0; x < kVideoWidth; ++x) to[x] = s.widened[from[x]];
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
+}
+
+}  // namespace
 
 bool VideoEncoder::open(const std::string& path, VideoKind kind, int audioRate, std::string& why) {
     // The libraries' own chatter stays off the player's terminal.
@@ -281,7 +315,16 @@ bool VideoEncoder::addPicture(SDL_Surface* surface, std::string& why) {
         why = "THE PICTURE IS NOT 800X600";
         return false;
     }
-    const int source = surface->format->BytesPerPixel == 2 ? AV_PIX_FMT_RGB565LE : AV_PIX_FMT_BGR0;
+    // A 16-bit picture is widened to 8 bits a channel as SDL reads its
+    // pixels (its high bits repeated: white stays white).
+    if (surface->format->BytesPerPixel == 2) {
+        if (!widen(s, surface)) {
+            why = "OUT OF MEMORY";
+            return false;
+        }
+        surface = s.wide;
+    }
+    const int source = AV_PIX_FMT_BGR0;
     if (!s.scale || s.sourceFormat != source) {
         sws_freeContext(s.scale);
         s.scale =

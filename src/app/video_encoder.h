@@ -40,7 +40,8 @@ public:
     // Drains the encoders and writes the file's end.
     bool finish(std::string& why);
 
-private:
     struct State;
+
+private:
     std::unique_ptr<State> s_;
 };
