@@ -470,6 +470,82 @@ TEST(DemoFile, EveryDamageHasItsReason) {
     }
 }
 
+// After the checksum: the first frame shown, the marker count, the markers.
+TEST(DemoFile, TheFirstFrameAndTheMarkersStayWithinTheFrames) {
+    Demo demo;
+    sampleDemo(demo);  // two frames
+    auto parsed = [&](uint32_t first, std::vector<uint32_t> markers, std::string& why) {
+        Demo d = demo;
+        d.firstFrame = first;
+        d.markers = std::move(markers);
+        const std::vector<uint8_t> bytes = serialiseDemo(d);
+        Demo back;
+        uint32_t version = 0;
+        why.clear();
+        const bool read =
+            parseDemo(bytes.data(), bytes.size(), back, why, version) == DemoParse::Read;
+        if (read) {
+            EXPECT_EQ(back.firstFrame, first);
+            EXPECT_EQ(back.markers, d.markers);
+        }
+        return read;
+    };
+    struct Case {
+        const char* name;
+        uint32_t first;
+        std::vector<uint32_t> markers;
+        const char* why;  // none: read
+    } cases[] = {
+        {"none", 0, {}, nullptr},
+        {"first at the last frame", 2, {}, nullptr},
+        {"first past the last frame", 3, {}, "IT STARTS PAST ITS LAST FRAME"},
+        {"markers at both ends", 0, {0, 2}, nullptr},
+        {"a marker past the last frame", 0, {1, 3}, "ITS MARKERS ARE NOT VALID"},
+        {"markers out of order", 0, {2, 1}, "ITS MARKERS ARE NOT VALID"},
+        {"a marker twice", 0, {1, 1}, "ITS MARKERS ARE NOT VALID"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(parsed(c.first, c.markers, why), c.why == nullptr);
+        EXPECT_EQ(why, c.why ? c.why : "");
+    }
+    // A count beyond the bytes there are.
+    std::vector<uint8_t> bytes = serialiseDemo(demo);
+    le::putU32(bytes.data() + bytes.size() - 4, 1);
+    Demo back;
+    std::string why;
+    uint32_t version = 0;
+    EXPECT_EQ(parseDemo(bytes.data(), bytes.size(), back, why, version), DemoParse::Damaged);
+    EXPECT_EQ(why, "FILE CUT SHORT");
+}
+
+TEST(DemoFile, AVersionOneFileEndsAtItsChecksumAndStillReads) {
+    Demo demo;
+    std::vector<uint8_t> bytes = sampleDemo(demo);
+    bytes.resize(bytes.size() - 8);  // no first frame, no markers
+    le::putU32(bytes.data() + 8, 1);
+    Demo back;
+    std::string why;
+    uint32_t version = 0;
+    ASSERT_EQ(parseDemo(bytes.data(), bytes.size(), back, why, version), DemoParse::Read) << why;
+    EXPECT_EQ(version, 1u);
+    EXPECT_EQ(back.checksum, 0xCAFEF00Du);
+    EXPECT_EQ(back.firstFrame, 0u);
+    EXPECT_TRUE(back.markers.empty());
+    // Version 1 with the newer ending: bytes after its end.
+    std::vector<uint8_t> longer = sampleDemo(demo);
+    le::putU32(longer.data() + 8, 1);
+    EXPECT_EQ(parseDemo(longer.data(), longer.size(), back, why, version), DemoParse::Damaged);
+    EXPECT_EQ(why, "BYTES AFTER THE END");
+    // Versions 0 and 3 are of another version.
+    for (uint32_t other : {0u, 3u}) {
+        le::putU32(longer.data() + 8, other);
+        EXPECT_EQ(parseDemo(longer.data(), longer.size(), back, why, version),
+                  DemoParse::OtherVersion);
+    }
+}
+
 TEST(DemoFile, AnotherVersionSaysSoPlainly) {
     Demo demo;
     std::vector<uint8_t> bytes = sampleDemo(demo);
