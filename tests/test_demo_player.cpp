@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/assets.h"
+#include "app/controls_help.h"
 #include "app/demo_player.h"
 #include "app/demo_session.h"
 #include "app/globals.h"
@@ -298,6 +299,22 @@ TEST_F(DemoPlayerTest, TabFollowsTheOtherSoldiersInTurn) {
     EXPECT_EQ(run("DEMOFOLLOW 99"), Lines{"THERE IS NO SOLDIER 99 IN THIS MATCH."});
     EXPECT_EQ(player().followed(), next);
     EXPECT_EQ(run("DEMOFOLLOW " + std::to_string(own)), Lines{"THE VIEW FOLLOWS PLAYER 1."});
+}
+
+TEST_F(DemoPlayerTest, F1ShowsThePlaybacksKeysWhileADemoPlays) {
+    const auto has = [](const std::vector<HelpLine>& lines, const std::string& keys) {
+        for (const HelpLine& line : lines)
+            if (keys == line.keys) return true;
+        return false;
+    };
+    run("PLAYDEMO LAST");
+    const std::vector<HelpLine> playing = controlsHelpLines(theApp().game());
+    EXPECT_TRUE(has(playing, "SPACE"));
+    EXPECT_TRUE(has(playing, "PAGE UP, PAGE DOWN"));
+    EXPECT_FALSE(has(playing, "F12")) << "a playback has no editor";
+    key(platform::VK_ESCAPE);
+    run("LOAD DATA\\MAPS\\ARENA.MAP");
+    EXPECT_FALSE(has(controlsHelpLines(theApp().game()), "PAGE UP, PAGE DOWN"));
 }
 
 TEST_F(DemoPlayerTest, EveryCommandSaysSoOutsideAPlayback) {

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "app/application.h"
 #include "app/key_bindings.h"
 #include "app/options.h"
 #include "game/game.h"
@@ -49,11 +50,31 @@ const HelpLine kEditorKeys[] = {
     {"THIS HELP", "F1"},
 };
 
+// A demo's playback: its own keys in place of the match's.
+const HelpLine kPlaybackKeys[] = {
+    {"PAUSE, PLAY ON", "SPACE"},
+    {"5 SECONDS BACK, ON", "LEFT, RIGHT"},
+    {"30 SECONDS BACK, ON", "CTRL+LEFT, CTRL+RIGHT"},
+    {"FASTER, SLOWER", "UP, DOWN"},
+    {"FOLLOW NEXT, PREVIOUS", "TAB, SHIFT+TAB"},
+    {"TO THE START", "HOME"},
+    {"SET A MARKER", "M"},
+    {"PREVIOUS, NEXT MARKER", "PAGE UP, PAGE DOWN"},
+    {"GO THERE", "CLICK THE TIMELINE"},
+    {"SCOREBOARD", "HOLD F2"},
+    {"END THE PLAYBACK", "ESC"},
+    {"CONSOLE", "~"},
+    {"SCREENSHOT", "F9"},
+    {"THIS HELP", "F1"},
+};
+
 }  // namespace
 
 std::vector<HelpLine> controlsHelpLines(const Game* game) {
     if (game && game->isEditing())
         return std::vector<HelpLine>(std::begin(kEditorKeys), std::end(kEditorKeys));
+    if (game && game == theApp().game() && theApp().demos().playing())
+        return std::vector<HelpLine>(std::begin(kPlaybackKeys), std::end(kPlaybackKeys));
     const bool two = game ? game->twoPlayer() : twoPlayersChosen();
     const ControlScheme scheme = two ? ControlScheme::TwoPlayers : ControlScheme::OnePlayer;
     const auto& actions = bindActions();

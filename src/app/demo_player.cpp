@@ -355,7 +355,7 @@ void DemoPlayer::drawTimeline() const {
     const std::string text = demoClockText(elapsedMs()) + " / " + demoClockText(lengthMs()) +
                              "   " + speed + (paused_ ? "   PAUSED" : "") + "   FOLLOWS " +
                              followedText();
-    console->font().drawTextOnDisplay(text.c_str(), display, kBarLeft, kTextY);
+    app.lightFont().drawTextOnDisplay(text.c_str(), display, kBarLeft, kTextY);
     display->fillRect(Rect{kBarLeft, kBarTop, kBarRight, kBarBottom}, kBarColour);
     const int width = kBarRight - kBarLeft;
     const int played = lengthMs() == 0
