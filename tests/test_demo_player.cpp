@@ -389,6 +389,21 @@ TEST_F(DemoPlayerTest, MarkersAreKeptAndPageKeysJumpBetweenThem) {
     EXPECT_EQ(demo.markers, (std::vector<uint32_t>{93, 250}));
 }
 
+TEST_F(DemoPlayerTest, AMarkerOnTheLastFrameEndsThePlaybackThere) {
+    const std::string path = folder.path() + "/Demos/LAST.DEM";
+    Demo demo;
+    std::string message;
+    ASSERT_EQ(loadDemoFile(path, "LAST", demo, message), DemoLoad::Read) << message;
+    demo.markers = {kRecordedFrames};
+    ASSERT_TRUE(theApp().demos().writeDemo(path, "LAST", serialiseDemo(demo)));
+    run("PLAYDEMO LAST");
+    const size_t before = console().log().size();
+    key(platform::VK_NEXT);
+    EXPECT_EQ(theApp().game(), nullptr);
+    EXPECT_EQ(Lines(console().log().begin() + long(before), console().log().end()),
+              Lines{playedLine()});
+}
+
 TEST_F(DemoPlayerTest, MDuringAMatchSetsAMarkerInItsDemo) {
     run("LOAD DATA\\MAPS\\ARENA.MAP");
     play(30);

@@ -290,6 +290,9 @@ void DemoPlayer::mark() {
 }
 
 void DemoPlayer::jumpToMarker(int direction) {
+    showTimeline();
+    // The seek comes last: at a marker on the last frame it ends the
+    // playback, and this player with it.
     const std::vector<uint32_t>& m = demo_.markers;
     if (direction > 0) {
         auto at = std::upper_bound(m.begin(), m.end(), uint32_t(position_));
@@ -298,7 +301,6 @@ void DemoPlayer::jumpToMarker(int direction) {
         auto at = std::lower_bound(m.begin(), m.end(), uint32_t(position_));
         if (at != m.begin() && *(at - 1) >= originFrame_) seekToFrame(*(at - 1) - originFrame_);
     }
-    showTimeline();
 }
 
 bool DemoPlayer::keyDown(uint32_t key, uint32_t modifiers) {
