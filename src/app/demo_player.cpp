@@ -109,8 +109,6 @@ void DemoPlayer::pass(uint32_t deltaMs, bool timed) {
         if (app.game() != game) return;
         points_->played(*game, position_);
     }
-    // A slow pace keeps no more than one frame's worth waiting.
-    if (steps == kMaxFramesPerPass) budget_ = 0;
     if (steps == 0) game->drawView();
     drawTimeline();
     if (!haveNext_) app.endGame();
@@ -174,22 +172,23 @@ void DemoPlayer::seekToFrame(size_t frame) {
     game->drawView();
 }
 
-void DemoPlayer::seekToMs(uint64_t ms) {
-    if (ms >= lengthMs()) {
-        seekToFrame(frameCount());
-        return;
-    }
-    // The frames of the part whose deltas add up to at most `ms`.
-    FrameReader reader(demo_.frames.bytes().data(), demo_.frames.byteSize());
+size_t demoFrameAt(const Demo& demo, uint64_t ms) {
+    FrameReader reader(demo.frames.bytes().data(), demo.frames.byteSize());
     FrameRecord f;
     uint64_t elapsed = 0;
     size_t frame = 0;
-    const size_t total = demo_.frames.frameCount();
-    while (frame < total && reader.next(f) && (frame < originFrame_ || elapsed + f.delta <= ms)) {
-        if (frame >= originFrame_) elapsed += f.delta;
+    const size_t total = demo.frames.frameCount();
+    while (frame < total && reader.next(f) &&
+           (frame < demo.firstFrame || elapsed + f.delta <= ms)) {
+        if (frame >= demo.firstFrame) elapsed += f.delta;
         ++frame;
     }
-    seekToFrame(frame - originFrame_);
+    return frame;
+}
+
+void DemoPlayer::seekToMs(uint64_t ms) {
+    const size_t frame = ms >= lengthMs() ? demo_.frames.frameCount() : demoFrameAt(demo_, ms);
+    seekToFrame(frame - std::min(frame, originFrame_));
 }
 
 void DemoPlayer::seekBy(int64_t deltaMs) {

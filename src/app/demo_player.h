@@ -52,6 +52,11 @@ constexpr int kMinDemoSpeed = 12;
 constexpr int kMaxDemoSpeed = 800;
 constexpr int kNormalDemoSpeed = 100;
 
+// The frames of `demo` (counted from its file's first) played when `ms` of
+// it have passed since its first frame shown: those whose deltas add up to
+// at most `ms`.
+size_t demoFrameAt(const Demo& demo, uint64_t ms);
+
 // "M:SS" of a time in milliseconds (seconds cut, not rounded).
 std::string demoClockText(uint64_t ms);
 

@@ -255,15 +255,7 @@ bool cutBound(const Demo& demo, const std::string& word, size_t& frame, std::str
         why = "A TIME IS SECONDS FROM THE START, OR A MARKER AS M1";
         return false;
     }
-    const uint64_t ms = uint64_t(seconds * 1000.0);
-    FrameReader reader(demo.frames.bytes().data(), demo.frames.byteSize());
-    FrameRecord f;
-    uint64_t elapsed = 0;
-    frame = 0;
-    while (frame < demo.frames.frameCount() && reader.next(f) && elapsed + f.delta <= ms) {
-        elapsed += f.delta;
-        ++frame;
-    }
+    frame = demoFrameAt(demo, uint64_t(seconds * 1000.0));
     return true;
 }
 
@@ -302,7 +294,6 @@ bool DemoSession::cut(const std::string& source, const std::string& sourceShown,
         appReport("%s.", why.c_str());
         return false;
     }
-    first = std::max<size_t>(first, demo.firstFrame);
     if (first >= last) {
         appReport("THE PART TO CUT ENDS BEFORE IT BEGINS.");
         return false;
