@@ -50,7 +50,7 @@ bool sampleAlive(SampleId id) {
 int16_t sourceValue(const uint8_t* pcm, const SampleFormat& f, size_t i, int c) {
     const int channel = std::min(c, f.channels - 1);
     const size_t index = i * size_t(f.channels) + size_t(channel);
-    if (f.bitsPerSample == 8) return int16_t((int(pcm[index]) - 128) << 8);
+    if (f.bitsPerSample == 8) return int16_t((int(pcm[index]) - 128) * 256);
     return int16_t(uint16_t(pcm[index * 2]) | uint16_t(pcm[index * 2 + 1] << 8));
 }
 
