@@ -5,7 +5,9 @@
 # typed into the console plays it back to the checksum it was saved with; a
 # click on the list's name plate lists the demos. The screenshots of the
 # match, the playback and the demo list are kept beside the executable
-# (xvfb_demo_match.png, xvfb_demo_playback.png, xvfb_demo_list.png).
+# (xvfb_demo_match.png, xvfb_demo_playback.png, xvfb_demo_paused.png,
+# xvfb_demo_list.png). Space pauses the playback and shows its timeline;
+# Right seeks past the end, which ends it on its checksum.
 # $1: the path of the quillfray executable.
 set -u
 exe=$(realpath "${1:?usage: run_xvfb_demo.sh path/to/quillfray}")
@@ -67,13 +69,20 @@ sleep 0.5
 [ -f "$work/game/Data/Demos/LAST.DEM" ] || fail "Esc did not leave LAST.DEM"
 
 # PLAYDEMO LAST from the console: the playback, seen as player 1 saw it.
+# Space pauses it and shows the timeline; Right seeks past its end, which
+# ends it on its saved checksum.
 xdotool type --delay 60 '`'
 sleep 0.8
 xdotool type --delay 50 'playdemo last'
 xdotool key Return
-sleep 2.3
+sleep 1.2
 import -window root "$work/playback.png"
 cp "$work/playback.png" "$exe_dir/xvfb_demo_playback.png"
+xdotool key space
+sleep 0.5
+import -window root "$work/paused.png"
+cp "$work/paused.png" "$exe_dir/xvfb_demo_paused.png"
+xdotool key Right
 wait_for "DEMO DATA\\DEMOS\\LAST.DEM PLAYED: " ||
     fail "the playback did not end on the saved checksum: $(tail -3 "$work/out.txt")"
 sleep 0.5
@@ -86,12 +95,12 @@ cp "$work/list.png" "$exe_dir/xvfb_demo_list.png"
 
 # The playback and the match show the world, not the start screen; the demo
 # list differs from the start screen only where the list and its plate are.
-python3 - "$work/start.png" "$work/playback.png" "$work/list.png" <<'PY' || fail "the screenshots are not as expected"
+python3 - "$work/start.png" "$work/playback.png" "$work/list.png" "$work/paused.png" <<'PY' || fail "the screenshots are not as expected"
 import subprocess, sys
 def pixels(path):
     raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
     return raw
-start, playback, listing = (pixels(p) for p in sys.argv[1:4])
+start, playback, listing, paused = (pixels(p) for p in sys.argv[1:5])
 width = 1024
 def differs(a, b, box=None):
     n = 0
@@ -112,6 +121,19 @@ if differs(start, playback) < 1000:
 inside = differs(start, listing, (ox + 287, oy + 210, ox + 515, oy + 557))
 if inside <= 0:
     sys.exit("the demo list differs outside the list, or not at all (%d)" % inside)
+# The paused playback's timeline: the unplayed part of its bar is grey.
+def grey_on_bar(image):
+    y = oy + 588
+    grey = 0
+    for x in range(ox + 600, ox + 750):
+        r, g, b = image[3 * (y * width + x):3 * (y * width + x) + 3]
+        if all(abs(c - 80) < 8 for c in (r, g, b)):
+            grey += 1
+    return grey
+if grey_on_bar(paused) < 140:
+    sys.exit("no timeline while paused (%d grey pixels on its bar)" % grey_on_bar(paused))
+if grey_on_bar(playback) > 10:
+    sys.exit("a timeline before any key")
 PY
 
 kill -TERM "$game_pid"
