@@ -291,6 +291,9 @@ public:
     // The soldier the view and the HUD follow in place of the slot's own
     // (a playback's choice), or none while it is dead or when nobody is chosen.
     const Soldier* followedSoldier() const;
+    // Whom the HUD shows and the arrow marks: the followed soldier, or else
+    // the one of this machine's slot.
+    const Soldier* viewedSoldier() const;
     void showMessage(const std::string& text, int32_t durationMs);
     // A message of this machine's own (players joining and leaving an online
     // match): drawn in the message's place while it lasts, and no part of the

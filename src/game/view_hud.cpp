@@ -79,6 +79,10 @@ const Soldier* Game::followedSoldier() const {
     return nullptr;
 }
 
+const Soldier* Game::viewedSoldier() const {
+    return followedNumber != 0 ? followedSoldier() : humans[viewSlot].soldier;
+}
+
 ViewRect Game::reachableView() const {
     if (followedNumber != 0 && editMode == 0) {
         if (const Soldier* s = followedSoldier())
@@ -133,8 +137,7 @@ void Game::drawHud() {
 
     if (!isEditing() && display) {
         if (!twoPlayer_) {
-            const Soldier* s = followedNumber != 0 ? followedSoldier() : humans[viewSlot].soldier;
-            if (s) {
+            if (const Soldier* s = viewedSoldier()) {
                 if (Weapon* w = s->weapon()) w->drawAmmo(s->slots[s->currentWeapon].ammo);
                 if (s->hasJetpack)
                     hudText(display, consoleFont, 20, 555, "JET FUEL: %d", int(s->jetFuel));

@@ -383,7 +383,7 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
         s.game->teamFont(s.team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
     }
 
-    if (s.game->humans[s.game->viewSlot].soldier == &s &&
+    if (s.game->viewedSoldier() == &s &&
         ((g_arrow == 1 && now < s.spawnTime + kArrowShowMs) || g_arrow == 2)) {
         const uint32_t bob = (now % kArrowCycleMs) / kArrowBobStepMs;
         drawKeyed(canvas, assets::arrow, s.x - 8, T - 38 - float(bob));
