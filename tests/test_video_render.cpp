@@ -281,6 +281,21 @@ TEST_F(VideoRenderTest, APartRendersFromToAndFollowsTheChosenSoldier) {
         << "a part ends before the demo's end";
 }
 
+TEST_F(VideoRenderTest, ACutRendersFromItsFirstFrameToItsChecksum) {
+    const Lines cut = run("DEMOCUT LAST 1 3 PART");
+    ASSERT_EQ(cut.size(), 1u);
+    const std::string checksum = cut[0].substr(cut[0].size() - 8);
+    RenderRequest r = request("CUT.MP4");
+    r.demoPath = folder.path() + "/Demos/PART.DEM";
+    r.demoShown = "PART.DEM";
+    bool rendered = false;
+    const Lines said = render(r, rendered);
+    ASSERT_TRUE(rendered);
+    // 2 s: 125 frames of 16 ms, 120 pictures.
+    EXPECT_EQ(said.back(), "RENDERED CUT.MP4: 120 FRAMES, 0:02, CHECKSUM " + checksum);
+    EXPECT_EQ(readVideo(r.outPath, 0).frames, 120);
+}
+
 TEST_F(VideoRenderTest, TheConsoleRendersADemoOfTheDemoFolderBesideIt) {
     const Lines said = run("RENDER LAST CLIP.MP4");
     ASSERT_FALSE(said.empty());
