@@ -4,7 +4,8 @@
 # and the checksum the demo was saved with, and the files are whole videos
 # (ffprobe, when it is installed, reads their streams). A missing or damaged
 # demo, an unknown extension and a folder that does not exist each print one
-# line, exit 1 and leave no file; /render without its words exits 2.
+# line, exit 1 and leave no file, as does a render stopped half-way; /render
+# without its words exits 2.
 # $1: the path of the quillfray executable.
 set -u
 exe=$(realpath "${1:?usage: run_render.sh path/to/quillfray}")
@@ -45,6 +46,22 @@ if command -v ffprobe >/dev/null; then
     streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 part.webm | tr '\n' ' ')
     [ "$streams" = "vp9 opus " ] || fail "part.webm holds: $streams"
 fi
+
+# Stopped half-way (SIGINT once the video is being written): no file at all.
+cp "$demos/ARENA.DEM" .
+"$exe" /render ARENA.DEM stopped.mp4 >stopped.txt 2>&1 &
+pid=$!
+for _ in $(seq 300); do
+    [ -e stopped.mp4.part ] && break
+    sleep 0.1
+done
+kill -INT "$pid"
+wait "$pid"
+rc=$?
+[ "$rc" -eq 1 ] || fail "a render stopped half-way exited with $rc"
+grep -qxF "CAN'T RENDER stopped.mp4: STOPPED BEFORE ITS END" stopped.txt ||
+    fail "a render stopped half-way: $(tail -1 stopped.txt)"
+ls stopped.mp4* >/dev/null 2>&1 && fail "a render stopped half-way left a file"
 
 head -c 100 CAPTURE.DEM >CUT.DEM
 refuse() {  # expected-line command-words...

@@ -156,6 +156,11 @@ bool runRenderPasses(const RenderRequest& r, VideoEncoder& encoder, uint32_t& ch
             progressLine(r, *demos.player(), endMs);
     }
     p.capturing = false;
+    if (g_quit) {
+        // Stopped half-way (SIGINT, SIGTERM): no video of part of it.
+        p.why = "STOPPED BEFORE ITS END";
+        return false;
+    }
     checksum = demos.lastPlayedChecksum();
     return true;
 }
