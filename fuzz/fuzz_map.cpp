@@ -23,6 +23,8 @@
 #include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "game/platform_index.h"
+#include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 
@@ -41,15 +43,23 @@ void checkRefused(const Game& game) {
 }
 
 void checkLoaded(const Game& game) {
-    if (game.mapWidth() < 800 || game.mapHeight() < 600) __builtin_trap();
+    if (game.mapWidth() < 1 || game.mapHeight() < 1) __builtin_trap();
     if (game.platformIndex().platformCount() != game.platforms.size()) __builtin_trap();
+    // The index holds a few cells per platform, however large they are.
+    if (game.platformIndex().entryCount() >
+        game.platforms.size() * size_t(PlatformIndex::kMaxCellsPerShape))
+        __builtin_trap();
     for (const Platform* p : game.platforms)
-        if (p->width <= 0 || p->height <= 0 || p->width > game.mapWidth() ||
-            p->height > game.mapHeight())
+        if (p->width < 0 || p->height < 0 || p->width > (1 << 30) || p->height > (1 << 30))
             __builtin_trap();
-    // Whatever view the file holds, the one shown lies inside the map.
+    // Whatever view the file holds, the one shown lies inside the canvas,
+    // which holds the map and, on a small map, the whole view.
     const ViewRect v = game.usableView();
-    if (v.left < 0 || v.top < 0 || v.right > game.mapWidth() || v.bottom > game.mapHeight() ||
+    const Sprite* canvas = game.canvas();
+    if (!canvas || canvas->width() < game.mapWidth() || canvas->height() < game.mapHeight() ||
+        canvas->width() < 800 || canvas->height() < 600)
+        __builtin_trap();
+    if (v.left < 0 || v.top < 0 || v.right > canvas->width() || v.bottom > canvas->height() ||
         v.right - v.left != 800 || v.bottom - v.top != 600)
         __builtin_trap();
 }

@@ -445,7 +445,7 @@ TEST(DemoFile, EveryDamageHasItsReason) {
         {"padding", with(mapSizeAt - 3, {1}), "THE PLAYERS FIELD IS NOT VALID"},
         {"slot 12", with(mapSizeAt - 2, {0x00, 0x10}), "IT NAMES A HUMAN SLOT THAT DOES NOT EXIST"},
         {"map past the end", with(mapSizeAt, u32(0x7FFFFFFF)), "FILE CUT SHORT"},
-        {"map damaged", with(mapAt, u32(100)), "ITS MAP: MAP TOO SMALL"},
+        {"map damaged", with(mapAt, u32(0)), "ITS MAP: MAP TOO SMALL"},
         {"frames past the end", with(framesAt + 4, u32(1000)), "FILE CUT SHORT"},
         {"more frames than bytes hold", with(framesAt, u32(1000)), "MORE FRAMES THAN BYTES"},
         {"a frame", badFrame, "FRAME 0: A FRAME HAS UNKNOWN PARTS"},

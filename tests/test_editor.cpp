@@ -428,7 +428,8 @@ TEST_F(Editor, SaveAndLoadThroughTheConsole) {
     drag(100, 400, 300, 430);
     drag(280, 380, 500, 430);
     // The second platform's left border inside the first one is hidden.
-    const Sprite* second = game->platforms.back()->picture();
+    const std::unique_ptr<Sprite> picture = pictureOf(*game->platforms.back());
+    const Sprite* second = picture.get();
     EXPECT_EQ(second->getPixel(0, 30), kWhite);
     EXPECT_EQ(second->getPixel(0, 10), kBlack);
     mouse(MessageKind::LeftDown, 155 + 18 * 8, 580);
@@ -457,17 +458,14 @@ TEST_F(Editor, SaveAndLoadThroughTheConsole) {
 
 // The editor never makes a map that loading would refuse: at each limit the
 // next platform, item spawner or spawn point is not made, and the console
-// says why.
+// says why. How crowded a place is limits nothing.
 TEST_F(Editor, NothingBeyondTheLimitsOfLoadingIsMade) {
-    // Different platforms in one place, up to what one grid cell may hold.
-    for (size_t i = 0; i < PlatformIndex::kMaxShapesPerCell; ++i)
-        game->addPlatform(100 + int(i % 16), 100 + int(i / 16), 140, 140, 1);
+    // Many different platforms in one place, and one more dragged over them.
+    const int crowd = 200;
+    for (int i = 0; i < crowd; ++i) game->addPlatform(100 + i % 16, 100 + i / 16, 140, 140, 1);
     drag(105, 105, 130, 130);
-    EXPECT_EQ(game->platforms.size(), PlatformIndex::kMaxShapesPerCell);
-    EXPECT_TRUE(logged("PLATFORM NOT FORMED: TOO MANY PLATFORMS IN ONE PLACE"));
-    // Elsewhere there is room.
-    drag(500, 300, 540, 340);
-    EXPECT_EQ(game->platforms.size(), PlatformIndex::kMaxShapesPerCell + 1);
+    EXPECT_EQ(game->platforms.size(), size_t(crowd + 1));
+    EXPECT_EQ(formedLines(), 1u);
 
     mouse(MessageKind::LeftDown, 155 + 18 * 2, 580);  // an item spawner tool
     mouse(MessageKind::LeftUp, 155 + 18 * 2, 580);
@@ -484,15 +482,13 @@ TEST_F(Editor, NothingBeyondTheLimitsOfLoadingIsMade) {
     EXPECT_TRUE(logged("SPAWN POINT NOT PLACED: TOO MANY SPAWN POINTS"));
 }
 
-// The platform count and the pixels of all pictures are limited as loading
-// limits them.
-TEST_F(Editor, PlatformCountAndPictureAreaAreLimited) {
+// The platform count is limited as loading limits it; their area is not.
+TEST_F(Editor, PlatformCountIsLimitedAndAreaIsNot) {
     edit(8192, 4882);
-    for (int i = 0; i < 4; ++i) game->addPlatform(0, 0, 8192, 4882, 1);
-    game->addPlatform(0, 0, 8192, 100, 1);  // now 4 x 40 million pixels and a strip
+    for (int i = 0; i < 8; ++i) game->addPlatform(0, 0, 8192, 4882 - i, 1);
     drag(100, 100, 700, 500);
-    EXPECT_EQ(game->platforms.size(), 5u);
-    EXPECT_TRUE(logged("PLATFORM NOT FORMED: PLATFORMS TOO LARGE"));
+    EXPECT_EQ(game->platforms.size(), 9u);
+    EXPECT_EQ(formedLines(), 1u);
     game->clearPlatforms();
     for (int i = 0; i < kMaxPlatforms; ++i) game->addPlatform(0, 0, 16, 16, 1);
     drag(100, 100, 200, 200);

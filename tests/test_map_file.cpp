@@ -210,8 +210,9 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
         for (const auto& r : rects) g.addPlatform(r[0], r[1], r[2], r[3], 1)->eraseCoveredEdges();
         for (const Platform* p : g.platforms) {
             std::vector<uint32_t> px;
+            const std::unique_ptr<Sprite> picture = pictureOf(*p);
             for (int y = 0; y < p->height; ++y)
-                for (int x = 0; x < p->width; ++x) px.push_back(p->picture()->getPixel(x, y));
+                for (int x = 0; x < p->width; ++x) px.push_back(picture->getPixel(x, y));
             pictures.push_back(px);
         }
         ASSERT_TRUE(g.saveMap(path));
@@ -257,8 +258,9 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
     for (const Platform* p : g.platforms) {
         EXPECT_FLOAT_EQ(p->left, lefts[i]);
         std::vector<uint32_t> px;
+        const std::unique_ptr<Sprite> picture = pictureOf(*p);
         for (int y = 0; y < p->height; ++y)
-            for (int x = 0; x < p->width; ++x) px.push_back(p->picture()->getPixel(x, y));
+            for (int x = 0; x < p->width; ++x) px.push_back(picture->getPixel(x, y));
         EXPECT_EQ(px, pictures[i]) << "platform " << i;
         ++i;
     }
@@ -363,8 +365,8 @@ std::vector<DamageCase> damageCases() {
         return Bytes().header().u32(0).u32(0).i32(1).platform(w, h, l, t, r, b).b;
     };
     return {
-        {"narrower than 800", Bytes{empty}.patchI32(0, 799).b, "MAP TOO SMALL"},
-        {"lower than 600", Bytes{empty}.patchI32(4, 599).b, "MAP TOO SMALL"},
+        {"no width", Bytes{empty}.patchI32(0, 0).b, "MAP TOO SMALL"},
+        {"no height", Bytes{empty}.patchI32(4, 0).b, "MAP TOO SMALL"},
         {"negative width", Bytes{empty}.patchI32(0, -800).b, "MAP TOO SMALL"},
         {"wider than 8192", Bytes().header(8193, 600).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
         {"too many pixels", Bytes().header(8000, 8000).u32(0).u32(0).i32(0).b, "MAP TOO LARGE"},
@@ -384,9 +386,12 @@ std::vector<DamageCase> damageCases() {
          "ITEM SPAWNER 0 OUT OF RANGE"},
         {"platform count 0x7fffffff", Bytes().header().u32(0).u32(0).i32(0x7FFFFFFF).b,
          "TOO MANY PLATFORMS FOR ITS SIZE"},
-        {"zero width", withPlatform(0, 20, 0, 0, 0, 20), "PLATFORM 0 HAS A BAD SIZE"},
+        {"negative width", withPlatform(-1, 20, 0, 0, -1, 20), "PLATFORM 0 HAS A BAD SIZE"},
         {"negative height", withPlatform(20, -5, 0, 0, 20, -5), "PLATFORM 0 HAS A BAD SIZE"},
-        {"wider than the map", withPlatform(801, 20, 0, 0, 801, 20), "PLATFORM 0 HAS A BAD SIZE"},
+        {"wider than 2^30", withPlatform((1 << 30) + 1, 20, 0, 0, 1e9f, 20),
+         "PLATFORM 0 HAS A BAD SIZE"},
+        {"higher than 2^30", withPlatform(20, (1 << 30) + 1, 0, 0, 20, 1e9f),
+         "PLATFORM 0 HAS A BAD SIZE"},
         {"NaN platform bound", withPlatform(20, 20, 0, nan, 20, 20), "PLATFORM 0 OUT OF RANGE"},
         {"infinite platform bound", withPlatform(20, 20, 0, 0, inf, 20), "PLATFORM 0 OUT OF RANGE"},
         {"a setting cut short", Bytes{empty}.i32(1).u8(2).b, "ENDS INSIDE A SETTING"},
@@ -472,7 +477,7 @@ TEST_F(MapFile, DamagedFilesAreRefusedAndSayWhy) {
 }
 
 TEST_F(MapFile, RefusalThroughTheFileNamesIt) {
-    const std::vector<uint8_t> bad = Bytes().header(640, 480).u32(0).u32(0).i32(0).b;
+    const std::vector<uint8_t> bad = Bytes().header(0, 480).u32(0).u32(0).i32(0).b;
     const std::string path = dir.write("SMALL.MAP", bad);
     Game g(0, false);
     EXPECT_EQ(g.loadMap(path), MapLoadResult::Refused);
@@ -510,9 +515,6 @@ std::vector<std::vector<float>> crowd(int n) {
 // counts at the limits load. Identical platforms are one shape, so a stack of
 // the most platforms a map may hold loads.
 TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
-    const std::string crowdedWhy = ": PLATFORM " +
-                                   std::to_string(PlatformIndex::kMaxShapesPerCell) +
-                                   " MAKES TOO MANY PLATFORMS IN ONE PLACE";
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -524,10 +526,10 @@ TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
         {"the most item spawners", mapWithCounts(0, kMaxItemSpawners, {}), ""},
         {"one item spawner more", mapWithCounts(0, kMaxItemSpawners + 1, {}),
          ": TOO MANY ITEM SPAWNERS"},
-        {"the most different platforms in one place",
-         mapWithCounts(0, 0, crowd(int(PlatformIndex::kMaxShapesPerCell))), ""},
-        {"one more there", mapWithCounts(0, 0, crowd(int(PlatformIndex::kMaxShapesPerCell) + 1)),
-         crowdedWhy.c_str()},
+        {"the most platforms, all different, all in one place",
+         mapWithCounts(0, 0, crowd(kMaxPlatforms)), ""},
+        {"one platform more", mapWithCounts(0, 0, crowd(kMaxPlatforms + 1)),
+         ": TOO MANY PLATFORMS"},
         {"the most soldiers", Bytes().header(800, 600, kMaxSoldiers).u32(0).u32(0).i32(0).b, ""},
         {"one soldier more", Bytes().header(800, 600, kMaxSoldiers + 1).u32(0).u32(0).i32(0).b,
          ": TOO MANY SOLDIERS"},

@@ -469,7 +469,8 @@ TEST_F(PlatformPictureTest, ErasingByRunsGivesThePixelsOfThePointByPointWalk) {
         auto a = indexed.platforms.begin();
         for (const Platform* b : walked.platforms) {
             const Platform* p = *a++;
-            ASSERT_TRUE(samePixels(p->picture(), b->picture(), Rect{0, 0, p->width, p->height}))
+            ASSERT_TRUE(samePixels(pictureOf(*p).get(), pictureOf(*b).get(),
+                                   Rect{0, 0, p->width, p->height}))
                 << "map " << map << " platform at " << p->left << "," << p->top << " " << p->width
                 << "x" << p->height;
         }

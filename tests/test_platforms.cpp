@@ -49,7 +49,8 @@ bool isWhite(const Sprite* s, int x, int y) { return s->getPixel(x, y) == kWhite
 // Every pixel of the picture: black where `black` says, white elsewhere.
 template <typename Pred>
 void expectPicture(const Platform* p, Pred black) {
-    const Sprite* s = p->picture();
+    const std::unique_ptr<Sprite> picture = pictureOf(*p);
+    const Sprite* s = picture.get();
     ASSERT_FALSE(s->empty());
     ASSERT_EQ(s->width(), p->width);
     ASSERT_EQ(s->height(), p->height);
@@ -361,7 +362,8 @@ TEST(PlatformsWithoutDisplay, QueriesWorkAndNothingDraws) {
     Platform* p = game.addPlatform(100, 100, 200, 200, 1);
     p->eraseCoveredEdges();
     p->draw();
-    EXPECT_TRUE(p->picture() == nullptr || p->picture()->empty());
+    EXPECT_TRUE(game.canvas() == nullptr || game.canvas()->empty());
+    EXPECT_TRUE(p->whitenedEdges().empty());
     EXPECT_TRUE(game.isSolidAt(150, 150, nullptr));
     EXPECT_FALSE(game.isPathClear(0, 150, 300, 150));
 }

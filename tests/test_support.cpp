@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/random.h"
+#include "game/platform.h"
+#include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -109,4 +112,11 @@ std::vector<uint8_t> makeBmp(int width, int height, uint32_t (*pixel)(int x, int
         }
     }
     return b;
+}
+
+std::unique_ptr<Sprite> pictureOf(const Platform& platform) {
+    auto picture = std::make_unique<Sprite>(theApp().display(), platform.width, platform.height);
+    if (!picture->empty())
+        platform.drawPicture(picture.get(), 0, 0, Rect{0, 0, platform.width, platform.height});
+    return picture;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,3 +40,10 @@ private:
 
 // A 24-bit BMP image of width x height; pixel(x, y) gives 0x00RRGGBB.
 std::vector<uint8_t> makeBmp(int width, int height, uint32_t (*pixel)(int x, int y));
+
+class Platform;
+class Sprite;
+
+// The platform's picture as it draws it, in a Sprite of its size in the
+// display's format (an empty one without a display or for a size of 0).
+std::unique_ptr<Sprite> pictureOf(const Platform& platform);

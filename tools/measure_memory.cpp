@@ -1,7 +1,8 @@
 // Resident memory of a long match, at a chosen colour depth.
 //
 // Usage, from the repository root: build/measure_memory [BITS] [MINUTES] [MAP]
-// (default 32 bits, 10 simulated minutes, LONG HAUL). The whole program is
+// (default 32 bits, 10 simulated minutes, LONG HAUL; a MAP holding a slash is
+// a file's path, such as one build/write_map_case wrote). The whole program is
 // started on the headless backend, bots play the map at 16 ms frames (a round
 // that ends is started again, as the start screen would), and the resident
 // size is printed every simulated minute with the peak at the end, so growth
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     const int bits = argc > 1 && std::atoi(argv[1]) == 16 ? 16 : 32;
     const int minutes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
     const std::string map = argc > 3 ? argv[3] : "LONG HAUL";
-    const std::string path = "Data\\Maps\\" + map + ".MAP";
+    const std::string path =
+        map.find('/') != std::string::npos ? map : "Data\\Maps\\" + map + ".MAP";
 
     enterGameFolder(argv[0]);
     if (!startHeadless(bits == 32 ? 1 : 0, kRandomSeed)) return 1;

@@ -44,15 +44,8 @@ bool ctrlHeld() { return platform::keyState(platform::VK_CONTROL); }
 // Why the map cannot take one more platform from (x1, y1) to (x2, y2), or
 // none: the limits loading enforces, so that every map the editor saves
 // loads again.
-const char* platformRefusal(const Game& game, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+const char* platformRefusal(const Game& game) {
     if (game.platforms.size() >= size_t(kMaxPlatforms)) return "TOO MANY PLATFORMS";
-    const int32_t w = x2 - x1, h = y2 - y1;
-    int64_t pixels = int64_t(w) * h;
-    for (const Platform* p : game.platforms) pixels += int64_t(p->width) * p->height;
-    if (w > game.mapWidth() || h > game.mapHeight() || pixels > kMaxPlatformPixels)
-        return "PLATFORMS TOO LARGE";
-    if (game.platformIndex().wouldCrowd(float(x1), float(y1), float(x2), float(y2), w, h))
-        return "TOO MANY PLATFORMS IN ONE PLACE";
     return nullptr;
 }
 
@@ -171,7 +164,7 @@ void Game::endDrag() {
     dragging = false;
     const int32_t x2 = dragEnd.x + 1, y2 = dragEnd.y + 1;
     if (x2 - dragStart.x < kMinPlatformSide || y2 - dragStart.y < kMinPlatformSide) return;
-    if (const char* why = platformRefusal(*this, dragStart.x, dragStart.y, x2, y2)) {
+    if (const char* why = platformRefusal(*this)) {
         report("PLATFORM NOT FORMED: %s", why);
         return;
     }

@@ -28,11 +28,15 @@ constexpr size_t kItemSpawnerBytes = 24;
 constexpr size_t kPlatformBytes = 24;
 constexpr size_t kCountBytes = 4;
 
-constexpr int32_t kMinMapWidth = 800;
-constexpr int32_t kMinMapHeight = 600;
+// A map of any size from one pixel up plays: a view larger than the map
+// shows it at its top left (see Game::setMapSize).
+constexpr int32_t kMinMapSide = 1;
 // Well inside the int range, so positions can be truncated to int and moved
 // about without overflowing.
 constexpr float kMaxCoordinate = 1.0e9f;
+// A platform's size, from 0 (nothing to draw, nothing strictly inside) up to
+// where its truncated left or top plus its size still fits an int32.
+constexpr int32_t kMaxPlatformSide = int32_t(1) << 30;
 constexpr long kMaxMapFileBytes = 16L * 1024 * 1024;
 
 constexpr int32_t kDefaultCtf = 0;
@@ -64,7 +68,7 @@ std::string numbered(const char* what, size_t index, const char* why) {
 bool checkHeader(const uint8_t* h, MapImage& map, std::string& why) {
     map.width = le::getI32(h + 0);
     map.height = le::getI32(h + 4);
-    if (map.width < kMinMapWidth || map.height < kMinMapHeight) {
+    if (map.width < kMinMapSide || map.height < kMinMapSide) {
         why = "MAP TOO SMALL";
         return false;
     }
@@ -162,9 +166,9 @@ bool readItemSpawners(ByteReader& in, MapImage& map, std::string& why) {
 }
 
 // Stored bounds are taken as stored; only what would break the program is
-// refused: sizes outside the map, unusable coordinates, too much picture, and
-// so many different platforms in one place that every query there would pay
-// for all of them (identical platforms count once: they answer as one).
+// refused: negative or unbounded sizes and unusable coordinates. However
+// large or crowded the platforms are, they cost memory by their count (a
+// picture is drawn from its size, the index holds a few cells per platform).
 bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
     const uint8_t* c = in.take(kCountBytes);
     if (!c) {
@@ -183,13 +187,10 @@ bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
         return false;
     }
     map.platformRecords.reserve(size_t(p));
-    int64_t pixels = 0;
-    PlatformIndex crowding;
-    crowding.reset(map.width, map.height);
     for (int32_t i = 0; i < p; ++i) {
         const uint8_t* r = in.take(kPlatformBytes);
         const int32_t w = le::getI32(r), h = le::getI32(r + 4);
-        if (w <= 0 || h <= 0 || w > map.width || h > map.height) {
+        if (w < 0 || h < 0 || w > kMaxPlatformSide || h > kMaxPlatformSide) {
             why = numbered("PLATFORM", size_t(i), "HAS A BAD SIZE");
             return false;
         }
@@ -199,18 +200,6 @@ bool readPlatforms(ByteReader& in, MapImage& map, std::string& why) {
                 return false;
             }
         }
-        pixels += int64_t(w) * h;
-        if (pixels > kMaxPlatformPixels) {
-            why = "PLATFORMS TOO LARGE";
-            return false;
-        }
-        const float left = le::getF32(r + 8), top = le::getF32(r + 12);
-        const float right = le::getF32(r + 16), bottom = le::getF32(r + 20);
-        if (crowding.wouldCrowd(left, top, right, bottom, w, h)) {
-            why = numbered("PLATFORM", size_t(i), "MAKES TOO MANY PLATFORMS IN ONE PLACE");
-            return false;
-        }
-        crowding.addBox(left, top, right, bottom, w, h);
         map.platformRecords.push_back(r);
     }
     return true;
@@ -243,10 +232,8 @@ bool parseMap(const uint8_t* bytes, size_t size, MapImage& map, std::string& why
            readSettings(in, map, why);
 }
 
-// Between two questions to Game::stopLoading: at most this many platforms,
-// or this many picture pixels made.
+// Between two questions to Game::stopLoading: at most this many platforms.
 constexpr int32_t kPlatformsBetweenStopChecks = 256;
-constexpr int64_t kPixelsBetweenStopChecks = 4000000;
 
 // False when Game::stopLoading stopped it half-way.
 bool applyMap(Game& game, const MapImage& map) {
@@ -260,12 +247,9 @@ bool applyMap(Game& game, const MapImage& map) {
     game.setMapSize(map.width, map.height);
     // Each platform whitens its border inside the ones read before it.
     int32_t platformsSinceCheck = 0;
-    int64_t pixelsSinceCheck = 0;
     for (const uint8_t* record : map.platformRecords) {
-        if (game.stopLoading && (platformsSinceCheck >= kPlatformsBetweenStopChecks ||
-                                 pixelsSinceCheck >= kPixelsBetweenStopChecks)) {
+        if (game.stopLoading && platformsSinceCheck >= kPlatformsBetweenStopChecks) {
             platformsSinceCheck = 0;
-            pixelsSinceCheck = 0;
             if (game.stopLoading()) return false;
         }
         Platform* p = new Platform(&game);
@@ -273,7 +257,6 @@ bool applyMap(Game& game, const MapImage& map) {
         p->eraseCoveredEdges();
         game.appendPlatform(p);
         ++platformsSinceCheck;
-        pixelsSinceCheck += int64_t(p->width) * p->height;
     }
     g_ctf = map.ctf;
     game.fragsPerCapture = map.fragsPerCapture;

@@ -34,15 +34,14 @@ bool strictlyInside(const Box& p, float x, float y) {
 Platform::Platform(Game* game)
     : owner(game), bounce_(kPlatformBounce), friction_(kPlatformFriction) {}
 
-Platform::~Platform() { delete picture_; }
+Platform::~Platform() = default;
 
 void Platform::setSize(int32_t w, int32_t h, int32_t penWidth) {
     if (owner) owner->platformsChanged();
     width = w;
     height = h;
-    delete picture_;
-    picture_ = new Sprite(owner ? owner->display() : nullptr, w, h);
-    picture_->drawBorderedBox(penWidth);
+    pen_ = penWidth;
+    whitened_.clear();
 }
 
 void Platform::setPosition(float x, float y) {
@@ -52,13 +51,12 @@ void Platform::setPosition(float x, float y) {
     bottom = float(height) + y;
 }
 
-// Only the part inside the area is copied. The frame passes the view it will
+// Only the part inside the area is drawn. The frame passes the view it will
 // show (see Game::reachableView): whatever lies outside is drawn again before
-// it is ever shown, so the screen is the same as after a whole copy.
+// it is ever shown, so the screen is the same as after drawing all of it.
 // A picture that does not lie wholly inside the canvas draws nothing, as every
-// copy of the program does. The picture holds only black and white, never the
-// key colour, so the copy skips the key test and the pixels are the same as
-// with it.
+// copy of the program does; nor does one of size 0, or one with no canvas
+// (no display) to go to.
 void Platform::draw() {
     if (owner) draw(owner->usableView());
 }
@@ -66,17 +64,71 @@ void Platform::draw() {
 void Platform::draw(const ViewRect& v) { drawInto(owner ? owner->canvas() : nullptr, v); }
 
 void Platform::drawInto(Sprite* canvas, const ViewRect& v) const {
-    if (!canvas || !picture_ || picture_->empty()) return;
-    const int x = int(left);
-    const int y = int(top);
+    if (!canvas || canvas->empty() || width <= 0 || height <= 0) return;
+    const int64_t x = int64_t(left);
+    const int64_t y = int64_t(top);
     if (x >= v.right || y >= v.bottom || x + width <= v.left || y + height <= v.top) return;
     if (x < 0 || y < 0 || x + width > canvas->width() || y + height > canvas->height()) return;
+    // Inside the canvas, so every value below fits an int.
     Rect part;
-    part.left = v.left > x ? v.left - x : 0;
-    part.top = v.top > y ? v.top - y : 0;
-    part.right = v.right < x + width ? v.right - x : width;
-    part.bottom = v.bottom < y + height ? v.bottom - y : height;
-    canvas->draw(picture_, x + part.left, y + part.top, false, &part);
+    part.left = v.left > x ? int(v.left - x) : 0;
+    part.top = v.top > y ? int(v.top - y) : 0;
+    part.right = v.right < x + width ? int(v.right - x) : width;
+    part.bottom = v.bottom < y + height ? int(v.bottom - y) : height;
+    drawPicture(canvas, int(x), int(y), part);
+}
+
+namespace {
+
+Rect overlap(const Rect& a, const Rect& b) {
+    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+// The pixels the GDI rectangle gives (white, with `pen` black rows and
+// columns along the outside; a pen below 1 draws one pixel wide), then the
+// whitened border runs over them.
+void Platform::drawPicture(Sprite* target, int x, int y, const Rect& part) const {
+    if (!target || part.left >= part.right || part.top >= part.bottom) return;
+    auto fill = [&](const Rect& r, ColourRef colour) {
+        const Rect cut = overlap(r, part);
+        if (cut.left < cut.right && cut.top < cut.bottom)
+            target->fillRect(x + cut.left, y + cut.top, cut.right - cut.left, cut.bottom - cut.top,
+                             colour);
+    };
+    fill(part, kWhite);
+    const int32_t pen = pen_ < 1 ? 1 : pen_;
+    const Rect edges[4] = {
+        {0, 0, width, pen},                // top rows
+        {0, height - pen, width, height},  // bottom rows
+        {0, 0, pen, height},               // left columns
+        {width - pen, 0, width, height},   // right columns
+    };
+    for (const Rect& edge : edges) fill(edge, kBlack);
+    for (const Rect& run : whitened_) fill(run, kWhite);
+}
+
+// Runs are whitened one border at a time, in order along it, so a run that
+// meets the last one joins it.
+void Platform::whiten(const Rect& run) {
+    if (!whitened_.empty()) {
+        Rect& last = whitened_.back();
+        const bool row = run.bottom - run.top == 1 && last.top == run.top &&
+                         last.bottom == run.bottom && last.right == run.left;
+        const bool column = run.right - run.left == 1 && last.left == run.left &&
+                            last.right == run.right && last.bottom == run.top;
+        if (row) {
+            last.right = run.right;
+            return;
+        }
+        if (column) {
+            last.bottom = run.bottom;
+            return;
+        }
+    }
+    whitened_.push_back(run);
 }
 
 void Platform::write(uint8_t out[24]) const {
@@ -189,7 +241,7 @@ void solidRuns(const Game& game, const Platform* self, bool horizontal, int32_t 
 // against Game::isSolidAt(…, this); the index gives the shapes near each
 // border, and each shape whitens one run of it.
 void Platform::eraseCoveredEdges() {
-    if (!owner || !picture_ || picture_->empty() || width <= 0 || height <= 0) return;
+    if (!owner || !owner->canvas() || owner->canvas()->empty() || width <= 0 || height <= 0) return;
     owner->platformsChanged();
     if (owner->platformSearch == PlatformSearch::PlainWalk) {
         eraseCoveredEdgesByWalk();
@@ -199,40 +251,39 @@ void Platform::eraseCoveredEdges() {
     auto probeY = [this](int32_t i) { return int32_t(top + float(i)); };
     const int32_t mapW = owner->mapWidth(), mapH = owner->mapHeight();
     std::vector<Run> runs;
-    auto whiten = [&](bool horizontal, int32_t at) {
+    auto whitenRuns = [&](bool horizontal, int32_t at) {
         for (const Run& r : runs) {
-            const int32_t n = r.last - r.first + 1;
             if (horizontal)
-                picture_->fillRect(r.first, at, n, 1, kWhite);
+                whiten(Rect{r.first, at, r.last + 1, at + 1});
             else
-                picture_->fillRect(at, r.first, 1, n, kWhite);
+                whiten(Rect{at, r.first, at + 1, r.last + 1});
         }
     };
     solidRuns(*owner, this, true, int32_t(bottom), width, probeX, mapW, mapH, runs);
-    whiten(true, height - 1);
+    whitenRuns(true, height - 1);
     solidRuns(*owner, this, true, int32_t(top), width, probeX, mapW, mapH, runs);
-    whiten(true, 0);
+    whitenRuns(true, 0);
     solidRuns(*owner, this, false, int32_t(right), height, probeY, mapH, mapW, runs);
-    whiten(false, width - 1);
+    whitenRuns(false, width - 1);
     solidRuns(*owner, this, false, int32_t(left), height, probeY, mapH, mapW, runs);
-    whiten(false, 0);
+    whitenRuns(false, 0);
 }
 
 // The definition itself: every border pixel whose probe point is solid.
 void Platform::eraseCoveredEdgesByWalk() {
-    if (!owner || !picture_ || picture_->empty() || width <= 0 || height <= 0) return;
+    if (!owner || !owner->canvas() || owner->canvas()->empty() || width <= 0 || height <= 0) return;
     owner->platformsChanged();
     auto probeX = [this](int32_t i) { return int32_t(left + float(i)); };
     auto probeY = [this](int32_t i) { return int32_t(top + float(i)); };
     auto solid = [this](int32_t x, int32_t y) { return owner->walkIsSolidAt(x, y, this); };
     for (int32_t i = 0; i < width; ++i)
-        if (solid(probeX(i), int32_t(bottom))) picture_->setPixel(i, height - 1, kWhite);
+        if (solid(probeX(i), int32_t(bottom))) whiten(Rect{i, height - 1, i + 1, height});
     for (int32_t i = 0; i < width; ++i)
-        if (solid(probeX(i), int32_t(top))) picture_->setPixel(i, 0, kWhite);
+        if (solid(probeX(i), int32_t(top))) whiten(Rect{i, 0, i + 1, 1});
     for (int32_t i = 0; i < height; ++i)
-        if (solid(int32_t(right), probeY(i))) picture_->setPixel(width - 1, i, kWhite);
+        if (solid(int32_t(right), probeY(i))) whiten(Rect{width - 1, i, width, i + 1});
     for (int32_t i = 0; i < height; ++i)
-        if (solid(int32_t(left), probeY(i))) picture_->setPixel(0, i, kWhite);
+        if (solid(int32_t(left), probeY(i))) whiten(Rect{0, i, 1, i + 1});
 }
 
 // The comparisons are made in single precision exactly as written: a vertical

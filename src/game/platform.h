@@ -1,9 +1,15 @@
-// Platforms: the map's solid rectangles, each with a prepared bordered picture.
+// Platforms: the map's solid rectangles. A platform's picture (a white box
+// with a black border, whitened where the border lies inside platforms that
+// came before it) is drawn from its size, its pen and the list of whitened
+// border runs: nothing of its area is stored.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
+
+#include "gfx/rect.h"
 
 class Game;
 struct ViewRect;
@@ -33,8 +39,13 @@ public:
     // none is given) into the owner's canvas.
     void draw();
     void draw(const ViewRect& area);
-    // The same copy into another picture of the canvas's size.
+    // The same drawing into another picture of the canvas's size.
     void drawInto(Sprite* target, const ViewRect& area) const;
+    // The picture's pixels inside `part` (picture coordinates, wholly inside
+    // the picture), written into the target with the picture's corner at
+    // (x, y). Pixels of the target outside it are not touched.
+    void drawPicture(Sprite* target, int x, int y, const Rect& part) const;
+
     // The 24-byte record of the map file, little-endian.
     void write(uint8_t out[24]) const;
     // Takes the record as stored (right and bottom are not recomputed) and
@@ -56,7 +67,9 @@ public:
     bool intersectSegment(float x1, float y1, float x2, float y2, float* outX = nullptr,
                           float* outY = nullptr) const;
 
-    Sprite* picture() const { return picture_; }
+    // The border runs (picture coordinates, one pixel thick) that
+    // eraseCoveredEdges whitened, merged where they meet.
+    const std::vector<Rect>& whitenedEdges() const { return whitened_; }
 
     Game* owner;
     // Grows with the order in which platforms join the list: list order is
@@ -67,7 +80,10 @@ public:
     float left = 0, top = 0, right = 0, bottom = 0;
 
 private:
-    Sprite* picture_ = nullptr;
+    void whiten(const Rect& run);
+
+    int32_t pen_ = 1;
+    std::vector<Rect> whitened_;
     float bounce_ = 0.75f;
     float friction_ = 0.85f;
 };
@@ -90,13 +106,21 @@ int platformSideHit(const Platform& platform, float bl, float bt, float br, floa
 bool segmentHitsBox(float left, float top, float right, float bottom, float x1, float y1, float x2,
                     float y2, float* outX, float* outY);
 
+// An offset from a platform's centre against its size, in hundredths. A
+// platform of size 0 has no inside along that axis: any offset is infinitely
+// far, and none is none.
+inline double relativeOffset(double offset, int32_t size) {
+    if (size != 0) return offset * 100.0 / double(size);
+    return offset == 0 ? 0.0 : HUGE_VAL;
+}
+
 template <typename Box>
 int boxSideHit(const Box& p, const MovingBox& m) {
     if (m.br <= p.left || m.bl >= p.right || m.bb <= p.top || m.bt >= p.bottom) return kSideNone;
     const float cx = p.left + (p.right - p.left) / 2;
     const float cy = p.top + (p.bottom - p.top) / 2;
-    const double fx = std::fabs(double(m.px) - double(cx)) * 100.0 / double(p.width);
-    const double fy = std::fabs(double(m.py) - double(cy)) * 100.0 / double(p.height);
+    const double fx = relativeOffset(std::fabs(double(m.px) - double(cx)), p.width);
+    const double fy = relativeOffset(std::fabs(double(m.py) - double(cy)), p.height);
     if (fy > fx) return cy >= m.py ? kSideTop : kSideBottom;
     return cx >= m.px ? kSideLeft : kSideRight;
 }

@@ -44,12 +44,24 @@ PlatformIndex::Key PlatformIndex::keyOf(const Platform& p) {
 void PlatformIndex::reset(int32_t mapWidth, int32_t mapHeight) {
     for (auto& entry : shapes_) delete entry.second;
     shapes_.clear();
-    cols_ = std::max<int32_t>(1, (std::max<int32_t>(mapWidth, 0) + kCellSize - 1) / kCellSize);
-    rows_ = std::max<int32_t>(1, (std::max<int32_t>(mapHeight, 0) + kCellSize - 1) / kCellSize);
-    cells_.assign(size_t(cols_) * size_t(rows_), {});
-    wordsPerRow_ = (size_t(cols_) + 63) / 64;
-    occupied_.assign(wordsPerRow_ * size_t(rows_), 0);
+    levels_.clear();
+    const int64_t width = std::max<int32_t>(mapWidth, 0), height = std::max<int32_t>(mapHeight, 0);
+    // Levels up to the first of one cell, which takes any shape.
+    for (int64_t size = kCellSize;; size *= 2) {
+        Level level;
+        level.cellSize = double(size);
+        level.perCell = 1.0 / double(size);
+        level.cols = int32_t(std::max<int64_t>(1, (width + size - 1) / size));
+        level.rows = int32_t(std::max<int64_t>(1, (height + size - 1) / size));
+        level.cells.assign(size_t(level.cols) * size_t(level.rows), {});
+        level.wordsPerRow = (size_t(level.cols) + 63) / 64;
+        level.occupied.assign(level.wordsPerRow * size_t(level.rows), 0);
+        const bool last = level.cols == 1 && level.rows == 1;
+        levels_.push_back(std::move(level));
+        if (last) break;
+    }
     platformCount_ = 0;
+    entryCount_ = 0;
 }
 
 PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float right,
@@ -68,17 +80,31 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
     // The cells also cover the drawn picture.
     const int32_t drawLeft = int32_t(left), drawTop = int32_t(top);
     const int32_t drawRight = drawLeft + width, drawBottom = drawTop + height;
-    s->col0 = colOf(std::min({double(left), double(right), double(drawLeft)}));
-    s->col1 = colOf(std::max({double(left), double(right), double(drawRight)}));
-    s->row0 = rowOf(std::min({double(top), double(bottom), double(drawTop)}));
-    s->row1 = rowOf(std::max({double(top), double(bottom), double(drawBottom)}));
+    const double lowX = std::min({double(left), double(right), double(drawLeft)});
+    const double highX = std::max({double(left), double(right), double(drawRight)});
+    const double lowY = std::min({double(top), double(bottom), double(drawTop)});
+    const double highY = std::max({double(top), double(bottom), double(drawBottom)});
+    size_t chosen = 0;
+    for (;; ++chosen) {
+        const Level& level = levels_[chosen];
+        s->col0 = level.colOf(lowX);
+        s->col1 = level.colOf(highX);
+        s->row0 = level.rowOf(lowY);
+        s->row1 = level.rowOf(highY);
+        const int64_t cells = int64_t(s->col1 - s->col0 + 1) * (s->row1 - s->row0 + 1);
+        if (cells <= kMaxCellsPerShape || chosen + 1 == levels_.size()) break;
+    }
+    s->level = int32_t(chosen);
+    Level& level = levels_[chosen];
     const Entry entry{left,      top,        right,   bottom,  drawLeft, drawTop,
                       drawRight, drawBottom, s->col0, s->row0, s};
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {
-            cell(c, r).push_back(entry);
-            setOccupied(c, r, true);
+            level.cell(c, r).push_back(entry);
+            level.setOccupied(c, r, true);
+            ++entryCount_;
         }
+    ++level.shapes;
     shapes_.emplace(key, s);
     return s;
 }
@@ -89,28 +115,6 @@ void PlatformIndex::add(Platform* platform) {
     platform->serial = nextSerial_++;
     s->members.push_back(PlatformShape::Member{platform->serial, platform});
     ++platformCount_;
-}
-
-void PlatformIndex::addBox(float left, float top, float right, float bottom, int32_t width,
-                           int32_t height) {
-    PlatformShape* s = enter(keyOf(left, top, right, bottom, width, height), left, top, right,
-                             bottom, width, height);
-    s->members.push_back(PlatformShape::Member{nextSerial_++, nullptr});
-    ++platformCount_;
-}
-
-bool PlatformIndex::wouldCrowd(float left, float top, float right, float bottom, int32_t width,
-                               int32_t height) const {
-    if (shapes_.count(keyOf(left, top, right, bottom, width, height))) return false;
-    const int32_t drawLeft = int32_t(left), drawTop = int32_t(top);
-    const int32_t c0 = colOf(std::min({double(left), double(right), double(drawLeft)}));
-    const int32_t c1 = colOf(std::max({double(left), double(right), double(drawLeft + width)}));
-    const int32_t r0 = rowOf(std::min({double(top), double(bottom), double(drawTop)}));
-    const int32_t r1 = rowOf(std::max({double(top), double(bottom), double(drawTop + height)}));
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
-            if (cell(c, r).size() >= kMaxShapesPerCell) return true;
-    return false;
 }
 
 void PlatformIndex::remove(Platform* platform) {
@@ -125,13 +129,16 @@ void PlatformIndex::remove(Platform* platform) {
     m.erase(it);
     --platformCount_;
     if (!m.empty()) return;
+    Level& level = levels_[size_t(s->level)];
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {
-            auto& list = cell(c, r);
+            auto& list = level.cell(c, r);
             list.erase(std::find_if(list.begin(), list.end(),
                                     [s](const Entry& e) { return e.shape == s; }));
-            if (list.empty()) setOccupied(c, r, false);
+            if (list.empty()) level.setOccupied(c, r, false);
+            --entryCount_;
         }
+    --level.shapes;
     shapes_.erase(found);
     delete s;
 }

@@ -1,12 +1,18 @@
-// A uniform grid over the map that tells which platforms lie near a point, a
-// box or a segment, so that the Game's queries ask only those.
+// Grids over the map that tell which platforms lie near a point, a box or a
+// segment, so that the Game's queries ask only those.
+//
+// The grids are levels of doubling cell size. A shape lives in the finest
+// level where it covers at most kMaxCellsPerShape cells, so the index holds
+// a few entries per shape however large the shapes are: its memory grows
+// with the count of platforms, not with their area.
 //
 // Platforms with the same stored bounds and size are one shape: every query
 // gives the same answer for all of them, so a stack of identical platforms
 // costs what one costs. A shape keeps its platforms in list order (the order
 // of their serials, which grow as platforms are appended).
 //
-// Each shape is entered in every cell its closed box touches; coordinates
+// Each shape is entered in every cell of its level that its closed box
+// touches; coordinates
 // outside the map fall into the border cells, so a box or point off the map
 // still meets every shape it could touch. The visits are supersets: the
 // callers make the exact test.
@@ -29,6 +35,7 @@ struct PlatformShape {
         Platform* platform;
     };
     std::vector<Member> members;
+    int32_t level = 0;
     int32_t col0 = 0, col1 = 0, row0 = 0, row1 = 0;
     mutable uint32_t visitMark = 0;  // the query that saw it last
     mutable uint32_t idleMark = 0;   // see PlatformIndex::newToken
@@ -51,32 +58,29 @@ inline T greater(T a, T b) {
 
 class PlatformIndex {
 public:
-    // Side of a grid cell in map pixels.
+    // Side of a cell of the finest level, in map pixels; each level above
+    // doubles it.
     static constexpr int32_t kCellSize = 64;
-    // The most different shapes one cell may hold: every query near that place
-    // pays for each of them. A map that asks for more is refused.
-    static constexpr size_t kMaxShapesPerCell = 64;
+    // The most cells of its level one shape is entered in.
+    static constexpr int32_t kMaxCellsPerShape = 16;
 
-    PlatformIndex() = default;
+    PlatformIndex() { reset(0, 0); }
     ~PlatformIndex();
     PlatformIndex(const PlatformIndex&) = delete;
     PlatformIndex& operator=(const PlatformIndex&) = delete;
 
-    // Empties the index and lays a grid over a map of this size.
+    // Empties the index and lays the grids over a map of this size.
     void reset(int32_t mapWidth, int32_t mapHeight);
     // Enters the platform as the last in list order. The key is the
     // platform's bounds and size, which never change while it is entered.
     void add(Platform* platform);
     void remove(Platform* platform);
-    // Whether adding a platform with these bounds and size would leave a cell
-    // with more than kMaxShapesPerCell shapes.
-    bool wouldCrowd(float left, float top, float right, float bottom, int32_t width,
-                    int32_t height) const;
-    // Enters a shape with no platform: for checking a map before it is built.
-    void addBox(float left, float top, float right, float bottom, int32_t width, int32_t height);
 
     size_t platformCount() const { return platformCount_; }
     size_t shapeCount() const { return shapes_.size(); }
+    // The entries of all cells together: a few per shape.
+    size_t entryCount() const { return entryCount_; }
+    size_t levelCount() const { return levels_.size(); }
 
     // The visits call f(const PlatformShape&) once per shape; f returns true
     // to stop. Nothing may be added or removed during a visit.
@@ -119,17 +123,15 @@ private:
                      int32_t height);
     static Key keyOf(const Platform& p);
 
-    // Floor division, clamped: everything left of the map is in the first
-    // column and everything right of it in the last. Monotone, so a box that
-    // holds a point has a cell range that holds the point's cell.
-    int32_t colOf(double x) const { return clampedCell(x, cols_); }
-    int32_t rowOf(double y) const { return clampedCell(y, rows_); }
-    // floor(v / kCellSize) clamped to 0..count-1, without a call to floor:
+    // floor(v / cellSize) clamped to 0..count-1, without a call to floor:
     // the scaling by a power of two is exact, below 1 the floor is at most 0,
     // from count-1 on it is at least count-1, and in between the value is
     // positive, so truncation is the floor. NaN falls into the first cell.
-    static int32_t clampedCell(double v, int32_t count) {
-        const double c = v * (1.0 / kCellSize);
+    // Monotone, so a box that holds a point has a cell range that holds the
+    // point's cell; everything left of the map is in the first column and
+    // everything right of it in the last.
+    static int32_t clampedCell(double v, double perCell, int32_t count) {
+        const double c = v * perCell;
         if (!(c >= 1)) return 0;
         return c >= double(count - 1) ? count - 1 : int32_t(c);
     }
@@ -157,12 +159,46 @@ private:
                    lesser(top, bottom) <= qB && greater(top, bottom) >= qT;
         }
     };
-    std::vector<Entry>& cell(int32_t col, int32_t row) {
-        return cells_[size_t(row) * size_t(cols_) + size_t(col)];
-    }
-    const std::vector<Entry>& cell(int32_t col, int32_t row) const {
-        return cells_[size_t(row) * size_t(cols_) + size_t(col)];
-    }
+    // One grid: cells of kCellSize << its number, a bit per cell that holds a
+    // shape, and the count of shapes it holds (a level without any costs a
+    // query nothing).
+    struct Level {
+        double perCell = 1.0 / kCellSize;  // 1 / the side of a cell, exact
+        double cellSize = kCellSize;
+        int32_t cols = 1, rows = 1;
+        std::vector<std::vector<Entry>> cells;
+        size_t wordsPerRow = 1;
+        std::vector<uint64_t> occupied;
+        size_t shapes = 0;
+
+        int32_t colOf(double x) const { return clampedCell(x, perCell, cols); }
+        int32_t rowOf(double y) const { return clampedCell(y, perCell, rows); }
+        std::vector<Entry>& cell(int32_t col, int32_t row) {
+            return cells[size_t(row) * size_t(cols) + size_t(col)];
+        }
+        const std::vector<Entry>& cell(int32_t col, int32_t row) const {
+            return cells[size_t(row) * size_t(cols) + size_t(col)];
+        }
+        // The first cell from column c on (up to last) in the row that holds
+        // a shape, or last + 1: long segments cross mostly empty cells.
+        int32_t nextOccupied(int32_t row, int32_t c, int32_t last) const {
+            const uint64_t* bits = &occupied[size_t(row) * wordsPerRow];
+            while (c <= last) {
+                const uint64_t word = bits[size_t(c) >> 6] >> (c & 63);
+                if (word != 0) {
+                    c += __builtin_ctzll(word);
+                    return c <= last ? c : last + 1;
+                }
+                c = (c | 63) + 1;
+            }
+            return last + 1;
+        }
+        void setOccupied(int32_t col, int32_t row, bool on) {
+            uint64_t& word = occupied[size_t(row) * wordsPerRow + (size_t(col) >> 6)];
+            const uint64_t bit = uint64_t(1) << (col & 63);
+            word = on ? word | bit : word & ~bit;
+        }
+    };
     PlatformShape* enter(const Key& key, float left, float top, float right, float bottom,
                          int32_t width, int32_t height);
     uint32_t newVisit() const { return ++visit_; }
@@ -170,35 +206,15 @@ private:
     void visitEverything(F& f) const;
     template <typename F>
     void visitCellsOfBox(float left, float top, float right, float bottom, F& f) const;
+    template <typename F>
+    bool visitSegmentIn(const Level& level, float x1, float y1, float x2, float y2, F& f,
+                        uint32_t& mark) const;
 
-    // The first cell from column c on (up to last) in the row that holds a
-    // shape, or last + 1: long segments cross mostly empty cells.
-    int32_t nextOccupied(int32_t row, int32_t c, int32_t last) const {
-        const uint64_t* bits = &occupied_[size_t(row) * wordsPerRow_];
-        while (c <= last) {
-            const uint64_t word = bits[size_t(c) >> 6] >> (c & 63);
-            if (word != 0) {
-                c += __builtin_ctzll(word);
-                return c <= last ? c : last + 1;
-            }
-            c = (c | 63) + 1;
-        }
-        return last + 1;
-    }
-    void setOccupied(int32_t col, int32_t row, bool on) {
-        uint64_t& word = occupied_[size_t(row) * wordsPerRow_ + (size_t(col) >> 6)];
-        const uint64_t bit = uint64_t(1) << (col & 63);
-        word = on ? word | bit : word & ~bit;
-    }
-
-    int32_t cols_ = 1, rows_ = 1;
-    std::vector<std::vector<Entry>> cells_ = std::vector<std::vector<Entry>>(1);
-    size_t wordsPerRow_ = 1;
-    std::vector<uint64_t> occupied_ =
-        std::vector<uint64_t>(1);  // a bit per cell that holds a shape
+    std::vector<Level> levels_;
     std::unordered_map<Key, PlatformShape*, KeyHash> shapes_;
     uint64_t nextSerial_ = 1;
     size_t platformCount_ = 0;
+    size_t entryCount_ = 0;
     mutable uint32_t visit_ = 0;
     mutable uint32_t token_ = 0;
 };
@@ -223,14 +239,19 @@ void PlatformIndex::visitCellsOfBox(float left, float top, float right, float bo
         visitEverything(f);
         return;
     }
-    const int32_t c0 = colOf(left), c1 = colOf(right), r0 = rowOf(top), r1 = rowOf(bottom);
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
-            for (const Entry& e : cell(c, r)) {
-                if (!e.meetsInside(left, top, right, bottom)) continue;
-                if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r) continue;
-                if (f(static_cast<const PlatformShape&>(*e.shape))) return;
-            }
+    for (const Level& level : levels_) {
+        if (level.shapes == 0) continue;
+        const int32_t c0 = level.colOf(left), c1 = level.colOf(right);
+        const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c)
+                for (const Entry& e : level.cell(c, r)) {
+                    if (!e.meetsInside(left, top, right, bottom)) continue;
+                    if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
+                        continue;
+                    if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+                }
+    }
 }
 
 template <typename F>
@@ -241,28 +262,42 @@ void PlatformIndex::visitInterior(float left, float top, float right, float bott
 template <typename F>
 void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                F&& f) const {
-    const int32_t c0 = colOf(left), c1 = colOf(right), r0 = rowOf(top), r1 = rowOf(bottom);
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
-            for (const Entry& e : cell(c, r)) {
-                if (e.drawLeft >= right || e.drawTop >= bottom || e.drawRight <= left ||
-                    e.drawBottom <= top)
-                    continue;
-                if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r) continue;
-                if (f(static_cast<const PlatformShape&>(*e.shape))) return;
-            }
+    for (const Level& level : levels_) {
+        if (level.shapes == 0) continue;
+        const int32_t c0 = level.colOf(left), c1 = level.colOf(right);
+        const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c)
+                for (const Entry& e : level.cell(c, r)) {
+                    if (e.drawLeft >= right || e.drawTop >= bottom || e.drawRight <= left ||
+                        e.drawBottom <= top)
+                        continue;
+                    if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
+                        continue;
+                    if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+                }
+    }
 }
 
-// A test rejects every box that does not meet the segment's own bounding
-// box, so only those are visited; the cells walked are those within a margin
-// of the segment, and in each row of cells only the boxes that meet the part
-// of that margin inside the row.
 template <typename F>
 void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) const {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
         visitEverything(f);
         return;
     }
+    uint32_t mark = 0;  // taken when a level needs one
+    for (const Level& level : levels_)
+        if (level.shapes != 0 && visitSegmentIn(level, x1, y1, x2, y2, f, mark)) return;
+}
+
+// One level of visitSegment; true when f asked to stop. A test rejects every
+// box that does not meet the segment's own bounding box, so only those are
+// visited; the cells walked are those within a margin of the segment, and in
+// each row of cells only the boxes that meet the part of that margin inside
+// the row.
+template <typename F>
+bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float x2, float y2, F& f,
+                                   uint32_t& mark) const {
     const float qL = lesser(x1, x2), qR = greater(x1, x2);
     const float qT = lesser(y1, y2), qB = greater(y1, y2);
     // A short segment (the most common: a projectile's step) whose bounding
@@ -271,17 +306,18 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
     // walks a box, each shape in the first of its cells there, with no mark.
     // Every shape the test can take meets the box.
     {
-        const int32_t c0 = colOf(qL), c1 = colOf(qR), r0 = rowOf(qT), r1 = rowOf(qB);
+        const int32_t c0 = level.colOf(qL), c1 = level.colOf(qR);
+        const int32_t r0 = level.rowOf(qT), r1 = level.rowOf(qB);
         if (c1 - c0 <= 1 && r1 - r0 <= 1) {
             for (int32_t r = r0; r <= r1; ++r)
                 for (int32_t c = c0; c <= c1; ++c)
-                    for (const Entry& e : cell(c, r)) {
+                    for (const Entry& e : level.cell(c, r)) {
                         if (!e.meets(qL, qT, qR, qB)) continue;
                         if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
                             continue;
-                        if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+                        if (f(static_cast<const PlatformShape&>(*e.shape))) return true;
                     }
-            return;
+            return false;
         }
     }
     // The tests compute their crossing in single precision; a few units in
@@ -291,13 +327,13 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
     const double margin = 1.0 + biggest * 1e-5;
     const double ax = x1, ay = y1, dx = double(x2) - ax, dy = double(y2) - ay;
     const double minY = double(qT) - margin, maxY = double(qB) + margin;
-    const uint32_t mark = newVisit();
-    const double cs = kCellSize;
-    const int32_t rowFirst = rowOf(minY), rowLast = rowOf(maxY);
+    if (mark == 0) mark = newVisit();
+    const double cs = level.cellSize;
+    const int32_t rowFirst = level.rowOf(minY), rowLast = level.rowOf(maxY);
     for (int32_t r = rowFirst; r <= rowLast; ++r) {
         // The rows at the edges reach out to infinity, as their cells do.
         const double ya = r == 0 ? -HUGE_VAL : r * cs,
-                     yb = r == rows_ - 1 ? HUGE_VAL : (r + 1) * cs;
+                     yb = r == level.rows - 1 ? HUGE_VAL : (r + 1) * cs;
         double t0 = 0, t1 = 1;
         if (dy != 0) {
             // The points of the segment within a margin of this row.
@@ -309,14 +345,16 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
         const double xa = ax + t0 * dx, xb = ax + t1 * dx;
         const double sL = lesser(xa, xb) - margin, sR = greater(xa, xb) + margin;
         const double sT = greater(ya, minY), sB = lesser(yb, maxY);
-        const int32_t c0 = colOf(sL), c1 = colOf(sR);
-        for (int32_t c = nextOccupied(r, c0, c1); c <= c1; c = nextOccupied(r, c + 1, c1))
-            for (const Entry& e : cell(c, r)) {
+        const int32_t c0 = level.colOf(sL), c1 = level.colOf(sR);
+        for (int32_t c = level.nextOccupied(r, c0, c1); c <= c1;
+             c = level.nextOccupied(r, c + 1, c1))
+            for (const Entry& e : level.cell(c, r)) {
                 if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||
                     e.shape->visitMark == mark)
                     continue;
                 e.shape->visitMark = mark;
-                if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+                if (f(static_cast<const PlatformShape&>(*e.shape))) return true;
             }
     }
+    return false;
 }
