@@ -115,15 +115,18 @@ Game::~Game() {
     }
 }
 
+// A map smaller than the view gets a canvas of the view's size, so that the
+// view (kept at the map's top left, see usableView) shows the map with white
+// beyond it; the world keeps to the map's own size.
 void Game::setMapSize(int32_t width, int32_t height) {
     mapWidth_ = width;
     mapHeight_ = height;
     delete mapCanvas;
-    mapCanvas = new Sprite(display_, width, height);
+    mapCanvas = new Sprite(display_, std::max(width, kViewWidth), std::max(height, kViewHeight));
     // The view is cleared to white every frame: only what was drawn since
-    // needs clearing.
-    mapCanvas->trackChanges(kWhite);
-    mapCanvas->fill(kWhite);
+    // needs clearing. The canvas is white from the start, but its tiles take
+    // memory only where the game reaches them.
+    mapCanvas->trackChanges(kWhite, true);
     rebuildPlatformIndex();
 }
 

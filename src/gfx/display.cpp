@@ -72,6 +72,7 @@ void Display::catchUp() {
 bool Display::draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect) {
     if (!ready_) return false;
     if (!source || !source->surface() || !backBuffer_) return ready_;
+    source->settle(rect);
     if (behind_) {
         // An unkeyed copy that lands on the whole back buffer replaces every
         // pixel of it, so what it held before does not matter.
@@ -94,6 +95,7 @@ bool Display::draw(const Sprite* source, int x, int y, bool keyed, const Rect* r
 void Display::drawRuns(const Sprite* source, const Rect& rect, int x, int y,
                        const pixels::OpaqueRun* runs, size_t count) {
     if (!ready_ || !source || !source->surface() || !backBuffer_) return;
+    source->settle(&rect);
     // A keyed copy keeps pixels of the back buffer, so it must hold them.
     catchUp();
     pixels::copyRuns(source->surface(), rect, backBuffer_, x, y, runs, count);

@@ -161,6 +161,7 @@ Sprite::~Sprite() { freeSurface(surface_); }
 
 bool Sprite::draw(const Sprite* source, int x, int y, bool keyed, const Rect* rect) {
     if (!source) return true;
+    source->settle(rect);
     if (tracking_) {
         const int64_t w = rect ? int64_t(rect->right) - rect->left : source->width();
         const int64_t h = rect ? int64_t(rect->bottom) - rect->top : source->height();
@@ -173,6 +174,7 @@ bool Sprite::draw(const Sprite* source, int x, int y, bool keyed, const Rect* re
 void Sprite::drawRuns(const Sprite* source, const Rect& rect, int x, int y,
                       const pixels::OpaqueRun* runs, size_t count) {
     if (!source) return;
+    source->settle(&rect);
     if (tracking_)
         markTiles(x, y, x + (int64_t(rect.right) - rect.left),
                   y + (int64_t(rect.bottom) - rect.top));
@@ -181,6 +183,8 @@ void Sprite::drawRuns(const Sprite* source, const Rect& rect, int x, int y,
 
 ColourRef Sprite::getPixel(int x, int y) const {
     if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return kInvalidColour;
+    const Rect pixel{x, y, x + 1, y + 1};
+    settle(&pixel);
     pixels::SurfaceLock lock(surface_);
     if (!lock.ok()) return kInvalidColour;
     return pixels::unmapColour(surface_, pixels::readValue(surface_, x, y));
@@ -230,15 +234,42 @@ void Sprite::drawBorderedBox(int penWidth) {
     for (const SDL_Rect& edge : edges) SDL_FillRect(surface_, &edge, black);
 }
 
-void Sprite::trackChanges(ColourRef background) {
+void Sprite::trackChanges(ColourRef background, bool fresh) {
     tracking_ = true;
     background_ = background;
     tileColumns_ = (width_ + kTileSize - 1) / kTileSize;
     tileRows_ = (height_ + kTileSize - 1) / kTileSize;
-    marked_.assign(size_t(tileColumns_) * size_t(tileRows_), 1);
+    const bool zeros = fresh && surface_;
+    marked_.assign(size_t(tileColumns_) * size_t(tileRows_), zeros ? kTileFresh : kTileMarked);
+    freshTiles_ = zeros ? marked_.size() : 0;
 }
 
-void Sprite::markAll(bool marked) { std::fill(marked_.begin(), marked_.end(), marked ? 1 : 0); }
+void Sprite::markAll(bool marked) {
+    std::fill(marked_.begin(), marked_.end(), marked ? kTileMarked : kTileClean);
+    freshTiles_ = 0;
+}
+
+void Sprite::freshen(int column, int row) const {
+    uint8_t& tile = marked_[size_t(row) * size_t(tileColumns_) + size_t(column)];
+    if (tile != kTileFresh) return;
+    tile = kTileClean;
+    --freshTiles_;
+    if (!surface_) return;
+    const Rect r{column * kTileSize, row * kTileSize, std::min((column + 1) * kTileSize, width_),
+                 std::min((row + 1) * kTileSize, height_)};
+    pixels::fillRect(surface_, r, pixels::mapColour(surface_, background_));
+}
+
+void Sprite::settleRect(const Rect* rect) const {
+    const Rect whole{0, 0, width_, height_};
+    const Rect& r = rect ? *rect : whole;
+    const int left = std::max(r.left, 0), top = std::max(r.top, 0);
+    const int right = std::min(r.right, width_), bottom = std::min(r.bottom, height_);
+    if (left >= right || top >= bottom) return;
+    for (int row = top / kTileSize; row <= (bottom - 1) / kTileSize; ++row)
+        for (int column = left / kTileSize; column <= (right - 1) / kTileSize; ++column)
+            freshen(column, row);
+}
 
 // In each row of tiles the rectangle meets, the runs of marked tiles are
 // filled (cut to the rectangle), or the whole row where more than an eighth is
@@ -251,6 +282,7 @@ void Sprite::clearToBackground(const Rect& rect) {
     }
     if (!surface_ || !pixels::rectInside(rect, surface_->w, surface_->h)) return;
     if (rect.left >= rect.right || rect.top >= rect.bottom) return;
+    settle(&rect);
     const uint32_t value = pixels::mapColour(surface_, background_);
     const int c0 = rect.left / kTileSize, c1 = (rect.right - 1) / kTileSize;
     const int r0 = rect.top / kTileSize, r1 = (rect.bottom - 1) / kTileSize;

@@ -102,7 +102,11 @@ public:
     // it may have touched; clearToBackground then writes only the marked
     // ones. From the call on, every tile counts as marked.
     static constexpr int kTileSize = 16;
-    void trackChanges(ColourRef background);
+    // fresh: the picture holds only zero bytes (as a new one does), which
+    // stand for the background until a tile is first written or read: then
+    // the tile is filled with it. Memory of a large picture is taken only
+    // where it is used.
+    void trackChanges(ColourRef background, bool fresh = false);
     // Afterwards every pixel of the rectangle holds the background colour,
     // as after fillWholly(rect, background): nothing when the rectangle does
     // not lie wholly inside the picture. Without tracking it is that fill.
@@ -112,7 +116,13 @@ public:
     bool tileMarked(int x, int y) const {
         if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
         if (!tracking_) return true;
-        return marked_[size_t(y / kTileSize) * size_t(tileColumns_) + size_t(x / kTileSize)] != 0;
+        return marked_[size_t(y / kTileSize) * size_t(tileColumns_) + size_t(x / kTileSize)] ==
+               kTileMarked;
+    }
+    // Before the pixels of the rectangle (the whole picture when none) are
+    // read: its fresh tiles get the background.
+    void settle(const Rect* rect) const {
+        if (freshTiles_ != 0) settleRect(rect);
     }
 
 private:
@@ -122,6 +132,10 @@ private:
     void touched(int64_t left, int64_t top, int64_t right, int64_t bottom) {
         if (tracking_) markTiles(left, top, right, bottom);
     }
+    static constexpr uint8_t kTileClean = 0, kTileMarked = 1, kTileFresh = 2;
+    // Fills the fresh tile with the background; it is clean afterwards.
+    void freshen(int column, int row) const;
+    void settleRect(const Rect* rect) const;
     // Most rectangles are small sprites over one to four tiles.
     void markTiles(int64_t left, int64_t top, int64_t right, int64_t bottom) {
         left = left > 0 ? left : 0;
@@ -134,7 +148,10 @@ private:
         const int r0 = int(uint64_t(top) / kTileSize), r1 = int(uint64_t(bottom - 1) / kTileSize);
         for (int r = r0; r <= r1; ++r) {
             uint8_t* row = &marked_[size_t(r) * size_t(tileColumns_)];
-            for (int c = c0; c <= c1; ++c) row[c] = 1;
+            for (int c = c0; c <= c1; ++c) {
+                if (row[c] == kTileFresh) freshen(c, r);
+                row[c] = kTileMarked;
+            }
         }
     }
     void markAll(bool marked);
@@ -142,7 +159,9 @@ private:
     bool tracking_ = false;
     ColourRef background_ = 0;
     int tileColumns_ = 0, tileRows_ = 0;
-    std::vector<uint8_t> marked_;  // tileRows_ x tileColumns_, 1 where marked
+    // tileRows_ x tileColumns_, kTileMarked where marked.
+    mutable std::vector<uint8_t> marked_;
+    mutable size_t freshTiles_ = 0;
 
     SDL_Surface* surface_ = nullptr;
     int width_ = 0;
