@@ -313,3 +313,46 @@ bool registerViewPlatforms() {
 const bool g_viewPlatformsRegistered = registerViewPlatforms();
 
 }  // namespace
+
+namespace {
+
+// A whole frame (drawn) of a 3200x1200 map whose floor holds n item
+// spawners and nothing else: every item lies on the floor, so the frame's
+// cost beyond an empty map's is the items'. ns_per_item shows whether that
+// cost grows linearly with their number (the same figure for every n).
+void BM_ItemsFrame(benchmark::State& state) {
+    startOnce();
+    const int items = int(state.range(0));
+    bench_maps::MapLayout m;
+    m.width = 3200;
+    m.height = 1200;
+    m.platforms.push_back({0, m.height - 40, m.width, m.height});
+    bench_maps::addItems(m, items);
+    const std::vector<uint8_t> image = bench_maps::encode(m);
+    Game game(0, false);
+    if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
+        state.SkipWithError(game.loadError.c_str());
+        return;
+    }
+    // The items appear in the first frame and fall onto the floor.
+    for (int i = 0; i < 300; ++i) {
+        headless::advanceClock(16);
+        g_frameDelta = 16;
+        game.frame();
+    }
+    if (game.projectiles.size() != size_t(items)) {
+        state.SkipWithError("the items are not all lying on the map");
+        return;
+    }
+    for (auto _ : state) {
+        headless::advanceClock(16);
+        g_frameDelta = 16;
+        game.frame();
+    }
+    state.counters["ns_per_item"] =
+        benchmark::Counter(double(items), benchmark::Counter::kIsIterationInvariantRate |
+                                              benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ItemsFrame)->Arg(0)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

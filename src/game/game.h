@@ -86,7 +86,7 @@ constexpr int64_t kMaxMapPixels = 40000000;
 constexpr int32_t kMaxPlatforms = 20000;
 constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
 constexpr uint32_t kMaxSpawnPoints = 4096;
-constexpr uint32_t kMaxItemSpawners = 64;
+constexpr uint32_t kMaxItemSpawners = 1024;
 constexpr int32_t kMaxSoldiers = 64;  // MAXCLIENTS in a map file
 
 // One line of the kill feed: who killed whom with what, and when.
