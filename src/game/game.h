@@ -506,31 +506,44 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
     }
     // The walk's next step from here is the earliest platform after the last
     // one acted on whose side test is not 0 now: the ones between would see
-    // this same box and do nothing.
+    // this same box and do nothing. A shape whose platform did nothing is
+    // idle: the rest of its platforms would do the same nothing, until
+    // something changes. (Past kMaxIdle idle shapes, the others are walked
+    // through, to the same end.)
+    constexpr int kMaxIdle = 16;
+    const PlatformShape* idle[kMaxIdle];
+    int idleCount = 0;
     uint64_t after = 0;
-    uint32_t token = platformIndex_.newToken();
     for (;;) {
         const MovingBox m = box();
         const PlatformShape* bestShape = nullptr;
-        const PlatformShape::Member* best = nullptr;
+        uint64_t bestSerial = 0;
         int bestSide = kSideNone;
-        platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformShape& s) {
-            if (s.idleMark == token) return false;
+        platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformEntry& s) {
             const int side = boxSideHit(s, m);
             if (side == kSideNone) return false;
-            const PlatformShape::Member* next = s.firstAfter(after);
-            if (next && (!best || next->serial < best->serial)) {
-                best = next;
-                bestShape = &s;
+            for (int i = 0; i < idleCount; ++i)
+                if (idle[i] == s.shape) return false;
+            uint64_t serial = s.firstSerial;
+            if (serial <= after) {
+                const PlatformShape::Member* next = s.shape->firstAfter(after);
+                if (!next) return false;
+                serial = next->serial;
+            }
+            if (!bestShape || serial < bestSerial) {
+                bestShape = s.shape;
+                bestSerial = serial;
                 bestSide = side;
             }
             return false;
         });
-        if (!best) return;
-        after = best->serial;
-        if (apply(best->platform, bestSide))
-            bestShape->idleMark = token;
-        else
-            token = platformIndex_.newToken();
+        if (!bestShape) return;
+        after = bestSerial;
+        const PlatformShape::Member* best = bestShape->firstAfter(bestSerial - 1);
+        if (apply(best->platform, bestSide)) {
+            if (idleCount < kMaxIdle) idle[idleCount++] = bestShape;
+        } else {
+            idleCount = 0;
+        }
     }
 }

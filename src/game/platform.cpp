@@ -199,11 +199,10 @@ void solidRuns(const Game& game, const Platform* self, bool horizontal, int32_t 
     const float fixed = float(across);
     const int32_t lowProbe = probe(0), highProbe = probe(count - 1);
     const float lo = float(lowProbe), hi = float(highProbe);
-    auto visit = [&](const PlatformShape& s) {
-        if (s.members.size() == 1 && s.members[0].platform == self) return false;
+    auto visit = [&](const PlatformEntry& s) {
         const float aLow = horizontal ? s.left : s.top, aHigh = horizontal ? s.right : s.bottom;
         const float cLow = horizontal ? s.top : s.left, cHigh = horizontal ? s.bottom : s.right;
-        if (!(cLow < fixed && fixed < cHigh)) return false;
+        if (!(cLow < fixed && fixed < cHigh) || s.isOnly(self)) return false;
         // Probes strictly inside (aLow, aHigh) and inside 0 .. the map's edge.
         const int32_t first = firstIndexWhere(
             count, probe, [](int32_t v, float low, float) { return v >= 0 && low < float(v); },
@@ -387,8 +386,8 @@ void Game::rebuildPlatformIndex() {
 void Game::platformsThatMayShow(const ViewRect& area, std::vector<Platform*>& out) const {
     out.clear();
     platformIndex_.visitDrawn(area.left, area.top, area.right, area.bottom,
-                              [&](const PlatformShape& s) {
-                                  out.push_back(s.members.back().platform);
+                              [&](const PlatformEntry& s) {
+                                  out.push_back(s.shape->members.back().platform);
                                   return false;
                               });
     std::sort(out.begin(), out.end(),
@@ -524,9 +523,9 @@ bool Game::isSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
     if (x < 0 || x > mapWidth_ || y < 0 || y > mapHeight_) return false;
     const float fx = float(x), fy = float(y);
     bool solid = false;
-    platformIndex_.visitAt(fx, fy, [&](const PlatformShape& s) {
+    platformIndex_.visitAt(fx, fy, [&](const PlatformEntry& s) {
         if (!strictlyInside(s, fx, fy)) return false;
-        solid = s.members.size() > 1 || s.members[0].platform != excluded;
+        solid = !s.isOnly(excluded);
         return solid;
     });
     return solid;
@@ -538,9 +537,9 @@ Platform* Game::platformAt(int32_t x, int32_t y) const {
     if (platformSearch == PlatformSearch::PlainWalk) return walkPlatformAt(x, y);
     const float fx = float(x), fy = float(y);
     const PlatformShape::Member* first = nullptr;
-    platformIndex_.visitAt(fx, fy, [&](const PlatformShape& s) {
-        if (strictlyInside(s, fx, fy) && (!first || s.members[0].serial < first->serial))
-            first = &s.members[0];
+    platformIndex_.visitAt(fx, fy, [&](const PlatformEntry& s) {
+        if (strictlyInside(s, fx, fy) && (!first || s.firstSerial < first->serial))
+            first = &s.shape->members[0];
         return false;
     });
     return first ? first->platform : nullptr;
@@ -549,7 +548,7 @@ Platform* Game::platformAt(int32_t x, int32_t y) const {
 bool Game::isPathClear(float x1, float y1, float x2, float y2) const {
     if (platformSearch == PlatformSearch::PlainWalk) return walkIsPathClear(x1, y1, x2, y2);
     bool clear = true;
-    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const PlatformShape& s) {
+    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const PlatformEntry& s) {
         if (segmentHitsBox(s.left, s.top, s.right, s.bottom, x1, y1, x2, y2, nullptr, nullptr))
             clear = false;
         return !clear;
@@ -568,12 +567,12 @@ bool Game::castSegment(float x1, float y1, float x2, float y2, float& outX, floa
     float bestX = x2, bestY = y2;
     float bestDistance = distance(x1, y1, x2, y2);
     uint64_t bestSerial = 0;  // the end point wins every tie
-    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const PlatformShape& s) {
+    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const PlatformEntry& s) {
         float hx = 0, hy = 0;
         if (!segmentHitsBox(s.left, s.top, s.right, s.bottom, x1, y1, x2, y2, &hx, &hy))
             return false;
         const float d = distance(x1, y1, hx, hy);
-        const uint64_t serial = s.members[0].serial;
+        const uint64_t serial = s.firstSerial;
         if (d < bestDistance || (d == bestDistance && serial < bestSerial)) {
             bestDistance = d;
             bestSerial = serial;

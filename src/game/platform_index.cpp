@@ -96,8 +96,7 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
     }
     s->level = int32_t(chosen);
     Level& level = levels_[chosen];
-    const Entry entry{left,      top,        right,   bottom,  drawLeft, drawTop,
-                      drawRight, drawBottom, s->col0, s->row0, s};
+    const Entry entry = entryOf(*s);
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {
             level.cell(c, r).push_back(entry);
@@ -109,11 +108,36 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
     return s;
 }
 
+PlatformIndex::Entry PlatformIndex::entryOf(const PlatformShape& s) {
+    Entry e;
+    e.left = s.left;
+    e.top = s.top;
+    e.right = s.right;
+    e.bottom = s.bottom;
+    e.width = s.width;
+    e.height = s.height;
+    e.col0 = s.col0;
+    e.row0 = s.row0;
+    e.firstSerial = s.members.empty() ? 0 : s.members[0].serial;
+    e.shape = const_cast<PlatformShape*>(&s);
+    return e;
+}
+
+void PlatformIndex::renumber(PlatformShape& s) {
+    Level& level = levels_[size_t(s.level)];
+    const uint64_t first = s.members.empty() ? 0 : s.members[0].serial;
+    for (int32_t r = s.row0; r <= s.row1; ++r)
+        for (int32_t c = s.col0; c <= s.col1; ++c)
+            for (Entry& e : level.cell(c, r))
+                if (e.shape == &s) e.firstSerial = first;
+}
+
 void PlatformIndex::add(Platform* platform) {
     const Platform& p = *platform;
     PlatformShape* s = enter(keyOf(p), p.left, p.top, p.right, p.bottom, p.width, p.height);
     platform->serial = nextSerial_++;
     s->members.push_back(PlatformShape::Member{platform->serial, platform});
+    if (s->members.size() == 1) renumber(*s);
     ++platformCount_;
 }
 
@@ -126,9 +150,13 @@ void PlatformIndex::remove(Platform* platform) {
         std::lower_bound(m.begin(), m.end(), platform->serial,
                          [](const PlatformShape::Member& a, uint64_t v) { return a.serial < v; });
     if (it == m.end() || it->platform != platform) return;
+    const bool first = it == m.begin();
     m.erase(it);
     --platformCount_;
-    if (!m.empty()) return;
+    if (!m.empty()) {
+        if (first) renumber(*s);
+        return;
+    }
     Level& level = levels_[size_t(s->level)];
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {

@@ -44,6 +44,43 @@ struct PlatformShape {
     const Member* firstAfter(uint64_t serial) const;
 };
 
+// A shape as the visits hand it over: what the tests read of it, carried in
+// the grid's cells beside the shape itself, so that a visit reads the shape
+// only for one that the test takes. A shape spanning several cells has an
+// entry in each.
+struct PlatformEntry {
+    float left, top, right, bottom;
+    int32_t width, height;
+    int32_t col0, row0;  // the first cell of the shape in its level
+    // The serial of the shape's first platform in list order.
+    uint64_t firstSerial;
+    PlatformShape* shape;
+
+    // The pixels a picture of the shape covers when drawn: from its truncated
+    // left and top, its width and height (the stored right and bottom need
+    // not agree).
+    int32_t drawLeft() const { return int32_t(left); }
+    int32_t drawTop() const { return int32_t(top); }
+    int32_t drawRight() const { return int32_t(left) + width; }
+    int32_t drawBottom() const { return int32_t(top) + height; }
+    // The first member after `serial` in list order, or none.
+    const PlatformShape::Member* firstAfter(uint64_t serial) const {
+        return serial < firstSerial ? &shape->members[0] : shape->firstAfter(serial);
+    }
+    // Whether the shape is one platform and that one is `p`.
+    bool isOnly(const Platform* p) const {
+        return shape->members.size() == 1 && shape->members[0].platform == p;
+    }
+
+    // Whether the closed box meets the closed query box (qL..qR, qT..qB).
+    bool meets(float qL, float qT, float qR, float qB) const {
+        return left <= qR && right >= qL && top <= qB && bottom >= qT;
+    }
+    bool meetsInside(float qL, float qT, float qR, float qB) const {
+        return left < qR && right > qL && top < qB && bottom > qT;
+    }
+};
+
 // std::fmin and std::fmax without the library call: the same value, a NaN
 // giving way to the other argument, except that of a zero and a negative
 // zero either may come out (every use here only compares the result).
@@ -82,7 +119,7 @@ public:
     size_t entryCount() const { return entryCount_; }
     size_t levelCount() const { return levels_.size(); }
 
-    // The visits call f(const PlatformShape&) once per shape; f returns true
+    // The visits call f(const PlatformEntry&) once per shape; f returns true
     // to stop. Nothing may be added or removed during a visit.
     // visitAt: the shapes whose open box may hold the point.
     template <typename F>
@@ -135,23 +172,8 @@ private:
         if (!(c >= 1)) return 0;
         return c >= double(count - 1) ? count - 1 : int32_t(c);
     }
-    // A shape as a cell holds it: its box beside the pointer, so that the
-    // visits pass over the shapes that cannot be near without reading them.
-    struct Entry {
-        float left, top, right, bottom;
-        // The pixels a picture of the shape covers when drawn: from its
-        // truncated left and top, its width and height (the stored right
-        // and bottom need not agree).
-        int32_t drawLeft, drawTop, drawRight, drawBottom;
-        int32_t col0, row0;
-        PlatformShape* shape;
-        // Whether the closed box meets the closed query box (qL..qR, qT..qB).
-        bool meets(float qL, float qT, float qR, float qB) const {
-            return left <= qR && right >= qL && top <= qB && bottom >= qT;
-        }
-        bool meetsInside(float qL, float qT, float qR, float qB) const {
-            return left < qR && right > qL && top < qB && bottom > qT;
-        }
+    // A shape as a cell holds it.
+    struct Entry : PlatformEntry {
         // The same for the box between its edges, whichever way round they
         // are stored: a crossing is reported on an edge, so it lies in there.
         bool spansInto(double qL, double qT, double qR, double qB) const {
@@ -159,6 +181,9 @@ private:
                    lesser(top, bottom) <= qB && greater(top, bottom) >= qT;
         }
     };
+    static Entry entryOf(const PlatformShape& s);
+    // After the shape's first member changed: every entry of it told.
+    void renumber(PlatformShape& s);
     // One grid: cells of kCellSize << its number, a bit per cell that holds a
     // shape, and the count of shapes it holds (a level without any costs a
     // query nothing).
@@ -221,8 +246,10 @@ private:
 
 template <typename F>
 void PlatformIndex::visitEverything(F& f) const {
-    for (const auto& entry : shapes_)
-        if (f(static_cast<const PlatformShape&>(*entry.second))) return;
+    for (const auto& entry : shapes_) {
+        const Entry e = entryOf(*entry.second);
+        if (f(static_cast<const PlatformEntry&>(e))) return;
+    }
 }
 
 template <typename F>
@@ -249,7 +276,7 @@ void PlatformIndex::visitCellsOfBox(float left, float top, float right, float bo
                     if (!e.meetsInside(left, top, right, bottom)) continue;
                     if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
                         continue;
-                    if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+                    if (f(static_cast<const PlatformEntry&>(e))) return;
                 }
     }
 }
@@ -269,12 +296,12 @@ void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c)
                 for (const Entry& e : level.cell(c, r)) {
-                    if (e.drawLeft >= right || e.drawTop >= bottom || e.drawRight <= left ||
-                        e.drawBottom <= top)
+                    if (e.drawLeft() >= right || e.drawTop() >= bottom || e.drawRight() <= left ||
+                        e.drawBottom() <= top)
                         continue;
                     if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
                         continue;
-                    if (f(static_cast<const PlatformShape&>(*e.shape))) return;
+                    if (f(static_cast<const PlatformEntry&>(e))) return;
                 }
     }
 }
@@ -315,7 +342,7 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
                         if (!e.meets(qL, qT, qR, qB)) continue;
                         if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
                             continue;
-                        if (f(static_cast<const PlatformShape&>(*e.shape))) return true;
+                        if (f(static_cast<const PlatformEntry&>(e))) return true;
                     }
             return false;
         }
@@ -353,7 +380,7 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
                     e.shape->visitMark == mark)
                     continue;
                 e.shape->visitMark = mark;
-                if (f(static_cast<const PlatformShape&>(*e.shape))) return true;
+                if (f(static_cast<const PlatformEntry&>(e))) return true;
             }
     }
     return false;
