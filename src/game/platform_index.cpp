@@ -45,6 +45,7 @@ void PlatformIndex::reset(int32_t mapWidth, int32_t mapHeight) {
     for (auto& entry : shapes_) delete entry.second;
     shapes_.clear();
     levels_.clear();
+    entries_.clear();
     const int64_t width = std::max<int32_t>(mapWidth, 0), height = std::max<int32_t>(mapHeight, 0);
     // Levels up to the first of one cell, which takes any shape.
     for (int64_t size = kCellSize;; size *= 2) {
@@ -95,11 +96,12 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
         if (cells <= kMaxCellsPerShape || chosen + 1 == levels_.size()) break;
     }
     s->level = int32_t(chosen);
+    s->id = uint32_t(entries_.size());
+    entries_.push_back(entryOf(*s));
     Level& level = levels_[chosen];
-    const Entry entry = entryOf(*s);
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {
-            level.cell(c, r).push_back(entry);
+            level.cell(c, r).push_back(s->id);
             level.setOccupied(c, r, true);
             ++entryCount_;
         }
@@ -124,12 +126,7 @@ PlatformIndex::Entry PlatformIndex::entryOf(const PlatformShape& s) {
 }
 
 void PlatformIndex::renumber(PlatformShape& s) {
-    Level& level = levels_[size_t(s.level)];
-    const uint64_t first = s.members.empty() ? 0 : s.members[0].serial;
-    for (int32_t r = s.row0; r <= s.row1; ++r)
-        for (int32_t c = s.col0; c <= s.col1; ++c)
-            for (Entry& e : level.cell(c, r))
-                if (e.shape == &s) e.firstSerial = first;
+    entries_[s.id].firstSerial = s.members.empty() ? 0 : s.members[0].serial;
 }
 
 void PlatformIndex::add(Platform* platform) {
@@ -161,12 +158,25 @@ void PlatformIndex::remove(Platform* platform) {
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {
             auto& list = level.cell(c, r);
-            list.erase(std::find_if(list.begin(), list.end(),
-                                    [s](const Entry& e) { return e.shape == s; }));
+            list.erase(std::find(list.begin(), list.end(), s->id));
             if (list.empty()) level.setOccupied(c, r, false);
             --entryCount_;
         }
     --level.shapes;
+    // The last entry of the table takes the place of the removed one.
+    const uint32_t last = uint32_t(entries_.size() - 1);
+    if (s->id != last) {
+        PlatformShape* moved = entries_[last].shape;
+        entries_[s->id] = entries_[last];
+        Level& movedLevel = levels_[size_t(moved->level)];
+        for (int32_t r = moved->row0; r <= moved->row1; ++r)
+            for (int32_t c = moved->col0; c <= moved->col1; ++c) {
+                auto& list = movedLevel.cell(c, r);
+                *std::find(list.begin(), list.end(), last) = s->id;
+            }
+        moved->id = s->id;
+    }
+    entries_.pop_back();
     shapes_.erase(found);
     delete s;
 }

@@ -36,6 +36,7 @@ struct PlatformShape {
     };
     std::vector<Member> members;
     int32_t level = 0;
+    uint32_t id = 0;  // its place in the index's table of entries
     int32_t col0 = 0, col1 = 0, row0 = 0, row1 = 0;
     mutable uint32_t visitMark = 0;  // the query that saw it last
     mutable uint32_t idleMark = 0;   // see PlatformIndex::newToken
@@ -44,10 +45,9 @@ struct PlatformShape {
     const Member* firstAfter(uint64_t serial) const;
 };
 
-// A shape as the visits hand it over: what the tests read of it, carried in
-// the grid's cells beside the shape itself, so that a visit reads the shape
-// only for one that the test takes. A shape spanning several cells has an
-// entry in each.
+// A shape as the visits hand it over: what the tests read of it, kept in one
+// compact table beside the shapes themselves (the cells hold only places in
+// it), so that a visit reads the shape only for one that the test takes.
 struct PlatformEntry {
     float left, top, right, bottom;
     int32_t width, height;
@@ -115,7 +115,7 @@ public:
 
     size_t platformCount() const { return platformCount_; }
     size_t shapeCount() const { return shapes_.size(); }
-    // The entries of all cells together: a few per shape.
+    // The places held by all cells together: a few per shape.
     size_t entryCount() const { return entryCount_; }
     size_t levelCount() const { return levels_.size(); }
 
@@ -172,7 +172,7 @@ private:
         if (!(c >= 1)) return 0;
         return c >= double(count - 1) ? count - 1 : int32_t(c);
     }
-    // A shape as a cell holds it.
+    // A shape as the table holds it.
     struct Entry : PlatformEntry {
         // The same for the box between its edges, whichever way round they
         // are stored: a crossing is reported on an edge, so it lies in there.
@@ -191,17 +191,17 @@ private:
         double perCell = 1.0 / kCellSize;  // 1 / the side of a cell, exact
         double cellSize = kCellSize;
         int32_t cols = 1, rows = 1;
-        std::vector<std::vector<Entry>> cells;
+        std::vector<std::vector<uint32_t>> cells;  // places in the table
         size_t wordsPerRow = 1;
         std::vector<uint64_t> occupied;
         size_t shapes = 0;
 
         int32_t colOf(double x) const { return clampedCell(x, perCell, cols); }
         int32_t rowOf(double y) const { return clampedCell(y, perCell, rows); }
-        std::vector<Entry>& cell(int32_t col, int32_t row) {
+        std::vector<uint32_t>& cell(int32_t col, int32_t row) {
             return cells[size_t(row) * size_t(cols) + size_t(col)];
         }
-        const std::vector<Entry>& cell(int32_t col, int32_t row) const {
+        const std::vector<uint32_t>& cell(int32_t col, int32_t row) const {
             return cells[size_t(row) * size_t(cols) + size_t(col)];
         }
         // The first cell from column c on (up to last) in the row that holds
@@ -236,6 +236,7 @@ private:
                         uint32_t& mark) const;
 
     std::vector<Level> levels_;
+    std::vector<Entry> entries_;  // one per shape, at the shape's id
     std::unordered_map<Key, PlatformShape*, KeyHash> shapes_;
     uint64_t nextSerial_ = 1;
     size_t platformCount_ = 0;
@@ -246,10 +247,8 @@ private:
 
 template <typename F>
 void PlatformIndex::visitEverything(F& f) const {
-    for (const auto& entry : shapes_) {
-        const Entry e = entryOf(*entry.second);
+    for (const Entry& e : entries_)
         if (f(static_cast<const PlatformEntry&>(e))) return;
-    }
 }
 
 template <typename F>
@@ -272,7 +271,8 @@ void PlatformIndex::visitCellsOfBox(float left, float top, float right, float bo
         const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c)
-                for (const Entry& e : level.cell(c, r)) {
+                for (uint32_t id : level.cell(c, r)) {
+                    const Entry& e = entries_[id];
                     if (!e.meetsInside(left, top, right, bottom)) continue;
                     if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
                         continue;
@@ -295,7 +295,8 @@ void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t
         const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c)
-                for (const Entry& e : level.cell(c, r)) {
+                for (uint32_t id : level.cell(c, r)) {
+                    const Entry& e = entries_[id];
                     if (e.drawLeft() >= right || e.drawTop() >= bottom || e.drawRight() <= left ||
                         e.drawBottom() <= top)
                         continue;
@@ -338,7 +339,8 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         if (c1 - c0 <= 1 && r1 - r0 <= 1) {
             for (int32_t r = r0; r <= r1; ++r)
                 for (int32_t c = c0; c <= c1; ++c)
-                    for (const Entry& e : level.cell(c, r)) {
+                    for (uint32_t id : level.cell(c, r)) {
+                    const Entry& e = entries_[id];
                         if (!e.meets(qL, qT, qR, qB)) continue;
                         if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
                             continue;
@@ -375,7 +377,8 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         const int32_t c0 = level.colOf(sL), c1 = level.colOf(sR);
         for (int32_t c = level.nextOccupied(r, c0, c1); c <= c1;
              c = level.nextOccupied(r, c + 1, c1))
-            for (const Entry& e : level.cell(c, r)) {
+            for (uint32_t id : level.cell(c, r)) {
+                    const Entry& e = entries_[id];
                 if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||
                     e.shape->visitMark == mark)
                     continue;
