@@ -516,12 +516,14 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
     uint64_t after = 0;
     for (;;) {
         const MovingBox m = box();
+        // Only the side of the platform chosen is needed: every platform the
+        // box touches has one.
+        const PlatformEntry* bestEntry = nullptr;
         const PlatformShape* bestShape = nullptr;
+        Platform* bestPlatform = nullptr;
         uint64_t bestSerial = 0;
-        int bestSide = kSideNone;
         platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformEntry& s) {
-            const int side = boxSideHit(s, m);
-            if (side == kSideNone) return false;
+            if (!boxTouches(s, m)) return false;
             for (int i = 0; i < idleCount; ++i)
                 if (idle[i] == s.shape) return false;
             uint64_t serial = s.firstSerial;
@@ -531,16 +533,17 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
                 serial = next->serial;
             }
             if (!bestShape || serial < bestSerial) {
+                bestEntry = &s;
                 bestShape = s.shape;
+                bestPlatform = s.platformOf(serial);
                 bestSerial = serial;
-                bestSide = side;
             }
             return false;
         });
         if (!bestShape) return;
+        const int bestSide = boxSideHit(*bestEntry, m);
         after = bestSerial;
-        const PlatformShape::Member* best = bestShape->firstAfter(bestSerial - 1);
-        if (apply(best->platform, bestSide)) {
+        if (apply(bestPlatform, bestSide)) {
             if (idleCount < kMaxIdle) idle[idleCount++] = bestShape;
         } else {
             idleCount = 0;

@@ -114,9 +114,15 @@ inline double relativeOffset(double offset, int32_t size) {
     return offset == 0 ? 0.0 : HUGE_VAL;
 }
 
+// Whether the side test finds any side: it does for every overlap.
+template <typename Box>
+bool boxTouches(const Box& p, const MovingBox& m) {
+    return !(m.br <= p.left || m.bl >= p.right || m.bb <= p.top || m.bt >= p.bottom);
+}
+
 template <typename Box>
 int boxSideHit(const Box& p, const MovingBox& m) {
-    if (m.br <= p.left || m.bl >= p.right || m.bb <= p.top || m.bt >= p.bottom) return kSideNone;
+    if (!boxTouches(p, m)) return kSideNone;
     const float cx = p.left + (p.right - p.left) / 2;
     const float cy = p.top + (p.bottom - p.top) / 2;
     const double fx = relativeOffset(std::fabs(double(m.px) - double(cx)), p.width);

@@ -121,12 +121,14 @@ PlatformIndex::Entry PlatformIndex::entryOf(const PlatformShape& s) {
     e.col0 = s.col0;
     e.row0 = s.row0;
     e.firstSerial = s.members.empty() ? 0 : s.members[0].serial;
+    e.firstPlatform = s.members.empty() ? nullptr : s.members[0].platform;
     e.shape = const_cast<PlatformShape*>(&s);
     return e;
 }
 
 void PlatformIndex::renumber(PlatformShape& s) {
     entries_[s.id].firstSerial = s.members.empty() ? 0 : s.members[0].serial;
+    entries_[s.id].firstPlatform = s.members.empty() ? nullptr : s.members[0].platform;
 }
 
 void PlatformIndex::add(Platform* platform) {

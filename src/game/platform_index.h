@@ -52,8 +52,9 @@ struct PlatformEntry {
     float left, top, right, bottom;
     int32_t width, height;
     int32_t col0, row0;  // the first cell of the shape in its level
-    // The serial of the shape's first platform in list order.
+    // The serial of the shape's first platform in list order, and that one.
     uint64_t firstSerial;
+    Platform* firstPlatform;
     PlatformShape* shape;
 
     // The pixels a picture of the shape covers when drawn: from its truncated
@@ -67,9 +68,13 @@ struct PlatformEntry {
     const PlatformShape::Member* firstAfter(uint64_t serial) const {
         return serial < firstSerial ? &shape->members[0] : shape->firstAfter(serial);
     }
+    // The member of this serial, which the shape holds.
+    Platform* platformOf(uint64_t serial) const {
+        return serial == firstSerial ? firstPlatform : shape->firstAfter(serial - 1)->platform;
+    }
     // Whether the shape is one platform and that one is `p`.
     bool isOnly(const Platform* p) const {
-        return shape->members.size() == 1 && shape->members[0].platform == p;
+        return firstPlatform == p && shape->members.size() == 1;
     }
 
     // Whether the closed box meets the closed query box (qL..qR, qT..qB).
