@@ -81,10 +81,8 @@ constexpr int32_t kItemPeriodMs = 12000;
 constexpr int32_t kMaxMapSide = 8192;
 constexpr int64_t kMaxMapPixels = 40000000;
 // What one map may hold, for loaded maps and the editor alike (the README
-// says how they were chosen). Every platform holds a picture of its size, so
-// the sum of their areas is the memory a map asks for.
+// says how they were chosen).
 constexpr int32_t kMaxPlatforms = 20000;
-constexpr int64_t kMaxPlatformPixels = 4 * kMaxMapPixels;
 constexpr uint32_t kMaxSpawnPoints = 4096;
 constexpr uint32_t kMaxItemSpawners = 1024;
 constexpr int32_t kMaxSoldiers = 64;  // MAXCLIENTS in a map file

@@ -45,6 +45,7 @@ void PlatformIndex::reset(int32_t mapWidth, int32_t mapHeight) {
     for (auto& entry : shapes_) delete entry.second;
     shapes_.clear();
     levels_.clear();
+    active_.clear();
     entries_.clear();
     const int64_t width = std::max<int32_t>(mapWidth, 0), height = std::max<int32_t>(mapHeight, 0);
     // Levels up to the first of one cell, which takes any shape.
@@ -105,9 +106,15 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
             level.setOccupied(c, r, true);
             ++entryCount_;
         }
-    ++level.shapes;
+    if (++level.shapes == 1) findActive();
     shapes_.emplace(key, s);
     return s;
+}
+
+void PlatformIndex::findActive() {
+    active_.clear();
+    for (const Level& level : levels_)
+        if (level.shapes != 0) active_.push_back(&level);
 }
 
 PlatformIndex::Entry PlatformIndex::entryOf(const PlatformShape& s) {
@@ -164,7 +171,7 @@ void PlatformIndex::remove(Platform* platform) {
             if (list.empty()) level.setOccupied(c, r, false);
             --entryCount_;
         }
-    --level.shapes;
+    if (--level.shapes == 0) findActive();
     // The last entry of the table takes the place of the removed one.
     const uint32_t last = uint32_t(entries_.size() - 1);
     if (s->id != last) {

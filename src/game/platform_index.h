@@ -104,7 +104,10 @@ public:
     // doubles it.
     static constexpr int32_t kCellSize = 64;
     // The most cells of its level one shape is entered in.
-    static constexpr int32_t kMaxCellsPerShape = 16;
+    // A cell holds a 4-byte place per shape, so this bounds the index at
+    // about 1 KB per platform, and keeps the long floors of real maps in the
+    // finest level.
+    static constexpr int32_t kMaxCellsPerShape = 256;
 
     PlatformIndex() { reset(0, 0); }
     ~PlatformIndex();
@@ -223,6 +226,11 @@ private:
             }
             return last + 1;
         }
+        // The bits are few and stay in cache, where the cells' lists would
+        // not: an empty cell is passed over without reading its list.
+        bool occupiedAt(int32_t col, int32_t row) const {
+            return (occupied[size_t(row) * wordsPerRow + (size_t(col) >> 6)] >> (col & 63)) & 1;
+        }
         void setOccupied(int32_t col, int32_t row, bool on) {
             uint64_t& word = occupied[size_t(row) * wordsPerRow + (size_t(col) >> 6)];
             const uint64_t bit = uint64_t(1) << (col & 63);
@@ -240,7 +248,10 @@ private:
     bool visitSegmentIn(const Level& level, float x1, float y1, float x2, float y2, F& f,
                         uint32_t& mark) const;
 
+    static inline const std::vector<uint32_t> kNoIds;
     std::vector<Level> levels_;
+    std::vector<const Level*> active_;  // the levels that hold shapes, finest first
+    void findActive();
     std::vector<Entry> entries_;  // one per shape, at the shape's id
     std::unordered_map<Key, PlatformShape*, KeyHash> shapes_;
     uint64_t nextSerial_ = 1;
@@ -270,13 +281,13 @@ void PlatformIndex::visitCellsOfBox(float left, float top, float right, float bo
         visitEverything(f);
         return;
     }
-    for (const Level& level : levels_) {
-        if (level.shapes == 0) continue;
+    for (const Level* each : active_) {
+        const Level& level = *each;
         const int32_t c0 = level.colOf(left), c1 = level.colOf(right);
         const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c)
-                for (uint32_t id : level.cell(c, r)) {
+                for (uint32_t id : (level.occupiedAt(c, r) ? level.cell(c, r) : kNoIds)) {
                     const Entry& e = entries_[id];
                     if (!e.meetsInside(left, top, right, bottom)) continue;
                     if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
@@ -294,13 +305,13 @@ void PlatformIndex::visitInterior(float left, float top, float right, float bott
 template <typename F>
 void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                F&& f) const {
-    for (const Level& level : levels_) {
-        if (level.shapes == 0) continue;
+    for (const Level* each : active_) {
+        const Level& level = *each;
         const int32_t c0 = level.colOf(left), c1 = level.colOf(right);
         const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c)
-                for (uint32_t id : level.cell(c, r)) {
+                for (uint32_t id : (level.occupiedAt(c, r) ? level.cell(c, r) : kNoIds)) {
                     const Entry& e = entries_[id];
                     if (e.drawLeft() >= right || e.drawTop() >= bottom || e.drawRight() <= left ||
                         e.drawBottom() <= top)
@@ -319,8 +330,8 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
         return;
     }
     uint32_t mark = 0;  // taken when a level needs one
-    for (const Level& level : levels_)
-        if (level.shapes != 0 && visitSegmentIn(level, x1, y1, x2, y2, f, mark)) return;
+    for (const Level* level : active_)
+        if (visitSegmentIn(*level, x1, y1, x2, y2, f, mark)) return;
 }
 
 // One level of visitSegment; true when f asked to stop. A test rejects every
@@ -344,8 +355,8 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         if (c1 - c0 <= 1 && r1 - r0 <= 1) {
             for (int32_t r = r0; r <= r1; ++r)
                 for (int32_t c = c0; c <= c1; ++c)
-                    for (uint32_t id : level.cell(c, r)) {
-                    const Entry& e = entries_[id];
+                    for (uint32_t id : (level.occupiedAt(c, r) ? level.cell(c, r) : kNoIds)) {
+                        const Entry& e = entries_[id];
                         if (!e.meets(qL, qT, qR, qB)) continue;
                         if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
                             continue;
@@ -383,7 +394,7 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         for (int32_t c = level.nextOccupied(r, c0, c1); c <= c1;
              c = level.nextOccupied(r, c + 1, c1))
             for (uint32_t id : level.cell(c, r)) {
-                    const Entry& e = entries_[id];
+                const Entry& e = entries_[id];
                 if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||
                     e.shape->visitMark == mark)
                     continue;
