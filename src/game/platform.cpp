@@ -95,8 +95,8 @@ void Platform::drawPicture(Sprite* target, int x, int y, const Rect& part) const
     auto fill = [&](const Rect& r, ColourRef colour) {
         const Rect cut = overlap(r, part);
         if (cut.left < cut.right && cut.top < cut.bottom)
-            target->fillRect(x + cut.left, y + cut.top, cut.right - cut.left, cut.bottom - cut.top,
-                             colour);
+            target->fillWholly(Rect{x + cut.left, y + cut.top, x + cut.right, y + cut.bottom},
+                               colour);
     };
     fill(part, kWhite);
     const int32_t pen = pen_ < 1 ? 1 : pen_;

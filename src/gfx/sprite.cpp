@@ -242,11 +242,13 @@ void Sprite::trackChanges(ColourRef background, bool fresh) {
     const bool zeros = fresh && surface_;
     marked_.assign(size_t(tileColumns_) * size_t(tileRows_), zeros ? kTileFresh : kTileMarked);
     freshTiles_ = zeros ? marked_.size() : 0;
+    freshInRow_.assign(size_t(tileRows_), zeros ? tileColumns_ : 0);
 }
 
 void Sprite::markAll(bool marked) {
     std::fill(marked_.begin(), marked_.end(), marked ? kTileMarked : kTileClean);
     freshTiles_ = 0;
+    std::fill(freshInRow_.begin(), freshInRow_.end(), 0);
 }
 
 void Sprite::freshen(int column, int row) const {
@@ -254,6 +256,7 @@ void Sprite::freshen(int column, int row) const {
     if (tile != kTileFresh) return;
     tile = kTileClean;
     --freshTiles_;
+    --freshInRow_[size_t(row)];
     if (!surface_) return;
     const Rect r{column * kTileSize, row * kTileSize, std::min((column + 1) * kTileSize, width_),
                  std::min((row + 1) * kTileSize, height_)};
@@ -266,9 +269,17 @@ void Sprite::settleRect(const Rect* rect) const {
     const int left = std::max(r.left, 0), top = std::max(r.top, 0);
     const int right = std::min(r.right, width_), bottom = std::min(r.bottom, height_);
     if (left >= right || top >= bottom) return;
-    for (int row = top / kTileSize; row <= (bottom - 1) / kTileSize; ++row)
-        for (int column = left / kTileSize; column <= (right - 1) / kTileSize; ++column)
+    const int first = left / kTileSize, last = (right - 1) / kTileSize;
+    for (int row = top / kTileSize; row <= (bottom - 1) / kTileSize; ++row) {
+        if (freshInRow_[size_t(row)] == 0) continue;
+        const uint8_t* tiles = &marked_[size_t(row) * size_t(tileColumns_)];
+        for (int column = first; column <= last; ++column) {
+            const void* fresh = std::memchr(tiles + column, kTileFresh, size_t(last - column + 1));
+            if (!fresh) break;
+            column = int(static_cast<const uint8_t*>(fresh) - tiles);
             freshen(column, row);
+        }
+    }
 }
 
 // In each row of tiles the rectangle meets, the runs of marked tiles are

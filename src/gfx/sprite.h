@@ -162,6 +162,7 @@ private:
     // tileRows_ x tileColumns_, kTileMarked where marked.
     mutable std::vector<uint8_t> marked_;
     mutable size_t freshTiles_ = 0;
+    mutable std::vector<int> freshInRow_;  // per row of tiles, so that settling passes rows
 
     SDL_Surface* surface_ = nullptr;
     int width_ = 0;
