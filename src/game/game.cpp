@@ -103,6 +103,7 @@ Game::~Game() {
     clearPlatforms();
     // Re-arms the spawners of the items still lying on the map.
     for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
+    if (display_) display_->takeBackView(mapCanvas, true);
     delete mapCanvas;
     mapCanvas = nullptr;
     delete blankView;
@@ -121,6 +122,7 @@ Game::~Game() {
 void Game::setMapSize(int32_t width, int32_t height) {
     mapWidth_ = width;
     mapHeight_ = height;
+    if (display_) display_->takeBackView(mapCanvas, true);
     delete mapCanvas;
     mapCanvas = new Sprite(display_, std::max(width, kViewWidth), std::max(height, kViewHeight));
     // The view is cleared to white every frame: only what was drawn since
@@ -292,6 +294,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (draw) {
+        // A view shown earlier in this pass is drawn again from the world.
+        if (display_) display_->takeBackView(mapCanvas, false);
         // The view may still move in this frame (player 1 is centred on below,
         // the editor scrolls), and nothing else is drawn before it does: the
         // platforms are drawn for wherever it will be.
@@ -350,10 +354,13 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
     }
 }
 
+// The frame is the canvas's view itself where the Display can show it so;
+// the HUD and whatever comes after are drawn over it there.
 void Game::drawView() {
     const ViewRect v = shownView();
     const Rect shown{v.left, v.top, v.right, v.bottom};
-    drawOnto(display_, mapCanvas, 0, 0, false, &shown);
+    if (!display_ || !display_->showView(mapCanvas, shown))
+        drawOnto(display_, mapCanvas, 0, 0, false, &shown);
     drawHud();
     drawMessage();
 }

@@ -9,12 +9,23 @@
 // full 800x600 picture), so the back buffer keeps its contents from frame to
 // frame, as a single buffer would, at no cost to the usual frame.
 //
+// A frame whose picture already lies in a larger one (the map canvas, where
+// the world is drawn) need not be copied out of it: showView makes that
+// rectangle of the picture the back buffer for the rest of the frame. What
+// the frame draws over it (HUD, console, cursor) goes into the picture, the
+// pixels it covers saved first; once presented, or when the owner takes its
+// picture back, they are put back, so the owner finds its picture as it left
+// it. The present then makes the one copy of the frame there is, into the
+// platform's own surface or texture.
+//
 // Copies never clip: a copy whose source rectangle is not wholly inside the
 // source, or whose destination is not wholly inside the back buffer, draws
 // nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/pixels.h"
 #include "gfx/rect.h"
@@ -46,6 +57,19 @@ public:
     // rectangle not wholly inside the back buffer fills nothing.
     void fillRect(const Rect& rect, ColourRef colour);
 
+    // Makes the rectangle of the picture (exactly the back buffer's size,
+    // wholly inside it, in the display's format) the back buffer until the
+    // present, as if it had been copied there whole. False, and nothing
+    // changed, when it cannot: the caller copies the rectangle instead. A
+    // view shown before in the same frame is taken back first.
+    bool showView(Sprite* picture, const Rect& rect);
+    // Puts back the pixels of the picture that drawing over its shown view
+    // covered, and stops showing it; nothing when it is not shown. The owner
+    // calls it before changing the picture or freeing it. keepFrame: the
+    // frame drawn so far goes on in the Display's own back buffer (a copy);
+    // otherwise the frame is to be drawn again.
+    void takeBackView(const Sprite* picture, bool keepFrame);
+
     // Counts the frame and hands the back buffer to the platform's presenter.
     bool present();
 
@@ -61,11 +85,34 @@ public:
 private:
     // Brings the back buffer up to the last presented picture if it is behind.
     void catchUp();
+    // The surface drawn into: the shown view, or the own back buffer.
+    SDL_Surface* target() const { return shown_ ? view_ : backBuffer_; }
+    // Saves the pixels of the shown view under the rectangle about to be
+    // drawn (nothing when no view is shown or it does not fit).
+    void saveUnder(const Rect& rect);
+    // Writes the saved pixels back, the last saved first, and forgets them.
+    void restoreUnder();
+
+    struct Saved {
+        Rect rect;
+        size_t offset;  // into saved_
+    };
 
     bool ready_ = true;
     SDL_Surface* backBuffer_ = nullptr;  // the one drawn into
     SDL_Surface* presented_ = nullptr;   // the one last handed to the platform
     bool behind_ = false;                // backBuffer_ does not hold presented_'s picture
+    // The shown view: a surface over the owner's pixels, while shown_.
+    SDL_Surface* view_ = nullptr;
+    const Sprite* viewOwner_ = nullptr;  // the view's picture, until taken back
+    Rect viewRect_{};
+    bool shown_ = false;
+    // The last present showed the owner's view: a frame that draws without
+    // covering the back buffer starts from that view (without what was drawn
+    // over it, which has been put back).
+    bool presentedView_ = false;
+    std::vector<Saved> savedRects_;
+    std::vector<uint8_t> saved_;
     uint32_t pixelFormat_ = 0;
     int bitsPerPixel_ = 16;
     uint32_t fpsWindowStart_ = 0;

@@ -118,7 +118,10 @@ struct Backend {
     // Shows an 800x600 back buffer, scaled with its aspect kept, waiting for
     // the vertical retrace where the backend has one. The backend may keep the
     // surface (by a reference of its own) and show it until the next present;
-    // the caller draws into it again only after presenting another one.
+    // the caller draws into it again only after presenting another one. A
+    // surface over pixels it does not own (SDL_PREALLOC: the Display's window
+    // onto a larger picture) is read during the call alone: a backend that
+    // keeps it copies its pixels.
     void (*present)(SDL_Surface* backBuffer);
     // Whether present waits for the vertical retrace (the default); a timed
     // demo plays as fast as the machine can.

@@ -31,11 +31,14 @@ struct Voice {
 };
 
 // The last presented frame: the presented surface itself, held by a
-// reference of its own. The Display never draws into a surface it has
-// presented until it has presented another one (it keeps two back buffers),
-// so holding the surface costs no copy.
+// reference of its own. The Display never draws into a surface of its own it
+// has presented until it has presented another one (it keeps two back
+// buffers), so holding the surface costs no copy. A surface over another
+// picture's pixels is copied (into `copy`, kept for the next such frame), as
+// a window's present copies every frame into its texture.
 struct Frame {
     SDL_Surface* surface = nullptr;
+    SDL_Surface* copy = nullptr;
 };
 
 struct State {
@@ -63,8 +66,28 @@ State& state() {
 }
 
 void freeFrame(Frame& f) {
-    if (f.surface) SDL_FreeSurface(f.surface);
+    if (f.surface && f.surface != f.copy) SDL_FreeSurface(f.surface);
     f.surface = nullptr;
+}
+
+// The frame's own copy of a surface over borrowed pixels.
+SDL_Surface* copyOf(Frame& f, SDL_Surface* from) {
+    SDL_Surface*& c = f.copy;
+    if (c && (c->w != from->w || c->h != from->h || c->format->format != from->format->format)) {
+        if (f.surface == c) f.surface = nullptr;
+        SDL_FreeSurface(c);
+        c = nullptr;
+    }
+    if (!c)
+        c = SDL_CreateRGBSurfaceWithFormat(0, from->w, from->h, from->format->BitsPerPixel,
+                                           from->format->format);
+    if (!c) return nullptr;
+    const size_t row = size_t(from->w) * from->format->BytesPerPixel;
+    for (int y = 0; y < from->h; ++y)
+        std::memcpy(static_cast<uint8_t*>(c->pixels) + size_t(y) * size_t(c->pitch),
+                    static_cast<const uint8_t*>(from->pixels) + size_t(y) * size_t(from->pitch),
+                    row);
+    return c;
 }
 
 Voice* findVoice(platform::VoiceId id) {
@@ -121,6 +144,11 @@ void setPresentWait(bool) {}
 void present(SDL_Surface* backBuffer) {
     State& s = state();
     ++s.frames;
+    if (backBuffer && (backBuffer->flags & SDL_PREALLOC)) {
+        freeFrame(s.lastFrame);
+        s.lastFrame.surface = copyOf(s.lastFrame, backBuffer);
+        return;
+    }
     if (!backBuffer || backBuffer == s.lastFrame.surface) return;
     freeFrame(s.lastFrame);
     ++backBuffer->refcount;
@@ -227,6 +255,7 @@ void reset() {
     platform::setMasterVolume(platform::kFullVolume);
     State& s = state();
     freeFrame(s.lastFrame);
+    if (s.lastFrame.copy) SDL_FreeSurface(s.lastFrame.copy);
     s = State();
 }
 
