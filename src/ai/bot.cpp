@@ -5,6 +5,8 @@
 #include "ai/bot.h"
 #include "app/globals.h"
 
+#include <vector>
+
 #include "app/random.h"
 #include "base/exact_math.h"
 #include "game/game.h"
@@ -54,11 +56,30 @@ void chooseTarget(Soldier& self) {
             self.botTarget = nullptr;
         return;
     }
-    for (Soldier& s : self.game->soldiers) {
-        if (!isEnemy(self, s) || !self.canSee(s)) continue;
+    // Soldiers in another region of sight than the bot's cannot be seen (see
+    // SightRegions): they are passed over without the test of the segment,
+    // which gives the same choice as testing them, in the same order.
+    auto consider = [&self](Soldier& s) {
+        if (!isEnemy(self, s) || !self.canSee(s)) return;
         if (self.botTarget == nullptr || distanceTo(self, s) < distanceTo(self, *self.botTarget)) {
             self.botTarget = &s;
         }
+    };
+    static std::vector<Soldier*> nearby;
+    if (self.game->soldiersInSightOf(self, nearby)) {
+        for (Soldier* s : nearby) consider(*s);
+        return;
+    }
+    const SightRegions* sight = self.game->sightRegions();
+    const int32_t own = sight ? sight->regionAt(self.x, self.y) : SightRegions::kAnyRegion;
+    for (Soldier& s : self.game->soldiers) {
+        if (own != SightRegions::kAnyRegion) {
+            const int32_t theirs = sight->regionAt(s.x, s.y);
+            if (theirs != own && theirs != SightRegions::kAnyRegion &&
+                !sight->mayPassBetween(own, self.x, self.y, s.x, s.y))
+                continue;
+        }
+        consider(s);
     }
 }
 

@@ -141,7 +141,9 @@ using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 // unless it won the round. True when any jetpack fired.
 bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
     bool anyJetpack = false;
-    for (auto it = game.soldiers.begin(); it != game.soldiers.end(); ++it) {
+    if (g_ai != 0) game.beginSightPass();
+    size_t index = 0;
+    for (auto it = game.soldiers.begin(); it != game.soldiers.end(); ++it, ++index) {
         Soldier& s = *it;
         if (game.humanSlotOf(&s) < 0 && g_ai != 0) Bot::think(s);
         if (s.jetFiring) anyJetpack = true;
@@ -149,11 +151,13 @@ bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
             game.releaseHuman(&s);
             if (!s.roundWinner) removals.push_back(it);
         }
+        game.noteSoldierUpdated(index);
         if (draw)
             s.draw();
         else
             s.finishFrame();
     }
+    game.endSightPass();
     return anyJetpack;
 }
 

@@ -15,6 +15,7 @@
 #include "game/platform.h"
 #include "game/platform_index.h"
 #include "game/platform_layer.h"
+#include "game/sight_regions.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/rect.h"
 #include "soldier/soldier.h"
@@ -31,6 +32,9 @@ class Sprite;
 // game's way), or by the plain walk over the whole list in list order, the
 // definition the index is tested against.
 enum class PlatformSearch { Index, PlainWalk };
+// How a bot finds the soldiers it might see: those its sight regions allow,
+// or every soldier.
+enum class SightSearch { Regions, AllPairs };
 
 struct SpawnPoint {
     float x = 0;
@@ -235,6 +239,22 @@ public:
                          bool includeSoldiers) const;
     const PlatformIndex& platformIndex() const { return platformIndex_; }
     PlatformSearch platformSearch = PlatformSearch::Index;
+    // The regions of sight of the map as its platforms are now, laid again
+    // after any change; none with SightSearch::AllPairs (every pair is
+    // tested) or on a map too large for them.
+    const SightRegions* sightRegions() const;
+    SightSearch sightSearch = SightSearch::Regions;
+    // The soldier pass keeps, for the bots, which soldier is in which region
+    // of sight: laid at its start, and kept up after each soldier's update
+    // (in the pass a soldier moves only by its own update).
+    void beginSightPass();
+    void noteSoldierUpdated(size_t passIndex);
+    void endSightPass();
+    // The soldiers, in list order, that a bot about to think could see: the
+    // others are sure to be out of its sight. False (and `out` left empty)
+    // when it cannot say: outside the soldier pass, or for a bot without a
+    // region or in one with openings; the caller then looks at all.
+    bool soldiersInSightOf(const Soldier& bot, std::vector<Soldier*>& out) const;
 
     // Frame step 7: every projectile moves, and draws unless it ended (or
     // `draw` is false: a frame stepped without pictures); the ended ones are
@@ -487,6 +507,15 @@ private:
     Console* console_ = nullptr;
     void rebuildPlatformIndex();
     PlatformIndex platformIndex_;
+    // Derived from the platforms, laid when first asked for after a change.
+    mutable SightRegions sightRegions_;
+    mutable uint64_t sightVersion_ = 0;
+    mutable bool sightLaid_ = false;
+    // During the soldier pass: the soldiers in list order, and (region, index
+    // into sightOrder_) sorted, so that a region's soldiers are one run.
+    bool sightPass_ = false;
+    std::vector<Soldier*> sightOrder_;
+    std::vector<std::pair<int32_t, int32_t>> sightEntries_;
     std::vector<Platform*> platformsToDraw_;
     PlatformLayer platformLayer_;
     uint64_t platformVersion_ = 0;
