@@ -24,6 +24,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
+#include "game/sight_regions.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -35,6 +36,7 @@ constexpr int kFrames = 4;
 constexpr int kInputSeconds = 10;
 // How many platforms the index is checked against the walk for.
 constexpr size_t kCheckedPlatforms = 64;
+constexpr size_t kSightPlatforms = 16;
 
 void checkRefused(const Game& game) {
     if (game.loadError.empty() || game.mapWidth() != 0 || game.canvas() != nullptr ||
@@ -131,6 +133,33 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     return 0;
 }
 
+// A pair of points that the regions of sight rule out is never in sight:
+// the corners and centres of the first platforms against each other, each
+// moved a few pixels off the platform.
+void checkSight(const Game& game) {
+    const SightRegions* sight = game.sightRegions();
+    if (!sight) return;
+    std::vector<std::pair<float, float>> points;
+    size_t n = 0;
+    for (const Platform* p : game.platforms) {
+        if (n++ == kSightPlatforms) break;
+        for (float dx : {-3.0f, 3.0f})
+            for (float dy : {-3.0f, 3.0f})
+                points.emplace_back((dx < 0 ? p->left : p->right) + dx,
+                                    (dy < 0 ? p->top : p->bottom) + dy);
+    }
+    for (const auto& a : points) {
+        for (const auto& b : points) {
+            const int32_t ra = sight->regionAt(a.first, a.second);
+            const int32_t rb = sight->regionAt(b.first, b.second);
+            if (ra == SightRegions::kAnyRegion || rb == SightRegions::kAnyRegion || ra == rb)
+                continue;
+            if (sight->mayPassBetween(ra, a.first, a.second, b.first, b.second)) continue;
+            if (game.isPathClear(a.first, a.second, b.first, b.second)) __builtin_trap();
+        }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     headless::setClock(0);
     headless::releaseAllKeys();
@@ -146,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (result != MapLoadResult::Loaded) __builtin_trap();
     checkLoaded(game);
     checkQueries(game);
+    checkSight(game);
     // Half the inputs draw every frame through the platform layer, the
     // other half as the game chooses.
     game.platformLayerUse = size % 2;

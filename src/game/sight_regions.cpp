@@ -16,17 +16,22 @@ struct Span {
     int32_t first, last;  // inclusive; empty when first > last
 };
 
+// The cells from `first` to `last`, cut to the `count` there are; empty for
+// bounds that are not numbers.
+Span cut(double first, double last, int32_t count) {
+    if (!(first <= last)) return Span{0, -1};
+    return Span{int32_t(std::clamp(first, 0.0, double(count))),
+                int32_t(std::clamp(last, -1.0, double(count - 1)))};
+}
+
 // The cells (of size `cell`, `count` of them) that meet [low, high].
 Span meeting(double low, double high, double cell, int32_t count) {
-    const double first = std::floor(low / cell), last = std::floor(high / cell);
-    return Span{int32_t(std::max(first, 0.0)), int32_t(std::min(last, double(count - 1)))};
+    return cut(std::floor(low / cell), std::floor(high / cell), count);
 }
 
 // The cells that lie, grown by margin, inside [low, high].
 Span inside(double low, double high, double margin, double cell, int32_t count) {
-    const double first = std::ceil((low + margin) / cell);
-    const double last = std::floor((high - margin) / cell) - 1;
-    return Span{int32_t(std::max(first, 0.0)), int32_t(std::min(last, double(count - 1)))};
+    return cut(std::ceil((low + margin) / cell), std::floor((high - margin) / cell) - 1, count);
 }
 
 // Squared, so that nothing here depends on a library's rounding.
