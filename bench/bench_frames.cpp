@@ -6,7 +6,8 @@
 // seconds at 16 ms frames (the player's soldier is handed to the bots too),
 // then 2000 further passes are timed one by one with the wall clock. The
 // floor is the same measurement on an empty 800x600 map in play: the canvas
-// cleared, the view copied to the back buffer, the HUD and the present.
+// cleared, its view shown as the frame with the HUD over it, and the present
+// (whose copy into the backend's own picture stands for a window's).
 //
 // Each run reports, per colour depth (the argument, 16 or 32):
 //   median_ms, p99_ms, max_ms  over the 2000 timed passes;
