@@ -19,8 +19,11 @@
 namespace {
 
 constexpr int kMaxCount = 100000;
-constexpr uint32_t kConnectWaitMs = 3000;
-constexpr uint32_t kAfterWaitMs = 1500;
+// Generous: a host on a busy machine (the tests run beside each other) may
+// take seconds to get through the datagrams before it answers; each wait
+// ends as soon as what it waits for comes.
+constexpr uint32_t kConnectWaitMs = 20000;
+constexpr uint32_t kAfterWaitMs = 10000;
 
 uint32_t g_seed = 1;
 uint8_t nextByte() {
