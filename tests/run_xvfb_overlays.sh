@@ -87,13 +87,22 @@ stop_game
 # The editor: a platform drawn, then Esc warns and a second Esc leaves.
 printf 'EDIT 800 600\n' >"$work/edit.cfg"
 start_game "$work/edit.cfg"
-sleep 1
+# The editor is up once the script has run (the second PROCESSING COMPLETE.);
+# a busy machine (the tests run beside each other) may take seconds.
+for _ in $(seq 100); do
+    [ "$(grep -c 'PROCESSING COMPLETE.' "$work/out.txt")" -ge 2 ] && break
+    sleep 0.1
+done
+sleep 0.5
 xdotool mousemove --window "$wid" 100 400 mousedown 1
-sleep 0.3
+sleep 0.5
 xdotool mousemove --window "$wid" 300 450
-sleep 0.3
+sleep 0.5
 xdotool mouseup 1
-sleep 0.3
+for _ in $(seq 100); do
+    grep -q "FORMED NEW PLATFORM" "$work/out.txt" && break
+    sleep 0.1
+done
 grep -q "FORMED NEW PLATFORM" "$work/out.txt" || fail "the drag formed no platform"
 xdotool key Escape
 sleep 0.5
