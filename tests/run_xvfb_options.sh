@@ -41,10 +41,13 @@ cp "$work/options.png" "$exe_dir/xvfb_options.png"
 [ "$(pixel "$work/options.png" 170 500)" = "100818" ] || fail "the options screen's panel is not there"
 highlighted "$work/options.png" 360 140 80 16 20 || fail "no OPTIONS title"
 
-# MUTE: a click turns it on. Then a key row: FIRE waits for a key, X binds it.
+# MUTE: a click turns it on, and one on LOOK turns it to MODERN. Then a key
+# row: FIRE waits for a key, X binds it.
 xdotool mousemove --window "$wid" 365 192 click 1
 sleep 0.3
-xdotool mousemove --window "$wid" 365 414 click 1
+xdotool mousemove --window "$wid" 365 304 click 1
+sleep 0.3
+xdotool mousemove --window "$wid" 365 430 click 1
 sleep 0.4
 xdotool key --window "$wid" x
 sleep 0.5
@@ -59,6 +62,7 @@ done
 if [ -f "$work/game/Data/OPTIONS.CFG" ]; then
     grep -qx "SET MUTE 1" "$work/game/Data/OPTIONS.CFG" || fail "OPTIONS.CFG does not hold SET MUTE 1"
     grep -qx "BIND X FIRE" "$work/game/Data/OPTIONS.CFG" || fail "OPTIONS.CFG does not hold BIND X FIRE"
+    grep -qx "SET LOOK MODERN" "$work/game/Data/OPTIONS.CFG" || fail "OPTIONS.CFG does not hold SET LOOK MODERN"
 else
     fail "leaving the options screen wrote no OPTIONS.CFG"
 fi

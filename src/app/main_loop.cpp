@@ -10,6 +10,7 @@
 #include "app/random.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "game/modern_look.h"
 #include "sound/sound_effect.h"
 
 namespace {
@@ -136,6 +137,7 @@ void shutdownProgram() {
     assets::releaseSounds();
     closeSoundDevice();
     resetApplication();
+    look::reset();
     platform::backend().closeWindow();
 }
 

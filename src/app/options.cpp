@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <vector>
 
 #include "app/key_bindings.h"
@@ -21,6 +22,7 @@ int32_t g_mouseAim = 0;
 int32_t g_teamColours = 0;
 int32_t g_killFeed = 0;
 int32_t g_roundScoreboard = 0;
+std::string g_look = kLookClassic;
 std::string g_optionsFile = kDefaultOptionsFile;
 
 namespace {
@@ -52,6 +54,7 @@ std::string quotedPath(const std::string& path) {
 
 void registerOptions(Console* console) {
     for (const OptionVariable& v : kVariables) console->registerIntVariable(v.name, v.storage);
+    console->registerStringVariable("LOOK", &g_look);
     registerBindCommands(console);
 }
 
@@ -79,6 +82,7 @@ std::string optionsText() {
     std::string text;
     for (const OptionVariable& v : kVariables)
         text += std::string("SET ") + v.name + " " + std::to_string(*v.storage) + "\n";
+    text += std::string("SET LOOK ") + (modernLook() ? kLookModern : kLookClassic) + "\n";
     const auto& actions = bindActions();
     for (size_t i = 0; i < actions.size(); ++i)
         text += "BIND " + keyName(boundKey(int(i))) + " " + actions[i].name + "\n";
@@ -136,6 +140,13 @@ void applyOptions(const Game* game) {
 
 bool twoPlayersChosen() { return g_players == kTwoPlayers; }
 
+bool modernLook() {
+    if (g_look.size() != 6) return false;
+    for (size_t i = 0; i < g_look.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(g_look[i])) != kLookModern[i]) return false;
+    return true;
+}
+
 void resetOptions() {
     g_volume = platform::kFullVolume;
     g_mute = 0;
@@ -145,6 +156,7 @@ void resetOptions() {
     g_teamColours = 0;
     g_killFeed = 0;
     g_roundScoreboard = 0;
+    g_look = kLookClassic;
     g_appliedFullscreen = true;
     g_savedText.clear();
     resetKeyBindings();

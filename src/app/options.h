@@ -23,6 +23,14 @@ extern int32_t g_teamColours;  // TEAMCOLOURS: soldiers wear blue or red
 extern int32_t g_killFeed;     // KILLFEED: the last kills stand at the top right
 // ROUNDSCOREBOARD: the scoreboard stands through the end of a won round.
 extern int32_t g_roundScoreboard;
+// LOOK: how the match is drawn, "CLASSIC" (the default) or "MODERN". Only
+// the picture changes; the world plays the same in both.
+extern std::string g_look;
+constexpr const char* kLookClassic = "CLASSIC";
+constexpr const char* kLookModern = "MODERN";
+// Whether LOOK names the MODERN look (in any case); any other value draws
+// the CLASSIC one.
+bool modernLook();
 
 // The options file, a game path; none when empty (the headless program, until
 // a test names one).
@@ -32,7 +40,7 @@ constexpr const char* kDefaultOptionsFile = "DATA\\OPTIONS.CFG";
 constexpr long long kMaxOptionsFileBytes = 16 * 1024;
 
 // VOLUME, MUTE, FULLSCREEN, PLAYERS, MOUSEAIM, TEAMCOLOURS, KILLFEED,
-// ROUNDSCOREBOARD, then BIND and BINDLIST.
+// ROUNDSCOREBOARD, LOOK, then BIND and BINDLIST.
 void registerOptions(Console* console);
 
 // Runs the options file through the console as EXEC does (its lines are

@@ -20,13 +20,13 @@ constexpr int kKeysHeaderGap = 30;
 constexpr int kLabelX = 184;
 constexpr int kValueX = 360;
 constexpr int kSecondValueX = 500;
-constexpr int kNoteY = 450;
+constexpr int kNoteY = 464;
 constexpr int kBackX = 372;
 constexpr int kBackY = 500;
 constexpr int kCharWidth = 8;
 constexpr int kClickSlack = 3;
 
-constexpr int kSettingRows = 8;
+constexpr int kSettingRows = 9;
 constexpr int kVolumeRow = 0;
 constexpr int kVolumeStep = 10;
 constexpr int kKeyCodes = 256;
@@ -36,16 +36,22 @@ constexpr uint32_t kFirstKeyboardKey = 3;
 const char* const kSettingLabels[kSettingRows] = {"VOLUME",      "MUTE",
                                                   "FULL SCREEN", "PLAYERS",
                                                   "MOUSE AIM",   "TEAM COLOURS",
-                                                  "KILL FEED",   "ROUND SCOREBOARD"};
-int32_t* const kSettingValues[kSettingRows] = {&g_volume,   &g_mute,           &g_fullscreen,
-                                               &g_players,  &g_mouseAim,       &g_teamColours,
-                                               &g_killFeed, &g_roundScoreboard};
+                                                  "KILL FEED",   "ROUND SCOREBOARD",
+                                                  "LOOK"};
+// The LOOK row holds a name, not a number: none here.
+int32_t* const kSettingValues[kSettingRows] = {&g_volume,     &g_mute,
+                                               &g_fullscreen, &g_players,
+                                               &g_mouseAim,   &g_teamColours,
+                                               &g_killFeed,   &g_roundScoreboard,
+                                               nullptr};
+constexpr int kLookRow = kSettingRows - 1;
 
 void closeAction() { theApp().optionsScreen().close(); }
 
 std::string onOff(int32_t value) { return value != 0 ? "ON" : "OFF"; }
 
 std::string settingText(int row) {
+    if (row == kLookRow) return modernLook() ? kLookModern : kLookClassic;
     const int32_t value = *kSettingValues[row];
     if (row == kVolumeRow) {
         char text[16];
@@ -118,6 +124,10 @@ void OptionsScreen::change(int row, int step) {
         if (volume < 0) volume = 0;
         if (volume > 100) volume = 100;
         g_volume = volume;
+        return;
+    }
+    if (row == kLookRow) {
+        g_look = modernLook() ? kLookClassic : kLookModern;
         return;
     }
     if (kSettingValues[row] == &g_players) {

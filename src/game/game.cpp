@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "app/assets.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
@@ -303,7 +304,12 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         // The view may still move in this frame (player 1 is centred on below,
         // the editor scrolls), and nothing else is drawn before it does: the
         // platforms are drawn for wherever it will be.
-        clearAndDrawPlatforms(reachableView());
+        // The MODERN look paints its own backdrop and ground; the editor
+        // keeps the outlines, which show a map maker the exact boxes.
+        if (modernLook() && playing)
+            drawModernScene(reachableView());
+        else
+            clearAndDrawPlatforms(reachableView());
     }
 
     if (playing) {

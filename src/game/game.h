@@ -326,6 +326,12 @@ public:
     Rect clearedRect() const;
     void drawHud();
     void drawMessage();
+    // The MODERN look's frame steps (modern_look.cpp): the backdrop and the
+    // platforms as ground over the area, in place of the white clear and the
+    // outlined pictures; and its HUD in place of the text lines.
+    void drawModernScene(const ViewRect& area);
+    void drawModernHud();
+    void drawOverlays();
 
     // Scoreboard (F2 held, and at the end of a won round) and kill feed: only
     // drawing over the HUD. noteDeath counts the victim's death and adds the

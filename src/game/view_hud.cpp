@@ -131,6 +131,11 @@ void Game::drawHud() {
     Console* console = this->console();
     const BitmapFont* consoleFont = console ? &console->font() : nullptr;
 
+    if (modernLook()) {
+        drawModernHud();
+        drawOverlays();
+        return;
+    }
     if (showFps) hudText(display, consoleFont, 700, 10, "FPS: %d", display ? display->fps() : 0);
     hudText(display, &teamFonts[1], 5, 5, "SCORE: %d/%d", teamScores[1], fragLimit_);
     hudText(display, &teamFonts[2], 5, 16, "SCORE: %d/%d", teamScores[2], fragLimit_);
@@ -165,9 +170,13 @@ void Game::drawHud() {
         }
     }
 
-    // Overlays that only add to the picture, each the player's choice but
-    // F2: the kill feed after kills, the scoreboard while F2 is held and
-    // through the end of a won round.
+    drawOverlays();
+}
+
+// Overlays that only add to the picture, each the player's choice but F2:
+// the kill feed after kills, the scoreboard while F2 is held and through the
+// end of a won round; in the editor, its bar.
+void Game::drawOverlays() {
     if (!isEditing()) {
         if (g_killFeed != 0) drawKillFeed();
         const bool roundOver = roundWinner && g_roundScoreboard != 0;

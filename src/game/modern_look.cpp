@@ -1,0 +1,427 @@
+#include "game/modern_look.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "app/options.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "game/platform.h"
+#include "gfx/display.h"
+#include "gfx/pixels.h"
+#include "gfx/sprite.h"
+#include "soldier/soldier.h"
+#include "weapons/weapon.h"
+
+namespace look {
+namespace {
+
+constexpr int kScreenWidth = 800;
+constexpr int kScreenHeight = 600;
+// The city layers repeat after this many columns.
+constexpr int kLayerPeriod = 2048;
+constexpr int kFarHeight = 300;
+constexpr int kNearHeight = 240;
+constexpr int kStars = 140;
+
+// How far each layer moves per pixel the camera moves, in 256ths.
+constexpr int kFarPanX = 51;    // a fifth
+constexpr int kNearPanX = 115;  // nearly a half
+constexpr int kFarPanY = 26;
+constexpr int kNearPanY = 64;
+
+struct Palette {
+    ColourRef skyTop, skyMiddle, horizon;
+    ColourRef sun;
+    ColourRef farCity, farWindow;
+    ColourRef nearCity, nearWindow;
+};
+
+const Palette kPalettes[kBackdropCount] = {
+    // Violet dusk with an orange horizon.
+    {makeColour(14, 16, 44), makeColour(78, 44, 96), makeColour(236, 128, 72),
+     makeColour(252, 206, 128), makeColour(72, 50, 92), makeColour(170, 120, 120),
+     makeColour(30, 24, 46), makeColour(236, 196, 112)},
+    // Deep blue night over a rose glow.
+    {makeColour(8, 12, 34), makeColour(40, 48, 104), makeColour(210, 110, 130),
+     makeColour(246, 220, 180), makeColour(52, 52, 96), makeColour(140, 140, 176),
+     makeColour(20, 22, 44), makeColour(200, 220, 240)},
+    // Smoky amber, as after a long fight.
+    {makeColour(22, 14, 26), makeColour(92, 50, 50), makeColour(240, 160, 60),
+     makeColour(255, 224, 150), makeColour(84, 50, 48), makeColour(190, 130, 90),
+     makeColour(36, 22, 26), makeColour(250, 200, 90)},
+};
+
+// A small deterministic generator (xorshift) for the pictures' layout.
+struct Dice {
+    uint32_t state;
+    uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int below(int n) { return int(next() % uint32_t(n)); }
+};
+
+uint8_t channel(ColourRef c, int shift) { return uint8_t((c >> shift) & 0xFF); }
+
+ColourRef mix(ColourRef a, ColourRef b, int num, int den) {
+    auto one = [&](int shift) {
+        const int x = channel(a, shift), y = channel(b, shift);
+        return uint8_t(x + (y - x) * num / den);
+    };
+    return makeColour(one(0), one(8), one(16));
+}
+
+uint32_t nameHash(const std::string& mapName) {
+    // The file name alone, without folders and the extension, in capitals.
+    size_t start = mapName.find_last_of("\\/");
+    start = start == std::string::npos ? 0 : start + 1;
+    size_t end = mapName.find_last_of('.');
+    if (end == std::string::npos || end < start) end = mapName.size();
+    uint32_t h = 2166136261u;
+    for (size_t i = start; i < end; ++i) {
+        h ^= uint8_t(std::toupper(static_cast<unsigned char>(mapName[i])));
+        h *= 16777619u;
+    }
+    return h;
+}
+
+// One layer of buildings over the key colour, their feet on the bottom row.
+void drawCity(Sprite& layer, Dice& dice, int minHeight, int maxHeight, ColourRef body,
+              ColourRef window, int litPercent) {
+    layer.fill(kColourKey);
+    const int h = layer.height();
+    int x = 0;
+    while (x < kLayerPeriod) {
+        const int width = 28 + dice.below(70);
+        const int height = minHeight + dice.below(maxHeight - minHeight);
+        const int w = std::min(width, kLayerPeriod - x);
+        layer.fillRect(x, h - height, w, height, body);
+        // A roof detail now and then: a mast or a step.
+        if (dice.below(3) == 0) layer.fillRect(x + w / 2, h - height - 14, 2, 14, body);
+        if (dice.below(4) == 0) layer.fillRect(x + 4, h - height - 6, w / 2, 6, body);
+        for (int wy = h - height + 8; wy + 4 < h - 4; wy += 9)
+            for (int wx = x + 4; wx + 3 < x + w - 3; wx += 7)
+                if (dice.below(100) < litPercent) layer.fillRect(wx, wy, 3, 4, window);
+        x += w + dice.below(6);
+    }
+}
+
+// The pictures of one backdrop in one display format.
+struct Scenery {
+    int backdrop = -1;
+    uint32_t format = 0;
+    const Display* display = nullptr;
+    std::unique_ptr<Sprite> sky, farCity, nearCity;
+};
+
+Scenery g_scenery;
+
+const Scenery& sceneryFor(Display* display, int backdrop, uint32_t format) {
+    if (g_scenery.sky && g_scenery.backdrop == backdrop && g_scenery.format == format &&
+        g_scenery.display == display)
+        return g_scenery;
+    const Palette& p = kPalettes[backdrop];
+    Dice dice{0x9E3779B9u ^ uint32_t(backdrop * 7919 + 1)};
+    g_scenery.backdrop = backdrop;
+    g_scenery.format = format;
+    g_scenery.display = display;
+    g_scenery.sky = std::make_unique<Sprite>(display, kScreenWidth, kScreenHeight);
+    Sprite& sky = *g_scenery.sky;
+    for (int row = 0; row < kScreenHeight; ++row)
+        sky.fillRect(0, row, kScreenWidth, 1, skyColour(backdrop, row));
+    for (int i = 0; i < kStars; ++i) {
+        const int x = dice.below(kScreenWidth), y = dice.below(kScreenHeight * 11 / 20);
+        const ColourRef c = mix(skyColour(backdrop, y), kWhite, 3 + dice.below(5), 8);
+        sky.fillRect(x, y, 1 + (i % 9 == 0), 1 + (i % 9 == 0), c);
+    }
+    // The sun low over the horizon, a disc with a ring of glow.
+    const int sunX = 180 + backdrop * 190, sunY = 410, radius = 34;
+    for (int ring = 0; ring < 2; ++ring) {
+        const int r = radius + (ring == 0 ? 10 : 0);
+        for (int dy = -r; dy <= r; ++dy) {
+            int dx = 0;
+            while ((dx + 1) * (dx + 1) + dy * dy <= r * r) ++dx;
+            const ColourRef c =
+                ring == 0 ? mix(skyColour(backdrop, sunY + dy), p.sun, 1, 2) : p.sun;
+            sky.fillRect(sunX - dx, sunY + dy, 2 * dx + 1, 1, c);
+        }
+    }
+    g_scenery.farCity = std::make_unique<Sprite>(display, kLayerPeriod, kFarHeight);
+    drawCity(*g_scenery.farCity, dice, 90, kFarHeight - 20, p.farCity, p.farWindow, 10);
+    g_scenery.nearCity = std::make_unique<Sprite>(display, kLayerPeriod, kNearHeight);
+    drawCity(*g_scenery.nearCity, dice, 40, kNearHeight - 30, p.nearCity, p.nearWindow, 24);
+    return g_scenery;
+}
+
+// Copies a repeating layer so that its column `offset` lands on the area's
+// left edge and its bottom row on `bottom`, cut to the area.
+void drawLayer(Sprite& canvas, const Sprite& layer, const Rect& area, int offset, int bottom) {
+    const int top = bottom - layer.height();
+    const int y0 = std::max(top, area.top), y1 = std::min(bottom, area.bottom);
+    if (y0 >= y1) return;
+    int x = area.left;
+    int column = ((offset % kLayerPeriod) + kLayerPeriod) % kLayerPeriod;
+    while (x < area.right) {
+        const int run = std::min(area.right - x, kLayerPeriod - column);
+        const Rect part{column, y0 - top, column + run, y1 - top};
+        canvas.draw(&layer, x, y0, true, &part);
+        x += run;
+        column = 0;
+    }
+}
+
+// Darkens the pixels of a rectangle (already inside the surface) by
+// 2^-shift of their brightness: the soft shadow below a platform.
+void darken(SDL_Surface* surface, const Rect& r, int shift) {
+    pixels::SurfaceLock lock(surface);
+    if (!lock.ok()) return;
+    const int bytes = surface->format->BytesPerPixel;
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
+        if (bytes == 2) {
+            auto* px = reinterpret_cast<uint16_t*>(row);
+            const uint16_t mask =
+                uint16_t(((0x1F >> shift) << 11) | ((0x3F >> shift) << 5) | (0x1F >> shift));
+            for (int x = r.left; x < r.right; ++x)
+                px[x] = uint16_t(px[x] - ((px[x] >> shift) & mask));
+        } else if (bytes == 4) {
+            auto* px = reinterpret_cast<uint32_t*>(row);
+            const uint32_t mask = (0xFFu >> shift) * 0x010101u;
+            for (int x = r.left; x < r.right; ++x) px[x] = px[x] - ((px[x] >> shift) & mask);
+        }
+    }
+}
+
+Rect cut(const Rect& a, const Rect& b) {
+    return Rect{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+bool nonEmpty(const Rect& r) { return r.left < r.right && r.top < r.bottom; }
+
+}  // namespace
+
+int backdropFor(const std::string& mapName) { return int(nameHash(mapName) % kBackdropCount); }
+
+ColourRef skyColour(int backdrop, int row) {
+    const Palette& p = kPalettes[std::clamp(backdrop, 0, kBackdropCount - 1)];
+    row = std::clamp(row, 0, kScreenHeight - 1);
+    constexpr int kMiddle = 300;
+    if (row < kMiddle) return mix(p.skyTop, p.skyMiddle, row, kMiddle);
+    return mix(p.skyMiddle, p.horizon, row - kMiddle, kScreenHeight - kMiddle);
+}
+
+void reset() { g_scenery = Scenery{}; }
+
+}  // namespace look
+
+void Game::drawModernScene(const ViewRect& area) {
+    Sprite* canvas = mapCanvas;
+    if (!canvas || canvas->empty()) return;
+    const Rect painted = look::cut(Rect{area.left, area.top, area.right, area.bottom},
+                                   Rect{0, 0, canvas->width(), canvas->height()});
+    if (!look::nonEmpty(painted)) return;
+    const look::Scenery& scenery =
+        look::sceneryFor(canvas->display(), look::backdropFor(mapName),
+                         canvas->surface() ? canvas->surface()->format->format : 0);
+
+    // The sky stands still: the screen's own rows, wherever the camera is.
+    const Rect skyPart{painted.left - area.left, painted.top - area.top, painted.right - area.left,
+                       painted.bottom - area.top};
+    if (look::nonEmpty(look::cut(skyPart, Rect{0, 0, look::kScreenWidth, look::kScreenHeight})))
+        canvas->draw(scenery.sky.get(), painted.left, painted.top, false, &skyPart);
+
+    // The city layers: the lower the camera, the higher the skyline stands,
+    // and the bottom of the map shows them at their full height.
+    const int lowest = std::max(mapHeight_ - look::kScreenHeight, 0);
+    const int rise = lowest - area.top;
+    const int screenBottom = area.top + look::kScreenHeight;
+    look::drawLayer(*canvas, *scenery.farCity, painted, area.left * look::kFarPanX / 256,
+                    screenBottom - 110 + rise * look::kFarPanY / 256);
+    look::drawLayer(*canvas, *scenery.nearCity, painted, area.left * look::kNearPanX / 256 + 700,
+                    screenBottom + rise * look::kNearPanY / 256);
+
+    platformsThatMayShow(area, platformsToDraw_);
+    // Shadows first, so that a platform below one is not darkened by it.
+    if (SDL_Surface* surface = canvas->surface()) {
+        for (const Platform* p : platformsToDraw_) {
+            const int x = int(p->left), y = int(p->top) + p->height;
+            for (int i = 0; i < look::kShadowRows; ++i) {
+                const Rect row =
+                    look::cut(Rect{x + 2, y + i, x + p->width + 2, y + i + 1}, painted);
+                if (look::nonEmpty(row)) look::darken(surface, row, i < 3 ? 1 : i < 6 ? 2 : 3);
+            }
+        }
+    }
+    for (const Platform* p : platformsToDraw_) {
+        const int x = int(p->left), y = int(p->top);
+        const Rect box{x, y, x + p->width, y + p->height};
+        const Rect shown = look::cut(box, painted);
+        if (!look::nonEmpty(shown)) continue;
+        auto fill = [&](const Rect& r, ColourRef c) {
+            const Rect part = look::cut(r, shown);
+            if (look::nonEmpty(part))
+                canvas->fillRect(part.left, part.top, part.right - part.left,
+                                 part.bottom - part.top, c);
+        };
+        fill(box, look::kMetal);
+        // Plates: a seam every 16 rows, joints staggered from band to band,
+        // and a lighter grain line inside each band.
+        for (int band = 0; y + band * 16 < box.bottom; ++band) {
+            const int by = y + band * 16;
+            if (band > 0) fill(Rect{x, by, box.right, by + 1}, look::kMetalSeam);
+            fill(Rect{x, by + 6, box.right, by + 7}, look::kMetalGrain);
+            for (int jx = x + (band % 2 == 0 ? 40 : 8); jx < box.right; jx += 64)
+                fill(Rect{jx, by + 1, jx + 1, by + 16}, look::kMetalSeam);
+        }
+        fill(Rect{x, box.bottom - 1, box.right, box.bottom}, look::kMetalBottom);
+        fill(Rect{x, y, x + 1, box.bottom}, look::kEdgeBelowLit);
+        fill(Rect{box.right - 1, y, box.right, box.bottom}, look::kMetalSeam);
+        fill(Rect{x, y, box.right, y + look::kLitRows}, look::kLitEdge);
+        fill(Rect{x, y + look::kLitRows, box.right, y + look::kLitRows + 1}, look::kEdgeBelowLit);
+    }
+}
+
+namespace look {
+namespace {
+
+constexpr int kFullHealth = 20;
+constexpr int kFullArmour = 40;
+constexpr int kFullHelmet = 15;
+constexpr int kFullJetFuel = 999;
+constexpr int kBarWidth = 120;
+constexpr int kBarHeight = 8;
+
+constexpr ColourRef kPanel = makeColour(18, 20, 28);
+constexpr ColourRef kPanelEdge = makeColour(84, 96, 120);
+constexpr ColourRef kBarBack = makeColour(44, 46, 56);
+
+void box(Display* d, int x, int y, int w, int h, ColourRef fill, ColourRef edge) {
+    d->fillRect(Rect{x, y, x + w, y + h}, edge);
+    d->fillRect(Rect{x + 1, y + 1, x + w - 1, y + h - 1}, fill);
+}
+
+// A bar of `value` out of `full`, its length cut to the bar.
+void bar(Display* d, int x, int y, int value, int full, ColourRef colour) {
+    d->fillRect(Rect{x, y, x + kBarWidth, y + kBarHeight}, kBarBack);
+    const int length = std::clamp(value, 0, full) * kBarWidth / std::max(full, 1);
+    if (length > 0) d->fillRect(Rect{x, y, x + length, y + kBarHeight}, colour);
+    d->fillRect(Rect{x, y, x + kBarWidth, y + 1}, mix(kBarBack, kWhite, 1, 4));
+}
+
+ColourRef healthColour(int health) {
+    if (health * 2 > kFullHealth) return makeColour(70, 200, 90);
+    if (health * 4 > kFullHealth) return makeColour(230, 190, 50);
+    return makeColour(220, 50, 40);
+}
+
+// Icons, 10x10, drawn from rectangles.
+void crossIcon(Display* d, int x, int y) {
+    d->fillRect(Rect{x + 3, y, x + 7, y + 10}, makeColour(220, 50, 40));
+    d->fillRect(Rect{x, y + 3, x + 10, y + 7}, makeColour(220, 50, 40));
+}
+void shieldIcon(Display* d, int x, int y, bool worn) {
+    const ColourRef c = worn ? makeColour(120, 170, 230) : makeColour(60, 66, 80);
+    d->fillRect(Rect{x, y, x + 10, y + 6}, c);
+    d->fillRect(Rect{x + 2, y + 6, x + 8, y + 8}, c);
+    d->fillRect(Rect{x + 4, y + 8, x + 6, y + 10}, c);
+}
+void helmetIcon(Display* d, int x, int y, bool worn) {
+    const ColourRef c = worn ? makeColour(150, 160, 110) : makeColour(60, 66, 80);
+    d->fillRect(Rect{x + 3, y + 1, x + 7, y + 2}, c);
+    d->fillRect(Rect{x + 1, y + 2, x + 9, y + 6}, c);
+    d->fillRect(Rect{x, y + 6, x + 10, y + 8}, c);
+}
+void flameIcon(Display* d, int x, int y) {
+    d->fillRect(Rect{x + 3, y, x + 7, y + 10}, makeColour(250, 150, 40));
+    d->fillRect(Rect{x + 4, y + 4, x + 6, y + 10}, makeColour(255, 230, 120));
+}
+
+void text(Display* d, const BitmapFont* font, int x, int y, const char* s) {
+    if (font) font->drawTextOnDisplay(s, d, x, y);
+}
+
+// The soldier's panel: health, armour and helmet, and the jetpack's fuel
+// when one is worn; `weaponLine` adds the weapon and its rounds.
+void soldierPanel(Display* d, const BitmapFont* font, const Soldier& s, int x, int y,
+                  bool weaponLine) {
+    const int rows = weaponLine ? 4 : 3;
+    box(d, x, y, 200, 10 + rows * 16, kPanel, kPanelEdge);
+    char line[48];
+    int ry = y + 7;
+    crossIcon(d, x + 8, ry - 1);
+    bar(d, x + 24, ry, s.health, kFullHealth, healthColour(s.health));
+    std::snprintf(line, sizeof line, "%d", s.health * 100 / kFullHealth);
+    text(d, font, x + 150, ry, line);
+    ry += 16;
+    shieldIcon(d, x + 8, ry - 1, s.hasArmour);
+    bar(d, x + 24, ry, s.hasArmour ? s.armourPoints : 0, kFullArmour, makeColour(120, 170, 230));
+    helmetIcon(d, x + 150, ry - 1, s.hasHelmet);
+    d->fillRect(
+        Rect{x + 164, ry + 2,
+             x + 164 +
+                 (s.hasHelmet ? std::clamp(s.helmetPoints, 0, kFullHelmet) * 28 / kFullHelmet : 0) +
+                 1,
+             ry + 6},
+        makeColour(150, 160, 110));
+    ry += 16;
+    flameIcon(d, x + 8, ry - 1);
+    bar(d, x + 24, ry, s.hasJetpack ? int(s.jetFuel) : 0, kFullJetFuel, makeColour(250, 150, 40));
+    if (!s.hasJetpack) text(d, font, x + 150, ry, "--");
+    if (!weaponLine) return;
+    ry += 16;
+    const int kind = s.currentWeapon;
+    const char* name = kind >= 0 && kind < 6 ? kWeaponNames[kind] : "";
+    const Weapon* w = s.weapon();
+    if (w && w->hasUnlimitedAmmo())
+        std::snprintf(line, sizeof line, "%s", name);
+    else
+        std::snprintf(line, sizeof line, "%s  %d", name, s.slots[kind].ammo);
+    text(d, font, x + 8, ry, line);
+}
+
+}  // namespace
+}  // namespace look
+
+void Game::drawModernHud() {
+    Display* d = display();
+    if (!d) return;
+    Console* c = console();
+    const BitmapFont* font = c ? &c->font() : nullptr;
+    if (showFps && font) {
+        char fps[24];
+        std::snprintf(fps, sizeof fps, "FPS: %d", d->fps());
+        font->drawTextOnDisplay(fps, d, 700, 10);
+    }
+    // The scores as two team-coloured panels.
+    const ColourRef fills[3] = {0, makeColour(28, 56, 150), makeColour(150, 34, 34)};
+    const ColourRef edges[3] = {0, makeColour(100, 140, 240), makeColour(240, 110, 100)};
+    const char* names[3] = {"", "BLUE", "RED"};
+    for (int team = 1; team <= 2; ++team) {
+        const int y = 5 + (team - 1) * 20;
+        look::box(d, 5, y, 130, 18, fills[team], edges[team]);
+        char line[40];
+        std::snprintf(line, sizeof line, "%-5s %d/%d", names[team], teamScores[team], fragLimit_);
+        look::text(d, font, 12, y + 5, line);
+    }
+    if (isEditing()) return;
+    if (!twoPlayer_) {
+        if (const Soldier* s = viewedSoldier()) look::soldierPanel(d, font, *s, 8, 516, true);
+    } else {
+        int x = 8;
+        for (Soldier* s : {player1, player2}) {
+            if (s) {
+                s->drawFragIcons();
+                look::soldierPanel(d, font, *s, x, 516, true);
+            }
+            x = 592;
+        }
+    }
+}

@@ -1,0 +1,259 @@
+// The LOOK option: the CLASSIC picture by default, the MODERN one on
+// request, the same world under both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/bot_match.h"
+#include "app/main_loop.h"
+#include "app/options.h"
+#include "console/console.h"
+#include "game/game.h"
+#include "game/modern_look.h"
+#include "game/platform.h"
+#include "platform/audio_mixer.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr uint32_t kFrameMs = 16;
+
+void passes(int n, bool botsOnly = false) {
+    for (int i = 0; i < n; ++i) {
+        if (botsOnly && theApp().game()) handPlayersToBots(*theApp().game());
+        headless::advanceClock(kFrameMs);
+        runPass();
+    }
+}
+
+// A presented pixel (0xRRGGBB) against a colour, within what RGB565 drops.
+bool looksLike(uint32_t rgb, ColourRef c) {
+    const int r = int((rgb >> 16) & 0xFF), g = int((rgb >> 8) & 0xFF), b = int(rgb & 0xFF);
+    const int cr = int(c & 0xFF), cg = int((c >> 8) & 0xFF), cb = int((c >> 16) & 0xFF);
+    return std::abs(r - cr) <= 8 && std::abs(g - cg) <= 4 && std::abs(b - cb) <= 8;
+}
+
+TEST(LookOption, ClassicByDefaultModernByConsoleInAnyCase) {
+    startHeadlessProgram();
+    EXPECT_EQ(g_look, "CLASSIC");
+    EXPECT_FALSE(modernLook());
+    Console* console = theApp().console();
+    ASSERT_NE(console, nullptr);
+    struct Case {
+        const char* value;
+        bool modern;
+    };
+    for (const Case& c : {Case{"MODERN", true}, Case{"modern", true}, Case{"CLASSIC", false},
+                          Case{"MODERNE", false}, Case{"MODER", false}, Case{"0", false}}) {
+        console->execute(std::string("SET LOOK ") + c.value);
+        EXPECT_EQ(modernLook(), c.modern) << c.value;
+    }
+    resetOptions();
+    EXPECT_EQ(g_look, "CLASSIC");
+    shutdownProgram();
+}
+
+TEST(LookOption, KeptInTheOptionsFileAsTheLookShown) {
+    startHeadlessProgram();
+    EXPECT_NE(optionsText().find("SET LOOK CLASSIC\n"), std::string::npos);
+    g_look = "modern";
+    EXPECT_NE(optionsText().find("SET LOOK MODERN\n"), std::string::npos);
+    g_look = "SOMETHING ELSE";
+    EXPECT_NE(optionsText().find("SET LOOK CLASSIC\n"), std::string::npos);
+
+    // The file's lines bring it back.
+    TempDir dir;
+    g_look = kLookModern;
+    g_optionsFile = dir.write("OPTIONS.CFG", optionsText());
+    g_look = kLookClassic;
+    runOptionsFile(theApp().console());
+    EXPECT_TRUE(modernLook());
+    shutdownProgram();
+}
+
+TEST(LookOption, TheOptionsScreenRowSwitchesIt) {
+    startHeadlessProgram();
+    OptionsScreen& screen = theApp().optionsScreen();
+    screen.open();
+    const int lookRow = screen.settingRows() - 1;
+    for (int i = 0; i < lookRow; ++i) screen.keyDown(platform::VK_DOWN);
+    screen.keyDown(platform::VK_RETURN);
+    EXPECT_TRUE(modernLook());
+    EXPECT_EQ(g_volume, platform::kFullVolume) << "another row changed";
+    screen.keyDown(platform::VK_RIGHT);
+    EXPECT_FALSE(modernLook());
+    screen.keyDown(platform::VK_LEFT);
+    EXPECT_TRUE(modernLook());
+    // One row up is ROUND SCOREBOARD, untouched by all of this.
+    EXPECT_EQ(g_roundScoreboard, 0);
+    screen.close();
+    shutdownProgram();
+}
+
+struct MatchTrace {
+    std::vector<uint32_t> checksums;
+    std::vector<uint64_t> pictures;
+};
+
+// A match on ARENA with player 1 steered by held keys among the bots.
+MatchTrace scriptedMatch(const char* look, int bits) {
+    MatchTrace trace;
+    if (!startHeadless(bits == 32 ? 1 : 0, 26)) return trace;
+    g_look = look;
+    theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    auto step = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            passes(1);
+            if (Game* g = theApp().game()) trace.checksums.push_back(g->checksum());
+            trace.pictures.push_back(headless::presentedFrameHash());
+        }
+    };
+    step(60);
+    headless::holdKey(platform::VK_RIGHT);
+    headless::holdKey(platform::VK_SPACE);
+    step(40);
+    headless::releaseKey(platform::VK_RIGHT);
+    headless::holdKey(platform::VK_MENU);
+    headless::holdKey(platform::VK_UP);
+    step(40);
+    headless::releaseAllKeys();
+    headless::holdKey(platform::VK_LEFT);
+    headless::holdKey(platform::VK_CONTROL);
+    step(60);
+    headless::releaseAllKeys();
+    shutdownProgram();
+    return trace;
+}
+
+TEST(LookWorld, ModernAndClassicGiveTheSameChecksumsFrameByFrame) {
+    for (int bits : {16, 32}) {
+        const MatchTrace classic = scriptedMatch(kLookClassic, bits);
+        const MatchTrace modern = scriptedMatch(kLookModern, bits);
+        ASSERT_EQ(classic.checksums.size(), 200u) << bits;
+        ASSERT_EQ(modern.checksums.size(), classic.checksums.size()) << bits;
+        for (size_t i = 0; i < classic.checksums.size(); ++i)
+            ASSERT_EQ(modern.checksums[i], classic.checksums[i]) << bits << " bits, frame " << i;
+        // The world moved, and it was drawn otherwise.
+        EXPECT_NE(classic.checksums.front(), classic.checksums.back());
+        size_t differing = 0;
+        for (size_t i = 0; i < classic.pictures.size(); ++i)
+            differing += modern.pictures[i] != classic.pictures[i];
+        EXPECT_EQ(differing, classic.pictures.size()) << bits;
+    }
+}
+
+// Every shipped map, at both depths: after some frames the view holds the
+// sky's colours in many places and the platforms' dark metal inside them,
+// and hardly any of the classic white page.
+TEST(LookSmoke, ModernDrawsEveryShippedMapAtBothDepths) {
+    std::vector<std::string> maps;
+    for (const auto& entry : std::filesystem::directory_iterator("Data/Maps"))
+        if (entry.path().extension() == ".MAP") maps.push_back(entry.path().filename().string());
+    std::sort(maps.begin(), maps.end());
+    ASSERT_GE(maps.size(), 7u);
+    int platformsChecked = 0;
+    for (int bits : {16, 32}) {
+        for (const std::string& map : maps) {
+            SCOPED_TRACE(map + " at " + std::to_string(bits) + " bits");
+            ASSERT_TRUE(startHeadless(bits == 32 ? 1 : 0, 7));
+            g_look = kLookModern;
+            theApp().loadMap("Data\\Maps\\" + map, false);
+            Game* game = theApp().game();
+            ASSERT_NE(game, nullptr);
+            passes(150);
+            ASSERT_EQ(theApp().game(), game);
+            const int backdrop = look::backdropFor(game->mapName);
+            int sky = 0, white = 0;
+            for (int y = 0; y < 600; y += 3)
+                for (int x = 0; x < 800; x += 3) {
+                    const uint32_t p = headless::presentedPixel(x, y);
+                    sky += looksLike(p, look::skyColour(backdrop, y));
+                    white += p == 0xFFFFFF;
+                }
+            EXPECT_GT(sky, 2000) << "sky pixels";
+            EXPECT_LT(white, 200) << "white pixels";
+
+            // The part of a platform in view, below its lit edge.
+            const ViewRect v = game->shownView();
+            bool checked = false;
+            for (const Platform* p : game->platforms) {
+                const int px = int(p->left) - v.left, py = int(p->top) - v.top;
+                const int x0 = std::max(px, 0), x1 = std::min(px + p->width, 800);
+                const int y0 = std::max(py + look::kLitRows + 1, 0);
+                const int y1 = std::min(py + p->height - 1, 600);
+                if (x1 - x0 < 16 || y1 - y0 < 2) continue;
+                int lit = 0, metal = 0, inside = 0;
+                for (int x = x0; x < x1; ++x) {
+                    if (py >= 0) lit += looksLike(headless::presentedPixel(x, py), look::kLitEdge);
+                    for (int y = y0; y < y1; y += 2) {
+                        const uint32_t c = headless::presentedPixel(x, y);
+                        ++inside;
+                        metal += looksLike(c, look::kMetal) || looksLike(c, look::kMetalSeam) ||
+                                 looksLike(c, look::kMetalGrain) ||
+                                 looksLike(c, look::kEdgeBelowLit);
+                    }
+                }
+                EXPECT_GE(metal * 10, inside * 8) << "metal inside a platform";
+                if (py >= 0) {
+                    EXPECT_GE(lit * 10, (x1 - x0) * 7) << "a lit top edge";
+                }
+                checked = true;
+                break;
+            }
+            if (map.find("NEW MAP") == std::string::npos) {
+                EXPECT_TRUE(checked) << "no platform in view";
+            }
+            platformsChecked += checked;
+            shutdownProgram();
+        }
+    }
+    EXPECT_GE(platformsChecked, 12) << "maps whose platforms were looked at";
+}
+
+TEST(LookSmoke, EditorKeepsTheClassicOutlines) {
+    ASSERT_TRUE(startHeadless(0, 7));
+    g_look = kLookModern;
+    theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    passes(5);
+    headless::queueKeyDown(platform::VK_F12);
+    passes(3);
+    ASSERT_TRUE(theApp().game()->isEditing());
+    int white = 0;
+    for (int y = 100; y < 500; y += 4)
+        for (int x = 0; x < 800; x += 4) white += headless::presentedPixel(x, y) == 0xFFFFFF;
+    EXPECT_GT(white, 5000) << "the editor's white page";
+    shutdownProgram();
+}
+
+TEST(LookBackdrop, ChosenFromTheFileNameAloneAndAlwaysOneOfThem) {
+    EXPECT_EQ(look::backdropFor("Data\\Maps\\ARENA.MAP"), look::backdropFor("arena.map"));
+    EXPECT_EQ(look::backdropFor("DATA/MAPS/ARENA.MAP"), look::backdropFor("ARENA"));
+    std::vector<int> seen;
+    for (const char* name : {"ARENA", "BUNKER", "CAPTURE CANYON", "LONG HAUL", "THE SHAFT",
+                             "TWIN TOWERS", "NEW MAP (800X600)", ""}) {
+        const int b = look::backdropFor(name);
+        EXPECT_GE(b, 0);
+        EXPECT_LT(b, look::kBackdropCount);
+        seen.push_back(b);
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_GE(std::unique(seen.begin(), seen.end()) - seen.begin(), 2) << "one backdrop for all";
+    // The sky darkens upwards, and its rows are clamped to the screen.
+    for (int b = 0; b < look::kBackdropCount; ++b) {
+        auto brightness = [](ColourRef c) {
+            return int(c & 0xFF) + int((c >> 8) & 0xFF) + int((c >> 16) & 0xFF);
+        };
+        EXPECT_LT(brightness(look::skyColour(b, 0)), brightness(look::skyColour(b, 599)));
+        EXPECT_EQ(look::skyColour(b, -5), look::skyColour(b, 0));
+        EXPECT_EQ(look::skyColour(b, 900), look::skyColour(b, 599));
+    }
+}
+
+}  // namespace
