@@ -42,6 +42,7 @@
 #include "app/application.h"
 #include "app/bot_match.h"
 #include "app/main_loop.h"
+#include "app/options.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "platform/paths.h"
@@ -271,6 +272,35 @@ BENCHMARK(BM_GameFrame)
     ->Arg(16)
     ->Arg(32)
     ->Iterations(kTimedPasses)
+    ->Unit(benchmark::kMillisecond);
+
+// BM_GameFrame with LOOK CLASSIC (look 0) and LOOK MODERN (look 1), taken in
+// turns in one process as BM_SideBySide does; x_classic is MODERN's median
+// over CLASSIC's.
+void BM_LookSideBySide(benchmark::State& state) {
+    constexpr int kRounds = 20;
+    constexpr int kTurn = 30;
+    const int bits = int(state.range(0));
+    if (!startArena(state, bits)) return;
+    std::vector<double> seconds[2];
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round)
+            for (int look = 0; look < 2; ++look) {
+                g_look = look == 1 ? kLookModern : kLookClassic;
+                for (int i = 0; i < kTurn; ++i) seconds[look].push_back(arenaPass());
+            }
+    }
+    g_look = kLookClassic;
+    state.counters["classic_ms"] = medianMs(seconds[0]);
+    state.counters["modern_ms"] = medianMs(seconds[1]);
+    state.counters["x_classic"] = medianMs(seconds[1]) / std::max(medianMs(seconds[0]), 1e-9);
+    shutdownProgram();
+}
+BENCHMARK(BM_LookSideBySide)
+    ->ArgName("bits")
+    ->Arg(16)
+    ->Arg(32)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // The game's frame and every bare loop for a picture of the same depth,

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "app/options.h"
 #include "console/console.h"
@@ -113,12 +115,30 @@ void drawCity(Sprite& layer, Dice& dice, int minHeight, int maxHeight, ColourRef
     }
 }
 
+// A layer's opaque runs, row by row: rowStart[r] up to rowStart[r + 1] are
+// the runs of row r, left to right.
+struct LayerRuns {
+    std::vector<pixels::OpaqueRun> runs;
+    std::vector<size_t> rowStart;
+};
+
+LayerRuns runsOf(const Sprite& layer) {
+    LayerRuns out;
+    pixels::opaqueRuns(layer.surface(), Rect{0, 0, layer.width(), layer.height()}, out.runs);
+    out.rowStart.assign(size_t(layer.height()) + 1, out.runs.size());
+    for (size_t i = out.runs.size(); i-- > 0;) out.rowStart[out.runs[i].row] = i;
+    for (size_t r = size_t(layer.height()); r-- > 0;)
+        out.rowStart[r] = std::min(out.rowStart[r], out.rowStart[r + 1]);
+    return out;
+}
+
 // The pictures of one backdrop in one display format.
 struct Scenery {
     int backdrop = -1;
     uint32_t format = 0;
     const Display* display = nullptr;
     std::unique_ptr<Sprite> sky, farCity, nearCity;
+    LayerRuns farRuns, nearRuns;
 };
 
 Scenery g_scenery;
@@ -157,23 +177,45 @@ const Scenery& sceneryFor(Display* display, int backdrop, uint32_t format) {
     drawCity(*g_scenery.farCity, dice, 90, kFarHeight - 20, p.farCity, p.farWindow, 10);
     g_scenery.nearCity = std::make_unique<Sprite>(display, kLayerPeriod, kNearHeight);
     drawCity(*g_scenery.nearCity, dice, 40, kNearHeight - 30, p.nearCity, p.nearWindow, 24);
+    g_scenery.farRuns = runsOf(*g_scenery.farCity);
+    g_scenery.nearRuns = runsOf(*g_scenery.nearCity);
     return g_scenery;
 }
 
 // Copies a repeating layer so that its column `offset` lands on the area's
-// left edge and its bottom row on `bottom`, cut to the area.
-void drawLayer(Sprite& canvas, const Sprite& layer, const Rect& area, int offset, int bottom) {
+// left edge and its bottom row on `bottom`, cut to the area: only its
+// buildings' pixels, run by run.
+void drawLayer(Sprite& canvas, const Sprite& layer, const LayerRuns& runs, const Rect& area,
+               int offset, int bottom) {
+    SDL_Surface* target = canvas.surface();
+    SDL_Surface* source = layer.surface();
+    if (!target || !source || target->format->format != source->format->format) return;
     const int top = bottom - layer.height();
     const int y0 = std::max(top, area.top), y1 = std::min(bottom, area.bottom);
     if (y0 >= y1) return;
-    int x = area.left;
-    int column = ((offset % kLayerPeriod) + kLayerPeriod) % kLayerPeriod;
-    while (x < area.right) {
-        const int run = std::min(area.right - x, kLayerPeriod - column);
-        const Rect part{column, y0 - top, column + run, y1 - top};
-        canvas.draw(&layer, x, y0, true, &part);
-        x += run;
-        column = 0;
+    pixels::SurfaceLock targetLock(target), sourceLock(source);
+    if (!targetLock.ok() || !sourceLock.ok()) return;
+    const int bytes = target->format->BytesPerPixel;
+    const int first = ((offset % kLayerPeriod) + kLayerPeriod) % kLayerPeriod;
+    for (int y = y0; y < y1; ++y) {
+        const int row = y - top;
+        const uint8_t* from =
+            static_cast<const uint8_t*>(source->pixels) + size_t(row) * size_t(source->pitch);
+        uint8_t* to = static_cast<uint8_t*>(target->pixels) + size_t(y) * size_t(target->pitch);
+        // The area's columns are the layer's from `first`, wrapping once or more.
+        int x = area.left, column = first;
+        while (x < area.right) {
+            const int span = std::min(area.right - x, kLayerPeriod - column);
+            for (size_t i = runs.rowStart[size_t(row)]; i < runs.rowStart[size_t(row) + 1]; ++i) {
+                const int a = std::max(int(runs.runs[i].start), column);
+                const int b = std::min(int(runs.runs[i].end), column + span);
+                if (a < b)
+                    std::memcpy(to + size_t(x + a - column) * size_t(bytes),
+                                from + size_t(a) * size_t(bytes), size_t(b - a) * size_t(bytes));
+            }
+            x += span;
+            column = 0;
+        }
     }
 }
 
@@ -243,9 +285,11 @@ void Game::drawModernScene(const ViewRect& area) {
     const int lowest = std::max(mapHeight_ - look::kScreenHeight, 0);
     const int rise = lowest - area.top;
     const int screenBottom = area.top + look::kScreenHeight;
-    look::drawLayer(*canvas, *scenery.farCity, painted, area.left * look::kFarPanX / 256,
+    look::drawLayer(*canvas, *scenery.farCity, scenery.farRuns, painted,
+                    area.left * look::kFarPanX / 256,
                     screenBottom - 110 + rise * look::kFarPanY / 256);
-    look::drawLayer(*canvas, *scenery.nearCity, painted, area.left * look::kNearPanX / 256 + 700,
+    look::drawLayer(*canvas, *scenery.nearCity, scenery.nearRuns, painted,
+                    area.left * look::kNearPanX / 256 + 700,
                     screenBottom + rise * look::kNearPanY / 256);
 
     platformsThatMayShow(area, platformsToDraw_);
