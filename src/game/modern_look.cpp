@@ -46,16 +46,16 @@ struct Palette {
 const Palette kPalettes[kBackdropCount] = {
     // Violet dusk with an orange horizon.
     {makeColour(14, 16, 44), makeColour(78, 44, 96), makeColour(236, 128, 72),
-     makeColour(252, 206, 128), makeColour(72, 50, 92), makeColour(170, 120, 120),
-     makeColour(30, 24, 46), makeColour(236, 196, 112)},
+     makeColour(252, 206, 128), makeColour(96, 74, 118), makeColour(176, 128, 130),
+     makeColour(50, 42, 70), makeColour(236, 196, 112)},
     // Deep blue night over a rose glow.
     {makeColour(8, 12, 34), makeColour(40, 48, 104), makeColour(210, 110, 130),
-     makeColour(246, 220, 180), makeColour(52, 52, 96), makeColour(140, 140, 176),
-     makeColour(20, 22, 44), makeColour(200, 220, 240)},
+     makeColour(246, 220, 180), makeColour(78, 80, 124), makeColour(150, 150, 186),
+     makeColour(40, 44, 74), makeColour(200, 220, 240)},
     // Smoky amber, as after a long fight.
     {makeColour(22, 14, 26), makeColour(92, 50, 50), makeColour(240, 160, 60),
-     makeColour(255, 224, 150), makeColour(84, 50, 48), makeColour(190, 130, 90),
-     makeColour(36, 22, 26), makeColour(250, 200, 90)},
+     makeColour(255, 224, 150), makeColour(112, 76, 70), makeColour(196, 140, 100),
+     makeColour(60, 40, 44), makeColour(250, 200, 90)},
 };
 
 // A small deterministic generator (xorshift) for the pictures' layout.
@@ -456,6 +456,16 @@ void Game::drawModernHud() {
         look::text(d, font, 12, y + 5, line);
     }
     if (isEditing()) return;
+    // The soldier this view follows stands on a green bracket, so that it
+    // reads at a glance among the others.
+    if (const Soldier* s = viewedSoldier()) {
+        const ViewRect v = shownView();
+        const int x = int(s->x) - v.left, y = int(s->bottom()) - v.top + 1;
+        const ColourRef own = makeColour(120, 255, 140);
+        d->fillRect(Rect{x - 9, y, x + 9, y + 2}, own);
+        d->fillRect(Rect{x - 9, y - 4, x - 7, y}, own);
+        d->fillRect(Rect{x + 7, y - 4, x + 9, y}, own);
+    }
     if (!twoPlayer_) {
         if (const Soldier* s = viewedSoldier()) look::soldierPanel(d, font, *s, 8, 516, true);
     } else {
