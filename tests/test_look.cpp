@@ -19,6 +19,7 @@
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "soldier/soldier.h"
 #include "test_support.h"
 
 namespace {
@@ -254,6 +255,63 @@ TEST(LookBackdrop, ChosenFromTheFileNameAloneAndAlwaysOneOfThem) {
         EXPECT_EQ(look::skyColour(b, -5), look::skyColour(b, 0));
         EXPECT_EQ(look::skyColour(b, 900), look::skyColour(b, 599));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of a presented row, from x on, that look like the colour.
+int runOf(int x, int y, int width, ColourRef colour) {
+    int n = 0;
+    for (int i = 0; i < width; ++i) n += looksLike(headless::presentedPixel(x + i, y), colour);
+    return n;
+}
+
+TEST(LookHud, BarsShowTheViewedSoldiersHealthAndArmour) {
+    ASSERT_TRUE(startHeadless(1, 7));
+    g_look = kLookModern;
+    theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    Game* game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 200 && !game->player1; ++i) passes(1);
+    ASSERT_NE(game->player1, nullptr) << "player 1 never spawned";
+    Soldier* s = game->player1;
+    struct Case {
+        int health;
+        ColourRef colour;
+        bool armour;
+        int armourPoints;
+    };
+    // Each end of the colour bands: above half, half, above a quarter, a quarter.
+    for (const Case& c :
+         {Case{20, look::kHealthHigh, false, 40}, Case{11, look::kHealthHigh, true, 40},
+          Case{10, look::kHealthMid, true, 20}, Case{6, look::kHealthMid, true, 1},
+          Case{5, look::kHealthLow, true, 0}, Case{1, look::kHealthLow, false, 20}}) {
+        s->health = c.health;
+        s->hasArmour = c.armour;
+        s->armourPoints = c.armourPoints;
+        passes(1);
+        ASSERT_EQ(game->player1, s);
+        ASSERT_EQ(s->health, c.health) << "the soldier was hurt during the check";
+        const int y = look::kHealthBarY + look::kBarHeight / 2;
+        EXPECT_EQ(runOf(look::kBarLeft, y, look::kBarWidth, c.colour),
+                  c.health * look::kBarWidth / 20)
+            << c.health;
+        const int armour = c.armour ? c.armourPoints * look::kBarWidth / 40 : 0;
+        EXPECT_EQ(runOf(look::kBarLeft, look::kArmourBarY + look::kBarHeight / 2, look::kBarWidth,
+                        look::kArmourBar),
+                  armour)
+            << c.armourPoints;
+    }
+    // The scores stand on the teams' colours.
+    for (int team = 1; team <= 2; ++team) {
+        const int y =
+            look::kScorePanelTop + (team - 1) * look::kScorePanelGap + look::kScorePanelHeight / 2;
+        const int x = look::kScorePanelLeft + look::kScorePanelWidth - 4;
+        EXPECT_TRUE(looksLike(headless::presentedPixel(x, y), look::kScorePanel[team])) << team;
+    }
+    shutdownProgram();
 }
 
 }  // namespace

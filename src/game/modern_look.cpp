@@ -340,8 +340,6 @@ constexpr int kFullHealth = 20;
 constexpr int kFullArmour = 40;
 constexpr int kFullHelmet = 15;
 constexpr int kFullJetFuel = 999;
-constexpr int kBarWidth = 120;
-constexpr int kBarHeight = 8;
 
 constexpr ColourRef kPanel = makeColour(18, 20, 28);
 constexpr ColourRef kPanelEdge = makeColour(84, 96, 120);
@@ -361,9 +359,9 @@ void bar(Display* d, int x, int y, int value, int full, ColourRef colour) {
 }
 
 ColourRef healthColour(int health) {
-    if (health * 2 > kFullHealth) return makeColour(70, 200, 90);
-    if (health * 4 > kFullHealth) return makeColour(230, 190, 50);
-    return makeColour(220, 50, 40);
+    if (health * 2 > kFullHealth) return kHealthHigh;
+    if (health * 4 > kFullHealth) return kHealthMid;
+    return kHealthLow;
 }
 
 // Icons, 10x10, drawn from rectangles.
@@ -399,14 +397,14 @@ void soldierPanel(Display* d, const BitmapFont* font, const Soldier& s, int x, i
     const int rows = weaponLine ? 4 : 3;
     box(d, x, y, 200, 10 + rows * 16, kPanel, kPanelEdge);
     char line[48];
-    int ry = y + 7;
+    int ry = y + kHealthBarY - kPanelTop;
     crossIcon(d, x + 8, ry - 1);
     bar(d, x + 24, ry, s.health, kFullHealth, healthColour(s.health));
     std::snprintf(line, sizeof line, "%d", s.health * 100 / kFullHealth);
     text(d, font, x + 150, ry, line);
-    ry += 16;
+    ry += kRowGap;
     shieldIcon(d, x + 8, ry - 1, s.hasArmour);
-    bar(d, x + 24, ry, s.hasArmour ? s.armourPoints : 0, kFullArmour, makeColour(120, 170, 230));
+    bar(d, x + 24, ry, s.hasArmour ? s.armourPoints : 0, kFullArmour, kArmourBar);
     helmetIcon(d, x + 150, ry - 1, s.hasHelmet);
     d->fillRect(
         Rect{x + 164, ry + 2,
@@ -415,12 +413,12 @@ void soldierPanel(Display* d, const BitmapFont* font, const Soldier& s, int x, i
                  1,
              ry + 6},
         makeColour(150, 160, 110));
-    ry += 16;
+    ry += kRowGap;
     flameIcon(d, x + 8, ry - 1);
     bar(d, x + 24, ry, s.hasJetpack ? int(s.jetFuel) : 0, kFullJetFuel, makeColour(250, 150, 40));
     if (!s.hasJetpack) text(d, font, x + 150, ry, "--");
     if (!weaponLine) return;
-    ry += 16;
+    ry += kRowGap;
     const int kind = s.currentWeapon;
     const char* name = kind >= 0 && kind < 6 ? kWeaponNames[kind] : "";
     const Weapon* w = s.weapon();
@@ -445,15 +443,15 @@ void Game::drawModernHud() {
         font->drawTextOnDisplay(fps, d, 700, 10);
     }
     // The scores as two team-coloured panels.
-    const ColourRef fills[3] = {0, makeColour(28, 56, 150), makeColour(150, 34, 34)};
     const ColourRef edges[3] = {0, makeColour(100, 140, 240), makeColour(240, 110, 100)};
     const char* names[3] = {"", "BLUE", "RED"};
     for (int team = 1; team <= 2; ++team) {
-        const int y = 5 + (team - 1) * 20;
-        look::box(d, 5, y, 130, 18, fills[team], edges[team]);
+        const int y = look::kScorePanelTop + (team - 1) * look::kScorePanelGap;
+        look::box(d, look::kScorePanelLeft, y, look::kScorePanelWidth, look::kScorePanelHeight,
+                  look::kScorePanel[team], edges[team]);
         char line[40];
         std::snprintf(line, sizeof line, "%-5s %d/%d", names[team], teamScores[team], fragLimit_);
-        look::text(d, font, 12, y + 5, line);
+        look::text(d, font, look::kScorePanelLeft + 7, y + 5, line);
     }
     if (isEditing()) return;
     // The soldier this view follows stands on a green bracket, so that it
@@ -467,13 +465,14 @@ void Game::drawModernHud() {
         d->fillRect(Rect{x + 7, y - 4, x + 9, y}, own);
     }
     if (!twoPlayer_) {
-        if (const Soldier* s = viewedSoldier()) look::soldierPanel(d, font, *s, 8, 516, true);
+        if (const Soldier* s = viewedSoldier())
+            look::soldierPanel(d, font, *s, look::kPanelLeft, look::kPanelTop, true);
     } else {
-        int x = 8;
+        int x = look::kPanelLeft;
         for (Soldier* s : {player1, player2}) {
             if (s) {
                 s->drawFragIcons();
-                look::soldierPanel(d, font, *s, x, 516, true);
+                look::soldierPanel(d, font, *s, x, look::kPanelTop, true);
             }
             x = 592;
         }

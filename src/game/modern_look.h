@@ -34,6 +34,26 @@ constexpr ColourRef kMetalBottom = makeColour(24, 26, 32);
 constexpr int kLitRows = 2;
 constexpr int kShadowRows = 8;
 
+// The HUD: the viewed soldier's panel at the bottom left, its bars
+// kBarWidth long, the health bar on row kHealthBarY and the armour bar
+// kRowGap below, both starting at kBarLeft; a bar's colour fills
+// value * kBarWidth / full of it. The score panels stand at the top left.
+constexpr int kPanelLeft = 8;
+constexpr int kPanelTop = 516;
+constexpr int kBarLeft = kPanelLeft + 24;
+constexpr int kBarWidth = 120;
+constexpr int kBarHeight = 8;
+constexpr int kRowGap = 16;
+constexpr int kHealthBarY = kPanelTop + 7;
+constexpr int kArmourBarY = kHealthBarY + kRowGap;
+constexpr ColourRef kHealthHigh = makeColour(70, 200, 90);  // above half
+constexpr ColourRef kHealthMid = makeColour(230, 190, 50);  // above a quarter
+constexpr ColourRef kHealthLow = makeColour(220, 50, 40);
+constexpr ColourRef kArmourBar = makeColour(120, 170, 230);
+constexpr ColourRef kScorePanel[3] = {0, makeColour(28, 56, 150), makeColour(150, 34, 34)};
+constexpr int kScorePanelLeft = 5, kScorePanelTop = 5, kScorePanelWidth = 130,
+              kScorePanelHeight = 18, kScorePanelGap = 20;
+
 // Forgets the pictures made for the last map and display format.
 void reset();
 
