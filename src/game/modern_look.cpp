@@ -270,15 +270,21 @@ void Game::drawModernScene(const ViewRect& area) {
     const Rect painted = look::cut(Rect{area.left, area.top, area.right, area.bottom},
                                    Rect{0, 0, canvas->width(), canvas->height()});
     if (!look::nonEmpty(painted)) return;
+    const int backdrop = look::backdropFor(mapName);
     const look::Scenery& scenery =
-        look::sceneryFor(canvas->display(), look::backdropFor(mapName),
+        look::sceneryFor(canvas->display(), backdrop,
                          canvas->surface() ? canvas->surface()->format->format : 0);
 
     // The sky stands still: the screen's own rows, wherever the camera is.
     const Rect skyPart{painted.left - area.left, painted.top - area.top, painted.right - area.left,
                        painted.bottom - area.top};
-    if (look::nonEmpty(look::cut(skyPart, Rect{0, 0, look::kScreenWidth, look::kScreenHeight})))
+    // Everything below writes only where the sky was drawn: an area larger
+    // than the screen gets one shade of it instead.
+    if (pixels::rectInside(skyPart, look::kScreenWidth, look::kScreenHeight))
         canvas->draw(scenery.sky.get(), painted.left, painted.top, false, &skyPart);
+    else
+        canvas->fillRect(painted.left, painted.top, painted.right - painted.left,
+                         painted.bottom - painted.top, look::skyColour(backdrop, 300));
 
     // The city layers: the lower the camera, the higher the skyline stands,
     // and the bottom of the map shows them at their full height.
