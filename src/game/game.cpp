@@ -303,9 +303,9 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         if (display_) display_->takeBackView(mapCanvas, false);
         // The view may still move in this frame (player 1 is centred on below,
         // the editor scrolls), and nothing else is drawn before it does: the
-        // platforms are drawn for wherever it will be.
-        // The MODERN look paints its own backdrop and ground; the editor
-        // keeps the outlines, which show a map maker the exact boxes.
+        // platforms are drawn for wherever it will be. The MODERN look paints
+        // its own backdrop and ground there; the editor keeps the outlines,
+        // which show a map maker the exact boxes.
         if (modernLook() && playing)
             drawModernScene(reachableView());
         else
