@@ -44,6 +44,70 @@ void EditHistory::removePlatform(Platform* platform) {
     }
 }
 
+Platform* EditHistory::replacePlatform(Platform* old, float left, float top, int32_t width,
+                                       int32_t height) {
+    size_t index = 0;
+    auto it = game_.platforms.begin();
+    for (; it != game_.platforms.end() && *it != old; ++it) ++index;
+    if (it == game_.platforms.end()) return nullptr;
+    begin("PLATFORM");
+    Change out;
+    out.target = Target::Platform;
+    out.index = index;
+    out.platform = old;
+    apply(out, true);
+    record(out, nullptr);
+
+    Platform* p = new Platform(&game_);
+    p->setSize(width, height, kEditorPenWidth);
+    p->setPosition(left, top);
+    Change in;
+    in.target = Target::Platform;
+    in.insertion = true;
+    in.index = index;
+    in.platform = p;
+    apply(in, true);
+    p->eraseCoveredEdges();
+    record(in, nullptr);
+    commit();
+    return p;
+}
+
+void EditHistory::moveSpawnPoint(size_t index, SpawnPoint to) {
+    if (index >= game_.spawnPoints.size()) return;
+    begin("SPAWN POINT");
+    removeSpawnPoint(index);
+    Change c;
+    c.target = Target::SpawnPoint;
+    c.insertion = true;
+    c.index = index;
+    c.spawnPoint = to;
+    apply(c, true);
+    record(c, nullptr);
+    commit();
+}
+
+ItemSpawner* EditHistory::moveItemSpawner(ItemSpawner* spawner, float x, float y) {
+    size_t index = 0;
+    auto it = game_.itemSpawners.begin();
+    for (; it != game_.itemSpawners.end() && &*it != spawner; ++it) ++index;
+    if (it == game_.itemSpawners.end()) return nullptr;
+    ItemSpawner moved = *it;
+    moved.x = x;
+    moved.y = y;
+    begin("ITEM SPAWNER");
+    removeItemSpawner(it);
+    Change c;
+    c.target = Target::ItemSpawner;
+    c.insertion = true;
+    c.index = index;
+    c.spawner = moved;
+    apply(c, true);
+    record(c, nullptr);
+    commit();
+    return &*at(game_.itemSpawners, index);
+}
+
 void EditHistory::addSpawnPoint(const SpawnPoint& point) {
     Change c;
     c.target = Target::SpawnPoint;
@@ -103,7 +167,7 @@ void EditHistory::placeCapturePoint(FloatPoint point) {
 }
 
 void EditHistory::begin(const char* label) {
-    if (openDepth_++ == 0) open_ = Step{label, 0, {}};
+    if (openDepth_++ == 0) open_ = Step{label ? label : "", 0, {}};
 }
 
 // A step that changed nothing (a right click on empty ground) is no step.

@@ -35,6 +35,11 @@ public:
     void removeSpawnPoint(size_t index);
     void addItemSpawner(const ItemSpawner& spawner);
     void removeItemSpawner(std::list<ItemSpawner>::iterator spawner);
+    // A platform of another rectangle, or a mark at another place, in the
+    // place of the old one in its list; the platform is a new object.
+    Platform* replacePlatform(Platform* old, float left, float top, int32_t width, int32_t height);
+    void moveSpawnPoint(size_t index, SpawnPoint to);
+    ItemSpawner* moveItemSpawner(ItemSpawner* spawner, float x, float y);
     void placeFlag(FloatPoint at);
     void placeCapturePoint(FloatPoint at);
     void begin(const char* label);

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "game/canvas_draw.h"
 #include "game/edit_history.h"
+#include "game/editor_select.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/display.h"
@@ -33,6 +34,8 @@ constexpr int kMarkHalfSize = 8;
 constexpr int kGlyphAdvance = 8;
 constexpr int kHeightLabelOffsetX = 30;
 constexpr int kHeightLabelOffsetY = 4;
+// The tool's name, on the empty part of the bar right of the slots.
+constexpr int kToolNameX = 330, kToolNameY = 581;
 constexpr int kWidthLabelOffsetY = 15;
 
 // Down to a multiple of 16 by the truncating remainder: a negative value
@@ -41,13 +44,7 @@ int snap(int v) { return v - v % kSnap; }
 
 bool ctrlHeld() { return platform::keyState(platform::VK_CONTROL); }
 
-// Why the map cannot take one more platform from (x1, y1) to (x2, y2), or
-// none: the limits loading enforces, so that every map the editor saves
-// loads again.
-const char* platformRefusal(const Game& game) {
-    if (game.platforms.size() >= size_t(kMaxPlatforms)) return "TOO MANY PLATFORMS";
-    return nullptr;
-}
+bool shiftHeld() { return platform::keyState(platform::VK_SHIFT); }
 
 IntPoint pointerOnScreen() {
     IntPoint p;
@@ -62,10 +59,15 @@ void Game::onLeftButtonDown() {
     const IntPoint s = pointerOnScreen();
     if (s.x > kBarLeft && s.x < kBarRight && s.y > kBarTop && s.y < kBarBottom) {
         editorTool = (s.x - kSlotX) / kSlotSpacing;
+        selection->leave();
         return;
     }
     const ViewRect v = usableView();
     const int mx = s.x + v.left, my = s.y + v.top;
+    if (selection->active()) {
+        selection->press(mx, my, shiftHeld());
+        return;
+    }
     if (editorTool >= 0 && editorTool < kItemTypeCount) {
         if (itemSpawners.size() >= kMaxItemSpawners) {
             report("ITEM SPAWNER NOT PLACED: TOO MANY ITEM SPAWNERS");
@@ -90,7 +92,16 @@ void Game::onLeftButtonDown() {
     }
 }
 
-void Game::onLeftButtonUp() { endDrag(); }
+// A drag of the select tool ends at the pointer of the release.
+void Game::onLeftButtonUp() {
+    if (editMode != 0 && selection->dragging()) {
+        const IntPoint s = pointerOnScreen();
+        const ViewRect v = usableView();
+        selection->release(s.x + v.left, s.y + v.top, ctrlHeld());
+        return;
+    }
+    endDrag();
+}
 
 // Deletes what lies under the pointer: every mark within reach, and the first
 // platform, as one step of the history (which lets go of the pointers the
@@ -101,6 +112,7 @@ void Game::onRightButtonDown() {
     const ViewRect v = usableView();
     const float mx = float(s.x + v.left), my = float(s.y + v.top);
     auto within = [&](float x, float y) { return distance(mx, my, x, y) < kDeleteRadius; };
+    selection->forget();
 
     edits->begin("DELETION");
     for (size_t i = 0; i < spawnPoints.size();) {
@@ -124,6 +136,14 @@ void Game::onRightButtonUp() {}
 // stored view that is not yet usable is left alone until a key moves it; the
 // move starts from the view as it is shown.
 void Game::scrollView() {
+    // The keys are still asked, so that a press that nudged the selection
+    // does not scroll later as "pressed since".
+    if (selection->takesArrows()) {
+        for (uint32_t vk :
+             {platform::VK_UP, platform::VK_DOWN, platform::VK_LEFT, platform::VK_RIGHT})
+            platform::keyState(vk);
+        return;
+    }
     ViewRect v = usableView();
     bool moved = false;
     if (platform::keyState(platform::VK_UP) && v.top > 0) {
@@ -172,6 +192,18 @@ void Game::endDrag() {
     report("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
 }
 
+bool Game::selectToolKey(int32_t vk) {
+    const IntPoint s = pointerOnScreen();
+    const ViewRect v = usableView();
+    return selection->key(vk, ctrlHeld(), shiftHeld(), s.x + v.left, s.y + v.top);
+}
+
+void Game::drawSelection() {
+    const IntPoint s = pointerOnScreen();
+    const ViewRect v = usableView();
+    selection->draw(s.x + v.left, s.y + v.top, ctrlHeld());
+}
+
 void Game::drawSpawnPoints() {
     for (const SpawnPoint& s : spawnPoints)
         drawOnto(mapCanvas, assets::spawn, int(s.x - kMarkHalfSize), int(s.y - kMarkHalfSize),
@@ -212,6 +244,17 @@ void Game::drawDragRectangle() {
                   a.x + (b.x - a.x) / 2 - (length * kGlyphAdvance) / 2, a.y - kWidthLabelOffsetY);
 }
 
+// The tools without an icon of their own on the bar say their name beside it.
+void Game::drawToolName() {
+    Display* display = this->display();
+    Console* console = this->console();
+    if (!display || !console) return;
+    const bool iconTool = editorTool >= 0 && editorTool < kSlotCount;
+    const char* name = selection->active() ? "SELECT" : iconTool ? nullptr : "PLATFORM";
+    if (!name) return;
+    console->font().drawTextOnDisplay(name, display, kToolNameX, kToolNameY);
+}
+
 // On the screen, over the copied view: the guide lines through the pointer,
 // the bar, and the tool icons with the current one raised.
 void Game::drawEditBar() {
@@ -227,7 +270,8 @@ void Game::drawEditBar() {
     drawOnto(display, assets::editBar, kBarPictureX, kBarPictureY, true);
     for (int i = 0; i < kSlotCount; ++i) {
         const Sprite* icon = i < kItemTypeCount ? assets::item[i] : assets::spawn;
-        drawOnto(display, icon, kSlotX + kSlotSpacing * i, i == editorTool ? kCurrentSlotY : kSlotY,
-                 true);
+        const bool raised = i == editorTool && !selection->active();
+        drawOnto(display, icon, kSlotX + kSlotSpacing * i, raised ? kCurrentSlotY : kSlotY, true);
     }
+    drawToolName();
 }

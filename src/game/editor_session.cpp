@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "console/console.h"
 #include "game/edit_history.h"
+#include "game/editor_select.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/platform.h"
@@ -55,11 +56,13 @@ void Game::editorKey(int32_t vk, uint32_t modifiers) {
 }
 
 void Game::undoEdit() {
+    selection->forget();
     const char* what = edits->undo();
     showMessage(what ? std::string("UNDO: ") + what : "NOTHING TO UNDO", kEditNoteMs);
 }
 
 void Game::redoEdit() {
+    selection->forget();
     const char* what = edits->redo();
     showMessage(what ? std::string("REDO: ") + what : "NOTHING TO REDO", kEditNoteMs);
 }

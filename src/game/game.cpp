@@ -17,6 +17,7 @@
 #include "game/canvas_draw.h"
 #include "game/checksum.h"
 #include "game/edit_history.h"
+#include "game/editor_select.h"
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
@@ -79,6 +80,7 @@ Game::Game(int32_t edit, bool twoPlayers)
     humans[0].joined = true;
     humans[1].joined = twoPlayers;
     edits = std::make_unique<EditHistory>(*this);
+    selection = std::make_unique<EditorSelect>(*this);
 
     if (Console* console = console_) {
         console->registerIntVariable("EDIT", &editMode);
@@ -347,6 +349,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
             drawSpawnPoints();
             drawItemSpawners();
             drawDragRectangle();
+            drawSelection();
         }
 
         platform::cursorPosition(mouseX, mouseY);
@@ -415,7 +418,7 @@ void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
             if (playing) playerEvent(kEventBestWeapon);
             break;
         default:
-            if (!playing) editorKey(vk, modifiers);
+            if (!playing && !selectToolKey(vk)) editorKey(vk, modifiers);
             break;
     }
 }

@@ -25,6 +25,7 @@
 class Console;
 class Display;
 class EditHistory;
+class EditorSelect;
 class Platform;
 class Sprite;
 
@@ -357,6 +358,11 @@ public:
     void drawItemSpawners();
     void drawDragRectangle();
     void drawEditBar();
+    // The select tool (see editor_select.h): its keys, true when taken, and
+    // its outlines.
+    bool selectToolKey(int32_t vk);
+    void drawSelection();
+    void drawToolName();
 
     // Undo, redo and saving by name in the editor (Ctrl+Z, Ctrl+Y, Ctrl+S),
     // the warnings about a map that will not play, and the guard that keeps
@@ -478,6 +484,7 @@ public:
     int mouseX = 0, mouseY = 0;  // read in frame step 14
     // Every editor edit goes through it; see edit_history.h.
     std::unique_ptr<EditHistory> edits;
+    std::unique_ptr<EditorSelect> selection;
     // The map file this map was loaded from or last saved as; empty for a new map.
     std::string mapName;
     bool leaveArmed = false;
