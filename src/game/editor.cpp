@@ -1,5 +1,6 @@
 // The map editor: the mouse builds platforms, spawn points and item spawners,
 // the arrow keys scroll the view, and the edit bar chooses the tool.
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -34,8 +35,12 @@ constexpr int kMarkHalfSize = 8;
 constexpr int kGlyphAdvance = 8;
 constexpr int kHeightLabelOffsetX = 30;
 constexpr int kHeightLabelOffsetY = 4;
-// The tool's name, on the empty part of the bar right of the slots.
-constexpr int kToolNameX = 330, kToolNameY = 581;
+constexpr int kShiftScroll = 16;
+constexpr ColourRef kGridColour = 0x00D8D8D8;
+// "UNUSED" under the flag and the capture point, centred on them.
+constexpr int kUnusedLabelOffsetX = 24, kUnusedLabelOffsetY = 12;
+// The tool's name, just above the bar's slots (no slot is raised then).
+constexpr int kToolNameX = 155, kToolNameY = 562;
 constexpr int kWidthLabelOffsetY = 15;
 
 // Down to a multiple of 16 by the truncating remainder: a negative value
@@ -132,9 +137,9 @@ void Game::onRightButtonDown() {
 
 void Game::onRightButtonUp() {}
 
-// One pixel per held arrow key per frame, never past the map's edges. A
-// stored view that is not yet usable is left alone until a key moves it; the
-// move starts from the view as it is shown.
+// One pixel per held arrow key per frame (16 with Shift), never past the
+// map's edges. A stored view that is not yet usable is left alone until a
+// key moves it; the move starts from the view as it is shown.
 void Game::scrollView() {
     // The keys are still asked, so that a press that nudged the selection
     // does not scroll later as "pressed since".
@@ -145,28 +150,31 @@ void Game::scrollView() {
         return;
     }
     ViewRect v = usableView();
+    const int32_t step = shiftHeld() ? kShiftScroll : 1;
+    int32_t dx = 0, dy = 0;
     bool moved = false;
     if (platform::keyState(platform::VK_UP) && v.top > 0) {
-        --v.top;
-        --v.bottom;
+        dy -= std::min(step, v.top);
         moved = true;
     }
     if (platform::keyState(platform::VK_DOWN) && v.bottom < mapHeight_) {
-        ++v.top;
-        ++v.bottom;
+        dy += std::min(step, mapHeight_ - v.bottom);
         moved = true;
     }
     if (platform::keyState(platform::VK_LEFT) && v.left > 0) {
-        --v.left;
-        --v.right;
+        dx -= std::min(step, v.left);
         moved = true;
     }
     if (platform::keyState(platform::VK_RIGHT) && v.right < mapWidth_) {
-        ++v.left;
-        ++v.right;
+        dx += std::min(step, mapWidth_ - v.right);
         moved = true;
     }
-    if (moved) view = v;
+    if (!moved) return;
+    v.left += dx;
+    v.right += dx;
+    v.top += dy;
+    v.bottom += dy;
+    view = v;
 }
 
 // The end starts at the start, so a release before any frame has drawn the
@@ -192,7 +200,11 @@ void Game::endDrag() {
     report("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
 }
 
-bool Game::selectToolKey(int32_t vk) {
+bool Game::editorToolKey(int32_t vk) {
+    if (vk == 'G' && !ctrlHeld()) {
+        editorGrid = !editorGrid;
+        return true;
+    }
     const IntPoint s = pointerOnScreen();
     const ViewRect v = usableView();
     return selection->key(vk, ctrlHeld(), shiftHeld(), s.x + v.left, s.y + v.top);
@@ -244,6 +256,36 @@ void Game::drawDragRectangle() {
                   a.x + (b.x - a.x) / 2 - (length * kGlyphAdvance) / 2, a.y - kWidthLabelOffsetY);
 }
 
+// Lines through every map point of the view whose coordinate is a multiple
+// of 16, on the background only: a platform's border on a grid line stays.
+void Game::drawGrid() {
+    if (!editorGrid || !mapCanvas) return;
+    const ViewRect v = shownView();
+    auto dot = [&](int x, int y) {
+        if (mapCanvas->getPixel(x, y) == kWhite) mapCanvas->setPixel(x, y, kGridColour);
+    };
+    const int firstX = v.left + (kSnap - v.left % kSnap) % kSnap;
+    const int firstY = v.top + (kSnap - v.top % kSnap) % kSnap;
+    for (int x = firstX; x < v.right; x += kSnap)
+        for (int y = v.top; y < v.bottom; ++y) dot(x, y);
+    for (int y = firstY; y < v.bottom; y += kSnap)
+        for (int x = v.left; x < v.right; ++x)
+            if (x % kSnap != 0) dot(x, y);
+}
+
+// With CTF off the flag and the capture point play no part, but the map
+// keeps them: the editor shows them, each labelled as unused.
+void Game::drawUnusedCtfMarks() {
+    drawFlagAtRest();
+    drawCapturePoint();
+    Console* console = this->console();
+    if (!console || !mapCanvas) return;
+    const BitmapFont& font = console->font();
+    for (const FloatPoint& p : {flagPos, capturePoint})
+        font.drawText("UNUSED", mapCanvas, int(p.x) - kUnusedLabelOffsetX,
+                      int(p.y) + kUnusedLabelOffsetY);
+}
+
 // The tools without an icon of their own on the bar say their name beside it.
 void Game::drawToolName() {
     Display* display = this->display();
@@ -261,9 +303,11 @@ void Game::drawEditBar() {
     Display* display = this->display();
     if (!display) return;
     int sx = mouseX, sy = mouseY;
+    const ViewRect v = shownView();
     if (ctrlHeld()) {
-        sx = snap(sx);
-        sy = snap(sy);
+        // On the map's grid, where a snapped drag lands.
+        sx = snap(sx + v.left) - v.left;
+        sy = snap(sy + v.top) - v.top;
     }
     drawOnto(display, assets::hBar, 0, sy, true);
     drawOnto(display, assets::vBar, sx, 0, true);

@@ -339,13 +339,14 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
     if (g_ctf != 0) {
         if (!flagCarrier && flagPos.y < kFlagLostAboveY) flagPos = flagHome;
         updateFlag(draw);
-        if (draw)
-            drawOnto(mapCanvas, assets::holder, int(capturePoint.x - kHolderOffsetX),
-                     int(capturePoint.y - kHolderOffsetY), true);
+        if (draw) drawCapturePoint();
+    } else if (draw && !playing) {
+        drawUnusedCtfMarks();
     }
 
     if (draw) {
         if (!playing) {
+            drawGrid();
             drawSpawnPoints();
             drawItemSpawners();
             drawDragRectangle();
@@ -365,6 +366,11 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         theApp().endGame();
         return;
     }
+}
+
+void Game::drawCapturePoint() {
+    drawOnto(mapCanvas, assets::holder, int(capturePoint.x - kHolderOffsetX),
+             int(capturePoint.y - kHolderOffsetY), true);
 }
 
 // The frame is the canvas's view itself where the Display can show it so;
@@ -418,7 +424,7 @@ void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
             if (playing) playerEvent(kEventBestWeapon);
             break;
         default:
-            if (!playing && !selectToolKey(vk)) editorKey(vk, modifiers);
+            if (!playing && !editorToolKey(vk)) editorKey(vk, modifiers);
             break;
     }
 }

@@ -290,7 +290,7 @@ public:
     ViewRect viewCentredOn(int32_t x, int32_t y) const;
     // A rectangle holding every view this frame can end with, as it stands
     // before the frame's platform step: centred on player 1 in play, scrolled
-    // by at most one pixel each way in the editor.
+    // by at most 16 pixels each way in the editor (Shift and an arrow key).
     ViewRect reachableView() const;
     // The view as it can be shown: `view` itself when it is an 800x600
     // rectangle inside the map (always, once something has centred it),
@@ -358,11 +358,17 @@ public:
     void drawItemSpawners();
     void drawDragRectangle();
     void drawEditBar();
-    // The select tool (see editor_select.h): its keys, true when taken, and
-    // its outlines.
-    bool selectToolKey(int32_t vk);
+    // The editor's keys beyond the Parts' (the select tool's, see
+    // editor_select.h, and G for the grid): true when taken.
+    bool editorToolKey(int32_t vk);
     void drawSelection();
     void drawToolName();
+    void drawGrid();
+    // The flag at its place and the capture point's holder; while editing
+    // with CTF off they are drawn marked as unused.
+    void drawFlagAtRest();
+    void drawCapturePoint();
+    void drawUnusedCtfMarks();
 
     // Undo, redo and saving by name in the editor (Ctrl+Z, Ctrl+Y, Ctrl+S),
     // the warnings about a map that will not play, and the guard that keeps
@@ -453,6 +459,7 @@ public:
     std::list<Soldier> soldiers;  // newest first
     std::deque<Soldier> respawnQueue;
     int32_t editorTool = -1;
+    bool editorGrid = false;  // G: the 16-pixel grid over the map
     bool showFps = false;
     BitmapFont messageFont;
     std::string messageText;

@@ -40,6 +40,8 @@ void drawFlag(Sprite* canvas, int strip, FloatPoint pos) {
 
 }  // namespace
 
+void Game::drawFlagAtRest() { drawFlag(mapCanvas, 0, flagPos); }
+
 void Game::updateItemSpawners() {
     const uint32_t now = matchNow();
     for (ItemSpawner& spawner : itemSpawners) {

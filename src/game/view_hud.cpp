@@ -97,8 +97,11 @@ ViewRect Game::reachableView() const {
     }
     const ViewRect shown = usableView();
     if (editMode != 0) {
-        // Game::scrollView moves the shown view by one pixel per held arrow key.
-        return ViewRect{shown.left - 1, shown.top - 1, shown.right + 1, shown.bottom + 1};
+        // Game::scrollView moves the shown view by at most 16 pixels (Shift
+        // held) per arrow key.
+        constexpr int32_t kMostScroll = 16;
+        return ViewRect{shown.left - kMostScroll, shown.top - kMostScroll,
+                        shown.right + kMostScroll, shown.bottom + kMostScroll};
     }
     if (player1) return usableView(viewCentredOn(int32_t(player1->x), int32_t(player1->y)));
     return shown;
