@@ -1,5 +1,6 @@
 // Runs one console line on the Application's console, with the built-in and
-// the game-control commands and the seven setting variables registered. The
+// the game-control commands and the seven setting variables registered, first
+// with no Game, then with a new map in the editor. The
 // program has no display here, so a Game made by EDIT or LOAD holds no
 // pictures whatever its size. Each line runs in an empty folder of its own
 // (the working folder is restored afterwards): no script or map can be found
@@ -47,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool outputWas = console->outputEnabled();
     console->execute(std::string(reinterpret_cast<const char*>(data), size));
     // A line never leaves output switched off behind it.
+    if (console->outputEnabled() != outputWas) __builtin_trap();
+    theApp().endGame();
+    // Once more with a map open in the editor, where the editor's commands
+    // (MAPSIZE) act on it.
+    console->execute("EDIT 800 600");
+    console->execute(std::string(reinterpret_cast<const char*>(data), size));
     if (console->outputEnabled() != outputWas) __builtin_trap();
     theApp().endGame();
     if (fchdir(g_home) != 0) std::abort();

@@ -62,11 +62,11 @@ TEST_F(CommandsTest, RegisteredAfterTheBuiltinsInOrder) {
     Lines words;
     for (const ConsoleCommand& c : theApp().console()->commands()) words.push_back(c.pattern[0]);
     EXPECT_EQ(words,
-              (Lines{"GET",      "SET",       "CMDLIST",   "VARLIST",  "QUIT",       "EDIT",
-                     "END",      "SAVE",      "LOAD",      "EXEC",     "RECORD",     "SAVEDEMO",
-                     "PLAYDEMO", "DEMOPAUSE", "DEMOSPEED", "DEMOSEEK", "DEMOFOLLOW", "DEMOPOS",
-                     "DEMOMARK", "DEMOCUT",   "RENDER",    "BIND",     "BINDLIST",   "HOST",
-                     "HOST",     "CONNECT"}));
+              (Lines{"GET",        "SET",      "CMDLIST",  "VARLIST",   "QUIT",      "EDIT",
+                     "END",        "SAVE",     "LOAD",     "EXEC",      "EDITMAP",   "MAPSIZE",
+                     "RECORD",     "SAVEDEMO", "PLAYDEMO", "DEMOPAUSE", "DEMOSPEED", "DEMOSEEK",
+                     "DEMOFOLLOW", "DEMOPOS",  "DEMOMARK", "DEMOCUT",   "RENDER",    "BIND",
+                     "BINDLIST",   "HOST",     "HOST",     "CONNECT"}));
 }
 
 TEST_F(CommandsTest, QuitOnTheStartScreen) {

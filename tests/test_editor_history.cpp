@@ -497,6 +497,7 @@ TEST_F(EditorHistory, WarningsAboutAMapThatWillNotPlay) {
         theApp().console()->execute("SET MAXCLIENTS " + std::to_string(c.maxClients));
         g_ctf = c.ctf;
         game->capturePoint = FloatPoint{c.cx, c.cy};
+        game->flagPos = game->flagHome = FloatPoint{120, 395};  // on the platform
         EXPECT_EQ(game->mapWarnings(), c.expected);
 
         // Going to play shows them all in the message place.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/editor_commands.h"
 #include "app/globals.h"
 #include "app/options.h"
 #include "console/console.h"
@@ -187,4 +188,5 @@ void registerGameCommands(Console* console) {
     console->registerCommand("SAVE %s", handleSave);
     console->registerCommand("LOAD %s", handleLoad);
     console->registerCommand("EXEC %s", handleExec);
+    registerEditorCommands(console);
 }

@@ -147,6 +147,15 @@ void EditHistory::removeItemSpawner(std::list<ItemSpawner>::iterator spawner) {
     record(c, "DELETION");
 }
 
+void EditHistory::setMapSize(int32_t width, int32_t height) {
+    Change c;
+    c.target = Target::MapSize;
+    c.before[0] = FloatPoint{float(game_.mapWidth()), float(game_.mapHeight())};
+    c.after[0] = FloatPoint{float(width), float(height)};
+    apply(c, true);
+    record(c, "MAP SIZE");
+}
+
 void EditHistory::placeFlag(FloatPoint point) {
     Change c;
     c.target = Target::Flag;
@@ -276,5 +285,11 @@ void EditHistory::apply(Change& c, bool forward) {
             break;
         }
         case Target::CapturePoint: game_.capturePoint = forward ? c.after[0] : c.before[0]; break;
+        case Target::MapSize: {
+            const FloatPoint size = forward ? c.after[0] : c.before[0];
+            game_.setMapSize(int32_t(size.x), int32_t(size.y));
+            game_.platformsChanged();
+            break;
+        }
     }
 }

@@ -40,6 +40,8 @@ public:
     Platform* replacePlatform(Platform* old, float left, float top, int32_t width, int32_t height);
     void moveSpawnPoint(size_t index, SpawnPoint to);
     ItemSpawner* moveItemSpawner(ItemSpawner* spawner, float x, float y);
+    // The map's size (a new canvas; the records stay as they are).
+    void setMapSize(int32_t width, int32_t height);
     void placeFlag(FloatPoint at);
     void placeCapturePoint(FloatPoint at);
     void begin(const char* label);
@@ -61,7 +63,7 @@ public:
     bool unsaved() const { return state() != savedState_; }
 
 private:
-    enum class Target { Platform, SpawnPoint, ItemSpawner, Flag, CapturePoint };
+    enum class Target { Platform, SpawnPoint, ItemSpawner, Flag, CapturePoint, MapSize };
     struct Change {
         Target target = Target::Platform;
         bool insertion = false;  // put in when made; taken out when undone
@@ -69,7 +71,8 @@ private:
         Platform* platform = nullptr;
         SpawnPoint spawnPoint;
         ItemSpawner spawner;
-        FloatPoint before[2];  // the flag's position and home, or the capture point
+        // The flag's position and home, the capture point, or the map's size.
+        FloatPoint before[2];
         FloatPoint after[2];
     };
     struct Step {

@@ -99,6 +99,7 @@ std::vector<std::string> Game::mapWarnings() const {
         warnings.push_back("MAXCLIENTS " + std::to_string(maxClients) + ": NO BOTS WILL JOIN");
     if (g_ctf != 0 && !captureReachable())
         warnings.push_back("CTF: NO CAPTURE POINT CAN BE REACHED");
+    addPlacementWarnings(warnings);
     return warnings;
 }
 

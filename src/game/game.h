@@ -380,6 +380,14 @@ public:
     bool hasUnsavedEdits() const;
     std::vector<std::string> mapWarnings() const;
     bool captureReachable() const;
+    // The warnings about where things stand: spawn points, flag and capture
+    // point inside platforms or in mid-air, records off the map.
+    void addPlacementWarnings(std::vector<std::string>& warnings) const;
+    // MAPSIZE: the map takes the new size as one step of the history; the
+    // platforms are cut to it and whatever else lies outside is removed, and
+    // the console says what. False (and nothing changes) for a size no map
+    // may have; `why` says so.
+    bool resizeMap(int32_t width, int32_t height, std::string& why);
     void showMapWarnings();
     void announceSaved();
     // Esc: true when the game may end now; with unsaved edits (in the editor
