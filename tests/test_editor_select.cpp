@@ -370,6 +370,7 @@ TEST_F(EditorSelectTest, ArrowsNudgeTheSelectionInsteadOfScrolling) {
     EXPECT_EQ(game->edits->undoSteps(), steps + 4) << "each nudge is a step";
 
     click(800, 700);  // nothing selected: the arrows scroll again
+    EXPECT_TRUE(sel().empty());
     headless::holdKey(platform::VK_RIGHT);
     runPass();
     headless::releaseKey(platform::VK_RIGHT);
@@ -415,6 +416,31 @@ TEST_F(EditorSelectTest, TheSelectionIsOutlinedAndTheMoveShownWhileDragging) {
     headless::setCursor(700, 500);
     runPass();
     EXPECT_EQ(canvas->getPixel(119, 129), kWhite) << "no outline once the tool is left";
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl counts as the key's message carries it: a chord typed within one
+// frame, Ctrl already up when the message is taken, still duplicates; a V
+// whose message came without Ctrl switches the tool instead of pasting.
+TEST_F(EditorSelectTest, TheKeysModifiersComeWithItsMessage) {
+    game->edits->addPlatform(100, 100, 200, 150);
+    key('V');
+    click(150, 125);
+    headless::holdKey(platform::VK_CONTROL);
+    headless::queueKeyDown('D');
+    headless::releaseKey(platform::VK_CONTROL);
+    runPass();
+    EXPECT_EQ(game->platforms.size(), 2u);
+    ctrl('C');
+    headless::queueKeyDown('V');
+    headless::holdKey(platform::VK_CONTROL);
+    runPass();
+    headless::releaseKey(platform::VK_CONTROL);
+    EXPECT_EQ(game->platforms.size(), 2u) << "nothing pasted";
+    EXPECT_FALSE(sel().active());
 }
 
 }  // namespace

@@ -141,8 +141,10 @@ void Game::onRightButtonUp() {}
 // map's edges. A stored view that is not yet usable is left alone until a
 // key moves it; the move starts from the view as it is shown.
 void Game::scrollView() {
-    // The keys are still asked, so that a press that nudged the selection
-    // does not scroll later as "pressed since".
+    // Shift and the arrows are asked every frame, so that a press that nudged
+    // the selection does not count later as "pressed since" (a scroll, or a
+    // Shift+click long after Shift was let go).
+    const int32_t step = shiftHeld() ? kShiftScroll : 1;
     if (selection->takesArrows()) {
         for (uint32_t vk :
              {platform::VK_UP, platform::VK_DOWN, platform::VK_LEFT, platform::VK_RIGHT})
@@ -150,7 +152,6 @@ void Game::scrollView() {
         return;
     }
     ViewRect v = usableView();
-    const int32_t step = shiftHeld() ? kShiftScroll : 1;
     int32_t dx = 0, dy = 0;
     bool moved = false;
     if (platform::keyState(platform::VK_UP) && v.top > 0) {
@@ -200,14 +201,17 @@ void Game::endDrag() {
     report("FORMED NEW PLATFORM %d,%d %d,%d", dragStart.x, dragStart.y, x2, y2);
 }
 
-bool Game::editorToolKey(int32_t vk) {
-    if (vk == 'G' && !ctrlHeld()) {
+// The modifiers are those of the key's message, as for Ctrl+Z.
+bool Game::editorToolKey(int32_t vk, uint32_t modifiers) {
+    const bool ctrl = (modifiers & platform::kModCtrl) != 0;
+    const bool shift = (modifiers & platform::kModShift) != 0;
+    if (vk == 'G' && !ctrl) {
         editorGrid = !editorGrid;
         return true;
     }
     const IntPoint s = pointerOnScreen();
     const ViewRect v = usableView();
-    return selection->key(vk, ctrlHeld(), shiftHeld(), s.x + v.left, s.y + v.top);
+    return selection->key(vk, ctrl, shift, s.x + v.left, s.y + v.top);
 }
 
 void Game::drawSelection() {

@@ -424,7 +424,7 @@ void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
             if (playing) playerEvent(kEventBestWeapon);
             break;
         default:
-            if (!playing && !editorToolKey(vk)) editorKey(vk, modifiers);
+            if (!playing && !editorToolKey(vk, modifiers)) editorKey(vk, modifiers);
             break;
     }
 }

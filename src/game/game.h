@@ -360,7 +360,7 @@ public:
     void drawEditBar();
     // The editor's keys beyond the Parts' (the select tool's, see
     // editor_select.h, and G for the grid): true when taken.
-    bool editorToolKey(int32_t vk);
+    bool editorToolKey(int32_t vk, uint32_t modifiers);
     void drawSelection();
     void drawToolName();
     void drawGrid();
