@@ -230,3 +230,53 @@ TEST_F(EditorGrid, FlagAndCapturePointShowWhateverCtfIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The middle button drags the map: the map point under the pointer at the
+// press stays under it, within the map's edges, until the button is let go.
+TEST_F(EditorGrid, MiddleDragPansTheView) {
+    game->edits->addPlatform(850, 100, 900, 200);
+    headless::setCursor(400, 300);
+    headless::queueMessage(MessageKind::MiddleDown);
+    runPass();
+    headless::setCursor(300, 250);
+    runPass();
+    EXPECT_EQ(game->view.left, 100);
+    EXPECT_EQ(game->view.top, 50);
+    EXPECT_EQ(game->view.right, 900);
+    EXPECT_NE(game->canvas()->getPixel(850, 150), kWhite) << "canvas";
+    EXPECT_NE(headless::presentedPixel(850 - 100, 150 - 50), white) << "the platform brought in";
+    headless::setCursor(0, 0);
+    runPass();
+    EXPECT_EQ(game->view.left, 400);
+    EXPECT_EQ(game->view.top, 300);
+
+    game->view = ViewRect{700, 500, 1500, 1100};
+    headless::setCursor(400, 300);
+    headless::queueMessage(MessageKind::MiddleUp);
+    runPass();
+    headless::queueMessage(MessageKind::MiddleDown);
+    runPass();
+    headless::setCursor(0, 0);
+    runPass();
+    EXPECT_EQ(game->view.left, 800) << "the map's right edge";
+    EXPECT_EQ(game->view.top, 600) << "the map's bottom edge";
+    headless::setCursor(799, 599);  // from the press: 700 - 399, 500 - 299
+    runPass();
+    EXPECT_EQ(game->view.left, 301);
+    EXPECT_EQ(game->view.top, 201);
+
+    headless::queueMessage(MessageKind::MiddleUp);
+    runPass();
+    headless::setCursor(400, 300);
+    runPass();
+    EXPECT_EQ(game->view.left, 301) << "let go: the view stays";
+
+    game->onKeyDown(platform::VK_F12);
+    headless::queueMessage(MessageKind::MiddleDown);
+    runPass();
+    EXPECT_FALSE(game->panning) << "only while editing";
+}
+
+}  // namespace

@@ -263,7 +263,8 @@ TEST_F(MainLoopTest, MouseButtonsWithoutAGameOnlyClick) {
     g_clicks = 0;
     theApp().addButton("COUNT", 600, 20, countClick);
     headless::setCursor(605, 25);
-    for (MessageKind kind : {MessageKind::LeftUp, MessageKind::RightDown, MessageKind::RightUp}) {
+    for (MessageKind kind : {MessageKind::LeftUp, MessageKind::RightDown, MessageKind::RightUp,
+                             MessageKind::MiddleDown, MessageKind::MiddleUp}) {
         headless::queueMessage(kind);
         runPass();
     }

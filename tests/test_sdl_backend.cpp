@@ -274,11 +274,15 @@ TEST_F(SdlBackendTest, MouseButtonsArriveInOrder) {
     pushButton(true, SDL_BUTTON_MIDDLE);
     pushButton(false, SDL_BUTTON_LEFT);
     pushButton(true, SDL_BUTTON_RIGHT);
+    pushButton(false, SDL_BUTTON_MIDDLE);
+    pushButton(true, SDL_BUTTON_X1);  // no message of its own
     pushButton(false, SDL_BUTTON_RIGHT);
     expectMessages(drain(),
                    {{MessageKind::LeftDown, 0},
+                    {MessageKind::MiddleDown, 0},
                     {MessageKind::LeftUp, 0},
                     {MessageKind::RightDown, 0},
+                    {MessageKind::MiddleUp, 0},
                     {MessageKind::RightUp, 0}},
                    "buttons");
     int x = -1, y = -1;

@@ -158,5 +158,11 @@ void dispatchMessage(const platform::Message& message) {
         case platform::MessageKind::RightUp:
             if (game) game->onRightButtonUp();
             break;
+        case platform::MessageKind::MiddleDown:
+            if (game) game->onMiddleButtonDown();
+            break;
+        case platform::MessageKind::MiddleUp:
+            if (game) game->onMiddleButtonUp();
+            break;
     }
 }

@@ -137,6 +137,25 @@ void Game::onRightButtonDown() {
 
 void Game::onRightButtonUp() {}
 
+void Game::onMiddleButtonDown() {
+    if (editMode == 0) return;
+    panning = true;
+    panPointer = pointerOnScreen();
+    panFrom = usableView();
+}
+
+void Game::onMiddleButtonUp() { panning = false; }
+
+// Before the frame draws the platforms, so that they are drawn for where the
+// view goes.
+void Game::panView() {
+    if (!panning || editMode == 0) return;
+    const IntPoint s = pointerOnScreen();
+    const int32_t dx = panPointer.x - s.x, dy = panPointer.y - s.y;
+    view = usableView(
+        ViewRect{panFrom.left + dx, panFrom.top + dy, panFrom.right + dx, panFrom.bottom + dy});
+}
+
 // One pixel per held arrow key per frame (16 with Shift), never past the
 // map's edges. A stored view that is not yet usable is left alone until a
 // key moves it; the move starts from the view as it is shown.

@@ -300,6 +300,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
     const bool playing = editMode == 0;
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
+    if (!playing) panView();
     if (draw) {
         // A view shown earlier in this pass is drawn again from the world.
         if (display_) display_->takeBackView(mapCanvas, false);

@@ -351,6 +351,12 @@ public:
     void onLeftButtonUp();
     void onRightButtonDown();
     void onRightButtonUp();
+    // The middle button drags the view over the map while editing: each
+    // frame until it is let go, the map point under the pointer at the press
+    // stays under the pointer, as far as the map's edges allow.
+    void onMiddleButtonDown();
+    void onMiddleButtonUp();
+    void panView();
     void scrollView();
     void beginDrag(int32_t mx, int32_t my);
     void endDrag();
@@ -468,6 +474,9 @@ public:
     std::deque<Soldier> respawnQueue;
     int32_t editorTool = -1;
     bool editorGrid = false;  // G: the 16-pixel grid over the map
+    bool panning = false;
+    IntPoint panPointer;  // the pointer on the screen at the middle press
+    ViewRect panFrom;     // the view then
     bool showFps = false;
     BitmapFont messageFont;
     std::string messageText;

@@ -55,6 +55,8 @@ enum class MessageKind {
     LeftUp,
     RightDown,
     RightUp,
+    MiddleDown,
+    MiddleUp,
     Quit,  // the window system asks the program to end
 };
 

@@ -372,6 +372,8 @@ void handleEvent(const SDL_Event& e) {
                 queue(down ? MessageKind::LeftDown : MessageKind::LeftUp);
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 queue(down ? MessageKind::RightDown : MessageKind::RightUp);
+            } else if (e.button.button == SDL_BUTTON_MIDDLE) {
+                queue(down ? MessageKind::MiddleDown : MessageKind::MiddleUp);
             }
             break;
         }
