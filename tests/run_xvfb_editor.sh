@@ -31,11 +31,20 @@ shot() {
 }
 drag() {  # x1 y1 x2 y2
     xdotool mousemove --window "$wid" "$1" "$2" mousedown 1
-    sleep 0.3
+    sleep 0.5
     xdotool mousemove --window "$wid" "$3" "$4"
-    sleep 0.3
+    sleep 0.5
     xdotool mouseup 1
-    sleep 0.3
+    sleep 0.5
+}
+# Waits (a busy machine may take seconds) until the console's output holds
+# at least N lines matching the text.
+wait_for() {  # text count
+    for _ in $(seq 100); do
+        [ "$(grep -c "$1" "$work/out.txt")" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 printf 'EDIT 1600 1200\n' >"$work/edit.cfg"
@@ -45,20 +54,23 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillfray - by Omb
 [ -n "$wid" ] || { echo "FAIL: no window"; cat "$work/err.txt"; exit 1; }
 xdotool mousemove --window "$wid" 400 300
 xdotool windowfocus --sync "$wid" 2>/dev/null
-sleep 1
+# The editor is up once the script has run (the second PROCESSING COMPLETE.).
+wait_for "PROCESSING COMPLETE." 2 || fail "the start-up script did not run"
+sleep 0.5
 
 drag 100 300 300 350
+wait_for "FORMED NEW PLATFORM" 1
 drag 400 200 600 240
-[ "$(grep -c "FORMED NEW PLATFORM" "$work/out.txt")" -eq 2 ] || fail "the drags did not form two platforms"
+wait_for "FORMED NEW PLATFORM" 2 || fail "the drags did not form two platforms"
 xdotool key g
-sleep 0.3
+sleep 0.5
 xdotool key v
-sleep 0.3
+sleep 0.5
 xdotool mousemove --window "$wid" 200 325 click 1
-sleep 0.3
+sleep 0.5
 drag 200 325 232 357
 xdotool mousemove --window "$wid" 700 450
-sleep 0.5
+sleep 1
 shot select.png
 cp "$work/select.png" "$exe_dir/xvfb_editor_select.png"
 
