@@ -130,6 +130,8 @@ void EnetLink::close() {
     boundPort_ = 0;
 }
 
+int EnetLink::socketHandle() const { return host_ ? int(host_->socket) : -1; }
+
 uint16_t EnetLink::port() const { return host_ ? boundPort_ : 0; }
 
 bool EnetLink::poll(LinkEvent& out) {

@@ -43,12 +43,14 @@ bool RateBudget::take(float amount, uint32_t now) {
     return true;
 }
 
-HostSession::HostSession(const MatchStart& start, const std::string& hostName, uint32_t now)
-    : start_(start) {
+HostSession::HostSession(const MatchStart& start, const std::string& hostName, uint32_t now,
+                         bool hostPlays)
+    : start_(start), hostPlays_(hostPlays) {
     slotUsed_[kHostSlot] = true;
     slotNames_[kHostSlot] = cleanName(hostName);
-    pendingEvents_.push_back(
-        SlotEvent{SlotEventKind::Join, uint8_t(kHostSlot), slotNames_[kHostSlot]});
+    if (hostPlays_)
+        pendingEvents_.push_back(
+            SlotEvent{SlotEventKind::Join, uint8_t(kHostSlot), slotNames_[kHostSlot]});
 }
 
 void HostSession::peerConnected(PeerId id, uint32_t now) {
@@ -203,7 +205,8 @@ void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
     w.slot = uint8_t(slot);
     w.start = start_;
     for (int s = 0; s < kMaxHumans; ++s)
-        if (slotUsed_[s] && s != slot) w.players.push_back(SlotName{uint8_t(s), slotNames_[s]});
+        if (slotUsed_[s] && s != slot && (s != kHostSlot || hostPlays_))
+            w.players.push_back(SlotName{uint8_t(s), slotNames_[s]});
     send(id, w);
     pendingEvents_.push_back(SlotEvent{SlotEventKind::Join, uint8_t(slot), peer.name});
     notices_.push_back(peer.name + " JOINED");
@@ -262,7 +265,7 @@ const FrameEntry& HostSession::decideFrame(uint32_t delta, const PlayerInput& ho
     PlayerInput slotInputs[kMaxHumans];
     bool present[kMaxHumans] = {};
     slotInputs[kHostSlot] = hostInput;
-    present[kHostSlot] = true;
+    present[kHostSlot] = hostPlays_;
     for (auto& [id, peer] : peers_) {
         if (peer.slot < 0) continue;
         slotInputs[peer.slot] = consumeInput(peer, f.frame);
@@ -360,7 +363,7 @@ std::vector<HostSession::InputTiming> HostSession::inputTimings() const {
 }
 
 int HostSession::humans() const {
-    int n = 1;
+    int n = hostPlays_ ? 1 : 0;
     for (const auto& [id, peer] : peers_)
         if (peer.slot >= 0) ++n;
     return n;

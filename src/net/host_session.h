@@ -49,7 +49,11 @@ public:
     // A peer that sends this many broken or unwanted packets is disconnected.
     static constexpr uint32_t kMaxOffences = 64;
 
-    HostSession(const MatchStart& start, const std::string& hostName, uint32_t now);
+    // `hostPlays` false: a dedicated server. Slot 0 stays the host's but
+    // holds no human (a bot plays it), frames carry no input of the host's
+    // and `humans` counts the peers alone.
+    HostSession(const MatchStart& start, const std::string& hostName, uint32_t now,
+                bool hostPlays = true);
 
     // Transport events.
     void peerConnected(PeerId peer, uint32_t now);
@@ -84,7 +88,10 @@ public:
 
     const std::vector<FrameEntry>& record() const { return record_; }
     uint32_t frameCount() const { return uint32_t(record_.size()); }
-    int humans() const;  // the host and every joined peer
+    int humans() const;  // the host (when it plays) and every joined peer
+    bool hostPlays() const { return hostPlays_; }
+    // Joins or leaves wait for the next frame.
+    bool hasPendingEvents() const { return !pendingEvents_.empty(); }
     bool slotTaken(int slot) const;
     const std::string& slotName(int slot) const { return slotNames_[slot]; }
     uint32_t droppedPackets() const { return droppedPackets_; }
@@ -146,6 +153,7 @@ private:
     int64_t outOfSyncFrame_ = -1;
     uint32_t droppedPackets_ = 0;
     bool ended_ = false;
+    bool hostPlays_ = true;
     End end_;
 };
 

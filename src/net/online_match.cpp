@@ -24,6 +24,7 @@ int32_t g_hostSpeed = 100;
 int32_t g_hostFrames = 0;
 int32_t g_hostWait = 0;
 std::string g_lastAddress;
+bool g_dedicated = false;
 
 void resetNetGlobals() {
     g_playerName = kDefaultName;
@@ -32,6 +33,7 @@ void resetNetGlobals() {
     g_hostFrames = 0;
     g_hostWait = 0;
     g_lastAddress.clear();
+    g_dedicated = false;
 }
 
 namespace {
@@ -108,7 +110,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     }
     start.randomState = randomState();
     start.startClock = platform::clockMs();
-    start.humanSlots = 1u << kHostSlot;
+    start.humanSlots = g_dedicated ? 0 : 1u << kHostSlot;
 
     std::unique_ptr<OnlineMatch> m(new OnlineMatch);
     if (!m->link_.listen(port, g_hostLocal != 0)) {
@@ -123,7 +125,10 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     }
     m->start_ = start;
     m->lastSettings_ = start.settings;
-    m->host_ = std::make_unique<HostSession>(start, g_playerName, platform::clockMs());
+    m->dedicated_ = g_dedicated;
+    m->host_ =
+        std::make_unique<HostSession>(start, g_dedicated ? std::string(kServerName) : g_playerName,
+                                      platform::clockMs(), !g_dedicated);
     game->viewSlot = kHostSlot;
     game->recording = MatchRecording{};
     game->recording.active = true;
@@ -216,6 +221,27 @@ void OnlineMatch::frame() {
         clientFrame(now);
 }
 
+uint32_t OnlineMatch::idleMs(uint32_t longest) const {
+    if (done_) return 0;
+    if (lingering_) {
+        const int32_t left = int32_t(lingerUntil_ - platform::clockMs());
+        return std::min<uint32_t>(longest, left > 0 ? uint32_t(left) : 0);
+    }
+    if (!host_) return std::min(longest, kNetFrameMs);
+    if (!gameRunning_ || holding()) return longest;
+    const uint32_t speed = uint32_t(std::clamp(g_hostSpeed, kMinHostSpeed, kMaxHostSpeed));
+    const uint32_t missing = gathered_ >= kNetFrameMs ? 0 : kNetFrameMs - gathered_;
+    return std::min(longest, (missing * 100 + speed - 1) / speed);
+}
+
+bool OnlineMatch::holding() const {
+    // HOSTWAIT: the match starts once that many humans (the host too) are in.
+    if (host_->frameCount() == 0 && host_->humans() < g_hostWait) return true;
+    // A dedicated server's match waits while no one plays in it, once the
+    // frame that says the last one left is out.
+    return dedicated_ && host_->humans() == 0 && !host_->hasPendingEvents();
+}
+
 void OnlineMatch::linger(uint32_t now) {
     pump(now);
     if (settled() || int32_t(now - lingerUntil_) >= 0) {
@@ -274,9 +300,9 @@ void OnlineMatch::hostFrame(uint32_t now) {
         if (game) saveHostRecord(*game);
     }
     if (!game || !gameRunning_) return;
-    // HOSTWAIT: the match starts once that many humans (the host too) are in;
-    // until then no frame is decided and no time is gathered.
-    if (host_->frameCount() == 0 && host_->humans() < g_hostWait) {
+    // While the match waits no frame is decided and no time is gathered.
+    if (holding()) {
+        gathered_ = 0;
         host_->flush(now);
         pump(now);
         return;
@@ -296,7 +322,7 @@ void OnlineMatch::hostFrame(uint32_t now) {
         lastSettings_ = settings;
         const FrameEntry entry =
             host_->decideFrame(kNetFrameMs, input, changed ? &settings : nullptr, now);
-        const bool goesOn = step(entry, n + 1 == due);
+        const bool goesOn = step(entry, n + 1 == due && !dedicated_);
         if (entry.frame % kChecksumEveryFrames == 0)
             host_->setChecksum(entry.frame, game->checksum());
         if (!goesOn) {
@@ -311,7 +337,7 @@ void OnlineMatch::hostFrame(uint32_t now) {
     }
     // With no frame due the world stands, but the console may have moved
     // over the last picture: the view is shown again, as a replay does.
-    if (due == 0) game->drawView();
+    if (due == 0 && !dedicated_) game->drawView();
     host_->flush(now);
     pump(now);
 }

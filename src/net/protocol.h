@@ -27,6 +27,8 @@ constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload lengt
 
 constexpr size_t kMaxNameLength = 15;
 constexpr const char* kDefaultName = "PLAYER";
+// The name of a dedicated server, which plays no soldier.
+constexpr const char* kServerName = "SERVER";
 constexpr size_t kMaxActions = kMaxEventsPerFrame;  // key messages of one slot in one frame
 constexpr size_t kMaxMapBytes = 16u << 20;          // as the map loader allows
 constexpr size_t kMaxFramesPerMessage = 512;
