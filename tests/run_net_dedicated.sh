@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# A dedicated server between real processes on 127.0.0.1: it hosts with no
+# window and no soldier of its own, takes console lines on its standard input
+# (a FIFO here), sleeps while it waits (its CPU time read from /proc), plays
+# a match with two clients until the round is won, starts the next map of
+# its MAPLIST on the same port, seats a new player in that one, and ends it
+# for everyone at one frame on SIGTERM, exiting 0.
+# $1: the path of the quillfray executable.
+. "$(dirname "$0")/net_support.sh"
+
+# cpu_ticks PID: the process's user and system time in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# cpu_percent PID SECONDS: the share of one core it used over that time.
+cpu_percent() {
+    local a b hz
+    hz=$(getconf CLK_TCK)
+    a=$(cpu_ticks "$1")
+    sleep "$2"
+    b=$(cpu_ticks "$1")
+    echo $(((b - a) * 100 * 100 / (hz * $2)))  # hundredths of a percent
+}
+say() { printf '%s\n' "$1" >&3; }
+
+mkdir -p "$work/server"
+cp -r "$data" "$work/server/"
+mkfifo "$work/server.in"
+printf 'SET HOSTLOCAL 1\nSET AI 1\n' >"$work/server.cfg"
+(cd "$work/server" && exec "$exe" /dedicated "TWIN TOWERS:0" /exec "$work/server.cfg") \
+    <"$work/server.in" >"$work/server.out" 2>"$work/server.err" &
+pid_server=$!
+pids+=($pid_server)
+exec 3>"$work/server.in"
+
+port=$(host_port server) || { fail "the server did not start"; show server; finish net_dedicated; }
+grep -q "^HOSTING TWIN TOWERS ON PORT $port\$" "$work/server.out" || fail "no HOSTING line for the map"
+
+# --- 1. an empty server sleeps, and answers its standard input -------------
+idle=$(cpu_percent "$pid_server" 4)
+echo "1: idle server: $((idle / 100)).$(printf '%02d' $((idle % 100)))% of a core"
+[ "$idle" -lt 2000 ] || fail "the idle server used $((idle / 100))% of a core"
+say "get ai"
+wait_for server "AI IS 1" 10 || fail "the server did not answer GET AI from its input"
+say "MAPLIST ARENA"
+wait_for server "NEXT MATCHES: ARENA" 10 || fail "MAPLIST was not taken"
+
+# --- 2. two players, the round won, the next map ---------------------------
+start anna 'SET NAME ANNA\n' /connect "127.0.0.1:$port"
+start bob 'SET NAME BOB\n' /connect "127.0.0.1:$port"
+wait_for server "ANNA JOINED" 30 || fail "the server did not print ANNA JOINED"
+wait_for server "BOB JOINED" 30 || fail "the server did not print BOB JOINED"
+wait_for anna "CONNECTED TO 127.0.0.1:$port" 30 || fail "ANNA did not connect"
+two=$(cpu_percent "$pid_server" 3)
+echo "2: with two players: $((two / 100)).$(printf '%02d' $((two % 100)))% of a core"
+[ "$two" -lt 5000 ] || fail "the server with two players used $((two / 100))% of a core"
+say "SET HOSTSPEED 800"
+say "SET FRAGLIMIT 1"
+wait_for server "MATCH OVER: " 90 || fail "the round was not won"
+h=$(match_over server)
+for p in anna bob; do
+    wait_for "$p" "MATCH OVER: " 30 || fail "$p's match did not end"
+    [ "$(match_over "$p")" = "$h" ] || fail "$p's match differs: '$(match_over "$p")' against '$h'"
+done
+wait_for server "HOSTING ARENA ON PORT $port" 30 || fail "the next match did not start on ARENA, port $port"
+kill -0 "$pid_server" 2>/dev/null || fail "the server ended after the won match"
+
+# --- 3. a new player in the next match, then SIGTERM ------------------------
+start carl 'SET NAME CARL\n' /connect "127.0.0.1:$port"
+wait_for carl "CONNECTED TO 127.0.0.1:$port" 30 || fail "CARL did not connect to the next match"
+wait_for server "CARL JOINED" 30 || fail "the server did not print CARL JOINED"
+sleep 1
+stop "$pid_server"
+rc=$?
+[ "$rc" -eq 0 ] || fail "the server exited with $rc after SIGTERM"
+second=$(grep '^MATCH OVER: ' "$work/server.out" | sed -n 2p)
+[ -n "$second" ] || fail "the server printed no MATCH OVER for its second match"
+wait_for carl "MATCH OVER: " 30 || fail "CARL's match did not end with the server's"
+[ "$(match_over carl)" = "$second" ] || fail "CARL's match differs: '$(match_over carl)' against '$second'"
+wait_for carl "THE HOST ENDED THE MATCH" 30 || fail "CARL was not told the host ended the match"
+echo "3: $h, then $second"
+for p in anna bob carl; do stop "$(eval echo \$pid_$p)"; done
+[ "$failures" -eq 0 ] || show server anna bob carl
+exec 3>&-
+finish net_dedicated
