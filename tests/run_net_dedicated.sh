@@ -4,7 +4,8 @@
 # (a FIFO here), sleeps while it waits (its CPU time read from /proc), plays
 # a match with two clients until the round is won, starts the next map of
 # its MAPLIST on the same port, seats a new player in that one, and ends it
-# for everyone at one frame on SIGTERM, exiting 0.
+# for everyone at one frame on SIGTERM, exiting 0. STATUS lists the players
+# and KICK removes one.
 # $1: the path of the quillfray executable.
 . "$(dirname "$0")/net_support.sh"
 
@@ -52,6 +53,26 @@ wait_for anna "CONNECTED TO 127.0.0.1:$port" 30 || fail "ANNA did not connect"
 two=$(cpu_percent "$pid_server" 3)
 echo "2: with two players: $((two / 100)).$(printf '%02d' $((two % 100)))% of a core"
 [ "$two" -lt 5000 ] || fail "the server with two players used $((two / 100))% of a core"
+# STATUS: a line for each of the two players and none for the server, which
+# plays no soldier; no line shows an address. A player who has no soldier yet
+# (the next one spawns for them) spectates.
+say "STATUS"
+wait_for_lines() {  # NAME PATTERN COUNT SECONDS
+    local end=$((SECONDS + $4))
+    while [ "$(grep -cE -- "$2" "$work/$1.out")" -lt "$3" ]; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+status='^[A-Z]+: SLOT [0-9]+, PING [0-9?]+ MS, FRAGS [0-9]+, DEATHS [0-9]+, (PLAYING|SPECTATING)$'
+wait_for_lines server "$status" 2 10 || fail "STATUS did not print two lines"
+sleep 0.5
+[ "$(grep -cE -- "$status" "$work/server.out")" -eq 2 ] || fail "STATUS printed other than two lines"
+for p in ANNA BOB; do
+    grep -qE "^$p: SLOT ([2-9]|1[0-2]), PING [0-9]+ MS, FRAGS 0, DEATHS 0, (PLAYING|SPECTATING)\$" "$work/server.out" ||
+        fail "no STATUS line for $p: $(grep -E -- "$status" "$work/server.out")"
+done
+grep -E -- "$status" "$work/server.out" | grep -q "127\.0\.0\.1" && fail "STATUS shows an address"
 say "SET HOSTSPEED 800"
 say "SET FRAGLIMIT 1"
 wait_for server "MATCH OVER: " 90 || fail "the round was not won"
@@ -63,21 +84,33 @@ done
 wait_for server "HOSTING ARENA ON PORT $port" 30 || fail "the next match did not start on ARENA, port $port"
 kill -0 "$pid_server" 2>/dev/null || fail "the server ended after the won match"
 
-# --- 3. a new player in the next match, then SIGTERM ------------------------
+# --- 3. new players in the next match, a KICK, then SIGTERM -----------------
 start carl 'SET NAME CARL\n' /connect "127.0.0.1:$port"
-wait_for carl "CONNECTED TO 127.0.0.1:$port" 30 || fail "CARL did not connect to the next match"
+start dora 'SET NAME DORA\n' /connect "127.0.0.1:$port"
+for p in carl dora; do
+    wait_for "$p" "CONNECTED TO 127.0.0.1:$port" 30 || fail "$p did not connect to the next match"
+done
 wait_for server "CARL JOINED" 30 || fail "the server did not print CARL JOINED"
+wait_for server "DORA JOINED" 30 || fail "the server did not print DORA JOINED"
+say "KICK NOBODY"
+wait_for server "NO PLAYER IS CALLED NOBODY." 10 || fail "KICK of no one was not refused"
+say "kick carl"
+wait_for carl "THE HOST REMOVED YOU FROM THE MATCH" 30 || fail "CARL was not told he was removed"
+wait_for server "CARL LEFT" 30 || fail "the server did not print CARL LEFT"
 sleep 1
+kill -0 "$pid_carl" 2>/dev/null || fail "CARL did not go back to the start screen"
+grep -q "^MATCH OVER: " "$work/carl.out" && fail "the removed player's match says it was played to its end"
+kill -0 "$pid_dora" 2>/dev/null || fail "DORA left with CARL"
 stop "$pid_server"
 rc=$?
 [ "$rc" -eq 0 ] || fail "the server exited with $rc after SIGTERM"
 second=$(grep '^MATCH OVER: ' "$work/server.out" | sed -n 2p)
 [ -n "$second" ] || fail "the server printed no MATCH OVER for its second match"
-wait_for carl "MATCH OVER: " 30 || fail "CARL's match did not end with the server's"
-[ "$(match_over carl)" = "$second" ] || fail "CARL's match differs: '$(match_over carl)' against '$second'"
-wait_for carl "THE HOST ENDED THE MATCH" 30 || fail "CARL was not told the host ended the match"
+wait_for dora "MATCH OVER: " 30 || fail "DORA's match did not end with the server's"
+[ "$(match_over dora)" = "$second" ] || fail "DORA's match differs: '$(match_over dora)' against '$second'"
+wait_for dora "THE HOST ENDED THE MATCH" 30 || fail "DORA was not told the host ended the match"
 echo "3: $h, then $second"
-for p in anna bob carl; do stop "$(eval echo \$pid_$p)"; done
-[ "$failures" -eq 0 ] || show server anna bob carl
+for p in anna bob carl dora; do stop "$(eval echo \$pid_$p)"; done
+[ "$failures" -eq 0 ] || show server anna bob carl dora
 exec 3>&-
 finish net_dedicated

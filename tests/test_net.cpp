@@ -162,6 +162,7 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     w.players = {{0, "HOST"}, {2, "X"}};
 
     const std::vector<Message> messages = {Refuse{RefuseReason::Full},
+                                           Refuse{RefuseReason::Removed},
                                            Hello{"ANNA"},
                                            w,
                                            Input{7, {InputAt{99, in}, InputAt{100, held(3)}}},
@@ -251,6 +252,8 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
          withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE9, 3, 0, 0, 0, 0, 0}),
          DecodeStatus::Damaged},
         {"unknown refusal", withPayload(MessageType::Refuse, {9}), DecodeStatus::Damaged},
+        {"refusal 0", withPayload(MessageType::Refuse, {0}), DecodeStatus::Damaged},
+        {"refusal one past the last", withPayload(MessageType::Refuse, {5}), DecodeStatus::Damaged},
         {"input cut short", withPayload(MessageType::Input, {1, 2, 3}), DecodeStatus::Damaged},
     };
     for (const Case& c : cases) {
@@ -908,6 +911,7 @@ struct BareHost {
     std::vector<PeerId> dropped() { return host.takeDisconnects(); }
 };
 
+constexpr size_t kRefuseType = 0;
 constexpr size_t kWelcomeType = 2;
 constexpr size_t kEndType = 5;
 
@@ -927,6 +931,63 @@ TEST(NetHostBounds, AJoinedPeerThatSaysHelloAgainGetsNoSecondSlot) {
     const FrameEntry& f = h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
     EXPECT_EQ(f.events.size(), 2u);  // the host and ANNA
     EXPECT_EQ(f.inputs.size(), 2u);
+}
+
+// KICK removes a joined player of that name, and no one else: the player
+// hears why, its connection is closed and its slot leaves at the next frame.
+TEST(NetHostBounds, KickRemovesOnlyTheJoinedPlayerOfThatName) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.host.peerConnected(2, h.now);  // connected, no hello yet
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.takeNotices();
+    h.host.outbox().clear();
+
+    EXPECT_FALSE(h.host.kick("BOB"));
+    EXPECT_FALSE(h.host.kick("host"));  // the host's own slot is no peer's
+    EXPECT_TRUE(h.dropped().empty());
+    ASSERT_EQ(h.host.players().size(), 1u);
+    EXPECT_EQ(h.host.players()[0].name, "ANNA");
+
+    EXPECT_TRUE(h.host.kick("anna"));  // names are compared as shown
+    EXPECT_EQ(h.sent(1, kRefuseType), 1);
+    const Decoded d = decode(h.host.outbox()[0].bytes.data(), h.host.outbox()[0].bytes.size());
+    ASSERT_EQ(d.status, DecodeStatus::Ok);
+    EXPECT_EQ(std::get<Refuse>(d.message).reason, RefuseReason::Removed);
+    EXPECT_EQ(h.dropped(), std::vector<PeerId>{1});
+    EXPECT_EQ(h.host.takeNotices(), std::vector<std::string>{"ANNA LEFT"});
+    EXPECT_TRUE(h.host.players().empty());
+    EXPECT_EQ(h.host.humans(), 1);
+    const FrameEntry& f = h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    ASSERT_EQ(f.events.size(), 1u);
+    EXPECT_EQ(f.events[0].kind, SlotEventKind::Leave);
+    EXPECT_EQ(f.events[0].slot, 1);
+    EXPECT_FALSE(h.host.kick("ANNA"));
+}
+
+// A player in the match leaves when it is removed, and only then: any other
+// refusal after the welcome is not the host's to give.
+TEST(NetClientBounds, ARemovalEndsAJoinedPlayersMatchWithItsReason) {
+    for (const RefuseReason reason :
+         {RefuseReason::Removed, RefuseReason::Full, RefuseReason::OtherVersion}) {
+        uint32_t now = 1000;
+        ClientSession c("ANNA", now);
+        c.connected(now);
+        Welcome w;
+        w.slot = 1;
+        const std::vector<uint8_t> welcome = encode(w);
+        c.received(welcome.data(), welcome.size(), now);
+        ASSERT_TRUE(c.welcomed());
+        const std::vector<uint8_t> refuse = encode(Refuse{reason});
+        c.received(refuse.data(), refuse.size(), now);
+        if (reason == RefuseReason::Removed) {
+            EXPECT_EQ(c.outcome(), ClientOutcome::Removed);
+            EXPECT_EQ(outcomeText(c.outcome(), "X", 0), "THE HOST REMOVED YOU FROM THE MATCH");
+        } else {
+            EXPECT_EQ(c.outcome(), ClientOutcome::None) << int(reason);
+        }
+    }
 }
 
 // A connection has 2 s to say hello; a player who did stays.

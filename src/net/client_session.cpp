@@ -75,7 +75,11 @@ void ClientSession::received(const uint8_t* bytes, size_t size, uint32_t now) {
 
 void ClientSession::handle(const Message& message, uint32_t now) {
     if (const Refuse* r = std::get_if<Refuse>(&message)) {
-        if (welcomed_) return;
+        // A player in the match can only be removed from it.
+        if (welcomed_) {
+            if (r->reason == RefuseReason::Removed) finish(ClientOutcome::Removed);
+            return;
+        }
         finish(r->reason == RefuseReason::OtherVersion ? ClientOutcome::OtherVersion
                : r->reason == RefuseReason::Full       ? ClientOutcome::Full
                                                        : ClientOutcome::NoMatch);
@@ -292,6 +296,7 @@ std::string outcomeText(ClientOutcome outcome, const std::string& address, uint3
         case ClientOutcome::HostEnded: return "THE HOST ENDED THE MATCH";
         case ClientOutcome::TooLong: return "THE MATCH IS TOO LONG TO KEEP";
         case ClientOutcome::BrokeRules: return "THE HOST BROKE THE RULES OF THE MATCH";
+        case ClientOutcome::Removed: return "THE HOST REMOVED YOU FROM THE MATCH";
         case ClientOutcome::OutOfSync:
             std::snprintf(line, sizeof line, "OUT OF SYNC WITH THE HOST AT FRAME %u",
                           unsigned(frame));

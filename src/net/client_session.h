@@ -31,6 +31,7 @@ enum class ClientOutcome {
     Left,          // this player left
     TooLong,       // "THE MATCH IS TOO LONG TO KEEP"
     BrokeRules,    // "THE HOST BROKE THE RULES OF THE MATCH"
+    Removed,       // "THE HOST REMOVED YOU FROM THE MATCH"
 };
 
 class ClientSession {

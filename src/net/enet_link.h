@@ -47,6 +47,8 @@ public:
     // The UDP socket's descriptor, for a caller that sleeps until it is
     // readable; -1 for a closed link.
     int socketHandle() const;
+    // ENet's smoothed round trip to a connected peer, in ms; -1 for none.
+    int roundTripMs(PeerId peer) const;
     const std::string& error() const { return error_; }
 
     bool poll(LinkEvent& out);

@@ -224,6 +224,24 @@ void HostSession::offend(PeerId id, Peer& peer) {
     peerDisconnected(id, 0);
 }
 
+bool HostSession::kick(const std::string& name) {
+    const std::string wanted = cleanName(name);
+    for (auto& [id, peer] : peers_) {
+        if (peer.slot < 0 || peer.name != wanted) continue;
+        send(id, Refuse{RefuseReason::Removed});
+        drop(id);
+        return true;
+    }
+    return false;
+}
+
+std::vector<HostSession::Player> HostSession::players() const {
+    std::vector<Player> out;
+    for (const auto& [id, peer] : peers_)
+        if (peer.slot >= 0) out.push_back(Player{id, peer.slot, peer.name});
+    return out;
+}
+
 void HostSession::drop(PeerId id) {
     disconnects_.push_back(id);
     peerDisconnected(id, 0);

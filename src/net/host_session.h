@@ -74,6 +74,16 @@ public:
     // peer after its last frame, and again every kEndResendMs until the peer
     // acknowledges it (or is dropped).
     void endMatch(EndReason reason, uint32_t frames);
+    // KICK: the joined player of that name is told it was removed and leaves
+    // at the next frame, as one who left. False when no one has the name.
+    bool kick(const std::string& name);
+    // The joined peers' slots and names, for STATUS.
+    struct Player {
+        PeerId peer = 0;
+        int slot = 0;
+        std::string name;
+    };
+    std::vector<Player> players() const;
     // The match has ended and every joined peer has acknowledged the End or
     // is gone: the link may close without a peer missing the end.
     bool endSettled() const;

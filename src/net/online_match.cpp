@@ -221,6 +221,14 @@ void OnlineMatch::frame() {
         clientFrame(now);
 }
 
+bool OnlineMatch::kick(const std::string& name) {
+    if (!host_ || !host_->kick(name)) return false;
+    // The removed player hears it now; its LEFT comes with the next pass.
+    pump(platform::clockMs());
+    link_.flush();
+    return true;
+}
+
 uint32_t OnlineMatch::idleMs(uint32_t longest) const {
     if (done_) return 0;
     if (lingering_) {

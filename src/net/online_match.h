@@ -78,6 +78,10 @@ public:
     bool drivesGame() const { return gameRunning_; }
 
     const HostSession* hostSession() const { return host_.get(); }
+    // KICK on the host: false when no joined player has that name.
+    bool kick(const std::string& name);
+    // A joined peer's round trip as the link measures it; -1 when unknown.
+    int roundTripMs(PeerId peer) const { return link_.roundTripMs(peer); }
     const ClientSession* clientSession() const { return client_.get(); }
     EnetLink& link() { return link_; }
 

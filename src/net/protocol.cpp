@@ -237,7 +237,7 @@ Message readMessage(MessageType type, Reader& r) {
             Refuse m;
             const uint8_t reason = r.u8();
             if (reason < uint8_t(RefuseReason::OtherVersion) ||
-                reason > uint8_t(RefuseReason::NotHosting))
+                reason > uint8_t(RefuseReason::Removed))
                 r.fail("an unknown refusal");
             m.reason = RefuseReason(reason);
             return m;

@@ -22,7 +22,7 @@ namespace net {
 
 constexpr uint8_t kMagic0 = 'Q';
 constexpr uint8_t kMagic1 = 'F';
-constexpr uint8_t kProtocolVersion = 2;
+constexpr uint8_t kProtocolVersion = 3;
 constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
 
 constexpr size_t kMaxNameLength = 15;
@@ -60,7 +60,8 @@ enum class MessageType : uint8_t {
     EndAck = 10,
 };
 
-enum class RefuseReason : uint8_t { OtherVersion = 1, Full = 2, NotHosting = 3 };
+// Removed: the host took a joined player out of the match (KICK).
+enum class RefuseReason : uint8_t { OtherVersion = 1, Full = 2, NotHosting = 3, Removed = 4 };
 enum class EndReason : uint8_t { RoundOver = 1, HostEnded = 2 };
 enum class SlotEventKind : uint8_t { Join = 1, Leave = 2 };
 
