@@ -5,7 +5,7 @@
 # a match with two clients until the round is won, starts the next map of
 # its MAPLIST on the same port, seats a new player in that one, and ends it
 # for everyone at one frame on SIGTERM, exiting 0. STATUS lists the players
-# and KICK removes one.
+# and KICK removes one; SAY reaches every player.
 # $1: the path of the quillfray executable.
 . "$(dirname "$0")/net_support.sh"
 
@@ -73,6 +73,15 @@ for p in ANNA BOB; do
         fail "no STATUS line for $p: $(grep -E -- "$status" "$work/server.out")"
 done
 grep -E -- "$status" "$work/server.out" | grep -q "127\.0\.0\.1" && fail "STATUS shows an address"
+# SAY: the server's line reaches both players; a line that reads as a
+# command is only said.
+say "SAY hello, everyone"
+say "SAY QUIT"
+for p in server anna bob; do
+    wait_for "$p" "SERVER: HELLO, EVERYONE" 20 || fail "$p did not show the server's chat line"
+    wait_for "$p" "SERVER: QUIT" 20 || fail "$p did not show the chat line QUIT"
+done
+kill -0 "$pid_server" 2>/dev/null || fail "the chat line QUIT was run as a command"
 say "SET HOSTSPEED 800"
 say "SET FRAGLIMIT 1"
 wait_for server "MATCH OVER: " 90 || fail "the round was not won"

@@ -52,6 +52,16 @@ bool handleKick(std::vector<std::string>& words, Console* console) {
     return true;
 }
 
+bool handleSay(std::vector<std::string>& words, Console* console) {
+    net::OnlineMatch* match = theApp().online();
+    if (!match || !match->drivesGame()) {
+        console->report("NO ONLINE MATCH IS BEING PLAYED.");
+        return true;
+    }
+    match->say(words[1]);
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* game) {
@@ -78,4 +88,5 @@ std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* 
 void registerMatchStatusCommands(Console* console) {
     console->registerCommand("STATUS", handleStatus);
     console->registerCommand("KICK %s", handleKick);
+    console->registerCommand("SAY %r", handleSay);
 }

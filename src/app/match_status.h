@@ -1,5 +1,5 @@
 // The console's view of who is in an online match, and the host's power to
-// remove one: STATUS and KICK.
+// remove one, and chat from the console: STATUS, KICK and SAY.
 #pragma once
 
 #include <string>
@@ -17,5 +17,5 @@ class OnlineMatch;
 // (the others' show as "?"). No line holds an address.
 std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* game);
 
-// Registers STATUS and KICK.
+// Registers STATUS, KICK and SAY (the rest of the line, as chat).
 void registerMatchStatusCommands(Console* console);

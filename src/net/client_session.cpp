@@ -102,6 +102,15 @@ void ClientSession::handle(const Message& message, uint32_t now) {
         takeEnd(*e);
         return;
     }
+    if (const Chat* c = std::get_if<Chat>(&message)) {
+        if (!welcomed_) {
+            offend();
+            return;
+        }
+        if (chats_.size() >= kMaxHeldChats) chats_.erase(chats_.begin());
+        chats_.push_back(*c);
+        return;
+    }
     if (const Pong* p = std::get_if<Pong>(&message)) {
         const float sample = float(now - p->time);
         if (sample > 60000) return;
@@ -260,6 +269,18 @@ void ClientSession::checkFrame(const FrameEntry& frame, uint32_t checksum) {
     outcome_ = ClientOutcome::OutOfSync;
     send(OutOfSync{frame.frame});
     wantsDisconnect_ = true;
+}
+
+bool ClientSession::say(const std::string& text) {
+    if (!welcomed_ || outcome_ != ClientOutcome::None || !chatTextValid(text)) return false;
+    send(Chat{0, text});
+    return true;
+}
+
+std::vector<Chat> ClientSession::takeChats() {
+    std::vector<Chat> out;
+    out.swap(chats_);
+    return out;
 }
 
 void ClientSession::leave() {

@@ -60,6 +60,7 @@ void HostSession::peerConnected(PeerId id, uint32_t now) {
     peer.lastHeard = now;
     peer.packets = RateBudget{kPacketBurst, kPacketsPerSecond, kPacketBurst, now};
     peer.bytes = RateBudget{kByteBurst, kBytesPerSecond, kByteBurst, now};
+    peer.chat = RateBudget{kChatBurst, kChatLinesPerSecond, kChatBurst, now};
     peers_[id] = peer;
 }
 
@@ -146,6 +147,14 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         }
         return;
     }
+    if (const Chat* chat = std::get_if<Chat>(&message)) {
+        if (!peer.chat.take(1, now)) {
+            offend(id, peer);
+            return;
+        }
+        broadcastChat(Chat{uint8_t(peer.slot), chat->text});
+        return;
+    }
     if (const OutOfSync* report = std::get_if<OutOfSync>(&message)) {
         // Each report writes demos: one a peer, the next is an offence.
         if (peer.reportedOutOfSync) {
@@ -222,6 +231,24 @@ void HostSession::offend(PeerId id, Peer& peer) {
     if (++peer.offences < kMaxOffences) return;
     disconnects_.push_back(id);
     peerDisconnected(id, 0);
+}
+
+void HostSession::broadcastChat(const Chat& chat) {
+    for (const auto& [id, peer] : peers_)
+        if (peer.slot >= 0) send(id, chat);
+    chats_.push_back(chat);
+}
+
+bool HostSession::say(const std::string& text) {
+    if (!chatTextValid(text)) return false;
+    broadcastChat(Chat{hostPlays_ ? uint8_t(kHostSlot) : kServerChatSlot, text});
+    return true;
+}
+
+std::vector<Chat> HostSession::takeChats() {
+    std::vector<Chat> out;
+    out.swap(chats_);
+    return out;
 }
 
 bool HostSession::kick(const std::string& name) {

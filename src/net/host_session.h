@@ -46,6 +46,10 @@ public:
     static constexpr float kPacketBurst = 600;
     static constexpr float kBytesPerSecond = 32768;
     static constexpr float kByteBurst = 65536;
+    // Chat: a player says at most a line a second, three in a burst; more are
+    // dropped (each an offence).
+    static constexpr float kChatLinesPerSecond = 1;
+    static constexpr float kChatBurst = 3;
     // A peer that sends this many broken or unwanted packets is disconnected.
     static constexpr uint32_t kMaxOffences = 64;
 
@@ -91,6 +95,13 @@ public:
     std::vector<Outgoing>& outbox() { return outbox_; }
     // Peers the transport must disconnect now (refused, dropped, hostile).
     std::vector<PeerId> takeDisconnects();
+    // The host's own chat line (SAY), to every joined peer; false when the
+    // text is no chat line.
+    bool say(const std::string& text);
+    // Every chat line said since the last call, the host's own too, as each
+    // peer was sent it: the speaker's slot (kServerChatSlot for a dedicated
+    // server) and the text.
+    std::vector<Chat> takeChats();
     // "%s JOINED" and "%s LEFT", as they happen.
     std::vector<std::string> takeNotices();
     // A client saw a different world: the frame it reported, or -1.
@@ -124,7 +135,7 @@ private:
         std::string name;
         uint32_t connectedAt = 0;
         uint32_t lastHeard = 0;
-        RateBudget packets, bytes;
+        RateBudget packets, bytes, chat;
         uint32_t offences = 0;
         std::deque<QueuedInput> inputs;
         PlayerInput held;      // the last input applied
@@ -150,6 +161,7 @@ private:
     void sendFrames(PeerId id, Peer& peer, uint32_t now);
     void makeRoomForPending(uint32_t now);
     void send(PeerId id, const Message& m, bool reliable = true);
+    void broadcastChat(const Chat& chat);
 
     MatchStart start_;
     std::map<PeerId, Peer> peers_;
@@ -160,6 +172,7 @@ private:
     std::vector<Outgoing> outbox_;
     std::vector<PeerId> disconnects_;
     std::vector<std::string> notices_;
+    std::vector<Chat> chats_;
     int64_t outOfSyncFrame_ = -1;
     uint32_t droppedPackets_ = 0;
     bool ended_ = false;

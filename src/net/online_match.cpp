@@ -221,6 +221,44 @@ void OnlineMatch::frame() {
         clientFrame(now);
 }
 
+bool OnlineMatch::say(const std::string& text) {
+    if (!chatTextValid(text)) {
+        appReport("A CHAT LINE IS 1 TO %d PRINTABLE CHARACTERS.", int(kMaxChatLength));
+        return false;
+    }
+    if (!gameRunning_ || lingering_) {
+        appReport("NO ONLINE MATCH IS BEING PLAYED.");
+        return false;
+    }
+    const bool sent = host_ ? host_->say(text) : client_->say(text);
+    if (!sent) return false;
+    pump(platform::clockMs());
+    link_.flush();
+    if (host_) showChats();
+    return true;
+}
+
+std::string OnlineMatch::speakerName(uint8_t slot) const {
+    if (slot == kServerChatSlot) return kServerName;
+    if (slot >= kMaxHumans) return kDefaultName;
+    const Game* game = theApp().game();
+    if (game && !game->humanNames[slot].empty()) return game->humanNames[slot];
+    if (host_) return host_->slotName(slot);
+    return kDefaultName;
+}
+
+void OnlineMatch::showChats() {
+    const std::vector<Chat> chats = host_ ? host_->takeChats() : client_->takeChats();
+    Game* game = theApp().game();
+    for (const Chat& c : chats) {
+        // Shown as text, never run: a line that reads like a command is
+        // only ever printed.
+        const std::string line = speakerName(c.slot) + ": " + c.text;
+        appReport("%s", line.c_str());
+        if (game && gameRunning_) game->showNotice(line, kChatMessageMs);
+    }
+}
+
 bool OnlineMatch::kick(const std::string& name) {
     if (!host_ || !host_->kick(name)) return false;
     // The removed player hears it now; its LEFT comes with the next pass.
@@ -301,6 +339,7 @@ bool OnlineMatch::step(const FrameEntry& f, bool draw) {
 void OnlineMatch::hostFrame(uint32_t now) {
     pump(now);
     for (const std::string& notice : host_->takeNotices()) appReport("%s", notice.c_str());
+    showChats();
     const int64_t outOfSync = host_->takeOutOfSyncReport();
     Game* game = theApp().game();
     if (outOfSync >= 0) {
@@ -394,6 +433,7 @@ void OnlineMatch::clientFrame(uint32_t now) {
 
     Game* game = gameRunning_ ? theApp().game() : nullptr;
     if (game) {
+        showChats();
         client_->submitInput(localInput(*game), now);
         // A backlog is stepped without drawing; only the newest frame is drawn.
         FrameEntry f;

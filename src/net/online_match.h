@@ -52,6 +52,7 @@ constexpr uint32_t kLingerMs = 1000;
 // that never says so is dropped after kSilenceLimitMs.
 constexpr uint32_t kHostLingerMs = kSilenceLimitMs + 500;
 constexpr int32_t kSlotMessageMs = 2000;
+constexpr int32_t kChatMessageMs = 5000;
 
 // The match record's frame for a frame the host decided.
 FrameRecord recordOf(const FrameEntry& frame);
@@ -78,6 +79,9 @@ public:
     bool drivesGame() const { return gameRunning_; }
 
     const HostSession* hostSession() const { return host_.get(); }
+    // SAY: this peer's chat line, to everyone in the match; false (with the
+    // reason reported) when it cannot go.
+    bool say(const std::string& text);
     // KICK on the host: false when no joined player has that name.
     bool kick(const std::string& name);
     // A joined peer's round trip as the link measures it; -1 when unknown.
@@ -98,6 +102,9 @@ private:
     void reportLinkFigures();
     void saveHostRecord(Game& game);
     void linger(uint32_t now);
+    // The chat lines that came: printed and shown over the match.
+    void showChats();
+    std::string speakerName(uint8_t slot) const;
     // The host decides no frame now (HOSTWAIT, an empty dedicated server).
     bool holding() const;
     // Nothing of the match is left to deliver: the host's peers all have its
