@@ -163,6 +163,8 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
 
     const std::vector<Message> messages = {Refuse{RefuseReason::Full},
                                            Refuse{RefuseReason::Removed},
+                                           Chat{3, "HELLO, ~ANNA!"},
+                                           Chat{kServerChatSlot, std::string(120, 'x')},
                                            Hello{"ANNA"},
                                            w,
                                            Input{7, {InputAt{99, in}, InputAt{100, held(3)}}},
@@ -253,6 +255,17 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
          DecodeStatus::Damaged},
         {"unknown refusal", withPayload(MessageType::Refuse, {9}), DecodeStatus::Damaged},
         {"refusal 0", withPayload(MessageType::Refuse, {0}), DecodeStatus::Damaged},
+        {"a chat line of a control character", withPayload(MessageType::Chat, {1, 2, 'A', 10}),
+         DecodeStatus::Damaged},
+        {"a chat line of a byte past the tilde", withPayload(MessageType::Chat, {1, 1, 127}),
+         DecodeStatus::Damaged},
+        {"an empty chat line", withPayload(MessageType::Chat, {1, 0}), DecodeStatus::Damaged},
+        {"a chat line of spaces", withPayload(MessageType::Chat, {1, 2, ' ', ' '}),
+         DecodeStatus::Damaged},
+        {"a chat line of slot 12", withPayload(MessageType::Chat, {12, 1, 'A'}),
+         DecodeStatus::Damaged},
+        {"a chat line of slot 254", withPayload(MessageType::Chat, {254, 1, 'A'}),
+         DecodeStatus::Damaged},
         {"refusal one past the last", withPayload(MessageType::Refuse, {5}), DecodeStatus::Damaged},
         {"input cut short", withPayload(MessageType::Input, {1, 2, 3}), DecodeStatus::Damaged},
     };
@@ -931,6 +944,68 @@ TEST(NetHostBounds, AJoinedPeerThatSaysHelloAgainGetsNoSecondSlot) {
     const FrameEntry& f = h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
     EXPECT_EQ(f.events.size(), 2u);  // the host and ANNA
     EXPECT_EQ(f.inputs.size(), 2u);
+}
+
+// A chat line of the longest length travels; one character more is refused
+// however it was sent.
+TEST(NetProtocol, AChatLineOf120CharactersTravelsAnd121DoNot) {
+    std::vector<uint8_t> longest = {11, 120};
+    longest.insert(longest.end(), 120, 'A');
+    const Decoded ok = decode(withPayload(MessageType::Chat, longest).data(),
+                              withPayload(MessageType::Chat, longest).size());
+    ASSERT_EQ(ok.status, DecodeStatus::Ok);
+    EXPECT_EQ(std::get<Chat>(ok.message).text, std::string(120, 'A'));
+    EXPECT_EQ(std::get<Chat>(ok.message).slot, 11);
+    std::vector<uint8_t> over = {11, 121};
+    over.insert(over.end(), 121, 'A');
+    const std::vector<uint8_t> b = withPayload(MessageType::Chat, over);
+    EXPECT_EQ(decode(b.data(), b.size()).status, DecodeStatus::Damaged);
+    EXPECT_TRUE(chatTextValid(std::string(120, 'A')));
+    EXPECT_FALSE(chatTextValid(std::string(121, 'A')));
+    EXPECT_TRUE(chatTextValid(" ~"));
+    EXPECT_FALSE(chatTextValid(""));
+    EXPECT_FALSE(chatTextValid(std::string("A\x1f")));
+    EXPECT_FALSE(chatTextValid(std::string("A\x7f")));
+}
+
+// A player's chat line reaches every player, the speaker too, with the
+// speaker's slot; the host's own line too. Three lines in a burst, then one a
+// second: the fourth of a burst is dropped.
+TEST(NetLockstep, ChatReachesEveryPlayerWithinItsRate) {
+    Match m;
+    Client& anna = m.join("ANNA");
+    Client& bob = m.join("BOB");
+    for (int i = 0; i < 30; ++i) m.pass();
+    ASSERT_TRUE(anna.session->welcomed() && bob.session->welcomed());
+    const int annaSlot = anna.session->slot();
+
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(anna.session->say("LINE " + std::to_string(i)));
+    EXPECT_TRUE(m.host->say("FROM THE HOST"));
+    EXPECT_FALSE(m.host->say(std::string(121, 'A')));
+    EXPECT_FALSE(anna.session->say(""));
+    for (int i = 0; i < 10; ++i) m.pass();
+    const std::vector<Chat> atHost = m.host->takeChats();
+    ASSERT_EQ(atHost.size(), 4u);
+    EXPECT_EQ(atHost[0].text, "FROM THE HOST");
+    EXPECT_EQ(atHost[0].slot, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(atHost[size_t(i) + 1].text, "LINE " + std::to_string(i));
+        EXPECT_EQ(atHost[size_t(i) + 1].slot, annaSlot);
+    }
+    for (Client* c : {&anna, &bob}) {
+        const std::vector<Chat> got = c->session->takeChats();
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0].text, "FROM THE HOST");
+        EXPECT_EQ(got[3].text, "LINE 2");
+        EXPECT_EQ(got[3].slot, annaSlot);
+    }
+    // A second later one more line goes.
+    for (int i = 0; i < 70; ++i) m.pass();
+    EXPECT_TRUE(anna.session->say("LATER"));
+    for (int i = 0; i < 10; ++i) m.pass();
+    const std::vector<Chat> later = bob.session->takeChats();
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].text, "LATER");
 }
 
 // KICK removes a joined player of that name, and no one else: the player
