@@ -1008,6 +1008,26 @@ TEST(NetLockstep, ChatReachesEveryPlayerWithinItsRate) {
     EXPECT_EQ(later[0].text, "LATER");
 }
 
+// Players with one name are told apart by a number after it, which always
+// fits in a name; the name a player leaves free is free again.
+TEST(NetHostBounds, EqualNamesAreToldApart) {
+    BareHost h;
+    const std::string fifteen = "ABCDEFGHIJKLMNO";
+    const char* names[] = {"ANNA", "ANNA", "ANNA", "HOST", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"};
+    for (PeerId id = 1; id <= 6; ++id) {
+        h.host.peerConnected(id, h.now);
+        h.say(id, Hello{names[id - 1]});
+    }
+    EXPECT_EQ(h.host.slotName(1), "ANNA");
+    EXPECT_EQ(h.host.slotName(2), "ANNA(2)");
+    EXPECT_EQ(h.host.slotName(3), "ANNA(3)");
+    EXPECT_EQ(h.host.slotName(4), "HOST(2)");  // the host is HOST
+    EXPECT_EQ(h.host.slotName(5), fifteen);
+    EXPECT_EQ(h.host.slotName(6), "ABCDEFGHIJKL(2)");  // cut to fit in 15
+    EXPECT_EQ(h.host.slotName(6).size(), kMaxNameLength);
+    for (int s = 1; s <= 6; ++s) EXPECT_EQ(cleanName(h.host.slotName(s)), h.host.slotName(s));
+}
+
 // KICK removes a joined player of that name, and no one else: the player
 // hears why, its connection is closed and its slot leaves at the next frame.
 TEST(NetHostBounds, KickRemovesOnlyTheJoinedPlayerOfThatName) {

@@ -196,6 +196,22 @@ void HostSession::takeInput(Peer& peer, const InputAt& input) {
     peer.inputs.push_back(QueuedInput{tag, input.input});
 }
 
+std::string HostSession::distinctName(const std::string& name) const {
+    auto taken = [&](const std::string& candidate) {
+        for (int s = 0; s < kMaxHumans; ++s)
+            if (slotUsed_[s] && slotNames_[s] == candidate) return true;
+        return false;
+    };
+    if (!taken(name)) return name;
+    // kMaxHumans names at most are in use: one of the first kMaxHumans + 1
+    // numbers is free.
+    for (int n = 2;; ++n) {
+        const std::string mark = "(" + std::to_string(n) + ")";
+        const std::string candidate = name.substr(0, kMaxNameLength - mark.size()) + mark;
+        if (!taken(candidate)) return candidate;
+    }
+}
+
 void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
     int slot = -1;
     for (int s = 0; s < kMaxHumans && slot < 0; ++s)
@@ -205,7 +221,7 @@ void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
         return;
     }
     peer.slot = slot;
-    peer.name = cleanName(requested);
+    peer.name = distinctName(cleanName(requested));
     peer.nextFrameToSend = 0;
     slotUsed_[slot] = true;
     slotNames_[slot] = peer.name;

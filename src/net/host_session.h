@@ -154,6 +154,9 @@ private:
     void handle(PeerId id, Peer& peer, const Message& message, uint32_t now);
     void takeInput(Peer& peer, const InputAt& input);
     void welcome(PeerId id, Peer& peer, const std::string& name);
+    // The name, or NAME(2), NAME(3)... when a player in the match has it
+    // (cut so that the mark fits in a name's 15 characters).
+    std::string distinctName(const std::string& name) const;
     void refuse(PeerId id, RefuseReason reason);
     void offend(PeerId id, Peer& peer);
     void drop(PeerId id);
