@@ -94,13 +94,27 @@ wait_for server "HOSTING ARENA ON PORT $port" 30 || fail "the next match did not
 kill -0 "$pid_server" 2>/dev/null || fail "the server ended after the won match"
 
 # --- 3. new players in the next match, a KICK, then SIGTERM -----------------
+# ARENA has four places; once CARL and bots fill them (a soldier spawns every
+# 1.5 s of game time, at 800%), DORA joins and a bot leaves for her.
+# playing NAME SECONDS: STATUS until NAME's line says PLAYING.
+playing() {
+    local end=$((SECONDS + $2))
+    while :; do
+        say "STATUS"
+        sleep 0.5
+        grep "^$1: SLOT " "$work/server.out" | tail -n 1 | grep -q ", PLAYING\$" && return 0
+        [ "$SECONDS" -lt "$end" ] || return 1
+    done
+}
 start carl 'SET NAME CARL\n' /connect "127.0.0.1:$port"
-start dora 'SET NAME DORA\n' /connect "127.0.0.1:$port"
-for p in carl dora; do
-    wait_for "$p" "CONNECTED TO 127.0.0.1:$port" 30 || fail "$p did not connect to the next match"
-done
+wait_for carl "CONNECTED TO 127.0.0.1:$port" 30 || fail "CARL did not connect to the next match"
 wait_for server "CARL JOINED" 30 || fail "the server did not print CARL JOINED"
+playing CARL 30 || fail "CARL has no soldier"
+sleep 2
+start dora 'SET NAME DORA\n' /connect "127.0.0.1:$port"
+wait_for dora "CONNECTED TO 127.0.0.1:$port" 30 || fail "DORA did not connect to the next match"
 wait_for server "DORA JOINED" 30 || fail "the server did not print DORA JOINED"
+playing DORA 30 || fail "DORA was not seated in the full match: $(grep '^DORA: SLOT' "$work/server.out" | tail -n 1)"
 say "KICK NOBODY"
 wait_for server "NO PLAYER IS CALLED NOBODY." 10 || fail "KICK of no one was not refused"
 say "kick carl"

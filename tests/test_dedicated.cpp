@@ -5,13 +5,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/dedicated.h"
+#include "game/game.h"
 #include "net/host_session.h"
 #include "net/protocol.h"
 #include "platform/server/server_backend.h"
+#include "soldier/soldier.h"
+#include "test_support.h"
 
 using namespace net;
 
@@ -122,4 +126,72 @@ TEST(ServerBackend, TheSleepEndsWhenInputArrivesAndNotBefore) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
     close(fds[1]);
     close(fds[0]);
+}
+
+namespace {
+
+class SeatTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        startHeadlessProgram();
+        game = std::make_unique<Game>(0, false);
+        game->setMapSize(800, 600);
+        game->maxClients = 3;
+    }
+    void TearDown() override {
+        game.reset();
+        freshProgram();
+    }
+    Soldier& addBot(int number) {
+        game->soldiers.emplace_back(game.get());
+        Soldier& s = game->soldiers.back();
+        s.number = number;
+        return s;
+    }
+    std::vector<int> numbers() const {
+        std::vector<int> out;
+        for (const Soldier& s : game->soldiers) out.push_back(s.number);
+        for (const Soldier& s : game->respawnQueue) out.push_back(-s.number);
+        return out;
+    }
+    std::unique_ptr<Game> game;
+};
+
+}  // namespace
+
+// A joiner takes a bot's place only when every place is taken, a bot waiting
+// to respawn first, then the oldest on the map; never a human's.
+TEST_F(SeatTest, AJoinerTakesABotsPlaceOnlyInAFullMatch) {
+    game->player1 = &addBot(1);
+    game->player1->isPlayer1 = true;
+    addBot(2);
+    game->joinSlot(1);  // two of three places: the next soldier is this one's
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2}));
+
+    addBot(3);
+    game->respawnQueue.push_back(Soldier(game.get()));
+    game->respawnQueue.back().number = 4;
+    game->maxClients = 4;
+    game->joinSlot(2);  // full, and slot 1 is still waiting too: two bots go
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2}));
+    EXPECT_TRUE(game->humans[2].joined);
+}
+
+TEST_F(SeatTest, HumansHoldingEveryPlaceLeaveTheJoinerWatchingUntilOneLeaves) {
+    game->player1 = &addBot(1);
+    game->player1->isPlayer1 = true;
+    Soldier& anna = addBot(2);
+    Soldier& bob = addBot(3);
+    // Seated already, as spawning seats them.
+    game->humans[1].joined = game->humans[2].joined = true;
+    game->humans[1].soldier = &anna;
+    anna.humanSlot = 1;
+    game->humans[2].soldier = &bob;
+    bob.humanSlot = 2;
+    game->joinSlot(3);
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(game->slotHasSoldier(3));
+    game->leaveSlot(1);  // ANNA's soldier is a bot now, and leaves for slot 3
+    EXPECT_EQ(numbers(), (std::vector<int>{1, 3}));
+    EXPECT_FALSE(game->humans[1].joined);
 }

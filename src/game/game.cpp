@@ -463,9 +463,61 @@ void Game::applyEvent(int slot, uint8_t event) {
 void Game::joinSlot(int slot) {
     if (slot < 0 || slot >= kMaxHumans) return;
     humans[slot].joined = true;
+    makeRoomForHumans();
+}
+
+namespace {
+
+bool isBot(const Game& game, const Soldier& s) {
+    return s.humanSlot < 0 && !s.isPlayer1 && !s.isPlayer2 && game.humanSlotOf(&s) < 0;
+}
+
+}  // namespace
+
+bool Game::slotHasSoldier(int slot) const {
+    if (humans[slot].soldier) return true;
+    for (const Soldier& s : soldiers)
+        if (s.humanSlot == slot) return true;
+    for (const Soldier& s : respawnQueue)
+        if (s.humanSlot == slot) return true;
+    return false;
+}
+
+// Humans without a soldier and fewer free places than them: bots leave, so
+// that the next soldiers to spawn are those humans'. A bot waiting to respawn goes first
+// (it would come back before a new soldier), else the oldest bot on the map.
+void Game::makeRoomForHumans() {
+    int waiting = 0;
+    for (int slot = twoPlayer_ ? 2 : 1; slot < kMaxHumans; ++slot)
+        if (humans[slot].joined && !slotHasSoldier(slot)) ++waiting;
+    // As many places free as humans wait: each takes the next to spawn.
+    while (int64_t(waiting) >
+           int64_t(maxClients) - int64_t(soldiers.size() + respawnQueue.size())) {
+        bool removed = false;
+        for (auto it = respawnQueue.rbegin(); it != respawnQueue.rend() && !removed; ++it) {
+            if (!isBot(*this, *it)) continue;
+            respawnQueue.erase(std::next(it).base());
+            removed = true;
+        }
+        for (auto it = soldiers.rbegin(); it != soldiers.rend() && !removed; ++it) {
+            Soldier& s = *it;
+            if (!isBot(*this, s) || s.roundWinner) continue;
+            if (&s == flagCarrier) s.dropFlag();
+            forgetSoldier(&s);
+            soldiers.erase(std::next(it).base());
+            removed = true;
+        }
+        if (!removed) return;  // humans hold every place: the joiner watches
+    }
 }
 
 void Game::leaveSlot(int slot) {
+    leaveSlotOnly(slot);
+    // The leaver's soldier is a bot now; a human who watched takes its place.
+    makeRoomForHumans();
+}
+
+void Game::leaveSlotOnly(int slot) {
     if (slot < 0 || slot >= kMaxHumans) return;
     HumanSlot& h = humans[slot];
     // The soldier stays in the world and is a bot from now on.
