@@ -5,7 +5,9 @@
 # a match with two clients until the round is won, starts the next map of
 # its MAPLIST on the same port, seats a new player in that one, and ends it
 # for everyone at one frame on SIGTERM, exiting 0. STATUS lists the players
-# and KICK removes one; SAY reaches every player.
+# and KICK removes one; SAY reaches every player. A joiner in a match full of
+# bots takes a bot's place, and one who leaves and comes back gets their
+# soldier back.
 # $1: the path of the quillfray executable.
 . "$(dirname "$0")/net_support.sh"
 
@@ -21,6 +23,14 @@ cpu_percent() {
     echo $(((b - a) * 100 * 100 / (hz * $2)))  # hundredths of a percent
 }
 say() { printf '%s\n' "$1" >&3; }
+wait_for_lines() {  # NAME PATTERN COUNT SECONDS
+    local end=$((SECONDS + $4))
+    while [ "$(grep -cE -- "$2" "$work/$1.out")" -lt "$3" ]; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+
 
 mkdir -p "$work/server"
 cp -r "$data" "$work/server/"
@@ -57,13 +67,6 @@ echo "2: with two players: $((two / 100)).$(printf '%02d' $((two % 100)))% of a 
 # plays no soldier; no line shows an address. A player who has no soldier yet
 # (the next one spawns for them) spectates.
 say "STATUS"
-wait_for_lines() {  # NAME PATTERN COUNT SECONDS
-    local end=$((SECONDS + $4))
-    while [ "$(grep -cE -- "$2" "$work/$1.out")" -lt "$3" ]; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
 status='^[A-Z]+: SLOT [0-9]+, PING [0-9?]+ MS, FRAGS [0-9]+, DEATHS [0-9]+, (PLAYING|SPECTATING)$'
 wait_for_lines server "$status" 2 10 || fail "STATUS did not print two lines"
 sleep 0.5
@@ -115,6 +118,29 @@ start dora 'SET NAME DORA\n' /connect "127.0.0.1:$port"
 wait_for dora "CONNECTED TO 127.0.0.1:$port" 30 || fail "DORA did not connect to the next match"
 wait_for server "DORA JOINED" 30 || fail "the server did not print DORA JOINED"
 playing DORA 30 || fail "DORA was not seated in the full match: $(grep '^DORA: SLOT' "$work/server.out" | tail -n 1)"
+
+# DORA leaves and comes back under her name: her slot and her soldier (its
+# frags and deaths) are hers again at once.
+before=$(grep '^DORA: SLOT' "$work/server.out" | tail -n 1)
+stop "$pid_dora"
+wait_for server "DORA LEFT" 30 || fail "the server did not print DORA LEFT"
+start dora2 'SET NAME DORA\n' /connect "127.0.0.1:$port"
+wait_for dora2 "CONNECTED TO 127.0.0.1:$port" 30 || fail "DORA did not connect again"
+wait_for_lines server "^DORA JOINED\$" 2 30 || fail "the server did not print DORA JOINED again"
+lines=$(grep -c '^DORA: SLOT' "$work/server.out")
+say "STATUS"
+wait_for_lines server '^DORA: SLOT' $((lines + 1)) 10 || fail "no STATUS line for DORA after her return"
+after=$(grep '^DORA: SLOT' "$work/server.out" | tail -n 1)
+slot_of() { echo "$1" | sed -n 's/^DORA: SLOT \([0-9]*\),.*/\1/p'; }
+count_of() { echo "$1" | sed -n "s/.*, $2 \([0-9]*\).*/\1/p"; }
+[ -n "$(slot_of "$before")" ] && [ "$(slot_of "$before")" = "$(slot_of "$after")" ] ||
+    fail "DORA came back to another slot: '$before', then '$after'"
+echo "$after" | grep -q ", PLAYING\$" || fail "DORA did not get her soldier back at once: $after"
+for what in FRAGS DEATHS; do
+    [ "$(count_of "$after" "$what")" -ge "$(count_of "$before" "$what")" ] ||
+        fail "DORA's $what went back to 0: '$before', then '$after'"
+done
+echo "3: DORA left as '$before' and came back as '$after'"
 say "KICK NOBODY"
 wait_for server "NO PLAYER IS CALLED NOBODY." 10 || fail "KICK of no one was not refused"
 say "kick carl"
@@ -123,17 +149,17 @@ wait_for server "CARL LEFT" 30 || fail "the server did not print CARL LEFT"
 sleep 1
 kill -0 "$pid_carl" 2>/dev/null || fail "CARL did not go back to the start screen"
 grep -q "^MATCH OVER: " "$work/carl.out" && fail "the removed player's match says it was played to its end"
-kill -0 "$pid_dora" 2>/dev/null || fail "DORA left with CARL"
+kill -0 "$pid_dora2" 2>/dev/null || fail "DORA left with CARL"
 stop "$pid_server"
 rc=$?
 [ "$rc" -eq 0 ] || fail "the server exited with $rc after SIGTERM"
 second=$(grep '^MATCH OVER: ' "$work/server.out" | sed -n 2p)
 [ -n "$second" ] || fail "the server printed no MATCH OVER for its second match"
-wait_for dora "MATCH OVER: " 30 || fail "DORA's match did not end with the server's"
-[ "$(match_over dora)" = "$second" ] || fail "DORA's match differs: '$(match_over dora)' against '$second'"
-wait_for dora "THE HOST ENDED THE MATCH" 30 || fail "DORA was not told the host ended the match"
+wait_for dora2 "MATCH OVER: " 30 || fail "DORA's match did not end with the server's"
+[ "$(match_over dora2)" = "$second" ] || fail "DORA's match differs: '$(match_over dora2)' against '$second'"
+wait_for dora2 "THE HOST ENDED THE MATCH" 30 || fail "DORA was not told the host ended the match"
 echo "3: $h, then $second"
-for p in anna bob carl dora; do stop "$(eval echo \$pid_$p)"; done
-[ "$failures" -eq 0 ] || show server anna bob carl dora
+for p in anna bob carl dora2; do stop "$(eval echo \$pid_$p)"; done
+[ "$failures" -eq 0 ] || show server anna bob carl dora dora2
 exec 3>&-
 finish net_dedicated

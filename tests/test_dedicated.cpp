@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dedicated.h"
+#include "app/globals.h"
 #include "game/game.h"
 #include "net/host_session.h"
 #include "net/protocol.h"
@@ -194,4 +195,49 @@ TEST_F(SeatTest, HumansHoldingEveryPlaceLeaveTheJoinerWatchingUntilOneLeaves) {
     game->leaveSlot(1);  // ANNA's soldier is a bot now, and leaves for slot 3
     EXPECT_EQ(numbers(), (std::vector<int>{1, 3}));
     EXPECT_FALSE(game->humans[1].joined);
+}
+
+// A player back in their slot within 60 s of match time takes over the bot
+// their soldier became, frags and deaths and all, on the map or waiting to
+// respawn; a moment later it stays a bot and a new soldier is theirs.
+TEST_F(SeatTest, APlayerBackWithinAMinuteGetsTheirSoldierBack) {
+    struct Case {
+        uint32_t away;
+        bool queued;
+        bool back;
+    };
+    for (const Case c :
+         {Case{0, false, true}, Case{kRejoinMs, false, true}, Case{kRejoinMs + 1, false, false},
+          Case{kRejoinMs, true, true}, Case{kRejoinMs + 1, true, false}}) {
+        SetUp();
+        game->maxClients = 4;
+        game->player1 = &addBot(1);
+        game->player1->isPlayer1 = true;
+        Soldier& anna = addBot(2);
+        anna.frags = 5;
+        anna.deaths = 2;
+        game->humans[1].joined = true;
+        game->humans[1].soldier = &anna;
+        anna.humanSlot = 1;
+        if (c.queued) {
+            game->releaseHuman(&anna);
+            game->respawnQueue.push_back(anna);
+            game->soldiers.pop_back();
+        }
+        g_matchClock = 100000;
+        game->leaveSlot(1);
+        g_matchClock += c.away;
+        game->joinSlot(1);
+        const Soldier* back = nullptr;
+        for (const Soldier& s : game->soldiers)
+            if (s.number == 2) back = &s;
+        for (const Soldier& s : game->respawnQueue)
+            if (s.number == 2) back = &s;
+        ASSERT_NE(back, nullptr) << c.away;
+        EXPECT_EQ(back->humanSlot, c.back ? 1 : -1) << c.away << " " << c.queued;
+        EXPECT_EQ(back->frags, 5);
+        EXPECT_EQ(game->humans[1].soldier, c.back && !c.queued ? back : nullptr) << c.away;
+        EXPECT_EQ(game->slotHasSoldier(1), c.back) << c.away;
+        TearDown();
+    }
 }

@@ -1028,6 +1028,40 @@ TEST(NetHostBounds, EqualNamesAreToldApart) {
     for (int s = 1; s <= 6; ++s) EXPECT_EQ(cleanName(h.host.slotName(s)), h.host.slotName(s));
 }
 
+// A slot that a player left is kept for them for a minute: a newcomer takes
+// another, and the player who comes back by the same name takes it again; a
+// moment later it is anyone's. A removed player keeps no place.
+TEST(NetHostBounds, ASlotIsKeptAMinuteForThePlayerWhoLeftIt) {
+    for (const uint32_t away : {uint32_t(1000), kRejoinMs, kRejoinMs + 1}) {
+        BareHost h;
+        h.host.peerConnected(1, h.now);
+        h.say(1, Hello{"ANNA"});
+        h.host.peerConnected(2, h.now);
+        h.say(2, Hello{"BOB"});
+        ASSERT_EQ(h.host.slotName(1), "ANNA");
+        h.host.peerDisconnected(1, h.now);
+        h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);  // slot 1 is free after this
+        const bool kept = away <= kRejoinMs;
+        h.now += away;
+        h.host.peerConnected(3, h.now);
+        h.say(3, Hello{"CARL"});
+        EXPECT_EQ(h.host.slotName(kept ? 3 : 1), "CARL") << away;
+        h.host.peerConnected(4, h.now);
+        h.say(4, Hello{"ANNA"});
+        EXPECT_EQ(h.host.slotName(kept ? 1 : 3), "ANNA") << away;
+    }
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.host.peerConnected(2, h.now);
+    h.say(2, Hello{"BOB"});
+    EXPECT_TRUE(h.host.kick("ANNA"));
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.peerConnected(3, h.now);
+    h.say(3, Hello{"CARL"});
+    EXPECT_EQ(h.host.slotName(1), "CARL");
+}
+
 // KICK removes a joined player of that name, and no one else: the player
 // hears why, its connection is closed and its slot leaves at the next frame.
 TEST(NetHostBounds, KickRemovesOnlyTheJoinedPlayerOfThatName) {

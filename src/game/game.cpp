@@ -463,7 +463,31 @@ void Game::applyEvent(int slot, uint8_t event) {
 void Game::joinSlot(int slot) {
     if (slot < 0 || slot >= kMaxHumans) return;
     humans[slot].joined = true;
+    reclaimSoldier(slot);
     makeRoomForHumans();
+}
+
+// A player back in the slot they left within kRejoinMs takes over the bot
+// their soldier became, on the map or waiting to respawn.
+void Game::reclaimSoldier(int slot) {
+    const uint32_t now = matchNow();
+    auto theirs = [&](const Soldier& s) {
+        return s.formerHumanSlot == slot && s.humanSlot < 0 && now - s.leftAt <= kRejoinMs;
+    };
+    for (Soldier& s : soldiers) {
+        if (!theirs(s)) continue;
+        s.formerHumanSlot = -1;
+        s.humanSlot = slot;
+        s.botTarget = nullptr;
+        humans[slot].soldier = &s;
+        return;
+    }
+    for (Soldier& s : respawnQueue) {
+        if (!theirs(s)) continue;
+        s.formerHumanSlot = -1;
+        s.humanSlot = slot;
+        return;
+    }
 }
 
 namespace {
@@ -520,16 +544,20 @@ void Game::leaveSlot(int slot) {
 void Game::leaveSlotOnly(int slot) {
     if (slot < 0 || slot >= kMaxHumans) return;
     HumanSlot& h = humans[slot];
-    // The soldier stays in the world and is a bot from now on.
-    if (Soldier* s = h.soldier) {
-        s->humanSlot = -1;
-        s->isPlayer1 = s->isPlayer2 = false;
-    }
+    // The soldier stays in the world and is a bot from now on, kept for the
+    // player's return (kRejoinMs).
+    const uint32_t now = matchNow();
+    auto becomeBot = [&](Soldier& s) {
+        s.humanSlot = -1;
+        s.isPlayer1 = s.isPlayer2 = false;
+        s.formerHumanSlot = slot;
+        s.leftAt = now;
+    };
+    if (Soldier* s = h.soldier) becomeBot(*s);
+    for (Soldier& s : soldiers)
+        if (s.humanSlot == slot) becomeBot(s);
     for (Soldier& s : respawnQueue)
-        if (s.humanSlot == slot) {
-            s.humanSlot = -1;
-            s.isPlayer1 = s.isPlayer2 = false;
-        }
+        if (s.humanSlot == slot) becomeBot(s);
     h = HumanSlot{};
 }
 

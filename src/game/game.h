@@ -511,6 +511,7 @@ public:
 
 private:
     void leaveSlotOnly(int slot);
+    void reclaimSoldier(int slot);
     // Frame steps 1 to 18 on the given inputs.
     void runFrame(const FrameRecord& frame, bool draw);
     // Queues (record-driven) or acts on (live) a single action of player 1.

@@ -71,6 +71,8 @@ void Game::spawnStep() {
         fresh.isPlayer1 = returning.isPlayer1;
         if (twoPlayer_) fresh.isPlayer2 = returning.isPlayer2;
         fresh.humanSlot = returning.humanSlot;
+        fresh.formerHumanSlot = returning.formerHumanSlot;
+        fresh.leftAt = returning.leftAt;
         fresh.team = returning.team;
         soldiers.push_front(fresh);
         respawnQueue.pop_front();

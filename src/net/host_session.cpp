@@ -78,13 +78,16 @@ void HostSession::makeRoomForPending(uint32_t now) {
     if (pending >= kMaxPendingPeers) drop(oldest);
 }
 
-void HostSession::peerDisconnected(PeerId id, uint32_t now) {
+void HostSession::peerDisconnected(PeerId id, uint32_t now) { removePeer(id, now, true); }
+
+void HostSession::removePeer(PeerId id, uint32_t now, bool keepPlace) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     const Peer& peer = it->second;
     if (peer.slot >= 0) {
         pendingEvents_.push_back(SlotEvent{SlotEventKind::Leave, uint8_t(peer.slot), peer.name});
         notices_.push_back(peer.name + " LEFT");
+        departed_[peer.slot] = keepPlace ? Departed{peer.name, now, true} : Departed{};
     }
     peers_.erase(it);
 }
@@ -126,7 +129,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
             refuse(id, RefuseReason::NotHosting);
             return;
         }
-        welcome(id, peer, hello->name);
+        welcome(id, peer, hello->name, now);
         return;
     }
     if (const Ping* ping = std::get_if<Ping>(&message)) {
@@ -212,16 +215,29 @@ std::string HostSession::distinctName(const std::string& name) const {
     }
 }
 
-void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
-    int slot = -1;
-    for (int s = 0; s < kMaxHumans && slot < 0; ++s)
-        if (!slotUsed_[s]) slot = s;
+int HostSession::chooseSlot(const std::string& name, uint32_t now) const {
+    auto recent = [&](int s) { return departed_[s].valid && now - departed_[s].at <= kRejoinMs; };
+    // The slot this name left a moment ago: the world gives its soldier back.
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (!slotUsed_[s] && recent(s) && departed_[s].name == name) return s;
+    // Else a slot no one may come back to, else any free one.
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (!slotUsed_[s] && !recent(s)) return s;
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (!slotUsed_[s]) return s;
+    return -1;
+}
+
+void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested, uint32_t now) {
+    const std::string wanted = cleanName(requested);
+    const int slot = chooseSlot(wanted, now);
     if (slot < 0) {
         refuse(id, RefuseReason::Full);
         return;
     }
     peer.slot = slot;
-    peer.name = distinctName(cleanName(requested));
+    peer.name = distinctName(wanted);
+    departed_[slot] = Departed{};
     peer.nextFrameToSend = 0;
     slotUsed_[slot] = true;
     slotNames_[slot] = peer.name;
@@ -246,7 +262,7 @@ void HostSession::refuse(PeerId id, RefuseReason reason) {
 void HostSession::offend(PeerId id, Peer& peer) {
     if (++peer.offences < kMaxOffences) return;
     disconnects_.push_back(id);
-    peerDisconnected(id, 0);
+    removePeer(id, 0, false);
 }
 
 void HostSession::broadcastChat(const Chat& chat) {
@@ -285,9 +301,11 @@ std::vector<HostSession::Player> HostSession::players() const {
     return out;
 }
 
+// Removed (KICK, broken rules, a full waiting room): no place is kept for a
+// return.
 void HostSession::drop(PeerId id) {
     disconnects_.push_back(id);
-    peerDisconnected(id, 0);
+    removePeer(id, 0, false);
 }
 
 PlayerInput HostSession::consumeInput(Peer& peer, uint32_t frame) {
@@ -382,7 +400,11 @@ void HostSession::flush(uint32_t now) {
         }
         if (peer.slot >= 0) sendFrames(id, peer, now);
     }
-    for (PeerId id : silent) drop(id);
+    // A player whose link fell silent may come back for their soldier.
+    for (PeerId id : silent) {
+        disconnects_.push_back(id);
+        peerDisconnected(id, now);
+    }
 }
 
 void HostSession::endMatch(EndReason reason, uint32_t frames) {

@@ -153,13 +153,19 @@ private:
 
     void handle(PeerId id, Peer& peer, const Message& message, uint32_t now);
     void takeInput(Peer& peer, const InputAt& input);
-    void welcome(PeerId id, Peer& peer, const std::string& name);
+    void welcome(PeerId id, Peer& peer, const std::string& name, uint32_t now);
     // The name, or NAME(2), NAME(3)... when a player in the match has it
     // (cut so that the mark fits in a name's 15 characters).
     std::string distinctName(const std::string& name) const;
+    // The free slot for a joiner: the one it left within kRejoinMs, else one
+    // no one left that recently, else any; -1 when none is free.
+    int chooseSlot(const std::string& name, uint32_t now) const;
     void refuse(PeerId id, RefuseReason reason);
     void offend(PeerId id, Peer& peer);
     void drop(PeerId id);
+    // A player who left or fell silent keeps a place (keepPlace) for a
+    // return within kRejoinMs.
+    void removePeer(PeerId id, uint32_t now, bool keepPlace);
     PlayerInput consumeInput(Peer& peer, uint32_t frame);
     void sendFrames(PeerId id, Peer& peer, uint32_t now);
     void makeRoomForPending(uint32_t now);
@@ -170,6 +176,12 @@ private:
     std::map<PeerId, Peer> peers_;
     std::string slotNames_[kMaxHumans];
     bool slotUsed_[kMaxHumans] = {};
+    struct Departed {
+        std::string name;
+        uint32_t at = 0;
+        bool valid = false;
+    };
+    Departed departed_[kMaxHumans];  // who left each slot last, and when
     std::vector<SlotEvent> pendingEvents_;
     std::vector<FrameEntry> record_;
     std::vector<Outgoing> outbox_;
