@@ -209,7 +209,9 @@ TEST_F(SeatTest, APlayerBackWithinAMinuteGetsTheirSoldierBack) {
     for (const Case c :
          {Case{0, false, true}, Case{kRejoinMs, false, true}, Case{kRejoinMs + 1, false, false},
           Case{kRejoinMs, true, true}, Case{kRejoinMs + 1, true, false}}) {
-        SetUp();
+        game.reset();
+        game = std::make_unique<Game>(0, false);
+        game->setMapSize(800, 600);
         game->maxClients = 4;
         game->player1 = &addBot(1);
         game->player1->isPlayer1 = true;
@@ -238,6 +240,5 @@ TEST_F(SeatTest, APlayerBackWithinAMinuteGetsTheirSoldierBack) {
         EXPECT_EQ(back->frags, 5);
         EXPECT_EQ(game->humans[1].soldier, c.back && !c.queued ? back : nullptr) << c.away;
         EXPECT_EQ(game->slotHasSoldier(1), c.back) << c.away;
-        TearDown();
     }
 }
