@@ -31,6 +31,16 @@ for f in bin/quillfray share/quillfray/Data/GAME.CFG share/quillfray/Data/Maps/A
     share/icons/hicolor/64x64/apps/quillfray.png; do
     [ -f "$prefix/$f" ] || fail "the install has no $f"
 done
+unit="$prefix/lib/systemd/system/quillfray@.service"
+if [ -f "$unit" ]; then
+    grep -qx "ExecStart=$prefix/bin/quillfray /dedicated \"%I\"" "$unit" ||
+        fail "the service does not start the installed program as a dedicated server: $(grep ExecStart "$unit")"
+    for line in DynamicUser=yes Restart=on-failure StandardInput=null; do
+        grep -qx "$line" "$unit" || fail "the service has no $line"
+    done
+else
+    fail "the install has no lib/systemd/system/quillfray@.service"
+fi
 desktop="$prefix/share/applications/quillfray.desktop"
 grep -qx 'Exec=quillfray' "$desktop" || fail "the desktop entry does not start quillfray"
 grep -qx 'Icon=quillfray' "$desktop" || fail "the desktop entry does not name the icon"

@@ -66,7 +66,8 @@ TEST_F(CommandsTest, RegisteredAfterTheBuiltinsInOrder) {
                      "END",        "SAVE",     "LOAD",     "EXEC",      "EDITMAP",   "MAPSIZE",
                      "RECORD",     "SAVEDEMO", "PLAYDEMO", "DEMOPAUSE", "DEMOSPEED", "DEMOSEEK",
                      "DEMOFOLLOW", "DEMOPOS",  "DEMOMARK", "DEMOCUT",   "RENDER",    "BIND",
-                     "BINDLIST",   "HOST",     "HOST",     "CONNECT"}));
+                     "BINDLIST",   "HOST",     "HOST",     "CONNECT",   "STATUS",    "KICK",
+                     "SAY"}));
 }
 
 TEST_F(CommandsTest, QuitOnTheStartScreen) {

@@ -512,6 +512,24 @@ TEST_F(ConsoleTest, FirstMatchingCommandRunsEvenWhenItsCheckFails) {
     EXPECT_EQ(g_calls, std::vector<std::string>{"FIRST 2"});
 }
 
+bool recordRest(std::vector<std::string>& words, Console*) {
+    g_calls.push_back(std::to_string(words.size()) + ":" + words.back());
+    return true;
+}
+
+// "%r" takes the rest of the line, one word or more, as the last word.
+TEST_F(ConsoleTest, ARestPlaceholderTakesTheRestOfTheLineAsOneWord) {
+    g_calls.clear();
+    console->registerCommand("SAY %r", recordRest);
+    console->registerCommand("TELL %s %r", recordRest);
+    EXPECT_EQ(run("SAY"), std::vector<std::string>{"UNRECOGNIZED COMMAND."});
+    EXPECT_TRUE(run("SAY HI").empty());
+    EXPECT_TRUE(run("SAY  HELLO   \"TWO WORDS\" QUIT").empty());
+    EXPECT_EQ(run("TELL ANNA"), std::vector<std::string>{"UNRECOGNIZED COMMAND."});
+    EXPECT_TRUE(run("TELL ANNA GOOD GAME").empty());
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"2:HI", "2:HELLO TWO WORDS QUIT", "3:GOOD GAME"}));
+}
+
 TEST_F(ConsoleTest, LinesThatMatchNothing) {
     console->registerBuiltins();
     int32_t ai = 0;

@@ -162,6 +162,9 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     w.players = {{0, "HOST"}, {2, "X"}};
 
     const std::vector<Message> messages = {Refuse{RefuseReason::Full},
+                                           Refuse{RefuseReason::Removed},
+                                           Chat{3, "HELLO, ~ANNA!"},
+                                           Chat{kServerChatSlot, std::string(120, 'x')},
                                            Hello{"ANNA"},
                                            w,
                                            Input{7, {InputAt{99, in}, InputAt{100, held(3)}}},
@@ -251,6 +254,19 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
          withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE9, 3, 0, 0, 0, 0, 0}),
          DecodeStatus::Damaged},
         {"unknown refusal", withPayload(MessageType::Refuse, {9}), DecodeStatus::Damaged},
+        {"refusal 0", withPayload(MessageType::Refuse, {0}), DecodeStatus::Damaged},
+        {"a chat line of a control character", withPayload(MessageType::Chat, {1, 2, 'A', 10}),
+         DecodeStatus::Damaged},
+        {"a chat line of a byte past the tilde", withPayload(MessageType::Chat, {1, 1, 127}),
+         DecodeStatus::Damaged},
+        {"an empty chat line", withPayload(MessageType::Chat, {1, 0}), DecodeStatus::Damaged},
+        {"a chat line of spaces", withPayload(MessageType::Chat, {1, 2, ' ', ' '}),
+         DecodeStatus::Damaged},
+        {"a chat line of slot 12", withPayload(MessageType::Chat, {12, 1, 'A'}),
+         DecodeStatus::Damaged},
+        {"a chat line of slot 254", withPayload(MessageType::Chat, {254, 1, 'A'}),
+         DecodeStatus::Damaged},
+        {"refusal one past the last", withPayload(MessageType::Refuse, {5}), DecodeStatus::Damaged},
         {"input cut short", withPayload(MessageType::Input, {1, 2, 3}), DecodeStatus::Damaged},
     };
     for (const Case& c : cases) {
@@ -908,6 +924,7 @@ struct BareHost {
     std::vector<PeerId> dropped() { return host.takeDisconnects(); }
 };
 
+constexpr size_t kRefuseType = 0;
 constexpr size_t kWelcomeType = 2;
 constexpr size_t kEndType = 5;
 
@@ -927,6 +944,179 @@ TEST(NetHostBounds, AJoinedPeerThatSaysHelloAgainGetsNoSecondSlot) {
     const FrameEntry& f = h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
     EXPECT_EQ(f.events.size(), 2u);  // the host and ANNA
     EXPECT_EQ(f.inputs.size(), 2u);
+}
+
+// A chat line of the longest length travels; one character more is refused
+// however it was sent.
+TEST(NetProtocol, AChatLineOf120CharactersTravelsAnd121DoNot) {
+    std::vector<uint8_t> longest = {11, 120};
+    longest.insert(longest.end(), 120, 'A');
+    const Decoded ok = decode(withPayload(MessageType::Chat, longest).data(),
+                              withPayload(MessageType::Chat, longest).size());
+    ASSERT_EQ(ok.status, DecodeStatus::Ok);
+    EXPECT_EQ(std::get<Chat>(ok.message).text, std::string(120, 'A'));
+    EXPECT_EQ(std::get<Chat>(ok.message).slot, 11);
+    std::vector<uint8_t> over = {11, 121};
+    over.insert(over.end(), 121, 'A');
+    const std::vector<uint8_t> b = withPayload(MessageType::Chat, over);
+    EXPECT_EQ(decode(b.data(), b.size()).status, DecodeStatus::Damaged);
+    EXPECT_TRUE(chatTextValid(std::string(120, 'A')));
+    EXPECT_FALSE(chatTextValid(std::string(121, 'A')));
+    EXPECT_TRUE(chatTextValid(" ~"));
+    EXPECT_FALSE(chatTextValid(""));
+    EXPECT_FALSE(chatTextValid(std::string("A\x1f")));
+    EXPECT_FALSE(chatTextValid(std::string("A\x7f")));
+}
+
+// A player's chat line reaches every player, the speaker too, with the
+// speaker's slot; the host's own line too. Three lines in a burst, then one a
+// second: the fourth of a burst is dropped.
+TEST(NetLockstep, ChatReachesEveryPlayerWithinItsRate) {
+    Match m;
+    Client& anna = m.join("ANNA");
+    Client& bob = m.join("BOB");
+    for (int i = 0; i < 30; ++i) m.pass();
+    ASSERT_TRUE(anna.session->welcomed() && bob.session->welcomed());
+    const int annaSlot = anna.session->slot();
+
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(anna.session->say("LINE " + std::to_string(i)));
+    EXPECT_TRUE(m.host->say("FROM THE HOST"));
+    EXPECT_FALSE(m.host->say(std::string(121, 'A')));
+    EXPECT_FALSE(anna.session->say(""));
+    for (int i = 0; i < 10; ++i) m.pass();
+    const std::vector<Chat> atHost = m.host->takeChats();
+    ASSERT_EQ(atHost.size(), 4u);
+    EXPECT_EQ(atHost[0].text, "FROM THE HOST");
+    EXPECT_EQ(atHost[0].slot, 0);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(atHost[size_t(i) + 1].text, "LINE " + std::to_string(i));
+        EXPECT_EQ(atHost[size_t(i) + 1].slot, annaSlot);
+    }
+    for (Client* c : {&anna, &bob}) {
+        const std::vector<Chat> got = c->session->takeChats();
+        ASSERT_EQ(got.size(), 4u);
+        EXPECT_EQ(got[0].text, "FROM THE HOST");
+        EXPECT_EQ(got[3].text, "LINE 2");
+        EXPECT_EQ(got[3].slot, annaSlot);
+    }
+    // A second later one more line goes.
+    for (int i = 0; i < 70; ++i) m.pass();
+    EXPECT_TRUE(anna.session->say("LATER"));
+    for (int i = 0; i < 10; ++i) m.pass();
+    const std::vector<Chat> later = bob.session->takeChats();
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_EQ(later[0].text, "LATER");
+}
+
+// Players with one name are told apart by a number after it, which always
+// fits in a name; the name a player leaves free is free again.
+TEST(NetHostBounds, EqualNamesAreToldApart) {
+    BareHost h;
+    const std::string fifteen = "ABCDEFGHIJKLMNO";
+    const char* names[] = {"ANNA", "ANNA", "ANNA", "HOST", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO"};
+    for (PeerId id = 1; id <= 6; ++id) {
+        h.host.peerConnected(id, h.now);
+        h.say(id, Hello{names[id - 1]});
+    }
+    EXPECT_EQ(h.host.slotName(1), "ANNA");
+    EXPECT_EQ(h.host.slotName(2), "ANNA(2)");
+    EXPECT_EQ(h.host.slotName(3), "ANNA(3)");
+    EXPECT_EQ(h.host.slotName(4), "HOST(2)");  // the host is HOST
+    EXPECT_EQ(h.host.slotName(5), fifteen);
+    EXPECT_EQ(h.host.slotName(6), "ABCDEFGHIJKL(2)");  // cut to fit in 15
+    EXPECT_EQ(h.host.slotName(6).size(), kMaxNameLength);
+    for (int s = 1; s <= 6; ++s) EXPECT_EQ(cleanName(h.host.slotName(s)), h.host.slotName(s));
+}
+
+// A slot that a player left is kept for them for a minute: a newcomer takes
+// another, and the player who comes back by the same name takes it again; a
+// moment later it is anyone's. A removed player keeps no place.
+TEST(NetHostBounds, ASlotIsKeptAMinuteForThePlayerWhoLeftIt) {
+    for (const uint32_t away : {uint32_t(1000), kRejoinMs, kRejoinMs + 1}) {
+        BareHost h;
+        h.host.peerConnected(1, h.now);
+        h.say(1, Hello{"ANNA"});
+        h.host.peerConnected(2, h.now);
+        h.say(2, Hello{"BOB"});
+        ASSERT_EQ(h.host.slotName(1), "ANNA");
+        h.host.peerDisconnected(1, h.now);
+        h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);  // slot 1 is free after this
+        const bool kept = away <= kRejoinMs;
+        h.now += away;
+        h.host.peerConnected(3, h.now);
+        h.say(3, Hello{"CARL"});
+        EXPECT_EQ(h.host.slotName(kept ? 3 : 1), "CARL") << away;
+        h.host.peerConnected(4, h.now);
+        h.say(4, Hello{"ANNA"});
+        EXPECT_EQ(h.host.slotName(kept ? 1 : 3), "ANNA") << away;
+    }
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.host.peerConnected(2, h.now);
+    h.say(2, Hello{"BOB"});
+    EXPECT_TRUE(h.host.kick("ANNA"));
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.peerConnected(3, h.now);
+    h.say(3, Hello{"CARL"});
+    EXPECT_EQ(h.host.slotName(1), "CARL");
+}
+
+// KICK removes a joined player of that name, and no one else: the player
+// hears why, its connection is closed and its slot leaves at the next frame.
+TEST(NetHostBounds, KickRemovesOnlyTheJoinedPlayerOfThatName) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.host.peerConnected(2, h.now);  // connected, no hello yet
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.takeNotices();
+    h.host.outbox().clear();
+
+    EXPECT_FALSE(h.host.kick("BOB"));
+    EXPECT_FALSE(h.host.kick("host"));  // the host's own slot is no peer's
+    EXPECT_TRUE(h.dropped().empty());
+    ASSERT_EQ(h.host.players().size(), 1u);
+    EXPECT_EQ(h.host.players()[0].name, "ANNA");
+
+    EXPECT_TRUE(h.host.kick("anna"));  // names are compared as shown
+    EXPECT_EQ(h.sent(1, kRefuseType), 1);
+    const Decoded d = decode(h.host.outbox()[0].bytes.data(), h.host.outbox()[0].bytes.size());
+    ASSERT_EQ(d.status, DecodeStatus::Ok);
+    EXPECT_EQ(std::get<Refuse>(d.message).reason, RefuseReason::Removed);
+    EXPECT_EQ(h.dropped(), std::vector<PeerId>{1});
+    EXPECT_EQ(h.host.takeNotices(), std::vector<std::string>{"ANNA LEFT"});
+    EXPECT_TRUE(h.host.players().empty());
+    EXPECT_EQ(h.host.humans(), 1);
+    const FrameEntry& f = h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    ASSERT_EQ(f.events.size(), 1u);
+    EXPECT_EQ(f.events[0].kind, SlotEventKind::Leave);
+    EXPECT_EQ(f.events[0].slot, 1);
+    EXPECT_FALSE(h.host.kick("ANNA"));
+}
+
+// A player in the match leaves when it is removed, and only then: any other
+// refusal after the welcome is not the host's to give.
+TEST(NetClientBounds, ARemovalEndsAJoinedPlayersMatchWithItsReason) {
+    for (const RefuseReason reason :
+         {RefuseReason::Removed, RefuseReason::Full, RefuseReason::OtherVersion}) {
+        uint32_t now = 1000;
+        ClientSession c("ANNA", now);
+        c.connected(now);
+        Welcome w;
+        w.slot = 1;
+        const std::vector<uint8_t> welcome = encode(w);
+        c.received(welcome.data(), welcome.size(), now);
+        ASSERT_TRUE(c.welcomed());
+        const std::vector<uint8_t> refuse = encode(Refuse{reason});
+        c.received(refuse.data(), refuse.size(), now);
+        if (reason == RefuseReason::Removed) {
+            EXPECT_EQ(c.outcome(), ClientOutcome::Removed);
+            EXPECT_EQ(outcomeText(c.outcome(), "X", 0), "THE HOST REMOVED YOU FROM THE MATCH");
+        } else {
+            EXPECT_EQ(c.outcome(), ClientOutcome::None) << int(reason);
+        }
+    }
 }
 
 // A connection has 2 s to say hello; a player who did stays.

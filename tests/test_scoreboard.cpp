@@ -176,6 +176,30 @@ TEST_F(ScoreboardTest, KillFeedRecordsKillsWithTheirMarks) {
 }
 
 // Every cause has its name; what is not one is "?".
+// Online, the players' soldiers go by their names in the feed (and the
+// scoreboard); a bot keeps its number, and a slot without a name its player
+// number.
+TEST_F(ScoreboardTest, OnlinePlayersAreNamedInTheFeed) {
+    Soldier& host = addSoldier(1, 1, true);
+    Soldier& anna = addSoldier(2, 2);
+    Soldier& bot = addSoldier(2, 3);
+    Soldier& ghost = addSoldier(1, 4);
+    anna.humanSlot = 3;
+    ghost.humanSlot = 5;
+    game->humanNames[0] = "HOSTY";
+    game->humanNames[3] = "ANNA(2)";
+    EXPECT_EQ(game->soldierName(host), "HOSTY");
+    EXPECT_EQ(game->soldierName(anna), "ANNA(2)");
+    EXPECT_EQ(game->soldierName(bot), "BOT 3");
+    EXPECT_EQ(game->soldierName(ghost), "BOT 4");
+    kill(bot, &anna, kAk47);
+    ASSERT_EQ(game->killFeed.size(), 1u);
+    EXPECT_EQ(game->killFeed[0].killer, "ANNA(2)");
+    EXPECT_EQ(game->killFeed[0].victim, "BOT 3");
+    game->humanNames[0].clear();
+    EXPECT_EQ(game->soldierName(host), "PLAYER 1");
+}
+
 TEST(KillCause, EachCauseHasItsName) {
     const struct {
         int32_t cause;

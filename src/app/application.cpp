@@ -10,6 +10,7 @@
 #include "app/controls_help.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/match_status.h"
 #include "app/options.h"
 #include "app/screenshots.h"
 #include "console/console.h"
@@ -168,6 +169,7 @@ void Application::initConsole() {
     registerRenderCommand(console_);
     registerOptions(console_);
     net::registerNetCommands(console_);
+    registerMatchStatusCommands(console_);
     console_->execute("EXEC DATA\\GAME.CFG");
     runOptionsFile(console_);
     buildMapList();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/dedicated.h"
 #include "app/demo_session.h"
 #include "app/main_loop.h"
 #include "app/options.h"
@@ -32,6 +33,7 @@ constexpr const char* kHelp =
     "Usage: quillfray [/16 | /32] [/window] [/exec FILE] [/playdemo FILE | /timedemo FILE]\n"
     "                 [/render DEMO OUT [FROM TO] [FOLLOW N]]\n"
     "                 [/host MAPFILE[:PORT] | /connect ADDRESS[:PORT]]\n"
+    "       quillfray /dedicated MAPFILE[:PORT] [/exec FILE]\n"
     "\n"
     "Options:\n"
     "  /16          16-bit colour (the default; wins when /32 is given too)\n"
@@ -48,6 +50,9 @@ constexpr const char* kHelp =
     "               and TO in seconds, FOLLOW the soldier numbered N\n"
     "  /host MAPFILE[:PORT]     host an online match on that map (port 24726)\n"
     "  /connect ADDRESS[:PORT]  join an online match\n"
+    "  /dedicated MAPFILE[:PORT]  a server with no window, no sound and no\n"
+    "               player of its own: its console is standard input and\n"
+    "               output; after a won match the next one starts\n"
     "  --help       this text\n"
     "\n"
     "Start screen:\n"
@@ -91,6 +96,7 @@ struct CommandLine {
     std::string execFile;
     std::string hostArgument;
     std::string connectArgument;
+    std::string dedicatedArgument;
     std::string playDemo;
     std::string timeDemo;
     std::vector<std::string> render;  // the words after /render
@@ -116,10 +122,12 @@ CommandLine readArguments(int argc, char** argv) {
                     std::string(argv[i + 1]) == "FOLLOW" || std::string(argv[i + 1]) == "follow"))
                 line.render.push_back(argv[++i]);
         } else if (arg == "/exec" || arg == "/playdemo" || arg == "/timedemo" || arg == "/host" ||
-                   arg == "/connect") {
+                   arg == "/connect" || arg == "/dedicated") {
             if (i + 1 >= argc) {
                 std::fprintf(stderr, "quillfray: %s needs %s\n", arg.c_str(),
-                             arg == "/host" || arg == "/connect" ? "an argument" : "a file");
+                             arg == "/host" || arg == "/connect" || arg == "/dedicated"
+                                 ? "an argument"
+                                 : "a file");
                 line.valid = false;
             } else if (arg == "/exec") {
                 line.execFile = argv[++i];
@@ -129,6 +137,8 @@ CommandLine readArguments(int argc, char** argv) {
                 line.timeDemo = argv[++i];
             } else if (arg == "/host") {
                 line.hostArgument = argv[++i];
+            } else if (arg == "/dedicated") {
+                line.dedicatedArgument = argv[++i];
             } else {
                 line.connectArgument = argv[++i];
             }
@@ -196,6 +206,7 @@ int main(int argc, char** argv) {
                      "quillfray: Data cannot be written; maps, screenshots and settings go to %s\n",
                      userFolder().c_str());
 
+    if (!line.dedicatedArgument.empty()) return runDedicated(line.dedicatedArgument, execFile);
     platform::setBackend(sdl::backend());
     StartupOptions options = parseCommandLine(line.options);
     options.execFile = execFile;

@@ -26,6 +26,9 @@ struct ConsoleCommand {
     ConsoleHandler handler = nullptr;
     Console* owner = nullptr;
 
+    // A pattern ending in "%r" takes one word or more there: the handler
+    // gets the rest of the line as its last word.
+    bool takesRest() const;
     bool matches(const std::vector<std::string>& words) const;
     bool validate(const std::vector<std::string>& words) const;
     bool invoke(std::vector<std::string>& words) const;

@@ -34,8 +34,10 @@ std::vector<std::string> tokenize(const std::string& line) {
     return words;
 }
 
+bool ConsoleCommand::takesRest() const { return !pattern.empty() && pattern.back() == "%r"; }
+
 bool ConsoleCommand::matches(const std::vector<std::string>& words) const {
-    if (words.size() != pattern.size()) return false;
+    if (takesRest() ? words.size() < pattern.size() : words.size() != pattern.size()) return false;
     for (size_t i = 0; i < pattern.size(); ++i)
         if (!isPlaceholder(pattern[i]) && pattern[i] != words[i]) return false;
     return true;
@@ -89,6 +91,12 @@ void Console::execute(const std::string& line) {
         if (!registered.matches(words)) continue;
         // A copy: the handler may register more commands and move the list.
         const ConsoleCommand command = registered;
+        if (command.takesRest()) {
+            // "%r": the rest of the line, its words joined by single spaces.
+            const size_t last = command.pattern.size() - 1;
+            for (size_t i = last + 1; i < words.size(); ++i) words[last] += " " + words[i];
+            words.resize(last + 1);
+        }
         command.invoke(words);
         return;
     }

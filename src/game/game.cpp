@@ -473,21 +473,101 @@ void Game::applyEvent(int slot, uint8_t event) {
 void Game::joinSlot(int slot) {
     if (slot < 0 || slot >= kMaxHumans) return;
     humans[slot].joined = true;
+    reclaimSoldier(slot);
+    makeRoomForHumans();
+}
+
+// A player back in the slot they left within kRejoinMs takes over the bot
+// their soldier became, on the map or waiting to respawn.
+void Game::reclaimSoldier(int slot) {
+    const uint32_t now = matchNow();
+    auto theirs = [&](const Soldier& s) {
+        return s.formerHumanSlot == slot && s.humanSlot < 0 && now - s.leftAt <= kRejoinMs;
+    };
+    for (Soldier& s : soldiers) {
+        if (!theirs(s)) continue;
+        s.formerHumanSlot = -1;
+        s.humanSlot = slot;
+        s.botTarget = nullptr;
+        humans[slot].soldier = &s;
+        return;
+    }
+    for (Soldier& s : respawnQueue) {
+        if (!theirs(s)) continue;
+        s.formerHumanSlot = -1;
+        s.humanSlot = slot;
+        return;
+    }
+}
+
+namespace {
+
+bool isBot(const Game& game, const Soldier& s) {
+    return s.humanSlot < 0 && !s.isPlayer1 && !s.isPlayer2 && game.humanSlotOf(&s) < 0;
+}
+
+}  // namespace
+
+bool Game::slotHasSoldier(int slot) const {
+    if (humans[slot].soldier) return true;
+    for (const Soldier& s : soldiers)
+        if (s.humanSlot == slot) return true;
+    for (const Soldier& s : respawnQueue)
+        if (s.humanSlot == slot) return true;
+    return false;
+}
+
+// Humans without a soldier and fewer free places than them: bots leave, so
+// that the next soldiers to spawn are those humans'. A bot waiting to respawn goes first
+// (it would come back before a new soldier), else the oldest bot on the map.
+void Game::makeRoomForHumans() {
+    int waiting = 0;
+    for (int slot = twoPlayer_ ? 2 : 1; slot < kMaxHumans; ++slot)
+        if (humans[slot].joined && !slotHasSoldier(slot)) ++waiting;
+    // As many places free as humans wait: each takes the next to spawn.
+    while (int64_t(waiting) >
+           int64_t(maxClients) - int64_t(soldiers.size() + respawnQueue.size())) {
+        bool removed = false;
+        for (auto it = respawnQueue.rbegin(); it != respawnQueue.rend() && !removed; ++it) {
+            if (!isBot(*this, *it)) continue;
+            respawnQueue.erase(std::next(it).base());
+            removed = true;
+        }
+        for (auto it = soldiers.rbegin(); it != soldiers.rend() && !removed; ++it) {
+            Soldier& s = *it;
+            if (!isBot(*this, s) || s.roundWinner) continue;
+            if (&s == flagCarrier) s.dropFlag();
+            forgetSoldier(&s);
+            soldiers.erase(std::next(it).base());
+            removed = true;
+        }
+        if (!removed) return;  // humans hold every place: the joiner watches
+    }
 }
 
 void Game::leaveSlot(int slot) {
+    leaveSlotOnly(slot);
+    // The leaver's soldier is a bot now; a human who watched takes its place.
+    makeRoomForHumans();
+}
+
+void Game::leaveSlotOnly(int slot) {
     if (slot < 0 || slot >= kMaxHumans) return;
     HumanSlot& h = humans[slot];
-    // The soldier stays in the world and is a bot from now on.
-    if (Soldier* s = h.soldier) {
-        s->humanSlot = -1;
-        s->isPlayer1 = s->isPlayer2 = false;
-    }
+    // The soldier stays in the world and is a bot from now on, kept for the
+    // player's return (kRejoinMs).
+    const uint32_t now = matchNow();
+    auto becomeBot = [&](Soldier& s) {
+        s.humanSlot = -1;
+        s.isPlayer1 = s.isPlayer2 = false;
+        s.formerHumanSlot = slot;
+        s.leftAt = now;
+    };
+    if (Soldier* s = h.soldier) becomeBot(*s);
+    for (Soldier& s : soldiers)
+        if (s.humanSlot == slot) becomeBot(s);
     for (Soldier& s : respawnQueue)
-        if (s.humanSlot == slot) {
-            s.humanSlot = -1;
-            s.isPlayer1 = s.isPlayer2 = false;
-        }
+        if (s.humanSlot == slot) becomeBot(s);
     h = HumanSlot{};
 }
 

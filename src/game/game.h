@@ -424,6 +424,11 @@ public:
     // Human slots.
     void joinSlot(int slot);
     void leaveSlot(int slot);
+    // Whether the slot has a soldier, on the map or waiting to respawn.
+    bool slotHasSoldier(int slot) const;
+    // A joined human without a soldier while every place is taken: a bot
+    // leaves for them (none when humans hold every place).
+    void makeRoomForHumans();
     // The slot whose soldier this is, or -1 for a bot.
     int humanSlotOf(const Soldier* soldier) const;
     // Clears every slot's pointer to the soldier (it died or leaves the world).
@@ -536,6 +541,8 @@ public:
     void drawPaused();
 
 private:
+    void leaveSlotOnly(int slot);
+    void reclaimSoldier(int slot);
     // Frame steps 1 to 18 on the given inputs.
     void runFrame(const FrameRecord& frame, bool draw);
     // Queues (record-driven) or acts on (live) a single action of player 1.

@@ -14,6 +14,9 @@
 // Human slots: online play seats up to this many people; local play uses
 // slot 0 (player 1) and, in a two-player Game, slot 1 (player 2).
 constexpr int kMaxHumans = 12;
+// An online player who leaves and joins the same slot again within this
+// much match time gets their soldier back, with its frags and deaths.
+constexpr uint32_t kRejoinMs = 60000;
 
 // The polled controls of one player in one frame, one bit each: held now, or
 // pressed since the previous poll (the meaning of the keyboard query).

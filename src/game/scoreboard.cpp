@@ -35,6 +35,12 @@ const char* teamName(int32_t team) { return team == 1 ? "BLUE" : team == 2 ? "RE
 }  // namespace
 
 std::string Game::soldierName(const Soldier& s) const {
+    // Online, a human's soldier has the name its player joined with; every
+    // peer has the same names, from the joins in the match record.
+    int slot = s.humanSlot >= 0 ? s.humanSlot : humanSlotOf(&s);
+    if (slot < 0 && s.isPlayer1) slot = 0;
+    if (slot < 0 && s.isPlayer2) slot = 1;
+    if (slot >= 0 && slot < kMaxHumans && !humanNames[slot].empty()) return humanNames[slot];
     if (s.isPlayer1) return "PLAYER 1";
     if (s.isPlayer2) return "PLAYER 2";
     return "BOT " + std::to_string(s.number);

@@ -71,6 +71,8 @@ void Game::spawnStep() {
         fresh.isPlayer1 = returning.isPlayer1;
         if (twoPlayer_) fresh.isPlayer2 = returning.isPlayer2;
         fresh.humanSlot = returning.humanSlot;
+        fresh.formerHumanSlot = returning.formerHumanSlot;
+        fresh.leftAt = returning.leftAt;
         fresh.team = returning.team;
         soldiers.push_front(fresh);
         respawnQueue.pop_front();
@@ -86,7 +88,9 @@ void Game::spawnStep() {
     soldiers.push_front(fresh);
     Soldier* s = &soldiers.front();
     if (!twoPlayer_) {
-        if (!player1) {
+        // Slot 0 is player 1's unless no one plays it (a dedicated server's
+        // match): then every soldier is a bot or an online player's.
+        if (!player1 && humans[0].joined) {
             player1 = s;
             s->isPlayer1 = true;
         } else {

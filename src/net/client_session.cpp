@@ -75,7 +75,11 @@ void ClientSession::received(const uint8_t* bytes, size_t size, uint32_t now) {
 
 void ClientSession::handle(const Message& message, uint32_t now) {
     if (const Refuse* r = std::get_if<Refuse>(&message)) {
-        if (welcomed_) return;
+        // A player in the match can only be removed from it.
+        if (welcomed_) {
+            if (r->reason == RefuseReason::Removed) finish(ClientOutcome::Removed);
+            return;
+        }
         finish(r->reason == RefuseReason::OtherVersion ? ClientOutcome::OtherVersion
                : r->reason == RefuseReason::Full       ? ClientOutcome::Full
                                                        : ClientOutcome::NoMatch);
@@ -96,6 +100,15 @@ void ClientSession::handle(const Message& message, uint32_t now) {
     }
     if (const End* e = std::get_if<End>(&message)) {
         takeEnd(*e);
+        return;
+    }
+    if (const Chat* c = std::get_if<Chat>(&message)) {
+        if (!welcomed_) {
+            offend();
+            return;
+        }
+        if (chats_.size() >= kMaxHeldChats) chats_.erase(chats_.begin());
+        chats_.push_back(*c);
         return;
     }
     if (const Pong* p = std::get_if<Pong>(&message)) {
@@ -258,6 +271,18 @@ void ClientSession::checkFrame(const FrameEntry& frame, uint32_t checksum) {
     wantsDisconnect_ = true;
 }
 
+bool ClientSession::say(const std::string& text) {
+    if (!welcomed_ || outcome_ != ClientOutcome::None || !chatTextValid(text)) return false;
+    send(Chat{0, text});
+    return true;
+}
+
+std::vector<Chat> ClientSession::takeChats() {
+    std::vector<Chat> out;
+    out.swap(chats_);
+    return out;
+}
+
 void ClientSession::leave() {
     if (outcome_ == ClientOutcome::None) outcome_ = ClientOutcome::Left;
     wantsDisconnect_ = true;
@@ -292,6 +317,7 @@ std::string outcomeText(ClientOutcome outcome, const std::string& address, uint3
         case ClientOutcome::HostEnded: return "THE HOST ENDED THE MATCH";
         case ClientOutcome::TooLong: return "THE MATCH IS TOO LONG TO KEEP";
         case ClientOutcome::BrokeRules: return "THE HOST BROKE THE RULES OF THE MATCH";
+        case ClientOutcome::Removed: return "THE HOST REMOVED YOU FROM THE MATCH";
         case ClientOutcome::OutOfSync:
             std::snprintf(line, sizeof line, "OUT OF SYNC WITH THE HOST AT FRAME %u",
                           unsigned(frame));

@@ -31,6 +31,7 @@ enum class ClientOutcome {
     Left,          // this player left
     TooLong,       // "THE MATCH IS TOO LONG TO KEEP"
     BrokeRules,    // "THE HOST BROKE THE RULES OF THE MATCH"
+    Removed,       // "THE HOST REMOVED YOU FROM THE MATCH"
 };
 
 class ClientSession {
@@ -68,6 +69,14 @@ public:
     const Welcome& welcome() const { return welcome_; }
     int slot() const { return welcome_.slot; }
 
+    // Chat. `say` sends a line to the host, which says it to everyone (this
+    // player too); false when the text is no chat line or the player is not
+    // in a match. takeChats: the lines the host sent since the last call,
+    // the newest kMaxHeldChats of them.
+    static constexpr size_t kMaxHeldChats = 32;
+    bool say(const std::string& text);
+    std::vector<Chat> takeChats();
+
     // Sends this player's input for the frame `inputDelay()` ahead of the
     // newest frame received; nothing before the welcome or after the end.
     void submitInput(const PlayerInput& input, uint32_t now);
@@ -101,6 +110,7 @@ public:
     bool wantsDisconnect() const { return wantsDisconnect_; }
 
 private:
+    std::vector<Chat> chats_;
     void handle(const Message& message, uint32_t now);
     void send(const Message& m, bool reliable = true);
     void finish(ClientOutcome outcome);

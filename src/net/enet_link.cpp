@@ -130,6 +130,13 @@ void EnetLink::close() {
     boundPort_ = 0;
 }
 
+int EnetLink::roundTripMs(PeerId id) const {
+    const ENetPeer* peer = find(id);
+    return peer ? int(peer->roundTripTime) : -1;
+}
+
+int EnetLink::socketHandle() const { return host_ ? int(host_->socket) : -1; }
+
 uint16_t EnetLink::port() const { return host_ ? boundPort_ : 0; }
 
 bool EnetLink::poll(LinkEvent& out) {

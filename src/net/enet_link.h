@@ -44,6 +44,11 @@ public:
     bool open() const { return host_ != nullptr; }
     // The port a listening link is bound to; 0 for a client or a closed link.
     uint16_t port() const;
+    // The UDP socket's descriptor, for a caller that sleeps until it is
+    // readable; -1 for a closed link.
+    int socketHandle() const;
+    // ENet's smoothed round trip to a connected peer, in ms; -1 for none.
+    int roundTripMs(PeerId peer) const;
     const std::string& error() const { return error_; }
 
     bool poll(LinkEvent& out);

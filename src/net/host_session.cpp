@@ -43,12 +43,14 @@ bool RateBudget::take(float amount, uint32_t now) {
     return true;
 }
 
-HostSession::HostSession(const MatchStart& start, const std::string& hostName, uint32_t now)
-    : start_(start) {
+HostSession::HostSession(const MatchStart& start, const std::string& hostName, uint32_t now,
+                         bool hostPlays)
+    : start_(start), hostPlays_(hostPlays) {
     slotUsed_[kHostSlot] = true;
     slotNames_[kHostSlot] = cleanName(hostName);
-    pendingEvents_.push_back(
-        SlotEvent{SlotEventKind::Join, uint8_t(kHostSlot), slotNames_[kHostSlot]});
+    if (hostPlays_)
+        pendingEvents_.push_back(
+            SlotEvent{SlotEventKind::Join, uint8_t(kHostSlot), slotNames_[kHostSlot]});
 }
 
 void HostSession::peerConnected(PeerId id, uint32_t now) {
@@ -58,6 +60,7 @@ void HostSession::peerConnected(PeerId id, uint32_t now) {
     peer.lastHeard = now;
     peer.packets = RateBudget{kPacketBurst, kPacketsPerSecond, kPacketBurst, now};
     peer.bytes = RateBudget{kByteBurst, kBytesPerSecond, kByteBurst, now};
+    peer.chat = RateBudget{kChatBurst, kChatLinesPerSecond, kChatBurst, now};
     peers_[id] = peer;
 }
 
@@ -75,13 +78,16 @@ void HostSession::makeRoomForPending(uint32_t now) {
     if (pending >= kMaxPendingPeers) drop(oldest);
 }
 
-void HostSession::peerDisconnected(PeerId id, uint32_t now) {
+void HostSession::peerDisconnected(PeerId id, uint32_t now) { removePeer(id, now, true); }
+
+void HostSession::removePeer(PeerId id, uint32_t now, bool keepPlace) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     const Peer& peer = it->second;
     if (peer.slot >= 0) {
         pendingEvents_.push_back(SlotEvent{SlotEventKind::Leave, uint8_t(peer.slot), peer.name});
         notices_.push_back(peer.name + " LEFT");
+        departed_[peer.slot] = keepPlace ? Departed{peer.name, now, true} : Departed{};
     }
     peers_.erase(it);
 }
@@ -123,7 +129,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
             refuse(id, RefuseReason::NotHosting);
             return;
         }
-        welcome(id, peer, hello->name);
+        welcome(id, peer, hello->name, now);
         return;
     }
     if (const Ping* ping = std::get_if<Ping>(&message)) {
@@ -142,6 +148,14 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
             peer.nextSequence = sequence + 1;
             takeInput(peer, input->inputs[i]);
         }
+        return;
+    }
+    if (const Chat* chat = std::get_if<Chat>(&message)) {
+        if (!peer.chat.take(1, now)) {
+            offend(id, peer);
+            return;
+        }
+        broadcastChat(Chat{uint8_t(peer.slot), chat->text});
         return;
     }
     if (const OutOfSync* report = std::get_if<OutOfSync>(&message)) {
@@ -185,16 +199,45 @@ void HostSession::takeInput(Peer& peer, const InputAt& input) {
     peer.inputs.push_back(QueuedInput{tag, input.input});
 }
 
-void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
-    int slot = -1;
-    for (int s = 0; s < kMaxHumans && slot < 0; ++s)
-        if (!slotUsed_[s]) slot = s;
+std::string HostSession::distinctName(const std::string& name) const {
+    auto taken = [&](const std::string& candidate) {
+        for (int s = 0; s < kMaxHumans; ++s)
+            if (slotUsed_[s] && slotNames_[s] == candidate) return true;
+        return false;
+    };
+    if (!taken(name)) return name;
+    // kMaxHumans names at most are in use: one of the first kMaxHumans + 1
+    // numbers is free.
+    for (int n = 2;; ++n) {
+        const std::string mark = "(" + std::to_string(n) + ")";
+        const std::string candidate = name.substr(0, kMaxNameLength - mark.size()) + mark;
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+int HostSession::chooseSlot(const std::string& name, uint32_t now) const {
+    auto recent = [&](int s) { return departed_[s].valid && now - departed_[s].at <= kRejoinMs; };
+    // The slot this name left a moment ago: the world gives its soldier back.
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (!slotUsed_[s] && recent(s) && departed_[s].name == name) return s;
+    // Else a slot no one may come back to, else any free one.
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (!slotUsed_[s] && !recent(s)) return s;
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (!slotUsed_[s]) return s;
+    return -1;
+}
+
+void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested, uint32_t now) {
+    const std::string wanted = cleanName(requested);
+    const int slot = chooseSlot(wanted, now);
     if (slot < 0) {
         refuse(id, RefuseReason::Full);
         return;
     }
     peer.slot = slot;
-    peer.name = cleanName(requested);
+    peer.name = distinctName(wanted);
+    departed_[slot] = Departed{};
     peer.nextFrameToSend = 0;
     slotUsed_[slot] = true;
     slotNames_[slot] = peer.name;
@@ -203,7 +246,8 @@ void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested) {
     w.slot = uint8_t(slot);
     w.start = start_;
     for (int s = 0; s < kMaxHumans; ++s)
-        if (slotUsed_[s] && s != slot) w.players.push_back(SlotName{uint8_t(s), slotNames_[s]});
+        if (slotUsed_[s] && s != slot && (s != kHostSlot || hostPlays_))
+            w.players.push_back(SlotName{uint8_t(s), slotNames_[s]});
     send(id, w);
     pendingEvents_.push_back(SlotEvent{SlotEventKind::Join, uint8_t(slot), peer.name});
     notices_.push_back(peer.name + " JOINED");
@@ -218,12 +262,50 @@ void HostSession::refuse(PeerId id, RefuseReason reason) {
 void HostSession::offend(PeerId id, Peer& peer) {
     if (++peer.offences < kMaxOffences) return;
     disconnects_.push_back(id);
-    peerDisconnected(id, 0);
+    removePeer(id, 0, false);
 }
 
+void HostSession::broadcastChat(const Chat& chat) {
+    for (const auto& [id, peer] : peers_)
+        if (peer.slot >= 0) send(id, chat);
+    chats_.push_back(chat);
+}
+
+bool HostSession::say(const std::string& text) {
+    if (!chatTextValid(text)) return false;
+    broadcastChat(Chat{hostPlays_ ? uint8_t(kHostSlot) : kServerChatSlot, text});
+    return true;
+}
+
+std::vector<Chat> HostSession::takeChats() {
+    std::vector<Chat> out;
+    out.swap(chats_);
+    return out;
+}
+
+bool HostSession::kick(const std::string& name) {
+    const std::string wanted = cleanName(name);
+    for (auto& [id, peer] : peers_) {
+        if (peer.slot < 0 || peer.name != wanted) continue;
+        send(id, Refuse{RefuseReason::Removed});
+        drop(id);
+        return true;
+    }
+    return false;
+}
+
+std::vector<HostSession::Player> HostSession::players() const {
+    std::vector<Player> out;
+    for (const auto& [id, peer] : peers_)
+        if (peer.slot >= 0) out.push_back(Player{id, peer.slot, peer.name});
+    return out;
+}
+
+// Removed (KICK, broken rules, a full waiting room): no place is kept for a
+// return.
 void HostSession::drop(PeerId id) {
     disconnects_.push_back(id);
-    peerDisconnected(id, 0);
+    removePeer(id, 0, false);
 }
 
 PlayerInput HostSession::consumeInput(Peer& peer, uint32_t frame) {
@@ -262,7 +344,7 @@ const FrameEntry& HostSession::decideFrame(uint32_t delta, const PlayerInput& ho
     PlayerInput slotInputs[kMaxHumans];
     bool present[kMaxHumans] = {};
     slotInputs[kHostSlot] = hostInput;
-    present[kHostSlot] = true;
+    present[kHostSlot] = hostPlays_;
     for (auto& [id, peer] : peers_) {
         if (peer.slot < 0) continue;
         slotInputs[peer.slot] = consumeInput(peer, f.frame);
@@ -318,7 +400,11 @@ void HostSession::flush(uint32_t now) {
         }
         if (peer.slot >= 0) sendFrames(id, peer, now);
     }
-    for (PeerId id : silent) drop(id);
+    // A player whose link fell silent may come back for their soldier.
+    for (PeerId id : silent) {
+        disconnects_.push_back(id);
+        peerDisconnected(id, now);
+    }
 }
 
 void HostSession::endMatch(EndReason reason, uint32_t frames) {
@@ -360,7 +446,7 @@ std::vector<HostSession::InputTiming> HostSession::inputTimings() const {
 }
 
 int HostSession::humans() const {
-    int n = 1;
+    int n = hostPlays_ ? 1 : 0;
     for (const auto& [id, peer] : peers_)
         if (peer.slot >= 0) ++n;
     return n;

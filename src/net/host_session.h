@@ -46,10 +46,18 @@ public:
     static constexpr float kPacketBurst = 600;
     static constexpr float kBytesPerSecond = 32768;
     static constexpr float kByteBurst = 65536;
+    // Chat: a player says at most a line a second, three in a burst; more are
+    // dropped (each an offence).
+    static constexpr float kChatLinesPerSecond = 1;
+    static constexpr float kChatBurst = 3;
     // A peer that sends this many broken or unwanted packets is disconnected.
     static constexpr uint32_t kMaxOffences = 64;
 
-    HostSession(const MatchStart& start, const std::string& hostName, uint32_t now);
+    // `hostPlays` false: a dedicated server. Slot 0 stays the host's but
+    // holds no human (a bot plays it), frames carry no input of the host's
+    // and `humans` counts the peers alone.
+    HostSession(const MatchStart& start, const std::string& hostName, uint32_t now,
+                bool hostPlays = true);
 
     // Transport events.
     void peerConnected(PeerId peer, uint32_t now);
@@ -70,6 +78,16 @@ public:
     // peer after its last frame, and again every kEndResendMs until the peer
     // acknowledges it (or is dropped).
     void endMatch(EndReason reason, uint32_t frames);
+    // KICK: the joined player of that name is told it was removed and leaves
+    // at the next frame, as one who left. False when no one has the name.
+    bool kick(const std::string& name);
+    // The joined peers' slots and names, for STATUS.
+    struct Player {
+        PeerId peer = 0;
+        int slot = 0;
+        std::string name;
+    };
+    std::vector<Player> players() const;
     // The match has ended and every joined peer has acknowledged the End or
     // is gone: the link may close without a peer missing the end.
     bool endSettled() const;
@@ -77,6 +95,13 @@ public:
     std::vector<Outgoing>& outbox() { return outbox_; }
     // Peers the transport must disconnect now (refused, dropped, hostile).
     std::vector<PeerId> takeDisconnects();
+    // The host's own chat line (SAY), to every joined peer; false when the
+    // text is no chat line.
+    bool say(const std::string& text);
+    // Every chat line said since the last call, the host's own too, as each
+    // peer was sent it: the speaker's slot (kServerChatSlot for a dedicated
+    // server) and the text.
+    std::vector<Chat> takeChats();
     // "%s JOINED" and "%s LEFT", as they happen.
     std::vector<std::string> takeNotices();
     // A client saw a different world: the frame it reported, or -1.
@@ -84,7 +109,10 @@ public:
 
     const std::vector<FrameEntry>& record() const { return record_; }
     uint32_t frameCount() const { return uint32_t(record_.size()); }
-    int humans() const;  // the host and every joined peer
+    int humans() const;  // the host (when it plays) and every joined peer
+    bool hostPlays() const { return hostPlays_; }
+    // Joins or leaves wait for the next frame.
+    bool hasPendingEvents() const { return !pendingEvents_.empty(); }
     bool slotTaken(int slot) const;
     const std::string& slotName(int slot) const { return slotNames_[slot]; }
     uint32_t droppedPackets() const { return droppedPackets_; }
@@ -107,7 +135,7 @@ private:
         std::string name;
         uint32_t connectedAt = 0;
         uint32_t lastHeard = 0;
-        RateBudget packets, bytes;
+        RateBudget packets, bytes, chat;
         uint32_t offences = 0;
         std::deque<QueuedInput> inputs;
         PlayerInput held;      // the last input applied
@@ -125,27 +153,45 @@ private:
 
     void handle(PeerId id, Peer& peer, const Message& message, uint32_t now);
     void takeInput(Peer& peer, const InputAt& input);
-    void welcome(PeerId id, Peer& peer, const std::string& name);
+    void welcome(PeerId id, Peer& peer, const std::string& name, uint32_t now);
+    // The name, or NAME(2), NAME(3)... when a player in the match has it
+    // (cut so that the mark fits in a name's 15 characters).
+    std::string distinctName(const std::string& name) const;
+    // The free slot for a joiner: the one it left within kRejoinMs, else one
+    // no one left that recently, else any; -1 when none is free.
+    int chooseSlot(const std::string& name, uint32_t now) const;
     void refuse(PeerId id, RefuseReason reason);
     void offend(PeerId id, Peer& peer);
     void drop(PeerId id);
+    // A player who left or fell silent keeps a place (keepPlace) for a
+    // return within kRejoinMs.
+    void removePeer(PeerId id, uint32_t now, bool keepPlace);
     PlayerInput consumeInput(Peer& peer, uint32_t frame);
     void sendFrames(PeerId id, Peer& peer, uint32_t now);
     void makeRoomForPending(uint32_t now);
     void send(PeerId id, const Message& m, bool reliable = true);
+    void broadcastChat(const Chat& chat);
 
     MatchStart start_;
     std::map<PeerId, Peer> peers_;
     std::string slotNames_[kMaxHumans];
     bool slotUsed_[kMaxHumans] = {};
+    struct Departed {
+        std::string name;
+        uint32_t at = 0;
+        bool valid = false;
+    };
+    Departed departed_[kMaxHumans];  // who left each slot last, and when
     std::vector<SlotEvent> pendingEvents_;
     std::vector<FrameEntry> record_;
     std::vector<Outgoing> outbox_;
     std::vector<PeerId> disconnects_;
     std::vector<std::string> notices_;
+    std::vector<Chat> chats_;
     int64_t outOfSyncFrame_ = -1;
     uint32_t droppedPackets_ = 0;
     bool ended_ = false;
+    bool hostPlays_ = true;
     End end_;
 };
 

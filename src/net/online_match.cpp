@@ -24,6 +24,7 @@ int32_t g_hostSpeed = 100;
 int32_t g_hostFrames = 0;
 int32_t g_hostWait = 0;
 std::string g_lastAddress;
+bool g_dedicated = false;
 
 void resetNetGlobals() {
     g_playerName = kDefaultName;
@@ -32,6 +33,7 @@ void resetNetGlobals() {
     g_hostFrames = 0;
     g_hostWait = 0;
     g_lastAddress.clear();
+    g_dedicated = false;
 }
 
 namespace {
@@ -108,7 +110,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     }
     start.randomState = randomState();
     start.startClock = platform::clockMs();
-    start.humanSlots = 1u << kHostSlot;
+    start.humanSlots = g_dedicated ? 0 : 1u << kHostSlot;
 
     std::unique_ptr<OnlineMatch> m(new OnlineMatch);
     if (!m->link_.listen(port, g_hostLocal != 0)) {
@@ -123,7 +125,10 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     }
     m->start_ = start;
     m->lastSettings_ = start.settings;
-    m->host_ = std::make_unique<HostSession>(start, g_playerName, platform::clockMs());
+    m->dedicated_ = g_dedicated;
+    m->host_ =
+        std::make_unique<HostSession>(start, g_dedicated ? std::string(kServerName) : g_playerName,
+                                      platform::clockMs(), !g_dedicated);
     game->viewSlot = kHostSlot;
     game->recording = MatchRecording{};
     game->recording.active = true;
@@ -216,6 +221,73 @@ void OnlineMatch::frame() {
         clientFrame(now);
 }
 
+bool OnlineMatch::say(const std::string& text) {
+    if (!chatTextValid(text)) {
+        appReport("A CHAT LINE IS 1 TO %d PRINTABLE CHARACTERS.", int(kMaxChatLength));
+        return false;
+    }
+    if (!gameRunning_ || lingering_) {
+        appReport("NO ONLINE MATCH IS BEING PLAYED.");
+        return false;
+    }
+    const bool sent = host_ ? host_->say(text) : client_->say(text);
+    if (!sent) return false;
+    pump(platform::clockMs());
+    link_.flush();
+    if (host_) showChats();
+    return true;
+}
+
+std::string OnlineMatch::speakerName(uint8_t slot) const {
+    if (slot == kServerChatSlot) return kServerName;
+    if (slot >= kMaxHumans) return kDefaultName;
+    const Game* game = theApp().game();
+    if (game && !game->humanNames[slot].empty()) return game->humanNames[slot];
+    if (host_) return host_->slotName(slot);
+    return kDefaultName;
+}
+
+void OnlineMatch::showChats() {
+    const std::vector<Chat> chats = host_ ? host_->takeChats() : client_->takeChats();
+    Game* game = theApp().game();
+    for (const Chat& c : chats) {
+        // Shown as text, never run: a line that reads like a command is
+        // only ever printed.
+        const std::string line = speakerName(c.slot) + ": " + c.text;
+        appReport("%s", line.c_str());
+        if (game && gameRunning_) game->showNotice(line, kChatMessageMs);
+    }
+}
+
+bool OnlineMatch::kick(const std::string& name) {
+    if (!host_ || !host_->kick(name)) return false;
+    // The removed player hears it now; its LEFT comes with the next pass.
+    pump(platform::clockMs());
+    link_.flush();
+    return true;
+}
+
+uint32_t OnlineMatch::idleMs(uint32_t longest) const {
+    if (done_) return 0;
+    if (lingering_) {
+        const int32_t left = int32_t(lingerUntil_ - platform::clockMs());
+        return std::min<uint32_t>(longest, left > 0 ? uint32_t(left) : 0);
+    }
+    if (!host_) return std::min(longest, kNetFrameMs);
+    if (!gameRunning_ || holding()) return longest;
+    const uint32_t speed = uint32_t(std::clamp(g_hostSpeed, kMinHostSpeed, kMaxHostSpeed));
+    const uint32_t missing = gathered_ >= kNetFrameMs ? 0 : kNetFrameMs - gathered_;
+    return std::min(longest, (missing * 100 + speed - 1) / speed);
+}
+
+bool OnlineMatch::holding() const {
+    // HOSTWAIT: the match starts once that many humans (the host too) are in.
+    if (host_->frameCount() == 0 && host_->humans() < g_hostWait) return true;
+    // A dedicated server's match waits while no one plays in it, once the
+    // frame that says the last one left is out.
+    return dedicated_ && host_->humans() == 0 && !host_->hasPendingEvents();
+}
+
 void OnlineMatch::linger(uint32_t now) {
     pump(now);
     if (settled() || int32_t(now - lingerUntil_) >= 0) {
@@ -267,6 +339,7 @@ bool OnlineMatch::step(const FrameEntry& f, bool draw) {
 void OnlineMatch::hostFrame(uint32_t now) {
     pump(now);
     for (const std::string& notice : host_->takeNotices()) appReport("%s", notice.c_str());
+    showChats();
     const int64_t outOfSync = host_->takeOutOfSyncReport();
     Game* game = theApp().game();
     if (outOfSync >= 0) {
@@ -274,9 +347,9 @@ void OnlineMatch::hostFrame(uint32_t now) {
         if (game) saveHostRecord(*game);
     }
     if (!game || !gameRunning_) return;
-    // HOSTWAIT: the match starts once that many humans (the host too) are in;
-    // until then no frame is decided and no time is gathered.
-    if (host_->frameCount() == 0 && host_->humans() < g_hostWait) {
+    // While the match waits no frame is decided and no time is gathered.
+    if (holding()) {
+        gathered_ = 0;
         host_->flush(now);
         pump(now);
         return;
@@ -296,7 +369,7 @@ void OnlineMatch::hostFrame(uint32_t now) {
         lastSettings_ = settings;
         const FrameEntry entry =
             host_->decideFrame(kNetFrameMs, input, changed ? &settings : nullptr, now);
-        const bool goesOn = step(entry, n + 1 == due);
+        const bool goesOn = step(entry, n + 1 == due && !dedicated_);
         if (entry.frame % kChecksumEveryFrames == 0)
             host_->setChecksum(entry.frame, game->checksum());
         if (!goesOn) {
@@ -311,7 +384,7 @@ void OnlineMatch::hostFrame(uint32_t now) {
     }
     // With no frame due the world stands, but the console may have moved
     // over the last picture: the view is shown again, as a replay does.
-    if (due == 0) game->drawView();
+    if (due == 0 && !dedicated_) game->drawView();
     host_->flush(now);
     pump(now);
 }
@@ -360,6 +433,7 @@ void OnlineMatch::clientFrame(uint32_t now) {
 
     Game* game = gameRunning_ ? theApp().game() : nullptr;
     if (game) {
+        showChats();
         client_->submitInput(localInput(*game), now);
         // A backlog is stepped without drawing; only the newest frame is drawn.
         FrameEntry f;

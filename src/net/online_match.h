@@ -36,6 +36,9 @@ extern int32_t g_hostSpeed;        // percent of the wall clock the host's match
 extern int32_t g_hostFrames;       // > 0: the host ends its match after that many frames
 extern int32_t g_hostWait;         // the host's match starts once that many humans are in
 extern std::string g_lastAddress;  // the last address CONNECT was given
+// Set by a dedicated server: HOST then hosts with no player of its own and
+// draws nothing, and the match waits while no one is in.
+extern bool g_dedicated;
 void resetNetGlobals();
 
 // The host decides frames of 16 ms: at most this many in one pass, and no
@@ -49,6 +52,7 @@ constexpr uint32_t kLingerMs = 1000;
 // that never says so is dropped after kSilenceLimitMs.
 constexpr uint32_t kHostLingerMs = kSilenceLimitMs + 500;
 constexpr int32_t kSlotMessageMs = 2000;
+constexpr int32_t kChatMessageMs = 5000;
 
 // The match record's frame for a frame the host decided.
 FrameRecord recordOf(const FrameEntry& frame);
@@ -68,10 +72,20 @@ public:
     void gameEnding(Game& game);
     bool done() const { return done_; }
     bool isHost() const { return bool(host_); }
+    // How long the caller may sleep before this match has work of its own
+    // (its next frame, a linger's end); packets arriving end a sleep sooner.
+    uint32_t idleMs(uint32_t longest) const;
     // True while this match's Game is the Application's.
     bool drivesGame() const { return gameRunning_; }
 
     const HostSession* hostSession() const { return host_.get(); }
+    // SAY: this peer's chat line, to everyone in the match; false (with the
+    // reason reported) when it cannot go.
+    bool say(const std::string& text);
+    // KICK on the host: false when no joined player has that name.
+    bool kick(const std::string& name);
+    // A joined peer's round trip as the link measures it; -1 when unknown.
+    int roundTripMs(PeerId peer) const { return link_.roundTripMs(peer); }
     const ClientSession* clientSession() const { return client_.get(); }
     EnetLink& link() { return link_; }
 
@@ -88,6 +102,11 @@ private:
     void reportLinkFigures();
     void saveHostRecord(Game& game);
     void linger(uint32_t now);
+    // The chat lines that came: printed and shown over the match.
+    void showChats();
+    std::string speakerName(uint8_t slot) const;
+    // The host decides no frame now (HOSTWAIT, an empty dedicated server).
+    bool holding() const;
     // Nothing of the match is left to deliver: the host's peers all have its
     // end, or a client's link has closed.
     bool settled() const;
@@ -102,6 +121,7 @@ private:
     uint32_t gathered_ = 0;  // host: game time not yet in a frame
     uint32_t lingerUntil_ = 0;
     bool gameRunning_ = false;
+    bool dedicated_ = false;
     bool matchOver_ = false;  // MATCH OVER was printed, or the match ended otherwise
     bool endingGame_ = false;
     bool lingering_ = false;

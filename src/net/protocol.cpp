@@ -1,5 +1,6 @@
 #include "net/protocol.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -91,6 +92,13 @@ public:
         at_ += n;
         left_ -= n;
         return b;
+    }
+    std::string text(size_t limit, const char* why) {
+        const size_t n = count(u8(), 1, limit, why);
+        std::string s(reinterpret_cast<const char*>(at_), n);
+        at_ += n;
+        left_ -= n;
+        return s;
     }
     std::string name() {
         const size_t n = count(u8(), 1, kMaxNameLength, "a name is too long");
@@ -229,6 +237,12 @@ struct Encoder {
     void operator()(const Pong& m) { w.u32(m.time); }
     void operator()(const OutOfSync& m) { w.u32(m.frame); }
     void operator()(const EndAck& m) { w.u32(m.frames); }
+    void operator()(const Chat& m) {
+        w.u8(m.slot);
+        const size_t n = std::min(m.text.size(), kMaxChatLength);
+        w.u8(uint8_t(n));
+        w.bytes.insert(w.bytes.end(), m.text.begin(), m.text.begin() + long(n));
+    }
 };
 
 Message readMessage(MessageType type, Reader& r) {
@@ -237,7 +251,7 @@ Message readMessage(MessageType type, Reader& r) {
             Refuse m;
             const uint8_t reason = r.u8();
             if (reason < uint8_t(RefuseReason::OtherVersion) ||
-                reason > uint8_t(RefuseReason::NotHosting))
+                reason > uint8_t(RefuseReason::Removed))
                 r.fail("an unknown refusal");
             m.reason = RefuseReason(reason);
             return m;
@@ -306,12 +320,21 @@ Message readMessage(MessageType type, Reader& r) {
         case MessageType::Pong: return Pong{r.u32()};
         case MessageType::OutOfSync: return OutOfSync{r.u32()};
         case MessageType::EndAck: return EndAck{r.u32()};
+        case MessageType::Chat: {
+            Chat m;
+            m.slot = r.u8();
+            if (m.slot >= kMaxHumans && m.slot != kServerChatSlot)
+                r.fail("a slot number is out of range");
+            m.text = r.text(kMaxChatLength, "a chat line is too long");
+            if (r.ok() && !chatTextValid(m.text)) r.fail("a chat line holds what no one can type");
+            return m;
+        }
     }
     return Refuse{};
 }
 
 bool knownType(uint8_t t) {
-    return t >= uint8_t(MessageType::Refuse) && t <= uint8_t(MessageType::EndAck);
+    return t >= uint8_t(MessageType::Refuse) && t <= uint8_t(MessageType::Chat);
 }
 
 }  // namespace
@@ -371,6 +394,17 @@ std::string cleanName(const std::string& name) {
     while (start < clean.size() && clean[start] == ' ') ++start;
     clean.erase(0, start);
     return clean.empty() ? kDefaultName : clean;
+}
+
+bool chatTextValid(const std::string& text) {
+    if (text.empty() || text.size() > kMaxChatLength) return false;
+    bool visible = false;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 32 || u > 126) return false;
+        if (u != ' ') visible = true;
+    }
+    return visible;
 }
 
 }  // namespace net

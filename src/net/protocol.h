@@ -22,11 +22,17 @@ namespace net {
 
 constexpr uint8_t kMagic0 = 'Q';
 constexpr uint8_t kMagic1 = 'F';
-constexpr uint8_t kProtocolVersion = 2;
+constexpr uint8_t kProtocolVersion = 3;
 constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
 
 constexpr size_t kMaxNameLength = 15;
+// A chat line: at most this many printable ASCII characters.
+constexpr size_t kMaxChatLength = 120;
+// The slot of a chat line the server itself says.
+constexpr uint8_t kServerChatSlot = 255;
 constexpr const char* kDefaultName = "PLAYER";
+// The name of a dedicated server, which plays no soldier.
+constexpr const char* kServerName = "SERVER";
 constexpr size_t kMaxActions = kMaxEventsPerFrame;  // key messages of one slot in one frame
 constexpr size_t kMaxMapBytes = 16u << 20;          // as the map loader allows
 constexpr size_t kMaxFramesPerMessage = 512;
@@ -56,9 +62,11 @@ enum class MessageType : uint8_t {
     Pong = 8,
     OutOfSync = 9,
     EndAck = 10,
+    Chat = 11,
 };
 
-enum class RefuseReason : uint8_t { OtherVersion = 1, Full = 2, NotHosting = 3 };
+// Removed: the host took a joined player out of the match (KICK).
+enum class RefuseReason : uint8_t { OtherVersion = 1, Full = 2, NotHosting = 3, Removed = 4 };
 enum class EndReason : uint8_t { RoundOver = 1, HostEnded = 2 };
 enum class SlotEventKind : uint8_t { Join = 1, Leave = 2 };
 
@@ -140,8 +148,15 @@ struct EndAck {
     uint32_t frames = 0;
 };
 
+// A line of chat. From a client the slot is not read (the host knows who
+// sent it); from the host it is the speaker's, or kServerChatSlot.
+struct Chat {
+    uint8_t slot = kServerChatSlot;
+    std::string text;
+};
+
 using Message =
-    std::variant<Refuse, Hello, Welcome, Input, Frames, End, Ping, Pong, OutOfSync, EndAck>;
+    std::variant<Refuse, Hello, Welcome, Input, Frames, End, Ping, Pong, OutOfSync, EndAck, Chat>;
 
 enum class DecodeStatus {
     Ok,
@@ -167,5 +182,9 @@ Decoded decode(const uint8_t* bytes, size_t size);
 // A player's name as everyone shows it: upper case, printable characters
 // only, at most 15 of them; PLAYER when nothing is left.
 std::string cleanName(const std::string& name);
+
+// A chat line anyone may send: 1 to kMaxChatLength characters, each printable
+// ASCII (space to tilde), not all of them spaces.
+bool chatTextValid(const std::string& text);
 
 }  // namespace net

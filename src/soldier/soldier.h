@@ -98,6 +98,10 @@ public:
     bool isPlayer1 = false, isPlayer2 = false;
     // The human slot of an online player beyond the first two; -1 otherwise.
     int humanSlot = -1;
+    // A bot now, whose online player left that slot at `leftAt` (match
+    // time): theirs again if they come back in time; -1 for none.
+    int formerHumanSlot = -1;
+    uint32_t leftAt = 0;
     bool blocked = false;
     bool roundWinner = false;
     float jumpSpeed = 0.3f;

@@ -1,0 +1,21 @@
+// The console's view of who is in an online match, and the host's power to
+// remove one, and chat from the console: STATUS, KICK and SAY.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Console;
+class Game;
+namespace net {
+class OnlineMatch;
+}
+
+// One line per human in the match: "NAME: SLOT S, PING P MS, FRAGS F,
+// DEATHS D, PLAYING" (or SPECTATING), slots numbered from 1 as the players
+// are. A host knows every peer's round trip; a client knows only its own
+// (the others' show as "?"). No line holds an address.
+std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* game);
+
+// Registers STATUS, KICK and SAY (the rest of the line, as chat).
+void registerMatchStatusCommands(Console* console);
