@@ -66,7 +66,7 @@ TEST_F(CommandsTest, RegisteredAfterTheBuiltinsInOrder) {
                      "END",      "SAVE",      "LOAD",      "EXEC",     "RECORD",     "SAVEDEMO",
                      "PLAYDEMO", "DEMOPAUSE", "DEMOSPEED", "DEMOSEEK", "DEMOFOLLOW", "DEMOPOS",
                      "DEMOMARK", "DEMOCUT",   "RENDER",    "BIND",     "BINDLIST",   "HOST",
-                     "HOST",     "CONNECT"}));
+                     "HOST",     "CONNECT",   "HELP",      "HELP"}));
 }
 
 TEST_F(CommandsTest, QuitOnTheStartScreen) {

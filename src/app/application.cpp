@@ -12,6 +12,7 @@
 #include "app/globals.h"
 #include "app/options.h"
 #include "app/screenshots.h"
+#include "app/shell_settings.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -156,18 +157,13 @@ void Application::initConsole() {
     console_->registerBuiltins();
     console_->report(" --- QUILLFRAY CONSOLE --- ");
     console_->report("TYPE CMDLIST TO VIEW A LIST OF COMMANDS.");
-    console_->registerIntVariable("AI", &g_ai);
-    console_->registerIntVariable("CTF", &g_ctf);
-    console_->registerIntVariable("TRACERS", &g_tracers);
-    console_->registerIntVariable("ARROW", &g_arrow);
-    console_->registerIntVariable("SHOWRANK", &g_showRank);
-    console_->registerIntVariable("AUTOSWITCH_AMMO", &g_autoswitchAmmo);
-    console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
+    registerShellSettings(console_);
     registerGameCommands(console_);
     registerDemoCommands(console_);
     registerRenderCommand(console_);
     registerOptions(console_);
     net::registerNetCommands(console_);
+    console_->registerHelp();
     console_->execute("EXEC DATA\\GAME.CFG");
     runOptionsFile(console_);
     buildMapList();

@@ -176,6 +176,6 @@ platform::KeyMap keyMapFor(ControlScheme scheme) {
 void resetKeyBindings() { g_bound = defaultKeys(); }
 
 void registerBindCommands(Console* console) {
-    console->registerCommand("BIND %s %s", handleBind);
-    console->registerCommand("BINDLIST", handleBindList);
+    console->registerCommand("BIND %s %s", handleBind, "BINDS A KEY TO AN ACTION");
+    console->registerCommand("BINDLIST", handleBindList, "LISTS THE ACTIONS AND THEIR KEYS");
 }

@@ -302,5 +302,6 @@ bool handleRender(std::vector<std::string>& words, Console* console) {
 }  // namespace
 
 void registerRenderCommand(Console* console) {
-    console->registerCommand("RENDER %s %s", handleRender);
+    console->registerCommand("RENDER %s %s", handleRender,
+                             "NAME OUT: WRITES THAT DEMO AS THE VIDEO OUT");
 }

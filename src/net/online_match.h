@@ -36,7 +36,6 @@ extern int32_t g_hostSpeed;        // percent of the wall clock the host's match
 extern int32_t g_hostFrames;       // > 0: the host ends its match after that many frames
 extern int32_t g_hostWait;         // the host's match starts once that many humans are in
 extern std::string g_lastAddress;  // the last address CONNECT was given
-void resetNetGlobals();
 
 // The host decides frames of 16 ms: at most this many in one pass, and no
 // more time is kept for later than this.
@@ -108,7 +107,7 @@ private:
     bool done_ = false;
 };
 
-// Registers NAME, HOSTLOCAL, HOSTSPEED, HOST and CONNECT on the console.
+// Registers HOST and CONNECT on the console.
 void registerNetCommands(Console* console);
 
 }  // namespace net
