@@ -3,13 +3,13 @@
 #include <ctime>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/options.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "media/assets.h"
 #include "sound/sound_effect.h"
 
 namespace {

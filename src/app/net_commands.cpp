@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/online_match.h"
 #include "console/console.h"
-#include "net/online_match.h"
 
 namespace net {
 

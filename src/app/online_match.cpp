@@ -1,4 +1,4 @@
-#include "net/online_match.h"
+#include "app/online_match.h"
 
 #include <algorithm>
 #include <chrono>

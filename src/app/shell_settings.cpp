@@ -1,9 +1,9 @@
 #include "app/shell_settings.h"
 
 #include "app/globals.h"
+#include "app/online_match.h"
 #include "app/options.h"
 #include "console/console.h"
-#include "net/online_match.h"
 
 namespace {
 

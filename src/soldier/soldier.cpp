@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/options.h"
 #include "app/random.h"
@@ -17,6 +16,7 @@
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "weapons/impacts.h"
 #include "weapons/projectile.h"
