@@ -65,7 +65,8 @@ Application* g_application = nullptr;
 
 // The map list's action: the NEW MAP entry starts the editor, any other entry
 // loads the file it was made from.
-void selectMap(std::string text) {
+// The entry is a copy: loading may rebuild the list that held it.
+void selectMap(std::string text) {  // NOLINT(performance-unnecessary-value-param)
     if (theApp().listingDemos()) {
         std::string path, shown, why;
         if (demoFileForName(text, path, shown, why))
@@ -326,13 +327,13 @@ void Application::click() {
     const bool options = optionsScreen_.isOpen();
     if (options) {
         optionsScreen_.click(x, y);
-    } else if (netMenu_.click(x, y)) {
-        return;
-    } else if (inside(kListPlate, x, y)) {
-        showDemoList(!listingDemos_);
-        return;
-    } else if (mapList_ && mapList_->click(kMapListX, kMapListY)) {
-        return;
+    } else {
+        if (netMenu_.click(x, y)) return;
+        if (inside(kListPlate, x, y)) {
+            showDemoList(!listingDemos_);
+            return;
+        }
+        if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
     }
     // By index: an action may add buttons.
     for (size_t i = 0; i < buttons_.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -505,7 +506,7 @@ int runTimedemo(const std::string& path, const std::string& file) {
     const size_t frames = demos.lastPlayedFrames();
     const double fps = ms > 0 ? double(frames) * 1000.0 / ms : 0.0;
     appReport("TIMEDEMO %s: %zu FRAMES IN %lld MS (%.1f FPS), CHECKSUM %s", file.c_str(), frames,
-              (long long)(ms + 0.5), fps, checksumText(demos.lastPlayedChecksum()).c_str());
+              std::llround(ms), fps, checksumText(demos.lastPlayedChecksum()).c_str());
     if (frames == demos.lastPlaybackLength() &&
         demos.lastPlayedChecksum() != demos.lastPlaybackSavedChecksum())
         appReport("THE DEMO WAS SAVED AT CHECKSUM %s.",

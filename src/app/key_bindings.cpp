@@ -1,6 +1,7 @@
 #include "app/key_bindings.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "console/console.h"
 #include "platform/platform.h"
@@ -66,6 +67,7 @@ constexpr size_t kNameColumn = 14;
 
 std::vector<uint32_t> defaultKeys() {
     std::vector<uint32_t> keys;
+    keys.reserve(std::size(kActions));
     for (const BindAction& action : kActions) keys.push_back(action.polledKey);
     return keys;
 }
