@@ -110,17 +110,24 @@ constexpr bool sameSettingName(const char* a, const char* b) {
     return *a == *b;
 }
 
+// The index of a name's row, or kSettingsCount. By index rather than by
+// pointer: a sanitizing build does not take pointer comparisons as constant.
+constexpr size_t settingIndex(const char* name) {
+    for (size_t i = 0; i < kSettingsCount; ++i)
+        if (sameSettingName(kSettings[i].name, name)) return i;
+    return kSettingsCount;
+}
+
 // The row of a name, or null.
-constexpr const SettingSpec* findSetting(const char* name) {
-    for (const SettingSpec& s : kSettings)
-        if (sameSettingName(s.name, name)) return &s;
-    return nullptr;
+inline const SettingSpec* findSetting(const char* name) {
+    const size_t i = settingIndex(name);
+    return i < kSettingsCount ? &kSettings[i] : nullptr;
 }
 
 // The row of a name that must be in the table: used in a constant expression
 // (a start value), a name missing from it does not compile.
 constexpr const SettingSpec& setting(const char* name) {
-    const SettingSpec* s = findSetting(name);
-    if (s == nullptr) throw std::logic_error("not a setting of the table");
-    return *s;
+    const size_t i = settingIndex(name);
+    if (i == kSettingsCount) throw std::logic_error("not a setting of the table");
+    return kSettings[i];
 }
