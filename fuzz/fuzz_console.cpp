@@ -1,5 +1,5 @@
 // Runs one console line on the Application's console, with the built-in and
-// the game-control commands and the seven setting variables registered. The
+// the game-control commands, HELP and the shell's settings registered. The
 // program has no display here, so a Game made by EDIT or LOAD holds no
 // pictures whatever its size. Each line runs in an empty folder of its own
 // (the working folder is restored afterwards): no script or map can be found
