@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"
