@@ -118,7 +118,7 @@ void DemoPlayer::silenceVoices() const {
     for (SoundEffect* effect : assets::sound) SoundEffect::stop(effect);
 }
 
-void DemoPlayer::restartAt(SeekPoint point) {
+void DemoPlayer::restartAt(const SeekPoint& point) {
     reader_ = point.reader;
     position_ = point.frame;
     elapsedMs_ = point.elapsedMs;
