@@ -9,12 +9,12 @@
 #include <memory>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
 #include "weapons/impacts.h"

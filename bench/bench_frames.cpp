@@ -42,7 +42,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
@@ -52,6 +51,7 @@
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "map_cases.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
 #include "platform/platform.h"

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
@@ -31,6 +30,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "map_cases.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
 

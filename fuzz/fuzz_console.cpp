@@ -1,5 +1,5 @@
 // Runs one console line on the Application's console, with the built-in and
-// the game-control commands and the seven setting variables registered, first
+// the game-control commands, HELP and the shell's settings registered, first
 // with no Game, then with a new map in the editor. The
 // program has no display here, so a Game made by EDIT or LOAD holds no
 // pictures whatever its size. Each line runs in an empty folder of its own

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/random.h"
 #include "game/demo_file.h"
 #include "game/game.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/online_match.h"
 #include "console/console.h"
-#include "net/online_match.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <memory>
 
-#include "app/assets.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"

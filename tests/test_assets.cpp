@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/assets.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "sound/sound_effect.h"

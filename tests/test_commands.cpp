@@ -67,7 +67,7 @@ TEST_F(CommandsTest, RegisteredAfterTheBuiltinsInOrder) {
                      "RECORD",     "SAVEDEMO", "PLAYDEMO", "DEMOPAUSE", "DEMOSPEED", "DEMOSEEK",
                      "DEMOFOLLOW", "DEMOPOS",  "DEMOMARK", "DEMOCUT",   "RENDER",    "BIND",
                      "BINDLIST",   "HOST",     "HOST",     "CONNECT",   "STATUS",    "KICK",
-                     "SAY"}));
+                     "SAY",        "HELP",     "HELP"}));
 }
 
 TEST_F(CommandsTest, QuitOnTheStartScreen) {

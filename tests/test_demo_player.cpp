@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/controls_help.h"
 #include "app/demo_player.h"
 #include "app/demo_session.h"
@@ -20,6 +19,7 @@
 #include "game/checksum.h"
 #include "game/demo_file.h"
 #include "game/game.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"

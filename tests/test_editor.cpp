@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
@@ -21,6 +20,7 @@
 #include "game/platform.h"
 #include "game/platform_index.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
 #include "test_support.h"

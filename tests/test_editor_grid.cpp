@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
 

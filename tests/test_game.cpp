@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "sound/sound_effect.h"
 #include "test_support.h"

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
 #include "test_support.h"

@@ -6,10 +6,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "combat_support.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
 #include "weapons/impacts.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"

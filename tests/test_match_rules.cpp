@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "combat_support.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
 #include "weapons/impacts.h"

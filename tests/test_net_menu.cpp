@@ -11,11 +11,11 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
+#include "app/online_match.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "net/enet_link.h"
-#include "net/online_match.h"
 #include "net/protocol.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"

@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/controls_help.h"
 #include "app/globals.h"
 #include "app/key_bindings.h"
 #include "app/main_loop.h"
+#include "app/online_match.h"
 #include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "gfx/team_colours.h"
-#include "net/online_match.h"
+#include "media/assets.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
 #include "platform/key_map.h"
@@ -354,12 +354,12 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     const std::string text = readFile(g_optionsFile);
     const std::string head =
         "SET VOLUME 35\nSET MUTE 1\nSET FULLSCREEN 0\nSET PLAYERS 2\nSET MOUSEAIM 1\n"
-        "SET TEAMCOLOURS 1\nSET KILLFEED 1\nSET ROUNDSCOREBOARD 1\nSET LOOK MODERN\n"
-        "BIND LEFT LEFT\n";
+        "SET TEAMCOLOURS 1\nSET KILLFEED 1\nSET ROUNDSCOREBOARD 1\nBIND LEFT LEFT\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("\nBIND X FIRE\n"), std::string::npos);
     EXPECT_NE(text.find("\nBIND KP8 P2_AIMUP\n"), std::string::npos);
-    EXPECT_NE(text.find("\nSET NAME ANNA\nSET JOINADDRESS 127.0.0.1:24800\n"), std::string::npos);
+    EXPECT_NE(text.find("\nSET LOOK MODERN\nSET NAME ANNA\nSET JOINADDRESS 127.0.0.1:24800\n"),
+              std::string::npos);
     struct stat info {};
     ASSERT_EQ(stat(g_optionsFile.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/assets.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
 #include "ui/button.h"

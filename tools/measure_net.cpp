@@ -29,6 +29,7 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/online_match.h"
 #include "app/random.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -36,7 +37,6 @@
 #include "net/enet_link.h"
 #include "net/host_session.h"
 #include "net/loopback.h"
-#include "net/online_match.h"
 #include "platform/headless/headless.h"
 
 using namespace net;

@@ -141,6 +141,9 @@ int wander(Soldier& self) {
     }
     const int move = self.botDirection;
     if (self.blocked) {
+        // Turns and jumps are two branches each: the chance is drawn only on
+        // the ground, and the order of the draws is part of the match.
+        // NOLINTBEGIN(bugprone-branch-clone)
         if (self.jetFiring) {
             self.botDirection = 1 - self.botDirection;
         } else if (self.airborne) {
@@ -150,6 +153,7 @@ int wander(Soldier& self) {
         } else {
             self.jump();
         }
+        // NOLINTEND(bugprone-branch-clone)
     }
     if (chance(500, 5)) self.botDirection = gameRand() % 2;
     if (self.botTarget != nullptr && self.frags > 2 && chance(50, 15)) self.botMode = kHunt;

@@ -11,13 +11,14 @@
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/match_status.h"
+#include "app/online_match.h"
 #include "app/options.h"
 #include "app/screenshots.h"
+#include "app/shell_settings.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
-#include "net/online_match.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "ui/list_box.h"
@@ -65,7 +66,8 @@ Application* g_application = nullptr;
 
 // The map list's action: the NEW MAP entry starts the editor, any other entry
 // loads the file it was made from.
-void selectMap(std::string text) {
+// The entry is a copy: loading may rebuild the list that held it.
+void selectMap(std::string text) {  // NOLINT(performance-unnecessary-value-param)
     if (theApp().listingDemos()) {
         std::string path, shown, why;
         if (demoFileForName(text, path, shown, why))
@@ -157,19 +159,14 @@ void Application::initConsole() {
     console_->registerBuiltins();
     console_->report(" --- QUILLFRAY CONSOLE --- ");
     console_->report("TYPE CMDLIST TO VIEW A LIST OF COMMANDS.");
-    console_->registerIntVariable("AI", &g_ai);
-    console_->registerIntVariable("CTF", &g_ctf);
-    console_->registerIntVariable("TRACERS", &g_tracers);
-    console_->registerIntVariable("ARROW", &g_arrow);
-    console_->registerIntVariable("SHOWRANK", &g_showRank);
-    console_->registerIntVariable("AUTOSWITCH_AMMO", &g_autoswitchAmmo);
-    console_->registerIntVariable("AUTOSWITCH_PICKUP", &g_autoswitchPickup);
+    registerShellSettings(console_);
     registerGameCommands(console_);
     registerDemoCommands(console_);
     registerRenderCommand(console_);
     registerOptions(console_);
     net::registerNetCommands(console_);
     registerMatchStatusCommands(console_);
+    console_->registerHelp();
     console_->execute("EXEC DATA\\GAME.CFG");
     runOptionsFile(console_);
     buildMapList();
@@ -332,13 +329,13 @@ void Application::click() {
     const bool options = optionsScreen_.isOpen();
     if (options) {
         optionsScreen_.click(x, y);
-    } else if (netMenu_.click(x, y)) {
-        return;
-    } else if (inside(kListPlate, x, y)) {
-        showDemoList(!listingDemos_);
-        return;
-    } else if (mapList_ && mapList_->click(kMapListX, kMapListY)) {
-        return;
+    } else {
+        if (netMenu_.click(x, y)) return;
+        if (inside(kListPlate, x, y)) {
+            showDemoList(!listingDemos_);
+            return;
+        }
+        if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
     }
     // By index: an action may add buttons.
     for (size_t i = 0; i < buttons_.size(); ++i) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/demo_session.h"
+#include "app/net_menu.h"
 #include "app/options_screen.h"
 #include "gfx/bitmap_font.h"
-#include "net/net_menu.h"
 #include "ui/button.h"
 
 class Console;

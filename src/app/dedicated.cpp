@@ -11,8 +11,8 @@
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/online_match.h"
 #include "console/console.h"
-#include "net/online_match.h"
 #include "net/protocol.h"
 #include "platform/platform.h"
 #include "platform/server/server_backend.h"
@@ -43,7 +43,7 @@ void registerServerCommands(Console* console) {
     std::string pattern = "MAPLIST";
     for (size_t n = 0; n < MapRotation::kMaxMaps; ++n) {
         pattern += " %s";
-        console->registerCommand(pattern, handleMapList);
+        console->registerCommand(pattern, handleMapList, "THE MAPS THE SERVER PLAYS NEXT, IN TURN");
     }
 }
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"
@@ -118,7 +118,7 @@ void DemoPlayer::silenceVoices() const {
     for (SoundEffect* effect : assets::sound) SoundEffect::stop(effect);
 }
 
-void DemoPlayer::restartAt(SeekPoint point) {
+void DemoPlayer::restartAt(const SeekPoint& point) {
     reader_ = point.reader;
     position_ = point.frame;
     elapsedMs_ = point.elapsedMs;

@@ -137,7 +137,7 @@ public:
 
 private:
     void showTimeline();
-    void restartAt(SeekPoint point);
+    void restartAt(const SeekPoint& point);
     // Steps the Game through the next frame. The Application's Game may end
     // there (the round's end), and the playback with it.
     void stepNext(Game& game, bool draw);

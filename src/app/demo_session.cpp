@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -10,6 +11,7 @@
 #include "app/demo_player.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/shell_settings.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"
@@ -40,20 +42,20 @@ bool endsWithDem(const std::string& name) {
            upper(name.substr(name.size() - kDemoExtension.size())) == kDemoExtension;
 }
 
-// The process-wide settings a playback sets from its demo, given back after.
+// The process-wide settings a playback sets from its demo (the shell's rows
+// of a match's settings), given back after.
 struct SavedSettings {
-    int32_t ai, ctf, tracers, arrow, showRank, autoswitchAmmo, autoswitchPickup;
+    std::vector<int32_t> values;
     static SavedSettings take() {
-        return {g_ai, g_ctf, g_tracers, g_arrow, g_showRank, g_autoswitchAmmo, g_autoswitchPickup};
+        SavedSettings saved;
+        for (const ShellSetting& s : shellSettings())
+            if (s.spec->has(kSettingOfMatch)) saved.values.push_back(*s.integer);
+        return saved;
     }
     void restore() const {
-        g_ai = ai;
-        g_ctf = ctf;
-        g_tracers = tracers;
-        g_arrow = arrow;
-        g_showRank = showRank;
-        g_autoswitchAmmo = autoswitchAmmo;
-        g_autoswitchPickup = autoswitchPickup;
+        size_t i = 0;
+        for (const ShellSetting& s : shellSettings())
+            if (s.spec->has(kSettingOfMatch)) *s.integer = values[i++];
     }
 };
 
@@ -475,16 +477,21 @@ bool handleDemoCut(std::vector<std::string>& words, Console* console) {
 }  // namespace
 
 void registerDemoCommands(Console* console) {
-    console->registerCommand("RECORD %s", handleRecord);
-    console->registerCommand("SAVEDEMO %s", handleSaveDemo);
-    console->registerCommand("PLAYDEMO %s", handlePlayDemo);
-    console->registerCommand("DEMOPAUSE", handleDemoPause);
-    console->registerCommand("DEMOSPEED %s", handleDemoSpeed);
-    console->registerCommand("DEMOSEEK %s", handleDemoSeek);
-    console->registerCommand("DEMOFOLLOW %s", handleDemoFollow);
-    console->registerCommand("DEMOPOS", handleDemoPos);
-    console->registerCommand("DEMOMARK", handleDemoMark);
-    console->registerCommand("DEMOCUT %s %s %s %s", handleDemoCut);
+    console->registerCommand("RECORD %s", handleRecord, "RECORDS THE NEXT GAME AS THAT DEMO");
+    console->registerCommand("SAVEDEMO %s", handleSaveDemo, "KEEPS THE LAST MATCH AS THAT DEMO");
+    console->registerCommand("PLAYDEMO %s", handlePlayDemo, "PLAYS THAT DEMO BACK");
+    console->registerCommand("DEMOPAUSE", handleDemoPause, "PAUSES THE PLAYBACK, OR PLAYS ON");
+    console->registerCommand("DEMOSPEED %s", handleDemoSpeed,
+                             "PLAYS AT THAT PERCENT OF ITS PACE, 12 TO 800");
+    console->registerCommand("DEMOSEEK %s", handleDemoSeek,
+                             "GOES TO THAT TIME IN SECONDS FROM THE DEMO'S START");
+    console->registerCommand("DEMOFOLLOW %s", handleDemoFollow,
+                             "THE VIEW AND THE HUD FOLLOW THAT SOLDIER");
+    console->registerCommand("DEMOPOS", handleDemoPos, "WHERE THE PLAYBACK IS, IN TIME AND FRAMES");
+    console->registerCommand("DEMOMARK", handleDemoMark,
+                             "MARKS THE PLAYBACK'S MOMENT IN THE DEMO'S FILE");
+    console->registerCommand("DEMOCUT %s %s %s %s", handleDemoCut,
+                             "NAME FROM TO NEWNAME: KEEPS THAT PART AS A DEMO OF ITS OWN");
 }
 
 int runTimedemo(const std::string& path, const std::string& file) {
@@ -499,7 +506,7 @@ int runTimedemo(const std::string& path, const std::string& file) {
     const size_t frames = demos.lastPlayedFrames();
     const double fps = ms > 0 ? double(frames) * 1000.0 / ms : 0.0;
     appReport("TIMEDEMO %s: %zu FRAMES IN %lld MS (%.1f FPS), CHECKSUM %s", file.c_str(), frames,
-              (long long)(ms + 0.5), fps, checksumText(demos.lastPlayedChecksum()).c_str());
+              std::llround(ms), fps, checksumText(demos.lastPlayedChecksum()).c_str());
     if (frames == demos.lastPlaybackLength() &&
         demos.lastPlayedChecksum() != demos.lastPlaybackSavedChecksum())
         appReport("THE DEMO WAS SAVED AT CHECKSUM %s.",

@@ -65,6 +65,8 @@ bool handleMapSize(std::vector<std::string>& words, Console* console) {
 }  // namespace
 
 void registerEditorCommands(Console* console) {
-    console->registerCommand("EDITMAP %s", handleEditMap);
-    console->registerCommand("MAPSIZE %d %d", handleMapSize);
+    console->registerCommand("EDITMAP %s", handleEditMap,
+                             "OPENS THAT MAP OF DATA\\MAPS IN THE EDITOR");
+    console->registerCommand("MAPSIZE %d %d", handleMapSize,
+                             "MAKES THE EDITED MAP THAT WIDE AND HIGH, KEEPING WHAT FITS");
 }

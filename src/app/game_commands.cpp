@@ -182,11 +182,12 @@ bool runScript(Console* console, const std::string& name) {
 }
 
 void registerGameCommands(Console* console) {
-    console->registerCommand("QUIT", handleQuit);
-    console->registerCommand("EDIT %d %d", handleEdit);
-    console->registerCommand("END", handleEnd);
-    console->registerCommand("SAVE %s", handleSave);
-    console->registerCommand("LOAD %s", handleLoad);
-    console->registerCommand("EXEC %s", handleExec);
+    console->registerCommand("QUIT", handleQuit, "ENDS THE PROGRAM");
+    console->registerCommand("EDIT %d %d", handleEdit,
+                             "OPENS A NEW MAP OF THAT WIDTH AND HEIGHT IN THE EDITOR");
+    console->registerCommand("END", handleEnd, "ENDS THE GAME OR THE EDITOR");
+    console->registerCommand("SAVE %s", handleSave, "SAVES THE MAP TO THAT FILE");
+    console->registerCommand("LOAD %s", handleLoad, "PLAYS THE MAP OF THAT FILE");
+    console->registerCommand("EXEC %s", handleExec, "RUNS THE CONSOLE LINES OF THAT FILE");
     registerEditorCommands(console);
 }

@@ -1,7 +1,8 @@
 #include "app/globals.h"
 
+#include "app/online_match.h"
 #include "app/options.h"
-#include "net/online_match.h"
+#include "app/shell_settings.h"
 #include "platform/paths.h"
 
 // Every program global with its start value, written once: the definitions
@@ -14,25 +15,29 @@
     X(uint32_t, g_matchClock, 0)        \
     X(bool, g_quit, false)              \
     X(int, g_colourDepthOption, 2)      \
-    X(int32_t, g_ai, 1)                 \
-    X(int32_t, g_ctf, 0)                \
-    X(int32_t, g_tracers, 1)            \
-    X(int32_t, g_arrow, 1)              \
-    X(int32_t, g_showRank, 1)           \
-    X(int32_t, g_autoswitchAmmo, 0)     \
-    X(int32_t, g_autoswitchPickup, 1)   \
     X(std::string, g_demosFolder, "Data\\Demos")
 
 #define QF_DEFINE_GLOBAL(type, name, start) type name = start;
 QF_PROGRAM_GLOBALS(QF_DEFINE_GLOBAL)
 #undef QF_DEFINE_GLOBAL
 
+// The console-bound ones start as the settings table says, and are reset from
+// it by resetShellSettings.
+int32_t g_ai = setting("AI").start;
+int32_t g_ctf = setting("CTF").start;
+int32_t g_tracers = setting("TRACERS").start;
+int32_t g_arrow = setting("ARROW").start;
+int32_t g_showRank = setting("SHOWRANK").start;
+int32_t g_autoswitchAmmo = setting("AUTOSWITCH_AMMO").start;
+int32_t g_autoswitchPickup = setting("AUTOSWITCH_PICKUP").start;
+
 void resetProgramGlobals() {
 #define QF_RESET_GLOBAL(type, name, start) name = start;
     QF_PROGRAM_GLOBALS(QF_RESET_GLOBAL)
 #undef QF_RESET_GLOBAL
-    resetOptions();
+    resetShellSettings();
     net::resetNetGlobals();
+    resetOptions();
     // The file service's one setting: no user folder over the game's.
     setUserFolder("");
 }

@@ -1,9 +1,9 @@
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "app/random.h"
+#include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,7 @@
 #include "app/key_bindings.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "console/console.h"
 #include "platform/platform.h"
@@ -66,6 +67,7 @@ constexpr size_t kNameColumn = 14;
 
 std::vector<uint32_t> defaultKeys() {
     std::vector<uint32_t> keys;
+    keys.reserve(std::size(kActions));
     for (const BindAction& action : kActions) keys.push_back(action.polledKey);
     return keys;
 }
@@ -176,6 +178,6 @@ platform::KeyMap keyMapFor(ControlScheme scheme) {
 void resetKeyBindings() { g_bound = defaultKeys(); }
 
 void registerBindCommands(Console* console) {
-    console->registerCommand("BIND %s %s", handleBind);
-    console->registerCommand("BINDLIST", handleBindList);
+    console->registerCommand("BIND %s %s", handleBind, "BINDS A KEY TO AN ACTION");
+    console->registerCommand("BINDLIST", handleBindList, "LISTS THE ACTIONS AND THEIR KEYS");
 }

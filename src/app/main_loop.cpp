@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/options.h"
@@ -11,6 +10,7 @@
 #include "console/console.h"
 #include "game/game.h"
 #include "game/modern_look.h"
+#include "media/assets.h"
 #include "sound/sound_effect.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "app/match_status.h"
 
 #include "app/application.h"
+#include "app/online_match.h"
 #include "console/console.h"
 #include "game/game.h"
-#include "net/online_match.h"
 #include "soldier/soldier.h"
 
 namespace {
@@ -86,7 +86,8 @@ std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* 
 }
 
 void registerMatchStatusCommands(Console* console) {
-    console->registerCommand("STATUS", handleStatus);
-    console->registerCommand("KICK %s", handleKick);
-    console->registerCommand("SAY %r", handleSay);
+    console->registerCommand("STATUS", handleStatus,
+                             "LISTS THE PLAYERS OF THE ONLINE MATCH: SLOT, PING, FRAGS, DEATHS");
+    console->registerCommand("KICK %s", handleKick, "THE HOST REMOVES THAT PLAYER FROM THE MATCH");
+    console->registerCommand("SAY %r", handleSay, "SENDS THE REST OF THE LINE TO EVERY PLAYER");
 }

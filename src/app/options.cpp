@@ -6,23 +6,23 @@
 #include <vector>
 
 #include "app/key_bindings.h"
+#include "app/shell_settings.h"
 #include "console/console.h"
 #include "game/game.h"
-#include "net/online_match.h"
 #include "platform/audio_mixer.h"
 #include "platform/key_map.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 
-int32_t g_volume = platform::kFullVolume;
-int32_t g_mute = 0;
-int32_t g_fullscreen = 1;
-int32_t g_players = 1;
-int32_t g_mouseAim = 0;
-int32_t g_teamColours = 0;
-int32_t g_killFeed = 0;
-int32_t g_roundScoreboard = 0;
-std::string g_look = kLookClassic;
+int32_t g_volume = setting("VOLUME").start;
+int32_t g_mute = setting("MUTE").start;
+int32_t g_fullscreen = setting("FULLSCREEN").start;
+int32_t g_players = setting("PLAYERS").start;
+int32_t g_mouseAim = setting("MOUSEAIM").start;
+int32_t g_teamColours = setting("TEAMCOLOURS").start;
+int32_t g_killFeed = setting("KILLFEED").start;
+int32_t g_roundScoreboard = setting("ROUNDSCOREBOARD").start;
+std::string g_look = setting("LOOK").startText;
 std::string g_optionsFile = kDefaultOptionsFile;
 
 namespace {
@@ -35,28 +35,13 @@ bool g_appliedFullscreen = true;
 // last written.
 std::string g_savedText;
 
-struct OptionVariable {
-    const char* name;
-    int32_t* storage;
-};
-const OptionVariable kVariables[] = {
-    {"VOLUME", &g_volume},         {"MUTE", &g_mute},
-    {"FULLSCREEN", &g_fullscreen}, {"PLAYERS", &g_players},
-    {"MOUSEAIM", &g_mouseAim},     {"TEAMCOLOURS", &g_teamColours},
-    {"KILLFEED", &g_killFeed},     {"ROUNDSCOREBOARD", &g_roundScoreboard},
-};
-
 std::string quotedPath(const std::string& path) {
     return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
 }
 
 }  // namespace
 
-void registerOptions(Console* console) {
-    for (const OptionVariable& v : kVariables) console->registerIntVariable(v.name, v.storage);
-    console->registerStringVariable("LOOK", &g_look);
-    registerBindCommands(console);
-}
+void registerOptions(Console* console) { registerBindCommands(console); }
 
 void runOptionsFile(Console* console) {
     if (g_optionsFile.empty()) return;
@@ -79,18 +64,12 @@ void runOptionsFile(Console* console) {
 }
 
 std::string optionsText() {
-    std::string text;
-    for (const OptionVariable& v : kVariables)
-        text += std::string("SET ") + v.name + " " + std::to_string(*v.storage) + "\n";
-    text += std::string("SET LOOK ") + (modernLook() ? kLookModern : kLookClassic) + "\n";
+    std::string text = savedIntegerLines();
     const auto& actions = bindActions();
     for (size_t i = 0; i < actions.size(); ++i)
         text += "BIND " + keyName(boundKey(int(i))) + " " + actions[i].name + "\n";
-    // The player's name and the last address joined, when there are ones.
-    if (!net::g_playerName.empty()) text += "SET NAME " + quotedPath(net::g_playerName) + "\n";
-    if (!net::g_lastAddress.empty())
-        text += "SET JOINADDRESS " + quotedPath(net::g_lastAddress) + "\n";
-    return text;
+    // The look, the player's name and the last address joined, when there are ones.
+    return text + savedTextLines();
 }
 
 bool saveOptions(Console* console) {
@@ -148,15 +127,7 @@ bool modernLook() {
 }
 
 void resetOptions() {
-    g_volume = platform::kFullVolume;
-    g_mute = 0;
-    g_fullscreen = 1;
-    g_players = 1;
-    g_mouseAim = 0;
-    g_teamColours = 0;
-    g_killFeed = 0;
-    g_roundScoreboard = 0;
-    g_look = kLookClassic;
+    g_look = setting("LOOK").startText;
     g_appliedFullscreen = true;
     g_savedText.clear();
     resetKeyBindings();

@@ -39,8 +39,7 @@ constexpr const char* kDefaultOptionsFile = "DATA\\OPTIONS.CFG";
 // A larger options file is refused unread: the program writes about a kilobyte.
 constexpr long long kMaxOptionsFileBytes = 16 * 1024;
 
-// VOLUME, MUTE, FULLSCREEN, PLAYERS, MOUSEAIM, TEAMCOLOURS, KILLFEED,
-// ROUNDSCOREBOARD, LOOK, then BIND and BINDLIST.
+// BIND and BINDLIST (the variables are among the shell's settings).
 void registerOptions(Console* console);
 
 // Runs the options file through the console as EXEC does (its lines are
@@ -72,4 +71,6 @@ void applyOptions(const Game* game);
 // Whether a Game the player starts has two players.
 bool twoPlayersChosen();
 
+// What the options keep beside their variables: the window's state as last
+// applied, the file's last text, the key bindings and the mixer's level.
 void resetOptions();

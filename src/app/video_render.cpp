@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/demo_player.h"
 #include "app/demo_session.h"
 #include "app/globals.h"
@@ -17,6 +16,7 @@
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/game.h"
+#include "media/assets.h"
 #include "platform/capture_audio.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -302,5 +302,6 @@ bool handleRender(std::vector<std::string>& words, Console* console) {
 }  // namespace
 
 void registerRenderCommand(Console* console) {
-    console->registerCommand("RENDER %s %s", handleRender);
+    console->registerCommand("RENDER %s %s", handleRender,
+                             "NAME OUT: WRITES THAT DEMO AS THE VIDEO OUT");
 }

@@ -215,7 +215,10 @@ double atanSeriesTail(double u) {
 double firstQuadrantAngle(double n, double d, bool swapped, bool mirrored) {
     const Pair t = quotient(n, d);
     // atan(t) = atan(c) + atan(u), u = (t - c) / (1 + t c), c = i/8 the
-    // nearest eighth: |u| <= 1/16.
+    // nearest eighth: |u| <= 1/16. Rounded by hand on purpose: which eighth
+    // is chosen is part of the world's bits, and lround would be the maths
+    // library's.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     const int i = int(t.hi * 8 + 0.5);
     const double c = i * 0.125;
     const Pair tc = twoProduct(t.hi, c);

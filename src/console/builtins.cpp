@@ -1,7 +1,8 @@
-// The console's own commands: GET, SET, CMDLIST and VARLIST.
+// The console's own commands: GET, SET, CMDLIST, VARLIST and HELP.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "console/console.h"
@@ -86,13 +87,82 @@ bool handleVarList(std::vector<std::string>&, Console* console) {
     return true;
 }
 
+std::string patternText(const ConsoleCommand& command) {
+    std::string text;
+    for (const std::string& word : command.pattern) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
+// A word, then its help after the padding, so that a list lines up.
+std::string helpLine(const std::string& word, const char* help) {
+    constexpr size_t kColumn = 18;
+    std::string line = word;
+    line += std::string(line.size() < kColumn ? kColumn - line.size() : 1, ' ');
+    return line + (help != nullptr ? help : "NO HELP.");
+}
+
+// The help, then what the table says of the value: its range, when it has
+// one, and its start value.
+std::string variableHelp(const ConsoleVariable& variable) {
+    const SettingSpec* spec = variable.spec();
+    if (spec == nullptr) return variable.name() + " - NO HELP.";
+    std::string value = ". ";
+    if (spec->type == Integer && spec->bounded()) {
+        if (spec->high == std::numeric_limits<int32_t>::max())
+            value += "AT LEAST " + std::to_string(spec->low) + ", ";
+        else if (spec->low == std::numeric_limits<int32_t>::min())
+            value += "AT MOST " + std::to_string(spec->high) + ", ";
+        else
+            value += std::to_string(spec->low) + " TO " + std::to_string(spec->high) + ", ";
+    }
+    value += "START ";
+    value += spec->type == String ? "\"" + std::string(spec->startText) + "\""
+                                  : std::to_string(spec->start);
+    return variable.name() + " - " + spec->help + value + ".";
+}
+
+bool handleHelpList(std::vector<std::string>&, Console* console) {
+    console->print("-------------- HELP ---------------");
+    for (const ConsoleCommand& command : console->commands()) {
+        if (command.pattern.empty() || command.pattern[0][0] == '%') continue;
+        console->addLine("  " + helpLine(patternText(command), command.help));
+    }
+    for (const ConsoleVariable& variable : console->variables())
+        console->addLine(
+            "  " + helpLine(variable.name(), variable.spec() ? variable.spec()->help : nullptr));
+    console->print("%s", kListFooter);
+    return true;
+}
+
+// Every command with that word and the variable of that name, one line each.
+bool handleHelp(std::vector<std::string>& words, Console* console) {
+    const std::string& name = words[1];
+    bool found = false;
+    for (const ConsoleCommand& command : console->commands()) {
+        if (command.pattern.empty() || command.pattern[0] != name) continue;
+        console->addLine(patternText(command) + " - " + (command.help ? command.help : "NO HELP."));
+        found = true;
+    }
+    if (const ConsoleVariable* variable = console->findVariable(name)) {
+        console->addLine(variableHelp(*variable));
+        found = true;
+    }
+    if (!found) console->print("NO COMMAND OR VARIABLE IS NAMED %s.", name.c_str());
+    return found;
+}
+
 }  // namespace
+
+void Console::registerHelp() {
+    registerCommand("HELP", handleHelpList, "ONE LINE ON EVERY COMMAND AND VARIABLE");
+    registerCommand("HELP %s", handleHelp, "WHAT A COMMAND OR VARIABLE DOES");
+}
 
 void Console::registerBuiltins() {
     if (builtinsRegistered_) return;
     builtinsRegistered_ = true;
-    registerCommand("GET %v", handleGet);
-    registerCommand("SET %v %s", handleSet);
-    registerCommand("CMDLIST", handleCmdList);
-    registerCommand("VARLIST", handleVarList);
+    registerCommand("GET %v", handleGet, "SHOWS A VARIABLE'S VALUE");
+    registerCommand("SET %v %s", handleSet, "GIVES A VARIABLE A VALUE");
+    registerCommand("CMDLIST", handleCmdList, "LISTS THE COMMANDS");
+    registerCommand("VARLIST", handleVarList, "LISTS THE VARIABLES");
 }

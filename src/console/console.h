@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/settings_table.h"
 #include "gfx/bitmap_font.h"
 
 class Display;
@@ -25,6 +26,7 @@ struct ConsoleCommand {
     std::vector<std::string> pattern;
     ConsoleHandler handler = nullptr;
     Console* owner = nullptr;
+    const char* help = nullptr;
 
     // A pattern ending in "%r" takes one word or more there: the handler
     // gets the rest of the line as its last word.
@@ -34,18 +36,24 @@ struct ConsoleCommand {
     bool invoke(std::vector<std::string>& words) const;
 };
 
-enum ConsoleVarType : int32_t { Unknown = 0, Integer = 1, Float = 2, String = 3 };
-
 class ConsoleVariable {
 public:
+    // A name of the settings table gets its row: its range and help.
     ConsoleVariable(std::string name, void* storage, ConsoleVarType type)
-        : name_(std::move(name)), storage_(storage), type_(type) {}
+        : name_(std::move(name)),
+          storage_(storage),
+          type_(type),
+          spec_(findSetting(name_.c_str())) {}
 
     std::string name() const { return name_; }
     ConsoleVarType type() const { return type_; }
+    // The table's row of this name, or null for a name it does not hold.
+    const SettingSpec* spec() const { return spec_; }
     int32_t getInt() const;
     float getFloat() const;
     std::string getString() const;
+    // A value beyond the row's range is stored as the nearer end of it, as a
+    // typed number beyond the int32 range stops at its end.
     bool setInt(int32_t value);
     bool setFloat(float value);
     bool setString(const std::string& value);
@@ -54,6 +62,7 @@ private:
     std::string name_;
     void* storage_;
     ConsoleVarType type_;
+    const SettingSpec* spec_;
 };
 
 class Console {
@@ -84,7 +93,9 @@ public:
 
     // Registry and parser.
     void execute(const std::string& line);
-    void registerCommand(const std::string& pattern, ConsoleHandler handler);
+    // The help is one line that HELP shows beside the pattern (none when null).
+    void registerCommand(const std::string& pattern, ConsoleHandler handler,
+                         const char* help = nullptr);
     bool registerIntVariable(const std::string& name, int32_t* storage);
     bool registerFloatVariable(const std::string& name, float* storage);
     bool registerStringVariable(const std::string& name, std::string* storage);
@@ -92,6 +103,9 @@ public:
     ConsoleVariable* findVariable(const std::string& name);
     // GET, SET, CMDLIST, VARLIST; once per console.
     void registerBuiltins();
+    // HELP and HELP NAME: registered by the program after its own commands,
+    // so that a fresh console lists the four built-ins alone.
+    void registerHelp();
 
     const std::vector<ConsoleCommand>& commands() const { return commands_; }
     const std::vector<ConsoleVariable>& variables() const { return variables_; }

@@ -77,11 +77,13 @@ bool ConsoleCommand::invoke(std::vector<std::string>& words) const {
     return handler(words, owner);
 }
 
-void Console::registerCommand(const std::string& pattern, ConsoleHandler handler) {
+void Console::registerCommand(const std::string& pattern, ConsoleHandler handler,
+                              const char* help) {
     ConsoleCommand command;
     command.pattern = tokenize(pattern);
     command.handler = handler;
     command.owner = this;
+    command.help = help;
     commands_.push_back(command);
 }
 
@@ -149,6 +151,7 @@ std::string ConsoleVariable::getString() const {
 
 bool ConsoleVariable::setInt(int32_t value) {
     if (type_ != Integer) return false;
+    if (spec_ != nullptr) value = std::clamp(value, spec_->low, spec_->high);
     *static_cast<int32_t*>(storage_) = value;
     return true;
 }

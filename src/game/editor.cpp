@@ -4,7 +4,6 @@
 #include <iterator>
 #include <string>
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/random.h"
 #include "console/console.h"
@@ -15,6 +14,7 @@
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 
 namespace {

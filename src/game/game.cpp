@@ -9,7 +9,6 @@
 
 #include "ai/bot.h"
 #include "app/application.h"
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/options.h"
 #include "app/random.h"
@@ -21,6 +20,7 @@
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "sound/sound_effect.h"
 #include "ui/plate.h"

@@ -2,11 +2,11 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "sound/sound_effect.h"
 #include "weapons/impacts.h"

@@ -274,7 +274,8 @@ void Sprite::settleRect(const Rect* rect) const {
         if (freshInRow_[size_t(row)] == 0) continue;
         const uint8_t* tiles = &marked_[size_t(row) * size_t(tileColumns_)];
         for (int column = first; column <= last; ++column) {
-            const void* fresh = std::memchr(tiles + column, kTileFresh, size_t(last - column + 1));
+            const int count = last - column + 1;  // tiles left in the row, at least one
+            const void* fresh = std::memchr(tiles + column, kTileFresh, size_t(count));
             if (!fresh) break;
             column = int(static_cast<const uint8_t*>(fresh) - tiles);
             freshen(column, row);

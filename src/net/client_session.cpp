@@ -37,7 +37,7 @@ ClientSession::ClientSession(const std::string& name, uint32_t now)
     : name_(cleanName(name)), startTime_(now), lastHeard_(now) {}
 
 void ClientSession::connected(uint32_t now) {
-    connected_ = true;
+    if (link_ == ClientState::Connecting) link_ = ClientState::Greeting;
     lastHeard_ = now;
     send(Hello{name_});
     // The round trip is known before the first input is sent.
@@ -50,7 +50,7 @@ void ClientSession::disconnected(uint32_t now) {
     if (outcome_ != ClientOutcome::None) return;
     // Refused before a welcome (nothing listens there, or the host is not
     // hosting): no match at that address.
-    finish(welcomed_ ? ClientOutcome::HostEnded : ClientOutcome::NoMatch);
+    finish(welcomed() ? ClientOutcome::HostEnded : ClientOutcome::NoMatch);
 }
 
 void ClientSession::received(const uint8_t* bytes, size_t size, uint32_t now) {
@@ -61,7 +61,7 @@ void ClientSession::received(const uint8_t* bytes, size_t size, uint32_t now) {
     }
     const Decoded d = decode(bytes, size);
     if (d.status == DecodeStatus::OtherVersion) {
-        if (!welcomed_) finish(ClientOutcome::OtherVersion);
+        if (!welcomed()) finish(ClientOutcome::OtherVersion);
         return;
     }
     // The host is trusted no more than anyone: a broken packet is dropped.
@@ -76,7 +76,7 @@ void ClientSession::received(const uint8_t* bytes, size_t size, uint32_t now) {
 void ClientSession::handle(const Message& message, uint32_t now) {
     if (const Refuse* r = std::get_if<Refuse>(&message)) {
         // A player in the match can only be removed from it.
-        if (welcomed_) {
+        if (welcomed()) {
             if (r->reason == RefuseReason::Removed) finish(ClientOutcome::Removed);
             return;
         }
@@ -86,12 +86,12 @@ void ClientSession::handle(const Message& message, uint32_t now) {
         return;
     }
     if (const Welcome* w = std::get_if<Welcome>(&message)) {
-        if (welcomed_) {
+        if (welcomed()) {
             offend();
             return;
         }
         welcome_ = *w;
-        welcomed_ = true;
+        link_ = ClientState::Playing;
         return;
     }
     if (const Frames* f = std::get_if<Frames>(&message)) {
@@ -103,7 +103,7 @@ void ClientSession::handle(const Message& message, uint32_t now) {
         return;
     }
     if (const Chat* c = std::get_if<Chat>(&message)) {
-        if (!welcomed_) {
+        if (!welcomed()) {
             offend();
             return;
         }
@@ -131,7 +131,7 @@ void ClientSession::handle(const Message& message, uint32_t now) {
 
 // Frames come in order, each once: anything else is not stepped.
 void ClientSession::takeFrames(const Frames& f) {
-    if (!welcomed_ || f.frames.front().frame != framesReceived_) {
+    if (!welcomed() || f.frames.front().frame != framesReceived_) {
         offend();
         return;
     }
@@ -159,7 +159,7 @@ void ClientSession::takeFrames(const Frames& f) {
 // unreliably and may overtake frames still on their way, so it may lie a
 // little past the frames received, never before them.
 void ClientSession::takeEnd(const End& e) {
-    if (!welcomed_ || e.frames < framesReceived_ || e.frames - framesReceived_ > kMaxEndLead ||
+    if (!welcomed() || e.frames < framesReceived_ || e.frames - framesReceived_ > kMaxEndLead ||
         (endKnown_ && e.frames != endFrames_)) {
         offend();
         return;
@@ -202,8 +202,9 @@ void ClientSession::adaptDelay() {
 
 void ClientSession::update(uint32_t now) {
     if (outcome_ != ClientOutcome::None) return;
-    if (!welcomed_) {
-        if (now - startTime_ > kConnectTimeoutMs + (connected_ ? kSilenceLimitMs : 0))
+    if (!welcomed()) {
+        if (now - startTime_ >
+            kConnectTimeoutMs + (link_ == ClientState::Greeting ? kSilenceLimitMs : 0))
             finish(ClientOutcome::NoMatch);
         return;
     }
@@ -218,7 +219,7 @@ void ClientSession::update(uint32_t now) {
 }
 
 void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
-    if (!welcomed_ || outcome_ != ClientOutcome::None) return;
+    if (!welcomed() || outcome_ != ClientOutcome::None) return;
     // Key messages wait in the pending input until it goes out; the buttons
     // are the newest.
     pending_.buttons = input.buttons;
@@ -272,7 +273,7 @@ void ClientSession::checkFrame(const FrameEntry& frame, uint32_t checksum) {
 }
 
 bool ClientSession::say(const std::string& text) {
-    if (!welcomed_ || outcome_ != ClientOutcome::None || !chatTextValid(text)) return false;
+    if (!welcomed() || outcome_ != ClientOutcome::None || !chatTextValid(text)) return false;
     send(Chat{0, text});
     return true;
 }
@@ -286,6 +287,12 @@ std::vector<Chat> ClientSession::takeChats() {
 void ClientSession::leave() {
     if (outcome_ == ClientOutcome::None) outcome_ = ClientOutcome::Left;
     wantsDisconnect_ = true;
+}
+
+ClientState ClientSession::state() const {
+    if (finished()) return ClientState::Ended;
+    if (outcome_ != ClientOutcome::None) return ClientState::Ending;
+    return link_;
 }
 
 bool ClientSession::finished() const {

@@ -34,6 +34,11 @@ enum class ClientOutcome {
     Removed,       // "THE HOST REMOVED YOU FROM THE MATCH"
 };
 
+// Where a client's connection is. Ending: the match's end is known (the
+// host's end message, a won round), and the frames up to it are still to be
+// simulated; Ended: finished().
+enum class ClientState { Connecting, Greeting, Playing, Ending, Ended };
+
 class ClientSession {
 public:
     static constexpr uint32_t kConnectTimeoutMs = 3000;
@@ -65,7 +70,8 @@ public:
     // Pings, and the silences that end a match.
     void update(uint32_t now);
 
-    bool welcomed() const { return welcomed_; }
+    ClientState state() const;
+    bool welcomed() const { return link_ == ClientState::Playing; }
     const Welcome& welcome() const { return welcome_; }
     int slot() const { return welcome_.slot; }
 
@@ -125,8 +131,9 @@ private:
     uint32_t startTime_;
     uint32_t lastHeard_ = 0;
     uint32_t lastPing_ = 0;
-    bool connected_ = false;
-    bool welcomed_ = false;
+    // Connecting, Greeting or Playing: how far the link got. The state adds
+    // the match's end to it.
+    ClientState link_ = ClientState::Connecting;
     bool endKnown_ = false;
     bool wantsDisconnect_ = false;
     bool linkClosed_ = false;

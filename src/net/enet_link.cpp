@@ -112,7 +112,8 @@ bool EnetLink::connect(const std::string& text, uint16_t port) {
         return false;
     }
     // The only peer of a client is its host, number 0.
-    peer->data = reinterpret_cast<void*>(intptr_t(0));
+    // ENet keeps a pointer of user data per peer: it holds the number.
+    peer->data = reinterpret_cast<void*>(intptr_t(0));  // NOLINT(performance-no-int-to-ptr)
     enet_peer_timeout(peer, 0, kEnetTimeoutMinimumMs, kEnetTimeoutMaximumMs);
     return true;
 }
@@ -147,6 +148,8 @@ bool EnetLink::poll(LinkEvent& out) {
             case ENET_EVENT_TYPE_CONNECT:
                 // A listening host numbers its peers; a client's one peer is 0.
                 if (listening_ && event.peer->data == nullptr) {
+                    // The peer's number in its user data, as in connect.
+                    // NOLINTNEXTLINE(performance-no-int-to-ptr)
                     event.peer->data = reinterpret_cast<void*>(intptr_t(nextPeer_++));
                     enet_peer_timeout(event.peer, 0, kEnetTimeoutMinimumMs, kEnetTimeoutMaximumMs);
                 }

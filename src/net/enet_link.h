@@ -9,8 +9,9 @@
 
 #include "net/transport.h"
 
-typedef struct _ENetHost ENetHost;
-typedef struct _ENetPeer ENetPeer;
+// ENet's own names for its structures.
+typedef struct _ENetHost ENetHost;  // NOLINT(bugprone-reserved-identifier)
+typedef struct _ENetPeer ENetPeer;  // NOLINT(bugprone-reserved-identifier)
 
 namespace net {
 

@@ -69,7 +69,7 @@ void HostSession::makeRoomForPending(uint32_t now) {
     PeerId oldest = 0;
     uint32_t oldestAge = 0;
     for (const auto& [id, peer] : peers_) {
-        if (peer.slot >= 0) continue;
+        if (peer.joined()) continue;
         if (pending++ == 0 || now - peer.connectedAt > oldestAge) {
             oldest = id;
             oldestAge = now - peer.connectedAt;
@@ -84,7 +84,7 @@ void HostSession::removePeer(PeerId id, uint32_t now, bool keepPlace) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     const Peer& peer = it->second;
-    if (peer.slot >= 0) {
+    if (peer.joined()) {
         pendingEvents_.push_back(SlotEvent{SlotEventKind::Leave, uint8_t(peer.slot), peer.name});
         notices_.push_back(peer.name + " LEFT");
         departed_[peer.slot] = keepPlace ? Departed{peer.name, now, true} : Departed{};
@@ -106,7 +106,7 @@ void HostSession::received(PeerId id, const uint8_t* bytes, size_t size, uint32_
         return;
     }
     const Decoded d = decode(bytes, size);
-    if (d.status == DecodeStatus::OtherVersion && peer.slot < 0) {
+    if (d.status == DecodeStatus::OtherVersion && !peer.joined()) {
         refuse(id, RefuseReason::OtherVersion);
         return;
     }
@@ -121,11 +121,11 @@ void HostSession::received(PeerId id, const uint8_t* bytes, size_t size, uint32_
 
 void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t now) {
     if (const Hello* hello = std::get_if<Hello>(&message)) {
-        if (peer.slot >= 0) {
+        if (peer.joined()) {
             offend(id, peer);
             return;
         }
-        if (ended_) {
+        if (ending_) {
             refuse(id, RefuseReason::NotHosting);
             return;
         }
@@ -136,7 +136,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         send(id, Pong{ping->time}, false);
         return;
     }
-    if (peer.slot < 0) {
+    if (!peer.joined()) {
         offend(id, peer);
         return;
     }
@@ -169,11 +169,11 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     if (const EndAck* ack = std::get_if<EndAck>(&message)) {
-        if (!ended_ || !peer.sentEnd || ack->frames != end_.frames) {
+        if (peer.state != PeerState::Told || ack->frames != end_.frames) {
             offend(id, peer);
             return;
         }
-        peer.endAcked = true;
+        peer.state = PeerState::Acknowledged;
         return;
     }
     // Refusals, welcomes, frames, ends and pongs are the host's to send.
@@ -235,6 +235,7 @@ void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested, u
         refuse(id, RefuseReason::Full);
         return;
     }
+    peer.state = PeerState::Joined;
     peer.slot = slot;
     peer.name = distinctName(wanted);
     departed_[slot] = Departed{};
@@ -346,7 +347,7 @@ const FrameEntry& HostSession::decideFrame(uint32_t delta, const PlayerInput& ho
     slotInputs[kHostSlot] = hostInput;
     present[kHostSlot] = hostPlays_;
     for (auto& [id, peer] : peers_) {
-        if (peer.slot < 0) continue;
+        if (!peer.joined()) continue;
         slotInputs[peer.slot] = consumeInput(peer, f.frame);
         present[peer.slot] = true;
     }
@@ -376,9 +377,10 @@ void HostSession::sendFrames(PeerId id, Peer& peer, uint32_t now) {
         peer.nextFrameToSend = last;
         send(id, m);
     }
-    if (!ended_ || peer.endAcked || peer.nextFrameToSend < frameCount()) return;
-    if (!peer.sentEnd) {
-        peer.sentEnd = true;
+    if (!ending_ || peer.state == PeerState::Acknowledged || peer.nextFrameToSend < frameCount())
+        return;
+    if (peer.state == PeerState::Joined) {
+        peer.state = PeerState::Told;
         peer.lastEndSent = now;
         send(id, end_);
     } else if (now - peer.lastEndSent >= kEndResendMs) {
@@ -392,13 +394,13 @@ void HostSession::sendFrames(PeerId id, Peer& peer, uint32_t now) {
 void HostSession::flush(uint32_t now) {
     std::vector<PeerId> silent;
     for (auto& [id, peer] : peers_) {
-        const bool mute = peer.slot < 0 ? now - peer.connectedAt > kHelloLimitMs
-                                        : now - peer.lastHeard > kSilenceLimitMs;
+        const bool mute = !peer.joined() ? now - peer.connectedAt > kHelloLimitMs
+                                         : now - peer.lastHeard > kSilenceLimitMs;
         if (mute) {
             silent.push_back(id);
             continue;
         }
-        if (peer.slot >= 0) sendFrames(id, peer, now);
+        if (peer.joined()) sendFrames(id, peer, now);
     }
     // A player whose link fell silent may come back for their soldier.
     for (PeerId id : silent) {
@@ -408,14 +410,21 @@ void HostSession::flush(uint32_t now) {
 }
 
 void HostSession::endMatch(EndReason reason, uint32_t frames) {
-    ended_ = true;
+    ending_ = true;
     end_ = End{reason, frames};
 }
 
-bool HostSession::endSettled() const {
-    if (!ended_) return false;
+HostState HostSession::state() const {
+    if (!ending_) return HostState::Playing;
     for (const auto& [id, peer] : peers_)
-        if (peer.slot >= 0 && !peer.endAcked) return false;
+        if (peer.joined() && peer.state != PeerState::Acknowledged) return HostState::Ending;
+    return HostState::Ended;
+}
+
+bool HostSession::peerState(PeerId id, PeerState& state) const {
+    const auto it = peers_.find(id);
+    if (it == peers_.end()) return false;
+    state = it->second.state;
     return true;
 }
 
@@ -440,7 +449,7 @@ int64_t HostSession::takeOutOfSyncReport() {
 std::vector<HostSession::InputTiming> HostSession::inputTimings() const {
     std::vector<InputTiming> out;
     for (const auto& [id, peer] : peers_)
-        if (peer.slot >= 0)
+        if (peer.joined())
             out.push_back(InputTiming{peer.name, peer.inputsReceived, peer.inputsLate});
     return out;
 }
@@ -448,7 +457,7 @@ std::vector<HostSession::InputTiming> HostSession::inputTimings() const {
 int HostSession::humans() const {
     int n = hostPlays_ ? 1 : 0;
     for (const auto& [id, peer] : peers_)
-        if (peer.slot >= 0) ++n;
+        if (peer.joined()) ++n;
     return n;
 }
 

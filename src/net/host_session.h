@@ -36,6 +36,14 @@ struct RateBudget {
     bool take(float amount, uint32_t now);
 };
 
+// Where a hosted match is: frames are decided; the end is decided and a
+// joined peer has not acknowledged it yet; every joined peer acknowledged it
+// or is gone.
+enum class HostState { Playing, Ending, Ended };
+// Where one peer of the host is: connected, its hello not yet accepted; in a
+// slot, sent the frames; sent the end of the match; acknowledged it.
+enum class PeerState { Greeting, Joined, Told, Acknowledged };
+
 class HostSession {
 public:
     // Packets larger than this from a client are hostile: its own messages
@@ -90,7 +98,10 @@ public:
     std::vector<Player> players() const;
     // The match has ended and every joined peer has acknowledged the End or
     // is gone: the link may close without a peer missing the end.
-    bool endSettled() const;
+    bool endSettled() const { return state() == HostState::Ended; }
+    HostState state() const;
+    // The state of a connected peer; false for a peer the host does not know.
+    bool peerState(PeerId peer, PeerState& state) const;
 
     std::vector<Outgoing>& outbox() { return outbox_; }
     // Peers the transport must disconnect now (refused, dropped, hostile).
@@ -131,7 +142,8 @@ private:
         PlayerInput input;
     };
     struct Peer {
-        int slot = -1;  // -1 until its hello is accepted
+        PeerState state = PeerState::Greeting;
+        int slot = -1;  // set when its hello is accepted
         std::string name;
         uint32_t connectedAt = 0;
         uint32_t lastHeard = 0;
@@ -145,10 +157,9 @@ private:
         uint32_t nextSequence = 0;  // the first input not yet taken
         uint32_t inputsReceived = 0;
         uint32_t inputsLate = 0;
-        bool sentEnd = false;
-        bool endAcked = false;
         uint32_t lastEndSent = 0;
         bool reportedOutOfSync = false;
+        bool joined() const { return state != PeerState::Greeting; }
     };
 
     void handle(PeerId id, Peer& peer, const Message& message, uint32_t now);
@@ -190,8 +201,8 @@ private:
     std::vector<Chat> chats_;
     int64_t outOfSyncFrame_ = -1;
     uint32_t droppedPackets_ = 0;
-    bool ended_ = false;
     bool hostPlays_ = true;
+    bool ending_ = false;  // endMatch was called: the state is Ending or Ended
     End end_;
 };
 

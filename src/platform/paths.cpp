@@ -40,7 +40,7 @@ std::string findEntry(const fs::path& folder, const std::string& component) {
     std::string firstMatch;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        std::string name = it->path().filename().string();
         if (name == component) return name;
         if (firstMatch.empty() && equalNoCase(name, component)) firstMatch = name;
     }
@@ -107,7 +107,7 @@ static std::string resolveInUserFolder(const std::string& gamePath, bool& found)
 std::string resolvePath(const std::string& gamePath) {
     bool found = false;
     if (g_userFolder.empty() || isAbsolute(gamePath)) return resolveUnder("", gamePath, found);
-    const std::string mine = resolveInUserFolder(gamePath, found);
+    std::string mine = resolveInUserFolder(gamePath, found);
     if (found) return mine;
     const std::string shipped = resolveUnder("", gamePath, found);
     return found ? shipped : mine;
@@ -116,7 +116,7 @@ std::string resolvePath(const std::string& gamePath) {
 std::string resolveWritePath(const std::string& gamePath) {
     bool found = false;
     if (g_userFolder.empty() || isAbsolute(gamePath)) return resolvePath(gamePath);
-    const std::string mine = resolveInUserFolder(gamePath, found);
+    std::string mine = resolveInUserFolder(gamePath, found);
     ensureParentFolder(mine);
     return mine;
 }

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/random.h"
 #include "game/game.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"

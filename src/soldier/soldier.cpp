@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/options.h"
 #include "app/random.h"
@@ -17,6 +16,7 @@
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "weapons/impacts.h"
 #include "weapons/projectile.h"
@@ -379,7 +379,8 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
     const bool named = slot >= 0 && slot != s.game->viewSlot && !s.game->humanNames[slot].empty();
     if (g_showRank != 0 && s.team >= 0 && s.team <= 2) {
         const std::string text = named ? s.game->humanNames[slot] : s.rankLabel();
-        const float textX = s.x - float(text.size() * (kGlyphAdvance / 2));
+        const size_t halfAdvance = kGlyphAdvance / 2;  // whole pixels, as drawn
+        const float textX = s.x - float(text.size() * halfAdvance);
         s.game->teamFont(s.team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
     }
 

@@ -1,8 +1,8 @@
 #include "ui/button.h"
 
-#include "app/assets.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "ui/plate.h"
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"

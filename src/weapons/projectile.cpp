@@ -1,10 +1,10 @@
 #include "weapons/projectile.h"
 
-#include "app/assets.h"
 #include "app/globals.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
 

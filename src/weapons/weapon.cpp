@@ -1,12 +1,12 @@
 #include "weapons/weapon.h"
 #include "app/globals.h"
 
-#include "app/assets.h"
 #include "app/random.h"
 #include "base/exact_math.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
+#include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"

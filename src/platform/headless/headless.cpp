@@ -182,8 +182,8 @@ platform::SampleId createSample(const uint8_t* pcm, uint32_t bytes,
     if (bytesPerFrame <= 0 || format.samplesPerSecond <= 0) return -1;
     Sample sample;
     sample.alive = true;
-    sample.durationMs =
-        double(bytes / uint32_t(bytesPerFrame)) * 1000.0 / double(format.samplesPerSecond);
+    const uint32_t wholeFrames = bytes / uint32_t(bytesPerFrame);
+    sample.durationMs = double(wholeFrames) * 1000.0 / double(format.samplesPerSecond);
     s.samples.push_back(sample);
     return platform::SampleId(s.samples.size() - 1);
 }

@@ -1,12 +1,11 @@
-// The console's side of online play: HOST, CONNECT and the variables NAME,
-// HOSTLOCAL, HOSTSPEED, HOSTFRAMES and HOSTWAIT.
+// The console's side of online play: HOST and CONNECT.
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
+#include "app/online_match.h"
 #include "console/console.h"
-#include "net/online_match.h"
 
 namespace net {
 
@@ -39,16 +38,9 @@ bool handleConnect(std::vector<std::string>& words, Console*) {
 }  // namespace
 
 void registerNetCommands(Console* console) {
-    console->registerStringVariable("NAME", &g_playerName);
-    // The address JOIN offers first: the last one joined, kept in the options.
-    console->registerStringVariable("JOINADDRESS", &g_lastAddress);
-    console->registerIntVariable("HOSTLOCAL", &g_hostLocal);
-    console->registerIntVariable("HOSTSPEED", &g_hostSpeed);
-    console->registerIntVariable("HOSTFRAMES", &g_hostFrames);
-    console->registerIntVariable("HOSTWAIT", &g_hostWait);
-    console->registerCommand("HOST %s", handleHost);
-    console->registerCommand("HOST %s %d", handleHostPort);
-    console->registerCommand("CONNECT %s", handleConnect);
+    console->registerCommand("HOST %s", handleHost, "HOSTS AN ONLINE MATCH ON THAT MAP");
+    console->registerCommand("HOST %s %d", handleHostPort, "HOSTS IT ON THAT PORT");
+    console->registerCommand("CONNECT %s", handleConnect, "JOINS THE MATCH AT ADDRESS[:PORT]");
 }
 
 }  // namespace net

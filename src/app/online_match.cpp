@@ -1,4 +1,4 @@
-#include "net/online_match.h"
+#include "app/online_match.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,23 +18,17 @@
 
 namespace net {
 
-std::string g_playerName = kDefaultName;
-int32_t g_hostLocal = 0;
-int32_t g_hostSpeed = 100;
-int32_t g_hostFrames = 0;
-int32_t g_hostWait = 0;
-std::string g_lastAddress;
+std::string g_playerName = setting("NAME").startText;
+int32_t g_hostLocal = setting("HOSTLOCAL").start;
+int32_t g_hostSpeed = setting("HOSTSPEED").start;
+int32_t g_hostFrames = setting("HOSTFRAMES").start;
+int32_t g_hostWait = setting("HOSTWAIT").start;
+std::string g_lastAddress = setting("JOINADDRESS").startText;
+static_assert(sameSettingName(setting("NAME").startText, kDefaultName),
+              "a name of none is the protocol's default name");
 bool g_dedicated = false;
 
-void resetNetGlobals() {
-    g_playerName = kDefaultName;
-    g_hostLocal = 0;
-    g_hostSpeed = 100;
-    g_hostFrames = 0;
-    g_hostWait = 0;
-    g_lastAddress.clear();
-    g_dedicated = false;
-}
+void resetNetGlobals() { g_dedicated = false; }
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/assets.h"
+#include "media/assets.h"
 
 #include <cstring>
 

@@ -39,6 +39,7 @@ extern std::string g_lastAddress;  // the last address CONNECT was given
 // Set by a dedicated server: HOST then hosts with no player of its own and
 // draws nothing, and the match waits while no one is in.
 extern bool g_dedicated;
+// Brings back what the settings table does not: g_dedicated.
 void resetNetGlobals();
 
 // The host decides frames of 16 ms: at most this many in one pass, and no
@@ -128,7 +129,7 @@ private:
     bool done_ = false;
 };
 
-// Registers NAME, HOSTLOCAL, HOSTSPEED, HOST and CONNECT on the console.
+// Registers HOST and CONNECT on the console.
 void registerNetCommands(Console* console);
 
 }  // namespace net

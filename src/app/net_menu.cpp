@@ -1,12 +1,12 @@
-#include "net/net_menu.h"
+#include "app/net_menu.h"
 
 #include <cctype>
 
 #include "app/application.h"
+#include "app/online_match.h"
 #include "console/console.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
-#include "net/online_match.h"
 #include "ui/button.h"
 
 namespace net {
