@@ -12,7 +12,7 @@
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"

@@ -24,7 +24,7 @@
 #include "app/bot_match.h"
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "quiet_start.h"

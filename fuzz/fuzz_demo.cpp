@@ -8,7 +8,7 @@
 
 #include "app/assets.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/demo_file.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"

@@ -20,7 +20,7 @@
 
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "game/platform_index.h"

@@ -8,7 +8,7 @@
 
 #include "ai/bot.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "combat_support.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"

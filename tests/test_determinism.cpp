@@ -7,7 +7,7 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/random.h"
+#include "base/random.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"

@@ -8,7 +8,7 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/game.h"

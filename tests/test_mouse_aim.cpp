@@ -9,7 +9,7 @@
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/match_record.h"

@@ -15,7 +15,7 @@
 
 #include "app/application.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "game/platform.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "app/random.h"
 #include "base/exact_math.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/platform.h"

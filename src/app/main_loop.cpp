@@ -7,7 +7,7 @@
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/modern_look.h"

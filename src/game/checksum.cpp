@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 

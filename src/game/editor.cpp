@@ -6,7 +6,7 @@
 
 #include "app/assets.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
 #include "game/edit_history.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/edit_history.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"

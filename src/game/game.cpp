@@ -12,7 +12,7 @@
 #include "app/assets.h"
 #include "app/globals.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
 #include "game/checksum.h"

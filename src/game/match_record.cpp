@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/assets.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "platform/platform.h"

@@ -8,7 +8,7 @@
 #include "app/demo_session.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"

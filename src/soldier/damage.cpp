@@ -5,7 +5,7 @@
 
 #include "app/assets.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"

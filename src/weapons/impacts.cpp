@@ -4,7 +4,7 @@
 
 #include "app/assets.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/platform.h"

@@ -2,8 +2,8 @@
 #include "app/globals.h"
 
 #include "app/assets.h"
-#include "app/random.h"
 #include "base/exact_math.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
