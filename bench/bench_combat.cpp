@@ -83,7 +83,7 @@ void topUpProjectiles(Game& game) {
 
 void playFrame(Game& game) {
     headless::advanceClock(kFrameMs);
-    g_frameDelta = kFrameMs;
+    game.core.frameDelta = kFrameMs;
     game.frame();
 }
 

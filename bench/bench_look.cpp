@@ -22,6 +22,7 @@
 
 #include "app/application.h"
 #include "app/bot_match.h"
+#include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "base/random.h"

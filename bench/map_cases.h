@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "base/random.h"
 #include "game/game.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/assets.h"
+#include "app/console_settings.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
@@ -31,10 +32,10 @@ class BareGame : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        g_ai = 0;
-        g_ctf = 0;
         headless::setClock(10000);
         game = std::make_unique<Game>(0, false);
+        game->core.settings.values[kSettingAi] = 0;
+        game->core.settings.values[kSettingCtf] = 0;
         game->setMapSize(800, 600);
     }
     void TearDown() override {
@@ -50,21 +51,27 @@ protected:
         return s;
     }
     void frameAfter(uint32_t ms) {
-        advanceWorldClock(ms);  // the main loop's step of the match clock
-        g_frameDelta = ms;
+        advanceWorldClock(game.get(), ms);  // the main loop's step of the match clock
+        game->core.frameDelta = ms;
         game->frame();
     }
     std::unique_ptr<Game> game;
 };
 
-TEST(GameConstruction, StartsAsDescribedAndResetsTheFrameClock) {
+TEST(GameConstruction, StartsAsDescribedAndLeavesTheShellAlone) {
     freshProgram();
     headless::setClock(4321);
     g_frameDelta = 77;
     g_previousFrameTime = 1;
+    seedRandom(5);
+    const Random programRandom = g_random;
     Game g(1, true);
-    EXPECT_EQ(g_frameDelta, 0u);
-    EXPECT_EQ(g_previousFrameTime, 4321u);
+    EXPECT_EQ(g.frameDelta(), 0u);
+    EXPECT_EQ(g.now(), 4321u) << "the match clock starts at the platform clock";
+    EXPECT_EQ(g.matchSettings(), MatchSettings::defaults());
+    EXPECT_EQ(g_frameDelta, 77u) << "the shell's frame timing is the shell's";
+    EXPECT_EQ(g_previousFrameTime, 1u);
+    EXPECT_EQ(g_random, programRandom);
     EXPECT_EQ(g.lastSpawnTime, 4321u);
     EXPECT_TRUE(g.isEditing());
     EXPECT_TRUE(g.twoPlayer());
@@ -231,7 +238,7 @@ TEST_F(BareGame, FlagStaysWhereItsCarrierDiedInsideTheMap) {
 }
 
 TEST_F(BareGame, LooseFlagNearTheTopGoesHomeEvenWhileEditing) {
-    g_ctf = 1;
+    game->core.settings.values[kSettingCtf] = 1;
     game->onKeyDown(platform::VK_F12);
     game->flagHome = FloatPoint{400, 300};
     game->flagPos = FloatPoint{100, 5.9f};
@@ -240,7 +247,7 @@ TEST_F(BareGame, LooseFlagNearTheTopGoesHomeEvenWhileEditing) {
     game->flagPos = FloatPoint{100, 6};
     frameAfter(16);
     EXPECT_FLOAT_EQ(game->flagPos.x, 100);
-    g_ctf = 0;
+    game->core.settings.values[kSettingCtf] = 0;
     game->flagPos = FloatPoint{100, 1};
     frameAfter(16);
     EXPECT_FLOAT_EQ(game->flagPos.x, 100) << "without CTF the flag is left alone";
@@ -252,11 +259,11 @@ TEST_F(BareGame, GameKeys) {
     game->onKeyDown(platform::VK_F5);
     EXPECT_FALSE(game->showFps);
 
-    g_showRank = 5;
+    game->core.settings.values[kSettingShowRank] = 5;
     game->onKeyDown(platform::VK_TAB);
-    EXPECT_EQ(g_showRank, 0);
+    EXPECT_EQ(game->core.settings.values[kSettingShowRank], 0);
     game->onKeyDown(platform::VK_TAB);
-    EXPECT_EQ(g_showRank, 1);
+    EXPECT_EQ(game->core.settings.values[kSettingShowRank], 1);
 
     Soldier& s = addSoldier(400, 300);
     s.hasJetpack = true;
@@ -275,7 +282,7 @@ TEST_F(BareGame, GameKeys) {
     game->onKeyDown(platform::VK_F12);
     ASSERT_TRUE(game->isEditing());
     game->onKeyDown(platform::VK_TAB);
-    EXPECT_EQ(g_showRank, 1) << "TAB is a play key";
+    EXPECT_EQ(game->core.settings.values[kSettingShowRank], 1) << "TAB is a play key";
     game->onKeyDown(platform::VK_END);
     EXPECT_EQ(s.currentWeapon, 0) << "END is a play key";
 }
@@ -369,6 +376,37 @@ protected:
     void TearDown() override { freshProgram(); }
     Game* game = nullptr;
 };
+
+// A Game the program starts takes the console's settings and the program's
+// generator, and hands the generator back when it ends.
+TEST(GameStart, TheProgramPassesItsSettingsAndGeneratorIntoTheWorld) {
+    startHeadlessProgram();
+    g_ai = 0;
+    g_tracers = 0;
+    g_autoswitchAmmo = 1;
+    seedRandom(31);
+    const Random before = g_random;
+    g_frameDelta = 55;
+    theApp().console()->execute("EDIT 800 600");
+    Game* game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->matchSettings(), consoleSettings(*game));
+    EXPECT_EQ(game->setting(kSettingAi), 0);
+    EXPECT_EQ(game->setting(kSettingTracers), 0);
+    EXPECT_EQ(game->setting(kSettingAutoswitchAmmo), 1);
+    EXPECT_EQ(game->core.random, before);
+    EXPECT_EQ(g_frameDelta, 0u) << "building the Game is in no frame";
+    g_ai = 1;
+    runPass();
+    EXPECT_EQ(game->setting(kSettingAi), 1) << "a console change reaches the next frame";
+    game->random().next();
+    game->random().next();
+    const Random after = game->core.random;
+    ASSERT_NE(after, before);
+    theApp().endGame();
+    EXPECT_EQ(g_random, after) << "the program's generator goes on from the world's";
+    freshProgram();
+}
 
 TEST_F(GameInProgram, OnlyTheViewIsClearedAndShown) {
     Sprite* canvas = game->canvas();

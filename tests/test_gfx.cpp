@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/globals.h"
 #include "base/random.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"

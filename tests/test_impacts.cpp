@@ -30,9 +30,9 @@ class ImpactTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         game = makeGame(1600, 1200);
-        g_frameDelta = 10;
+        game->core.frameDelta = 10;
     }
 
     Projectile& spawnAt(float x, float y, const Sprite* sprite = nullptr) {
@@ -296,7 +296,7 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     grenade.y = 597;
     grenade.vx = grenade.vy = 0;
     for (uint32_t t = 10; t < 1790; t += 10) {
-        setWorldClock(kStart + t);
+        setWorldClock(game.get(), kStart + t);
         game->projectilePass();
         ASSERT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 1u);
     }
@@ -308,10 +308,10 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     Soldier& enemy = addSoldier(*game, grenade.x, 593, 2);
     enemy.health = 1;
     const int explosions = timesPlayed(kSoundExplode);
-    setWorldClock(kStart + 1790);
+    setWorldClock(game.get(), kStart + 1790);
     game->projectilePass();
     EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
-    setWorldClock(kStart + 1800);
+    setWorldClock(game.get(), kStart + 1800);
     game->projectilePass();
     EXPECT_EQ(timesPlayed(kSoundExplode), explosions + 1);
     EXPECT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 0u);
@@ -330,13 +330,13 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
     s.aimAngle[1] = 120;  // up into the empty map
     s.giveWeapon(kFlakCannon);
     s.selectWeapon(kFlakCannon);
-    g_frameDelta = 1;
+    game->core.frameDelta = 1;
     uint32_t earliest = UINT32_MAX, latest = 0;
     // Enough shots that the earliest and latest bursts come near both ends.
     for (int shot = 0; shot < 200; ++shot) {
         game->projectiles.clear();
         const uint32_t firedAt = kStart + uint32_t(shot) * 2000;
-        setWorldClock(firedAt);
+        setWorldClock(game.get(), firedAt);
         s.currentSlot().nextFireTime = 0;
         s.currentSlot().ammo = 1;
         s.fire();
@@ -344,7 +344,7 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
         const int bursts = timesPlayed(kSoundFlak);
         uint32_t t = 0;
         while (countWithSprite(*game, rocket) == 1 && t < 1100) {
-            setWorldClock(firedAt + ++t);
+            setWorldClock(game.get(), firedAt + ++t);
             game->projectilePass();
         }
         EXPECT_EQ(timesPlayed(kSoundFlak), bursts + 1);
@@ -362,9 +362,9 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
 TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
     for (int height : {1200, 8000}) {
         SCOPED_TRACE(height);
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         game = makeGame(800, height);
-        g_frameDelta = 10;
+        game->core.frameDelta = 10;
         Soldier& s = addSoldier(*game, 400, 100);
         s.hasJetpack = true;
         s.dropJetpack();
@@ -373,7 +373,7 @@ TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
         uint32_t t = 0;
         while (!game->projectiles.empty() && t < 7000) {
             t += 10;
-            setWorldClock(kStart + t);
+            setWorldClock(game.get(), kStart + t);
             game->projectilePass();
         }
         EXPECT_TRUE(game->projectiles.empty());
@@ -543,7 +543,7 @@ TEST_F(ItemPickupTest, OnlyPlayerOneMayKeepHisWeaponInHand) {
         Soldier& s = addSoldier(*game, 400, 300);
         if (std::string(c.who) == "player 1") game->player1 = &s;
         if (std::string(c.who) == "player 2") game->player2 = &s;
-        g_autoswitchPickup = c.autoswitch;
+        game->core.settings.values[kSettingAutoswitchPickup] = c.autoswitch;
         Projectile& p = item(kItemUzi);
         itemPickup(&p, &s, game.get());
         EXPECT_TRUE(s.slots[kUzi].owned);

@@ -27,9 +27,9 @@ class MatchRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         game = makeGame(1600, 1200);
-        g_frameDelta = 10;
+        game->core.frameDelta = 10;
     }
 
     ItemSpawner& addSpawner(float x, float y, int type, uint32_t lastTime) {
@@ -59,7 +59,7 @@ TEST_F(MatchRulesTest, SpawnerProducesItsItemStrictlyAfterItsPeriod) {
     EXPECT_TRUE(game->projectiles.empty());
     EXPECT_TRUE(spawner.active);
 
-    setWorldClock(kStart + 1);
+    setWorldClock(game.get(), kStart + 1);
     game->updateItemSpawners();
     ASSERT_EQ(game->projectiles.size(), 1u);
     EXPECT_FALSE(spawner.active);
@@ -81,7 +81,7 @@ TEST_F(MatchRulesTest, SpawnerProducesItsItemStrictlyAfterItsPeriod) {
     EXPECT_EQ(item.owner, nullptr);
 
     // An inactive spawner waits for its item to go.
-    setWorldClock(kStart + 50000);
+    setWorldClock(game.get(), kStart + 50000);
     game->updateItemSpawners();
     EXPECT_EQ(game->projectiles.size(), 1u);
 }
@@ -104,7 +104,7 @@ TEST_F(MatchRulesTest, ItemTakenIsReplacedAtTheFirstFrameAfterTwelveSeconds) {
     game->updateItemSpawners();
     ASSERT_EQ(game->projectiles.size(), 1u);
     const uint32_t takenAt = kStart + 500;
-    setWorldClock(takenAt);
+    setWorldClock(game.get(), takenAt);
     Soldier& s = addSoldier(*game, 400, 300);
     game->projectilePass();
     EXPECT_TRUE(s.hasArmour);
@@ -112,10 +112,10 @@ TEST_F(MatchRulesTest, ItemTakenIsReplacedAtTheFirstFrameAfterTwelveSeconds) {
     EXPECT_EQ(spawner.lastTime, takenAt);
     game->soldiers.clear();
 
-    setWorldClock(takenAt + 12000);
+    setWorldClock(game.get(), takenAt + 12000);
     game->updateItemSpawners();
     EXPECT_TRUE(game->projectiles.empty());
-    setWorldClock(takenAt + 12001);
+    setWorldClock(game.get(), takenAt + 12001);
     game->updateItemSpawners();
     EXPECT_EQ(game->projectiles.size(), 1u);
 }
@@ -170,7 +170,7 @@ TEST_F(MatchRulesTest, FlagIsDrawnFromTheStripOfItsFacingAtTheClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->canvas()->fill(kWhite);
-        setWorldClock(c.clock);
+        setWorldClock(game.get(), c.clock);
         game->flagCarrier = nullptr;
         game->flagPos = FloatPoint{600.5f, 300.5f};
         if (c.carried) {
@@ -292,7 +292,7 @@ TEST_F(MatchRulesTest, RoundEndMessageAndSoundByWhoWon) {
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
         startHeadlessProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         Game g(0, c.twoPlayer);
         g.setMapSize(800, 600);
         Soldier* winner = nullptr;
@@ -323,7 +323,7 @@ TEST_F(MatchRulesTest, RoundEndsOnlyOnce) {
     Soldier& first = addSoldier(*game, 100, 100, 1);
     Soldier& second = addSoldier(*game, 200, 100, 2);
     game->endRound(&first);
-    setWorldClock(kStart + 1000);
+    setWorldClock(game.get(), kStart + 1000);
     game->endRound(&second);
     EXPECT_EQ(game->roundWinner, &first);
     EXPECT_FALSE(second.roundWinner);

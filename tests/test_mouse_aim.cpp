@@ -86,8 +86,8 @@ protected:
     void SetUp() override {
         startHeadlessProgram();
         theApp().console()->execute("SET MOUSEAIM 1");
-        theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
         seedRandom(7);
+        theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
         for (int i = 0; i < 200 && !(theApp().game() && theApp().game()->player1); ++i) pass();
         game = theApp().game();
         ASSERT_TRUE(game && game->player1);

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "app/globals.h"
 #include "base/random.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/globals.h"
 #include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/console_settings.h"
 #include "app/controls_help.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
@@ -217,7 +218,7 @@ void Application::frame() {
         if (demos_.playing())
             demos_.playbackFrame();
         else if (!online)
-            game_->frame();
+            game_->frame(consoleSettings(*game_));
     } else if (display_) {
         if (mapListStale_) {
             mapListStale_ = false;
@@ -301,7 +302,12 @@ void Application::keyDown(uint32_t key, uint32_t modifiers) {
         return;
     }
     if (consoleClosed && key == kMarkKey) demos_.markLiveMatch(*game_);
-    if (consoleClosed) game_->onKeyDown(int32_t(key), modifiers);
+    if (!consoleClosed) return;
+    game_->onKeyDown(int32_t(key), modifiers);
+    // TAB flips the match's SHOWRANK; the console's follows, so that the next
+    // live frame runs with what the key set.
+    if (key == platform::VK_TAB && game_ && !game_->isEditing())
+        g_showRank = game_->setting(kSettingShowRank);
 }
 
 void Application::leftButtonDown() {
@@ -362,6 +368,7 @@ void Application::newMap(int width, int height) {
         return;
     }
     game_ = new Game(1, twoPlayersChosen());
+    startWorld(*game_);
     game_->setMapSize(width, height);
 }
 
@@ -389,10 +396,12 @@ bool loadInterrupted() {
 void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (game_) return;
     game_ = new Game(0, twoPlayers);
+    startWorld(*game_);
     game_->stopLoading = loadInterrupted;
     const MapLoadResult result = game_->loadMap(path);
     game_->stopLoading = nullptr;
     if (result == MapLoadResult::Loaded) {
+        takeMapSettings(*game_);
         game_->beginRecording();
         demos_.matchStarted(*game_);
         return;
@@ -418,6 +427,7 @@ void Application::endGame() {
     Game* ending = game_;
     game_ = nullptr;
     if (ending) {
+        endWorld(*ending);
         mapListStale_ = true;
         // The world as it stood after the last frame goes into the demo.
         demos_.matchEnding(*ending);

@@ -3,6 +3,7 @@
 #include "app/options.h"
 #include "net/online_match.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 
 // Every program global with its start value, written once: the definitions
 // and resetProgramGlobals are both made from this table, so a global cannot
@@ -11,7 +12,7 @@
 #define QF_PROGRAM_GLOBALS(X)           \
     X(uint32_t, g_frameDelta, 0)        \
     X(uint32_t, g_previousFrameTime, 0) \
-    X(uint32_t, g_matchClock, 0)        \
+    X(Random, g_random, Random{})       \
     X(bool, g_quit, false)              \
     X(int, g_colourDepthOption, 2)      \
     X(int32_t, g_ai, 1)                 \
@@ -26,6 +27,11 @@
 #define QF_DEFINE_GLOBAL(type, name, start) type name = start;
 QF_PROGRAM_GLOBALS(QF_DEFINE_GLOBAL)
 #undef QF_DEFINE_GLOBAL
+
+void restartFrameTiming() {
+    g_frameDelta = 0;
+    g_previousFrameTime = platform::clockMs();
+}
 
 void resetProgramGlobals() {
 #define QF_RESET_GLOBAL(type, name, start) name = start;

@@ -1,4 +1,5 @@
-// The one random generator of the program, and the shared numeric helpers.
+// The random generator, a value: copying one copies its whole future, and
+// two with equal state draw the same numbers. Also the shared numeric helpers.
 #pragma once
 
 #include <cmath>
@@ -6,18 +7,25 @@
 
 constexpr int kRandMax = 32767;
 
-// Next draw: an integer from 0 to 32767 inclusive, the range the game's
-// arithmetic assumes. Deterministic for a given seed.
-int gameRand();
-void seedRandom(uint32_t seed);
-// The generator's whole state, for match records and checksums: restoring a
-// state read earlier repeats the draws that followed it.
-uint64_t randomState();
-void setRandomState(uint64_t state);
+class Random {
+public:
+    // Next draw: an integer from 0 to 32767 inclusive, the range the game's
+    // arithmetic assumes. Deterministic for a given seed.
+    int next();
+    // low + (r / 32767) * (high - low), r the next draw; both bounds can come
+    // out. The difference is taken in single precision first.
+    float range(float low, float high);
+    void seed(uint32_t seed);
+    // The generator's whole state, for match records and checksums: a state
+    // read earlier and set again repeats the draws that followed it.
+    uint64_t state() const { return state_; }
+    void setState(uint64_t state) { state_ = state; }
+    bool operator==(const Random& o) const { return state_ == o.state_; }
+    bool operator!=(const Random& o) const { return !(*this == o); }
 
-// low + (r / 32767) * (high - low), r the next draw; both bounds can come out.
-// The difference is taken in single precision first.
-float randomRange(float low, float high);
+private:
+    uint64_t state_ = 1;
+};
 
 // Euclidean distance of two points, in single precision. Inline: the
 // segment casts ask it for every hit.

@@ -5,8 +5,6 @@
 #include <string>
 
 #include "app/assets.h"
-#include "app/globals.h"
-#include "base/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
 #include "game/edit_history.h"
@@ -83,7 +81,7 @@ void Game::onLeftButtonDown() {
         spawner.y = float(my);
         spawner.itemType = editorTool;
         spawner.period = kItemPeriodMs;
-        spawner.lastTime = matchNow();
+        spawner.lastTime = now();
         spawner.active = true;
         edits->addItemSpawner(spawner);
     } else if (editorTool == kSpawnPointTool) {

@@ -3,8 +3,6 @@
 #include <cstdint>
 
 #include "app/assets.h"
-#include "app/globals.h"
-#include "base/random.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "platform/platform.h"
@@ -31,19 +29,19 @@ int32_t saturatingAdd(int32_t a, int32_t b) {
 }
 
 // The flag strip: 0 RFlag (carried by a soldier facing left, and lying loose), 1 LFlag.
-void drawFlag(Sprite* canvas, int strip, FloatPoint pos) {
+void drawFlag(Sprite* canvas, int strip, FloatPoint pos, uint32_t now) {
     SpriteStrip* flag = assets::flagStrip[strip];
     if (canvas == nullptr || flag == nullptr) return;
     flag->draw(canvas, int(pos.x - kFlagPictureOffsetX), int(pos.y - kFlagPictureOffsetY), true,
-               matchNow());
+               now);
 }
 
 }  // namespace
 
-void Game::drawFlagAtRest() { drawFlag(mapCanvas, 0, flagPos); }
+void Game::drawFlagAtRest() { drawFlag(mapCanvas, 0, flagPos, now()); }
 
 void Game::updateItemSpawners() {
-    const uint32_t now = matchNow();
+    const uint32_t now = core.clock;
     for (ItemSpawner& spawner : itemSpawners) {
         if (!spawner.active || !(spawner.lastTime + uint32_t(spawner.period) < now)) continue;
         spawner.active = false;
@@ -63,14 +61,14 @@ void Game::updateItemSpawners() {
 void Game::updateFlag(bool draw) {
     Sprite* canvas = draw ? mapCanvas : nullptr;
     if (flagCarrier == nullptr) {
-        drawFlag(canvas, 0, flagPos);
+        drawFlag(canvas, 0, flagPos, now());
         return;
     }
     Soldier* carrier = flagCarrier;
     const bool facingLeft = carrier->facing == 0;
     flagPos.x = facingLeft ? carrier->x + kFlagCarryOffsetX : carrier->x - kFlagCarryOffsetX;
     flagPos.y = carrier->y - kFlagCarryOffsetY;
-    drawFlag(canvas, facingLeft ? 0 : 1, flagPos);
+    drawFlag(canvas, facingLeft ? 0 : 1, flagPos, now());
 
     if (!(distance(capturePoint.x, capturePoint.y, carrier->x, carrier->y) < kCaptureDistance))
         return;
@@ -121,7 +119,7 @@ void Game::endRound(Soldier* winner) {
             assets::sound[winner->team == player1->team ? kSoundWhoDaMan : kSoundLoser]);
     }
 
-    const uint32_t now = matchNow();
+    const uint32_t now = core.clock;
     roundWinner = winner;
     roundEndTime = now + kRoundEndDelayMs;
     winner->roundWinner = true;

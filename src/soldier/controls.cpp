@@ -78,7 +78,8 @@ bool actOnInput(Soldier* s, const PlayerInput& in, bool deferShot) {
     if (in.held(kButtonFire) && s) {
         if (deferShot) {
             Weapon* w = s->weapon();
-            if (s->currentSlot().ammo == 0 && w && !w->hasUnlimitedAmmo() && g_autoswitchAmmo != 0)
+            if (s->currentSlot().ammo == 0 && w && !w->hasUnlimitedAmmo() &&
+                s->game->setting(kSettingAutoswitchAmmo) != 0)
                 s->selectBestWeapon();
             shotDue = true;
         } else {
