@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "game/edit_history.h"
 #include "game/game.h"
 #include "game/le_bytes.h"

@@ -4,7 +4,6 @@
 // record; nothing here asks the keyboard about the players.
 #include <algorithm>
 
-#include "app/globals.h"
 #include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"

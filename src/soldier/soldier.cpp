@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/assets.h"
-#include "app/globals.h"
 #include "app/options.h"
 #include "base/exact_math.h"
 #include "console/console.h"
