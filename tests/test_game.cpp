@@ -408,6 +408,24 @@ TEST(GameStart, TheProgramPassesItsSettingsAndGeneratorIntoTheWorld) {
     freshProgram();
 }
 
+// TAB flips the match's SHOWRANK and the console's with it, so that the next
+// live frame, which runs on the console's settings, keeps what the key set.
+TEST(GameStart, TabFlipsTheRankInTheWorldAndTheConsole) {
+    startHeadlessProgram();
+    theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    Game* game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    runPass();
+    ASSERT_EQ(game->setting(kSettingShowRank), 1);
+    headless::queueKeyDown(platform::VK_TAB);
+    runPass();
+    EXPECT_EQ(game->setting(kSettingShowRank), 0);
+    EXPECT_EQ(g_showRank, 0);
+    runPass();
+    EXPECT_EQ(game->setting(kSettingShowRank), 0) << "the next frame kept it";
+    freshProgram();
+}
+
 TEST_F(GameInProgram, OnlyTheViewIsClearedAndShown) {
     Sprite* canvas = game->canvas();
     ASSERT_FALSE(canvas->empty());
