@@ -10,6 +10,7 @@
 #include "app/console_settings.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/world_sounds.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
@@ -532,6 +533,39 @@ TEST_F(GameInProgram, HolderMarksTheCapturePointWhileCtfIsOn) {
     g_ctf = 0;
     runPass();
     EXPECT_FALSE(holderDrawn()) << "without CTF";
+}
+
+// The world only asks for its sounds; the program plays them once, after the
+// frame, and a frame that is not taken (a demo passing over it) is never heard.
+TEST_F(GameInProgram, TheWorldAsksForSoundsAndTheProgramPlaysThemOnce) {
+    SoundEffect* pop = assets::sound[kSoundPop];
+    SoundEffect* jet = assets::sound[kSoundJetpack];
+    ASSERT_NE(pop, nullptr);
+    ASSERT_NE(jet, nullptr);
+    auto plays = [pop] {
+        int n = 0;
+        for (int i = 0; i < pop->voiceCount(); ++i) n += headless::voicePlays(pop->voice(i));
+        return n;
+    };
+    const int before = plays();
+    game->emitSound(kSoundPop);
+    game->emitSound(kSoundPop);
+    game->sounds.jetpack = true;
+    EXPECT_EQ(plays(), before) << "asking is not playing";
+    playWorldSounds(*game);
+    EXPECT_EQ(plays(), before) << "no frame has run: nothing to play";
+    game->sounds.fresh = true;
+    playWorldSounds(*game);
+    EXPECT_EQ(plays(), before + 2);
+    EXPECT_TRUE(headless::voiceLooping(jet->voice(0)));
+    playWorldSounds(*game);
+    EXPECT_EQ(plays(), before + 2) << "each frame's sounds play once";
+    EXPECT_TRUE(headless::isVoicePlaying(jet->voice(0))) << "no frame ran: the loop goes on";
+
+    game->emitSound(kSoundPop);
+    runPass();  // the frame starts afresh: the Pop asked for before it is dropped
+    EXPECT_EQ(plays(), before + 2);
+    EXPECT_FALSE(headless::isVoicePlaying(jet->voice(0))) << "no jetpack fired in the frame";
 }
 
 TEST_F(GameInProgram, JetpackSoundLoopsWhileAnySoldierFiresIt) {

@@ -17,7 +17,7 @@
 
 using combat_test::addSoldier;
 using combat_test::makeGame;
-using combat_test::timesPlayed;
+using combat_test::timesHeard;
 
 namespace {
 
@@ -197,12 +197,12 @@ TEST_F(MatchRulesTest, CaptureScoresOnlyWithinTenPixels) {
         game->flagHome = FloatPoint{50, 60};
         Soldier& s = carrierAt(dx);
         const bool scores = dx < 10;
-        const int before = timesPlayed(kSoundScore);
+        const int before = timesHeard(*game, kSoundScore);
         game->updateFlag();
         EXPECT_EQ(s.frags, scores ? 2 : 0);
         EXPECT_EQ(game->teamScores[1], scores ? 2 : 0);
         EXPECT_EQ(game->flagCarrier, scores ? nullptr : &s);
-        EXPECT_EQ(timesPlayed(kSoundScore), before + (scores ? 1 : 0));
+        EXPECT_EQ(timesHeard(*game, kSoundScore), before + (scores ? 1 : 0));
         if (scores) {
             EXPECT_FLOAT_EQ(game->flagPos.x, 50);
             EXPECT_FLOAT_EQ(game->flagPos.y, 60);
@@ -310,8 +310,8 @@ TEST_F(MatchRulesTest, RoundEndMessageAndSoundByWhoWon) {
         g.endRound(winner);
         EXPECT_EQ(g.messageText, c.message);
         EXPECT_EQ(g.messageEndTime, kStart + 5000);
-        EXPECT_EQ(timesPlayed(kSoundWhoDaMan) > 0, c.whoDaMan);
-        EXPECT_EQ(timesPlayed(kSoundLoser) > 0, c.loser);
+        EXPECT_EQ(timesHeard(g, kSoundWhoDaMan) > 0, c.whoDaMan);
+        EXPECT_EQ(timesHeard(g, kSoundLoser) > 0, c.loser);
         EXPECT_EQ(g.roundWinner, winner);
         EXPECT_TRUE(winner->roundWinner);
         EXPECT_EQ(g.roundEndTime, kStart + 4000);

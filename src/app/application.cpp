@@ -14,6 +14,7 @@
 #include "app/match_status.h"
 #include "app/options.h"
 #include "app/screenshots.h"
+#include "app/world_sounds.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -217,8 +218,10 @@ void Application::frame() {
         // The Game may end itself inside its frame; game_ is then none.
         if (demos_.playing())
             demos_.playbackFrame();
-        else if (!online)
+        else if (!online) {
             game_->frame(consoleSettings(*game_));
+            if (game_) playWorldSounds(*game_);
+        }
     } else if (display_) {
         if (mapListStale_) {
             mapListStale_ = false;
@@ -427,6 +430,7 @@ void Application::endGame() {
     Game* ending = game_;
     game_ = nullptr;
     if (ending) {
+        silenceWorld(*ending);
         endWorld(*ending);
         mapListStale_ = true;
         // The world as it stood after the last frame goes into the demo.

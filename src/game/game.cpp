@@ -98,7 +98,6 @@ Game::Game(int32_t edit, bool twoPlayers)
 }
 
 Game::~Game() {
-    SoundEffect::stop(assets::sound[kSoundJetpack]);
     clearPlatforms();
     // Re-arms the spawners of the items still lying on the map.
     for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
@@ -304,6 +303,9 @@ void Game::stepFrame(const FrameRecord& record, bool draw) {
 
 void Game::runFrame(const FrameRecord& record, bool draw) {
     const bool playing = editMode == 0;
+    // What the frame before wanted heard has been taken, or is dropped.
+    sounds.effects.clear();
+    sounds.fresh = true;
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (!playing) panView();
@@ -338,10 +340,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         removeSoldiers(*this, removals);
     }
 
-    if (anyJetpack)
-        SoundEffect::playLooping(assets::sound[kSoundJetpack]);
-    else
-        SoundEffect::stop(assets::sound[kSoundJetpack]);
+    sounds.jetpack = anyJetpack;
 
     if (setting(kSettingCtf) != 0) {
         if (!flagCarrier && flagPos.y < kFlagLostAboveY) flagPos = flagHome;

@@ -148,6 +148,19 @@ struct WorldCore {
     Random random;
 };
 
+// What the world wants heard, as the frame that made it left it: the effects
+// in the order they began, and whether any jetpack fired (its loop then
+// plays, otherwise it stops). The world only notes them; the program plays
+// them after the frame (or not: a frame stepped again, or one a demo passes
+// over while it seeks, stays silent).
+struct WorldSounds {
+    std::vector<uint8_t> effects;  // SoundId values
+    bool jetpack = false;
+    // A frame has run since the program last took them.
+    bool fresh = false;
+    void emit(int sound) { effects.push_back(uint8_t(sound)); }
+};
+
 // What loading a map file can end in. Stopped: `Game::stopLoading` asked to
 // stop half-way; the Game holds part of the map and is only fit to be
 // destroyed.
@@ -479,6 +492,9 @@ public:
     MatchSettings matchSettings() const;
     void applySettings(const MatchSettings& settings);
     WorldCore core;
+    // What the last frame wants heard; see WorldSounds.
+    WorldSounds sounds;
+    void emitSound(int sound) { sounds.emit(sound); }
 
     // Accessors the rest of the program uses.
     int32_t mapWidth() const { return mapWidth_; }

@@ -6,7 +6,6 @@
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "platform/platform.h"
-#include "sound/sound_effect.h"
 #include "weapons/impacts.h"
 
 namespace {
@@ -80,7 +79,7 @@ void Game::updateFlag(bool draw) {
             if (score >= fragLimit_) endRound(carrier);
         }
     }
-    SoundEffect::play(assets::sound[kSoundScore]);
+    emitSound(kSoundScore);
     flagPos = flagHome;
     flagCarrier = nullptr;
 }
@@ -113,10 +112,9 @@ void Game::endRound(Soldier* winner) {
         sound = kSoundLoser;
     }
     showMessage(message, kRoundMessageMs);
-    if (sound != kSoundCount) SoundEffect::play(assets::sound[sound]);
+    if (sound != kSoundCount) emitSound(sound);
     if (!twoPlayer_ && player1 != nullptr) {
-        SoundEffect::play(
-            assets::sound[winner->team == player1->team ? kSoundWhoDaMan : kSoundLoser]);
+        emitSound(winner->team == player1->team ? kSoundWhoDaMan : kSoundLoser);
     }
 
     const uint32_t now = core.clock;

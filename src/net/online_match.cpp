@@ -9,6 +9,7 @@
 #include "app/demo_session.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/world_sounds.h"
 #include "base/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
@@ -335,6 +336,7 @@ bool OnlineMatch::step(const FrameEntry& f, bool draw) {
     // at this frame leaves the Game (`over`) for its checksum.
     app.releaseGame();
     game->stepFrame(record, draw);
+    playWorldSounds(*game);
     app.adoptGame(game);
     return !game->over;
 }

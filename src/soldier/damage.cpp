@@ -7,7 +7,6 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
-#include "sound/sound_effect.h"
 #include "weapons/impacts.h"
 #include "weapons/projectile.h"
 
@@ -85,7 +84,7 @@ void hitHeadBand(Soldier& s, const Projectile& p) {
     if (s.hasHelmet) {
         bool breaks = s.helmetPoints == 0;
         if (!breaks) {
-            SoundEffect::play(assets::sound[kSoundChink]);
+            s.game->emitSound(kSoundChink);
             s.helmetPoints -= p.armourDamage;
             if (s.helmetPoints < 1) {
                 s.helmetPoints = 0;
@@ -138,7 +137,7 @@ bool hitHealth(Soldier& s, const Projectile& p) {
         s.health = 0;
         return true;
     }
-    SoundEffect::play(assets::sound[kSoundManHit]);
+    s.game->emitSound(kSoundManHit);
     splash(Burst{s.game, s.x, s.y - kChestOffset}, p, 3);
     return false;
 }
@@ -155,7 +154,7 @@ void burstByHit(Soldier& s) {
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
     chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
-    SoundEffect::play(assets::sound[kSoundDie]);
+    s.game->emitSound(kSoundDie);
 }
 
 }  // namespace
@@ -189,13 +188,13 @@ void Soldier::takeHit(const Projectile& p) {
 
 void Soldier::dieBeheaded() {
     dropJetpack();
-    SoundEffect::play(assets::sound[kSoundSplat]);
+    game->emitSound(kSoundSplat);
     dead = true;
     const Burst chest{game, x, y - kChestOffset};
     chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
-    SoundEffect::play(assets::sound[kSoundDie]);
+    game->emitSound(kSoundDie);
     game->noteDeath(*this, killer, killerCause);
     creditKill(*this, killer);
 }

@@ -7,7 +7,6 @@
 #include "game/platform.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
-#include "sound/sound_effect.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ void throwShrapnel(Game* game, const ShrapnelRecipe& r, float x, float y, Sprite
 // or the jetpack.
 void explode(Game* game, ExplosionKind kind, float x, float y, Soldier* owner, int32_t cause) {
     const ExplosionRecipe& r = kExplosions[kind];
-    SoundEffect::play(assets::sound[r.sound]);
+    game->emitSound(r.sound);
     throwShrapnel(game, r.sparks, x, y, &assets::spark, 1, owner, cause);
     throwShrapnel(game, r.smallFrags, x, y, assets::smallFrag, 3, owner, cause);
     for (int i = 0; i < r.smokeCount; ++i) {
@@ -179,7 +178,7 @@ void bulletRicochet(Projectile* bullet, Platform* platform, int side, Game* game
         game->spawnProjectile(cx, cy, vx, vy, 0, kRicochetSparkLifeMs, assets::spark);
     }
     if (game->random().next() % kRicochetChance == kRicochetValue) {
-        SoundEffect::play(assets::sound[kSoundRicochet]);
+        game->emitSound(kSoundRicochet);
     } else {
         bullet->expiryTime = 0;
     }
@@ -230,7 +229,7 @@ void headBlood(Projectile* head, Game* game) {
 void headPickup(Projectile* head, Soldier* soldier, Game* game) {
     if (soldier->hasHead || soldier->dead) return;
     if (!(game->now() > soldier->headLostTime + kHeadPickupDelayMs)) return;
-    SoundEffect::play(assets::sound[kSoundPop]);
+    game->emitSound(kSoundPop);
     head->expiryTime = 0;
     head->expiryCallbackEnabled = false;
     soldier->hasHead = true;
@@ -239,7 +238,7 @@ void headPickup(Projectile* head, Soldier* soldier, Game* game) {
 
 void itemPickup(Projectile* item, Soldier* soldier, Game* game) {
     item->expiryTime = 0;
-    SoundEffect::play(assets::sound[kSoundPowerup]);
+    game->emitSound(kSoundPowerup);
     const int32_t type = item->healthDamage;
     if (type < 0 || type >= kItemTypeCount) return;
 

@@ -7,7 +7,6 @@
 #include "gfx/sprite.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
-#include "sound/sound_effect.h"
 #include "weapons/impacts.h"
 
 const char* const kWeaponNames[6] = {"LUGER", "AK-47",      "SNIPER RIFLE", "GRENADE LAUNCHER",
@@ -79,7 +78,7 @@ void Weapon::fire(Soldier& s, WeaponSlot& slot) {
     if (!unlimitedAmmo) --slot.ammo;
     slot.nextFireTime =
         now + uint32_t(fireIntervalBase) + randomPart(game->random(), fireIntervalRandom);
-    SoundEffect::play(fireSound);
+    if (fireSound >= 0) game->emitSound(fireSound);
 
     const float x0 = s.facing == 0 ? s.left() - 1 : s.right() + 1;
     const float y0 = s.y - float(muzzleHeight);
@@ -189,7 +188,7 @@ void configure(Weapon& w, const WeaponRecipe& r, Display* display) {
     w.onExpire = r.onExpire;
     w.muzzleHeight = r.muzzleHeight;
     w.pellets = 1;
-    w.fireSound = assets::sound[r.sound];
+    w.fireSound = r.sound;
 }
 
 }  // namespace
