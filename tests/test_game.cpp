@@ -288,6 +288,46 @@ TEST_F(BareGame, GameKeys) {
     EXPECT_EQ(s.currentWeapon, 0) << "END is a play key";
 }
 
+// The Game reads the pointer, the keys and its start clock only through the
+// machine input it was given: the platform's by default, any other alike.
+namespace scripted {
+void cursor(int& x, int& y) {
+    x = 123;
+    y = 45;
+}
+bool onlyCtrl(uint32_t vk) { return vk == platform::VK_CONTROL; }
+}  // namespace scripted
+
+TEST(GameMachine, ThePointerKeysAndClockComeFromTheMachineInput) {
+    freshProgram();
+    headless::setClock(4321);
+    headless::setCursor(700, 500);
+    {
+        Game g(1, false);
+        EXPECT_EQ(g.now(), 4321u) << "the platform's clock by default";
+        EXPECT_EQ(g.machine().keyState, &platform::keyState);
+    }
+    MachineInput m;
+    m.cursorPosition = &scripted::cursor;
+    m.keyState = &scripted::onlyCtrl;
+    Game g(1, false);
+    g.setMapSize(800, 600);
+    g.setMachine(m);
+    g.onChar('F');
+    EXPECT_FLOAT_EQ(g.flagHome.x, 123);
+    EXPECT_FLOAT_EQ(g.flagHome.y, 45);
+    g.beginDrag(13, 27);
+    EXPECT_EQ(g.dragStart.x, 0) << "Ctrl held snaps the drag to the grid";
+    EXPECT_EQ(g.dragStart.y, 16);
+
+    g.setMachine(MachineInput{});
+    g.onChar('H');
+    EXPECT_FLOAT_EQ(g.capturePoint.x, 0) << "no pointer reads as 0,0";
+    g.beginDrag(13, 27);
+    EXPECT_EQ(g.dragStart.x, 13) << "no keys read as none held";
+    freshProgram();
+}
+
 TEST_F(BareGame, SpaceCentresTheViewOnThePointerWhileEditing) {
     game->setMapSize(1600, 1200);
     headless::setCursor(700, 500);

@@ -9,7 +9,6 @@
 #include "base/exact_math.h"
 #include "game/game.h"
 #include "game/platform.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 

@@ -202,6 +202,14 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
     buttons_.push_back(button);
 }
 
+MachineInput Application::machineInput() const {
+    MachineInput m;
+    m.clockMs = &platform::clockMs;
+    m.keyState = &platform::keyState;
+    m.cursorPosition = &platform::cursorPosition;
+    return m;
+}
+
 void Application::frame() {
     // An online match steps its Game itself, frame by exchanged frame.
     if (online_) {

@@ -148,6 +148,5 @@ void Game::cancelLeave() {
 // A held Esc repeats its key message: only a press after letting go counts
 // as the second Esc.
 void Game::watchEscape() {
-    if (leaveArmed && !escapeReleased && !platform::keyState(platform::VK_ESCAPE))
-        escapeReleased = true;
+    if (leaveArmed && !escapeReleased && !machine_.key(platform::VK_ESCAPE)) escapeReleased = true;
 }

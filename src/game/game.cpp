@@ -46,7 +46,9 @@ const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
 }  // namespace
 
 Game::Game(int32_t edit, bool twoPlayers)
-    : display_(theApp().display()), console_(theApp().console()) {
+    : display_(theApp().display()),
+      console_(theApp().console()),
+      machine_(theApp().machineInput()) {
     Display* display = display_;
     roundEndTime = 0;
     editorTool = -1;
@@ -91,7 +93,7 @@ Game::Game(int32_t edit, bool twoPlayers)
     messageEndTime = 0;
     // The match clock starts at the platform clock, so that a Game's timers
     // read as they always have; from here on it only moves with the frames.
-    core.clock = platform::clockMs();
+    core.clock = machine_.clock();
     core.frameDelta = 0;
     startClock = core.clock;
     lastSpawnTime = core.clock;
@@ -359,7 +361,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
             drawSelection();
         }
 
-        platform::cursorPosition(mouseX, mouseY);
+        machine_.cursor(mouseX, mouseY);
         drawView();
     }
 
@@ -415,7 +417,7 @@ void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
         case platform::VK_SPACE:
             if (!playing) {
                 int sx = 0, sy = 0;
-                platform::cursorPosition(sx, sy);
+                machine_.cursor(sx, sy);
                 const ViewRect v = usableView();
                 centreView(sx + v.left, sy + v.top);
             }
@@ -446,7 +448,7 @@ void Game::onChar(int32_t ch) {
         return;
     }
     int sx = 0, sy = 0;
-    platform::cursorPosition(sx, sy);
+    machine_.cursor(sx, sy);
     const ViewRect v = usableView();
     const FloatPoint pointer{float(sx + v.left), float(sy + v.top)};
     if (ch == 'F' || ch == 'f') {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/random.h"
+#include "game/machine_input.h"
 #include "game/match_record.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
@@ -207,6 +208,9 @@ public:
     // is made. Either is none in a world built without the start-up (tests).
     Display* display() const { return display_; }
     Console* console() const { return console_; }
+    // The keys, pointer and clock of this machine, also from the Application.
+    const MachineInput& machine() const { return machine_; }
+    void setMachine(const MachineInput& machine) { machine_ = machine; }
     // Console::report on the Game's console; nothing when there is none.
     void report(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
@@ -604,6 +608,7 @@ private:
     void playerEvent(uint8_t event);
     Display* display_ = nullptr;
     Console* console_ = nullptr;
+    MachineInput machine_;
     void rebuildPlatformIndex();
     PlatformIndex platformIndex_;
     // Derived from the platforms, laid when first asked for after a change.

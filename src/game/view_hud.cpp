@@ -182,7 +182,7 @@ void Game::drawOverlays() {
     if (!isEditing()) {
         if (g_killFeed != 0) drawKillFeed();
         const bool roundOver = roundWinner && g_roundScoreboard != 0;
-        if (roundOver || platform::keyState(platform::VK_F2)) drawScoreboard();
+        if (roundOver || machine_.key(platform::VK_F2)) drawScoreboard();
     }
 
     if (isEditing()) drawEditBar();

@@ -4,7 +4,6 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 
 // Moves the projectile one frame, stops it at the first platform or soldier
