@@ -1,6 +1,6 @@
 // The price of a world copy beside the frame it lets a peer step again: for
-// ARENA, LONG HAUL and a map of 20000 random platforms, a match of 10
-// soldiers is played for 10 s and then, side by side,
+// ARENA, LONG HAUL and a map of 20000 random platforms, a bot match of up to
+// 12 soldiers is played for 24 s and then, side by side,
 //   - Copy: saveWorld of that world;
 //   - Restore: restoreWorld of the copy into its Game;
 //   - Step: one 16 ms frame of the simulation (no drawing), from the copy.
@@ -29,7 +29,7 @@
 namespace {
 
 constexpr uint32_t kFrameMs = 16;
-constexpr int kWarmUpFrames = 625;
+constexpr int kWarmUpFrames = 1500;
 
 void startOnce() {
     static bool started = [] {
@@ -62,7 +62,7 @@ std::unique_ptr<Game> playedMatch(const std::string& map, benchmark::State& stat
     MatchStart start;
     start.mapBytes = bytes;
     start.settings = MatchSettings::defaults();
-    start.settings.values[kSettingMaxClients] = 10;
+    start.settings.values[kSettingMaxClients] = 12;
     start.settings.values[kSettingFragLimit] = 999;
     start.randomState = 77;
     start.startClock = 1000;
