@@ -31,7 +31,7 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "map_cases.h"

@@ -11,7 +11,7 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "media/assets.h"
@@ -83,7 +83,7 @@ void topUpProjectiles(Game& game) {
 
 void playFrame(Game& game) {
     headless::advanceClock(kFrameMs);
-    g_frameDelta = kFrameMs;
+    game.core.frameDelta = kFrameMs;
     game.frame();
 }
 

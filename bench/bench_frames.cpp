@@ -45,7 +45,7 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"

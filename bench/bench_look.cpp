@@ -22,9 +22,10 @@
 
 #include "app/application.h"
 #include "app/bot_match.h"
+#include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "quiet_start.h"

@@ -26,7 +26,7 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "map_cases.h"
@@ -175,7 +175,7 @@ void BM_LoadCase(benchmark::State& state, const std::vector<uint8_t>& image) {
             return;
         }
         headless::advanceClock(16);
-        g_frameDelta = 16;
+        game->core.frameDelta = 16;
         game->frame();
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -256,7 +256,7 @@ void BM_ProjectileCost(benchmark::State& state) {
     for (auto _ : state) {
         game.projectiles = start;
         headless::advanceClock(16);
-        g_frameDelta = 16;
+        game.core.frameDelta = 16;
         const auto t0 = std::chrono::steady_clock::now();
         for (Projectile& p : game.projectiles) benchmark::DoNotOptimize(p.update());
         const auto t1 = std::chrono::steady_clock::now();

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/demo_file.h"
 #include "game/game.h"
 #include "media/assets.h"

@@ -17,7 +17,7 @@
 #include "app/demo_session.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/demo_file.h"
 #include "platform/headless/headless.h"
 

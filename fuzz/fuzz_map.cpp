@@ -20,7 +20,7 @@
 
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
@@ -163,10 +163,8 @@ void checkSight(const Game& game) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     headless::setClock(0);
     headless::releaseAllKeys();
-    seedRandom(1);
-    g_ai = 1;
-    g_ctf = 0;
     Game game(0, false);
+    game.core.random.seed(1);
     const MapLoadResult result = game.loadMapFromMemory(data, size);
     if (result == MapLoadResult::Refused) {
         checkRefused(game);
@@ -182,7 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < kFrames; ++i) {
         if (i == kFrames - 1) game.onKeyDown(platform::VK_F12);
         headless::advanceClock(kFrameMs);
-        g_frameDelta = kFrameMs;
+        game.core.frameDelta = kFrameMs;
         game.frame();
     }
     return 0;

@@ -43,6 +43,12 @@ inline int timesPlayed(SoundId id) {
     return plays;
 }
 
+// How many times the world has asked for the effect since its last frame
+// began (the program plays them after the frame).
+inline int timesHeard(const Game& game, SoundId id) {
+    return int(std::count(game.sounds.effects.begin(), game.sounds.effects.end(), uint8_t(id)));
+}
+
 inline size_t countWithSprite(const Game& game, const Sprite* sprite) {
     return size_t(std::count_if(game.projectiles.begin(), game.projectiles.end(),
                                 [&](const Projectile& p) { return p.sprite == sprite; }));

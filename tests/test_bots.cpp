@@ -8,7 +8,7 @@
 
 #include "ai/bot.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "combat_support.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
@@ -30,7 +30,7 @@ protected:
         headless::setClock(kStart);
         game = makeGame(1600, 1200);
         floor = game->addPlatform(0, int(kFloorTop), 1600, int(kFloorTop) + 20, 1);
-        g_frameDelta = 0;  // nobody moves unless a test says so
+        game->core.frameDelta = 0;  // nobody moves unless a test says so
     }
 
     // A soldier standing on the floor, its next mode decision far off.
@@ -55,7 +55,7 @@ TEST_F(BotTest, FirstThinkDrawsModeAndDirection) {
     std::set<int> modes, directions;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         game->soldiers.clear();
-        seedRandom(seed);
+        game->core.random.seed(seed);
         Soldier& bot = addSoldier(*game, 400, kStandingY, 1);
         ASSERT_EQ(bot.botDecisionTime, 0u);
         ASSERT_EQ(bot.botMode, 1);
@@ -86,7 +86,7 @@ TEST_F(BotTest, HuntStandsFacesAndFires) {
         {"luger off target", kLuger, 60, false},
         {"grenade launcher off target", kGrenadeLauncher, 60, true},
     };
-    g_frameDelta = 10;
+    game->core.frameDelta = 10;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->soldiers.clear();
@@ -262,7 +262,7 @@ TEST_F(BotTest, PlatformEndMakesItJumpOrBurn) {
 
     bool jumped = false, burned = false;
     for (uint32_t seed = 1; seed <= 20; ++seed) {
-        seedRandom(seed);
+        game->core.random.seed(seed);
         game->soldiers.clear();
         Soldier& bot = standing(499, 1);
         bot.y = 600 - 8 + 1;
@@ -294,7 +294,7 @@ TEST_F(BotTest, JetBurnOutlastsItsTimeOverAPit) {
         {"over ground, time up", 400, kStart, false},
         {"over ground, time to go", 400, kStart + 1, true},
     };
-    g_frameDelta = 10;
+    game->core.frameDelta = 10;
     // The pit: the floor ends at 1200.
     game->clearPlatforms();
     game->addPlatform(0, int(kFloorTop), 1200, int(kFloorTop) + 20, 1);
@@ -312,7 +312,7 @@ TEST_F(BotTest, JetBurnOutlastsItsTimeOverAPit) {
 }
 
 TEST_F(BotTest, JetBurnOverAPitEndsWhenTheFuelRunsOut) {
-    g_frameDelta = 10;
+    game->core.frameDelta = 10;
     Soldier& bot = addSoldier(*game, 1500, 300, 1);
     game->clearPlatforms();
     bot.botDecisionTime = kStart + 100000;
@@ -351,7 +351,7 @@ TEST_F(BotTest, AimAtStepsTowardTheTargetAndTestsTheOldAimPoint) {
         {"just inside above", 600, 276.1f, true, false},
         {"far, the step overshoots", 2400, 297, true, true},
     };
-    g_frameDelta = 10;  // 0.008 x 16.67 x 10 = 1.33 degrees
+    game->core.frameDelta = 10;  // 0.008 x 16.67 x 10 = 1.33 degrees
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->soldiers.clear();
@@ -384,8 +384,8 @@ TEST_F(BotTest, AimTurnPerSecondDoesNotDependOnTheFrameRate) {
         Soldier& target = addSoldier(*game, 420, 10, 2);  // steeply above: aim up all along
         uint32_t elapsed = 0;
         for (size_t i = 0; elapsed < 400; ++i) {
-            g_frameDelta = c.cycle[i % c.cycle.size()];
-            elapsed += g_frameDelta;
+            game->core.frameDelta = c.cycle[i % c.cycle.size()];
+            elapsed += game->core.frameDelta;
             Bot::aimAt(self, target);
         }
         EXPECT_NEAR(self.aimAngle[1] - 60, 0.008f * 1000 / 60 * 400, 1e-3);

@@ -40,7 +40,7 @@ protected:
         game.reset();
         game = std::make_unique<Game>(0, twoPlayer);
         game->setMapSize(800, 600);
-        g_frameDelta = 10;
+        game->core.frameDelta = 10;
     }
 
     Soldier& addPlayer(int which, float x = 400, float y = 300) {
@@ -147,7 +147,7 @@ TEST_F(ControlsTest, EmptyWeaponSwitchesOnlyWithAutoswitchAmmo) {
         SCOPED_TRACE(testing::Message()
                      << "AUTOSWITCH_AMMO " << c.autoswitch << " uzi " << c.uziLoaded);
         makeGame(false);
-        g_autoswitchAmmo = c.autoswitch;
+        game->core.settings.values[kSettingAutoswitchAmmo] = c.autoswitch;
         Soldier& s = addPlayer(1);
         s.giveWeapon(kAk47);
         s.slots[kAk47].ammo = 0;
@@ -166,7 +166,7 @@ TEST_F(ControlsTest, EmptyWeaponSwitchesOnlyWithAutoswitchAmmo) {
 
 TEST_F(ControlsTest, TwoPlayersNeverSwitchAnEmptyWeapon) {
     makeGame(true);
-    g_autoswitchAmmo = 1;
+    game->core.settings.values[kSettingAutoswitchAmmo] = 1;
     Soldier& s = addPlayer(2);
     s.giveWeapon(kAk47);
     s.slots[kAk47].ammo = 0;
@@ -207,8 +207,8 @@ TEST_F(ControlsTest, HeldAimKeyTurnsTheSameAngleAtEveryFrameRate) {
             headless::holdKey(twoPlayer ? uint32_t('I') : uint32_t(VK_UP));
             uint32_t elapsed = 0;
             for (size_t i = 0; elapsed < 400; ++i) {
-                g_frameDelta = c.cycle[i % c.cycle.size()];
-                elapsed += g_frameDelta;
+                game->core.frameDelta = c.cycle[i % c.cycle.size()];
+                elapsed += game->core.frameDelta;
                 game->controlsStep();
             }
             headless::releaseAllKeys();
@@ -271,7 +271,7 @@ TEST(ControlsScenario, PlayerRunsAndJumpsAcrossAPlatform) {
     game->addPlatform(50, 400, 750, 430, 1);
     game->spawnPoints = {SpawnPoint{200, 380}};
     game->maxClients = 1;
-    g_ai = 0;
+    game->core.settings.values[kSettingAi] = 0;
 
     auto pass = [] {
         headless::advanceClock(10);

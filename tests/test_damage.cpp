@@ -20,10 +20,10 @@ class DamageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        setWorldClock(20000);
+        setWorldClock(game.get(), 20000);
         game = std::make_unique<Game>(0, false);
         game->setMapSize(800, 600);
-        g_frameDelta = 0;
+        game->core.frameDelta = 0;
     }
 
     // A soldier in the Game's list, as the spawn step makes them.
@@ -86,9 +86,9 @@ TEST_F(DamageTest, LugerWearsTheHelmetDownThenTakesTheHead) {
     EXPECT_EQ(game->projectiles.size(), before + 1);
 
     // Dies 5000 ms after the beheading, crediting the one who shot the head off.
-    setWorldClock(25000);
+    setWorldClock(game.get(), 25000);
     EXPECT_FALSE(s.update());
-    setWorldClock(25001);
+    setWorldClock(game.get(), 25001);
     EXPECT_TRUE(s.update());
     EXPECT_TRUE(s.dead);
     EXPECT_EQ(shooter.frags, 1);
@@ -300,10 +300,10 @@ TEST_F(DamageTest, FlagIsTakenWithinTwelvePixelsAndHangsWhereDropped) {
 
 TEST_F(DamageTest, UpdateTakesTheFlagOnlyWhenCtfIsOn) {
     Soldier& s = addSoldier(1, 620, 350);
-    g_ctf = 0;
+    game->core.settings.values[kSettingCtf] = 0;
     s.update();
     EXPECT_EQ(game->flagCarrier, nullptr);
-    g_ctf = 1;
+    game->core.settings.values[kSettingCtf] = 1;
     s.update();
     EXPECT_EQ(game->flagCarrier, &s);
 }

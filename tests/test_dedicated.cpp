@@ -226,9 +226,9 @@ TEST_F(SeatTest, APlayerBackWithinAMinuteGetsTheirSoldierBack) {
             game->respawnQueue.push_back(anna);
             game->soldiers.pop_back();
         }
-        g_matchClock = 100000;
+        game->core.clock = 100000;
         game->leaveSlot(1);
-        g_matchClock += c.away;
+        game->core.clock += c.away;
         game->joinSlot(1);
         const Soldier* back = nullptr;
         for (const Soldier& s : game->soldiers)

@@ -180,8 +180,12 @@ TEST_F(DemoTest, PlayDemoReplaysToTheSavedChecksumAndGivesTheSettingsBack) {
     EXPECT_TRUE(run("PLAYDEMO REPLAY").empty());
     ASSERT_NE(theApp().game(), nullptr);
     EXPECT_TRUE(theApp().game()->drivenByRecord);
-    EXPECT_EQ(g_ai, 1);  // the demo's settings while it plays
-    EXPECT_EQ(g_tracers, 1);
+    // The demo's settings while it plays, in its world; the console's are
+    // the player's own.
+    EXPECT_EQ(theApp().game()->setting(kSettingAi), 1);
+    EXPECT_EQ(theApp().game()->setting(kSettingTracers), 1);
+    EXPECT_EQ(g_ai, 0);
+    EXPECT_EQ(g_tracers, 0);
     // Keys do not reach a replayed world.
     headless::holdKey(platform::VK_LEFT);
     for (int i = 0; i < 1000 && theApp().game(); ++i) {

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
@@ -64,10 +65,10 @@ struct RunResult {
 
 RunResult playMatch(const std::string& map, uint32_t seed) {
     startHeadlessProgram();
+    seedRandom(seed);
     theApp().loadMap(map, false);
     // The round must not end within the run.
     theApp().console()->execute("SET FRAGLIMIT 999");
-    seedRandom(seed);
     RunResult r;
     for (int i = 0; i < kFrames && theApp().game(); ++i) {
         headless::advanceClock(kFrameMs);

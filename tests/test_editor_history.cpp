@@ -495,7 +495,7 @@ TEST_F(EditorHistory, WarningsAboutAMapThatWillNotPlay) {
             mouse(MessageKind::LeftDown, 150, 380);
         }
         theApp().console()->execute("SET MAXCLIENTS " + std::to_string(c.maxClients));
-        g_ctf = c.ctf;
+        game->core.settings.values[kSettingCtf] = c.ctf;
         game->capturePoint = FloatPoint{c.cx, c.cy};
         game->flagPos = game->flagHome = FloatPoint{120, 395};  // on the platform
         EXPECT_EQ(game->mapWarnings(), c.expected);
@@ -507,7 +507,7 @@ TEST_F(EditorHistory, WarningsAboutAMapThatWillNotPlay) {
         if (!line.empty()) {
             EXPECT_TRUE(messageShown(line));
         }
-        g_ctf = 0;
+        game->core.settings.values[kSettingCtf] = 0;
         TearDown();
     }
 }

@@ -250,7 +250,7 @@ TEST_F(EditorMap, WarningsAboutWhereThingsStand) {
         game->addPlatform(0, 700, 1000, 740, 1);
         game->spawnPoints.push_back(SpawnPoint{100, 680});
         game->maxClients = 6;
-        g_ctf = 1;
+        game->core.settings.values[kSettingCtf] = 1;
         game->capturePoint = FloatPoint{300, 690};
         game->flagHome = game->flagPos = FloatPoint{600, 690};
         c.setup(*game);
@@ -259,7 +259,7 @@ TEST_F(EditorMap, WarningsAboutWhereThingsStand) {
     // The flag's warnings only count where the flag plays a part.
     Game* game = theApp().game();
     game->flagHome = game->flagPos = FloatPoint{500, 720};
-    g_ctf = 0;
+    game->core.settings.values[kSettingCtf] = 0;
     EXPECT_TRUE(game->mapWarnings().empty());
 }
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/console_settings.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/world_sounds.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
@@ -31,10 +33,10 @@ class BareGame : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        g_ai = 0;
-        g_ctf = 0;
         headless::setClock(10000);
         game = std::make_unique<Game>(0, false);
+        game->core.settings.values[kSettingAi] = 0;
+        game->core.settings.values[kSettingCtf] = 0;
         game->setMapSize(800, 600);
     }
     void TearDown() override {
@@ -50,21 +52,27 @@ protected:
         return s;
     }
     void frameAfter(uint32_t ms) {
-        advanceWorldClock(ms);  // the main loop's step of the match clock
-        g_frameDelta = ms;
+        advanceWorldClock(game.get(), ms);  // the main loop's step of the match clock
+        game->core.frameDelta = ms;
         game->frame();
     }
     std::unique_ptr<Game> game;
 };
 
-TEST(GameConstruction, StartsAsDescribedAndResetsTheFrameClock) {
+TEST(GameConstruction, StartsAsDescribedAndLeavesTheShellAlone) {
     freshProgram();
     headless::setClock(4321);
     g_frameDelta = 77;
     g_previousFrameTime = 1;
+    seedRandom(5);
+    const Random programRandom = g_random;
     Game g(1, true);
-    EXPECT_EQ(g_frameDelta, 0u);
-    EXPECT_EQ(g_previousFrameTime, 4321u);
+    EXPECT_EQ(g.frameDelta(), 0u);
+    EXPECT_EQ(g.now(), 4321u) << "the match clock starts at the platform clock";
+    EXPECT_EQ(g.matchSettings(), MatchSettings::defaults());
+    EXPECT_EQ(g_frameDelta, 77u) << "the shell's frame timing is the shell's";
+    EXPECT_EQ(g_previousFrameTime, 1u);
+    EXPECT_EQ(g_random, programRandom);
     EXPECT_EQ(g.lastSpawnTime, 4321u);
     EXPECT_TRUE(g.isEditing());
     EXPECT_TRUE(g.twoPlayer());
@@ -231,7 +239,7 @@ TEST_F(BareGame, FlagStaysWhereItsCarrierDiedInsideTheMap) {
 }
 
 TEST_F(BareGame, LooseFlagNearTheTopGoesHomeEvenWhileEditing) {
-    g_ctf = 1;
+    game->core.settings.values[kSettingCtf] = 1;
     game->onKeyDown(platform::VK_F12);
     game->flagHome = FloatPoint{400, 300};
     game->flagPos = FloatPoint{100, 5.9f};
@@ -240,7 +248,7 @@ TEST_F(BareGame, LooseFlagNearTheTopGoesHomeEvenWhileEditing) {
     game->flagPos = FloatPoint{100, 6};
     frameAfter(16);
     EXPECT_FLOAT_EQ(game->flagPos.x, 100);
-    g_ctf = 0;
+    game->core.settings.values[kSettingCtf] = 0;
     game->flagPos = FloatPoint{100, 1};
     frameAfter(16);
     EXPECT_FLOAT_EQ(game->flagPos.x, 100) << "without CTF the flag is left alone";
@@ -252,11 +260,11 @@ TEST_F(BareGame, GameKeys) {
     game->onKeyDown(platform::VK_F5);
     EXPECT_FALSE(game->showFps);
 
-    g_showRank = 5;
+    game->core.settings.values[kSettingShowRank] = 5;
     game->onKeyDown(platform::VK_TAB);
-    EXPECT_EQ(g_showRank, 0);
+    EXPECT_EQ(game->core.settings.values[kSettingShowRank], 0);
     game->onKeyDown(platform::VK_TAB);
-    EXPECT_EQ(g_showRank, 1);
+    EXPECT_EQ(game->core.settings.values[kSettingShowRank], 1);
 
     Soldier& s = addSoldier(400, 300);
     s.hasJetpack = true;
@@ -275,9 +283,49 @@ TEST_F(BareGame, GameKeys) {
     game->onKeyDown(platform::VK_F12);
     ASSERT_TRUE(game->isEditing());
     game->onKeyDown(platform::VK_TAB);
-    EXPECT_EQ(g_showRank, 1) << "TAB is a play key";
+    EXPECT_EQ(game->core.settings.values[kSettingShowRank], 1) << "TAB is a play key";
     game->onKeyDown(platform::VK_END);
     EXPECT_EQ(s.currentWeapon, 0) << "END is a play key";
+}
+
+// The Game reads the pointer, the keys and its start clock only through the
+// machine input it was given: the platform's by default, any other alike.
+namespace scripted {
+void cursor(int& x, int& y) {
+    x = 123;
+    y = 45;
+}
+bool onlyCtrl(uint32_t vk) { return vk == platform::VK_CONTROL; }
+}  // namespace scripted
+
+TEST(GameMachine, ThePointerKeysAndClockComeFromTheMachineInput) {
+    freshProgram();
+    headless::setClock(4321);
+    headless::setCursor(700, 500);
+    {
+        Game g(1, false);
+        EXPECT_EQ(g.now(), 4321u) << "the platform's clock by default";
+        EXPECT_EQ(g.machine().keyState, &platform::keyState);
+    }
+    MachineInput m;
+    m.cursorPosition = &scripted::cursor;
+    m.keyState = &scripted::onlyCtrl;
+    Game g(1, false);
+    g.setMapSize(800, 600);
+    g.setMachine(m);
+    g.onChar('F');
+    EXPECT_FLOAT_EQ(g.flagHome.x, 123);
+    EXPECT_FLOAT_EQ(g.flagHome.y, 45);
+    g.beginDrag(13, 27);
+    EXPECT_EQ(g.dragStart.x, 0) << "Ctrl held snaps the drag to the grid";
+    EXPECT_EQ(g.dragStart.y, 16);
+
+    g.setMachine(MachineInput{});
+    g.onChar('H');
+    EXPECT_FLOAT_EQ(g.capturePoint.x, 0) << "no pointer reads as 0,0";
+    g.beginDrag(13, 27);
+    EXPECT_EQ(g.dragStart.x, 13) << "no keys read as none held";
+    freshProgram();
 }
 
 TEST_F(BareGame, SpaceCentresTheViewOnThePointerWhileEditing) {
@@ -369,6 +417,55 @@ protected:
     void TearDown() override { freshProgram(); }
     Game* game = nullptr;
 };
+
+// A Game the program starts takes the console's settings and the program's
+// generator, and hands the generator back when it ends.
+TEST(GameStart, TheProgramPassesItsSettingsAndGeneratorIntoTheWorld) {
+    startHeadlessProgram();
+    g_ai = 0;
+    g_tracers = 0;
+    g_autoswitchAmmo = 1;
+    seedRandom(31);
+    const Random before = g_random;
+    g_frameDelta = 55;
+    theApp().console()->execute("EDIT 800 600");
+    Game* game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->matchSettings(), consoleSettings(*game));
+    EXPECT_EQ(game->setting(kSettingAi), 0);
+    EXPECT_EQ(game->setting(kSettingTracers), 0);
+    EXPECT_EQ(game->setting(kSettingAutoswitchAmmo), 1);
+    EXPECT_EQ(game->core.random, before);
+    EXPECT_EQ(g_frameDelta, 0u) << "building the Game is in no frame";
+    g_ai = 1;
+    runPass();
+    EXPECT_EQ(game->setting(kSettingAi), 1) << "a console change reaches the next frame";
+    game->random().next();
+    game->random().next();
+    const Random after = game->core.random;
+    ASSERT_NE(after, before);
+    theApp().endGame();
+    EXPECT_EQ(g_random, after) << "the program's generator goes on from the world's";
+    freshProgram();
+}
+
+// TAB flips the match's SHOWRANK and the console's with it, so that the next
+// live frame, which runs on the console's settings, keeps what the key set.
+TEST(GameStart, TabFlipsTheRankInTheWorldAndTheConsole) {
+    startHeadlessProgram();
+    theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    Game* game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    runPass();
+    ASSERT_EQ(game->setting(kSettingShowRank), 1);
+    headless::queueKeyDown(platform::VK_TAB);
+    runPass();
+    EXPECT_EQ(game->setting(kSettingShowRank), 0);
+    EXPECT_EQ(g_showRank, 0);
+    runPass();
+    EXPECT_EQ(game->setting(kSettingShowRank), 0) << "the next frame kept it";
+    freshProgram();
+}
 
 TEST_F(GameInProgram, OnlyTheViewIsClearedAndShown) {
     Sprite* canvas = game->canvas();
@@ -476,6 +573,39 @@ TEST_F(GameInProgram, HolderMarksTheCapturePointWhileCtfIsOn) {
     g_ctf = 0;
     runPass();
     EXPECT_FALSE(holderDrawn()) << "without CTF";
+}
+
+// The world only asks for its sounds; the program plays them once, after the
+// frame, and a frame that is not taken (a demo passing over it) is never heard.
+TEST_F(GameInProgram, TheWorldAsksForSoundsAndTheProgramPlaysThemOnce) {
+    SoundEffect* pop = assets::sound[kSoundPop];
+    SoundEffect* jet = assets::sound[kSoundJetpack];
+    ASSERT_NE(pop, nullptr);
+    ASSERT_NE(jet, nullptr);
+    auto plays = [pop] {
+        int n = 0;
+        for (int i = 0; i < pop->voiceCount(); ++i) n += headless::voicePlays(pop->voice(i));
+        return n;
+    };
+    const int before = plays();
+    game->emitSound(kSoundPop);
+    game->emitSound(kSoundPop);
+    game->sounds.jetpack = true;
+    EXPECT_EQ(plays(), before) << "asking is not playing";
+    playWorldSounds(*game);
+    EXPECT_EQ(plays(), before) << "no frame has run: nothing to play";
+    game->sounds.fresh = true;
+    playWorldSounds(*game);
+    EXPECT_EQ(plays(), before + 2);
+    EXPECT_TRUE(headless::voiceLooping(jet->voice(0)));
+    playWorldSounds(*game);
+    EXPECT_EQ(plays(), before + 2) << "each frame's sounds play once";
+    EXPECT_TRUE(headless::isVoicePlaying(jet->voice(0))) << "no frame ran: the loop goes on";
+
+    game->emitSound(kSoundPop);
+    runPass();  // the frame starts afresh: the Pop asked for before it is dropped
+    EXPECT_EQ(plays(), before + 2);
+    EXPECT_FALSE(headless::isVoicePlaying(jet->voice(0))) << "no jetpack fired in the frame";
 }
 
 TEST_F(GameInProgram, JetpackSoundLoopsWhileAnySoldierFiresIt) {

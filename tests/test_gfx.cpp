@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/random.h"
+#include "app/globals.h"
+#include "base/random.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"

@@ -65,7 +65,7 @@ class HudTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        setWorldClock(50000);
+        setWorldClock(game.get(), 50000);
         display = theApp().display();
         ASSERT_NE(display, nullptr);
         ASSERT_TRUE(display->isReady());
@@ -225,7 +225,7 @@ TEST_F(HudTest, FragRowsShowTheFragsOutOfTheLimit) {
 
 TEST_F(HudTest, MessageIsCentredAndEndsOnTime) {
     game->showMessage("TEN  CHARS", 2000);
-    const uint32_t end = matchNow() + 2000;
+    const uint32_t end = game->now() + 2000;
     EXPECT_EQ(game->messageEndTime, end);
     auto region = [&](const std::function<void()>& draw) { return frame(draw, 340, 290, 120, 20); };
     const auto expected =
@@ -233,9 +233,9 @@ TEST_F(HudTest, MessageIsCentredAndEndsOnTime) {
     ASSERT_FALSE(blank(expected));
     EXPECT_EQ(region([&] { game->drawMessage(); }), expected);
 
-    setWorldClock(end - 1);
+    setWorldClock(game.get(), end - 1);
     EXPECT_EQ(region([&] { game->drawMessage(); }), expected);
-    setWorldClock(end);
+    setWorldClock(game.get(), end);
     EXPECT_TRUE(blank(region([&] { game->drawMessage(); })));
 
     // A new message replaces the old one at once; odd lengths truncate the half.
@@ -249,8 +249,8 @@ class SoldierDrawTest : public HudTest {
 protected:
     void SetUp() override {
         HudTest::SetUp();
-        g_frameDelta = 10;
-        g_showRank = 0;
+        game->core.frameDelta = 10;
+        game->core.settings.values[kSettingShowRank] = 0;
     }
 
     // Whether anything but white lies in the rectangle of the canvas after a draw.
@@ -271,7 +271,7 @@ protected:
         s.x = x;
         s.y = y;
         s.team = 1;
-        s.spawnTime = matchNow();
+        s.spawnTime = game->now();
         return s;
     }
 };
@@ -279,7 +279,7 @@ protected:
 TEST_F(SoldierDrawTest, RankLabelSitsCentredAboveTheHead) {
     Soldier& s = soldierAt(400, 300);  // top 292: the label's row is 270..278
     s.frags = 12;
-    g_showRank = 1;
+    game->core.settings.values[kSettingShowRank] = 1;
     Sprite* canvas = game->canvas();
     canvas->fill(kWhite);
     s.draw();
@@ -295,7 +295,7 @@ TEST_F(SoldierDrawTest, RankLabelSitsCentredAboveTheHead) {
         }
     EXPECT_GT(inked, 0);
 
-    g_showRank = 0;
+    game->core.settings.values[kSettingShowRank] = 0;
     EXPECT_FALSE(drawsIn(s, 330, 266, 140, 14));
 }
 
@@ -312,23 +312,23 @@ TEST_F(SoldierDrawTest, ArrowAndAimerMarkOnlyThePlayers) {
         return drawsIn(s, aimerX, aimerY, assets::aimer->width(), assets::aimer->height());
     };
 
-    g_arrow = 1;
+    game->core.settings.values[kSettingArrow] = 1;
     EXPECT_FALSE(arrowShown());
     EXPECT_FALSE(aimerShown());
 
     game->player1 = &s;
     EXPECT_TRUE(arrowShown());
     EXPECT_TRUE(aimerShown());
-    setWorldClock(s.spawnTime + 4999);
+    setWorldClock(game.get(), s.spawnTime + 4999);
     EXPECT_TRUE(arrowShown());
-    setWorldClock(s.spawnTime + 5000);
+    setWorldClock(game.get(), s.spawnTime + 5000);
     EXPECT_FALSE(arrowShown());
-    g_arrow = 2;
+    game->core.settings.values[kSettingArrow] = 2;
     EXPECT_TRUE(arrowShown());
-    g_arrow = 0;
+    game->core.settings.values[kSettingArrow] = 0;
     EXPECT_FALSE(arrowShown());
 
-    g_arrow = 2;
+    game->core.settings.values[kSettingArrow] = 2;
     game->player1 = nullptr;
     game->player2 = &s;
     EXPECT_FALSE(arrowShown());
@@ -338,7 +338,7 @@ TEST_F(SoldierDrawTest, ArrowAndAimerMarkOnlyThePlayers) {
 TEST_F(SoldierDrawTest, TheSniperRifleShowsALaserInsteadOfTheAimer) {
     Soldier& s = soldierAt(400, 300);
     game->player1 = &s;
-    g_arrow = 0;
+    game->core.settings.values[kSettingArrow] = 0;
     s.giveWeapon(kSniperRifle);
     s.selectWeapon(kSniperRifle);
     const int muzzleY = 300 - game->weapon(kSniperRifle)->muzzle();
@@ -355,7 +355,7 @@ TEST_F(SoldierDrawTest, BeheadedCountdownIsDrawnAboveTheBody) {
     Soldier& s = soldierAt(400, 300);
     s.hasHead = false;
     s.hasHelmet = false;
-    s.headLostTime = matchNow() - 1500;  // shows 3
+    s.headLostTime = game->now() - 1500;  // shows 3
     Sprite* canvas = game->canvas();
     canvas->fill(kWhite);
     s.draw();
@@ -365,7 +365,7 @@ TEST_F(SoldierDrawTest, BeheadedCountdownIsDrawnAboveTheBody) {
     for (int j = 276; j < 291; ++j)
         for (int i = 390; i < 410; ++i)
             ASSERT_EQ(canvas->getPixel(i, j), expected.getPixel(i, j)) << i << "," << j;
-    setWorldClock(s.headLostTime + 4001);
+    setWorldClock(game.get(), s.headLostTime + 4001);
     EXPECT_FALSE(drawsIn(s, 390, 276, 20, 15));
 }
 

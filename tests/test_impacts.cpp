@@ -18,7 +18,7 @@
 using combat_test::addSoldier;
 using combat_test::countWithSprite;
 using combat_test::makeGame;
-using combat_test::timesPlayed;
+using combat_test::timesHeard;
 
 namespace {
 
@@ -30,9 +30,9 @@ class ImpactTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         game = makeGame(1600, 1200);
-        g_frameDelta = 10;
+        game->core.frameDelta = 10;
     }
 
     Projectile& spawnAt(float x, float y, const Sprite* sprite = nullptr) {
@@ -85,13 +85,14 @@ TEST_F(ImpactTest, AboutOneBulletInThreeRicochets) {
     for (int i = 0; i < kTrials; ++i) {
         game->projectiles.clear();
         Projectile& bullet = spawnAt(150, 199);
-        const int before = timesPlayed(kSoundRicochet);
+        const int before = timesHeard(*game, kSoundRicochet);
         bulletRicochet(&bullet, platform, kSideTop, game.get());
         if (bullet.expiryTime != 0) {
             ++flewOn;
-            if (firstRicochetPlays < 0) firstRicochetPlays = timesPlayed(kSoundRicochet) - before;
+            if (firstRicochetPlays < 0)
+                firstRicochetPlays = timesHeard(*game, kSoundRicochet) - before;
         } else {
-            EXPECT_EQ(timesPlayed(kSoundRicochet), before);
+            EXPECT_EQ(timesHeard(*game, kSoundRicochet), before);
         }
     }
     EXPECT_NEAR(double(flewOn) / kTrials, 1.0 / 3, 0.03);
@@ -214,9 +215,9 @@ TEST_F(ImpactTest, ExplosionsFollowTheirRecipes) {
         game->projectiles.clear();
         game->spawnProjectile(700, 500, 0.1f, 0.1f, 0, 1000, nullptr, false, 0, nullptr, nullptr,
                               nullptr, 0, 0, 0, 0, false, nullptr, &owner);
-        const int soundsBefore = timesPlayed(c.sound);
+        const int soundsBefore = timesHeard(*game, c.sound);
         c.setOff(game.get(), &game->projectiles.front());
-        EXPECT_EQ(timesPlayed(c.sound), soundsBefore + 1);
+        EXPECT_EQ(timesHeard(*game, c.sound), soundsBefore + 1);
 
         int sparks = 0, frags = 0, smokes = 0, pictures = 0;
         for (size_t i = 1; i < game->projectiles.size(); ++i) {
@@ -296,7 +297,7 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     grenade.y = 597;
     grenade.vx = grenade.vy = 0;
     for (uint32_t t = 10; t < 1790; t += 10) {
-        setWorldClock(kStart + t);
+        setWorldClock(game.get(), kStart + t);
         game->projectilePass();
         ASSERT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 1u);
     }
@@ -307,13 +308,13 @@ TEST_F(ImpactTest, GrenadeLyingStillExplodesAt1800AndCreditsNobodyForTheThrower)
     thrower.x = grenade.x;
     Soldier& enemy = addSoldier(*game, grenade.x, 593, 2);
     enemy.health = 1;
-    const int explosions = timesPlayed(kSoundExplode);
-    setWorldClock(kStart + 1790);
+    const int explosions = timesHeard(*game, kSoundExplode);
+    setWorldClock(game.get(), kStart + 1790);
     game->projectilePass();
-    EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
-    setWorldClock(kStart + 1800);
+    EXPECT_EQ(timesHeard(*game, kSoundExplode), explosions);
+    setWorldClock(game.get(), kStart + 1800);
     game->projectilePass();
-    EXPECT_EQ(timesPlayed(kSoundExplode), explosions + 1);
+    EXPECT_EQ(timesHeard(*game, kSoundExplode), explosions + 1);
     EXPECT_EQ(countWithSprite(*game, game->weapon(kGrenadeLauncher)->projectileSprite), 0u);
     EXPECT_TRUE(thrower.dead);
     EXPECT_TRUE(enemy.dead);
@@ -330,24 +331,24 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
     s.aimAngle[1] = 120;  // up into the empty map
     s.giveWeapon(kFlakCannon);
     s.selectWeapon(kFlakCannon);
-    g_frameDelta = 1;
+    game->core.frameDelta = 1;
     uint32_t earliest = UINT32_MAX, latest = 0;
     // Enough shots that the earliest and latest bursts come near both ends.
     for (int shot = 0; shot < 200; ++shot) {
         game->projectiles.clear();
         const uint32_t firedAt = kStart + uint32_t(shot) * 2000;
-        setWorldClock(firedAt);
+        setWorldClock(game.get(), firedAt);
         s.currentSlot().nextFireTime = 0;
         s.currentSlot().ammo = 1;
         s.fire();
         const Sprite* rocket = game->weapon(kFlakCannon)->projectileSprite;
-        const int bursts = timesPlayed(kSoundFlak);
+        const int bursts = timesHeard(*game, kSoundFlak);
         uint32_t t = 0;
         while (countWithSprite(*game, rocket) == 1 && t < 1100) {
-            setWorldClock(firedAt + ++t);
+            setWorldClock(game.get(), firedAt + ++t);
             game->projectilePass();
         }
-        EXPECT_EQ(timesPlayed(kSoundFlak), bursts + 1);
+        EXPECT_EQ(timesHeard(*game, kSoundFlak), bursts + 1);
         earliest = std::min(earliest, t);
         latest = std::max(latest, t);
     }
@@ -362,22 +363,22 @@ TEST_F(ImpactTest, FlakRocketBurstsBetween450And999Ms) {
 TEST_F(ImpactTest, DroppedJetpackThatNeverLandsVanishesWithoutExploding) {
     for (int height : {1200, 8000}) {
         SCOPED_TRACE(height);
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         game = makeGame(800, height);
-        g_frameDelta = 10;
+        game->core.frameDelta = 10;
         Soldier& s = addSoldier(*game, 400, 100);
         s.hasJetpack = true;
         s.dropJetpack();
         ASSERT_EQ(game->projectiles.size(), 1u);
-        const int explosions = timesPlayed(kSoundExplode);
+        const int explosions = timesHeard(*game, kSoundExplode);
         uint32_t t = 0;
         while (!game->projectiles.empty() && t < 7000) {
             t += 10;
-            setWorldClock(kStart + t);
+            setWorldClock(game.get(), kStart + t);
             game->projectilePass();
         }
         EXPECT_TRUE(game->projectiles.empty());
-        EXPECT_EQ(timesPlayed(kSoundExplode), explosions);
+        EXPECT_EQ(timesHeard(*game, kSoundExplode), explosions);
         if (height == 8000) {
             EXPECT_EQ(t, 6500u);
         }
@@ -424,13 +425,13 @@ TEST_F(ImpactTest, HeadRestoresAHeadlessLivingSoldierAfter1500Ms) {
         game->spawnProjectile(400, 290, 0, 0, 0.0001f, 5000, assets::head, true, 0, nullptr,
                               headPickup, headBlood);
         Projectile& head = game->projectiles.back();
-        const int pops = timesPlayed(kSoundPop);
+        const int pops = timesHeard(*game, kSoundPop);
         headPickup(&head, &s, game.get());
         EXPECT_EQ(s.hasHead, c.hasHead || c.restored);
         EXPECT_EQ(s.killer, c.restored ? nullptr : &shooter);
         EXPECT_EQ(head.expiryTime == 0, c.restored);
         EXPECT_EQ(head.expiryCallbackEnabled, !c.restored);
-        EXPECT_EQ(timesPlayed(kSoundPop), pops + (c.restored ? 1 : 0));
+        EXPECT_EQ(timesHeard(*game, kSoundPop), pops + (c.restored ? 1 : 0));
     }
 }
 
@@ -502,10 +503,10 @@ TEST_F(ItemPickupTest, EachItemGivesItsEffectAndTellsPlayerOne) {
         s.jetFuel = 0;
         s.slots[kAk47].ammo = 3;
         Projectile& p = item(c.type);
-        const int powerups = timesPlayed(kSoundPowerup);
+        const int powerups = timesHeard(*game, kSoundPowerup);
         itemPickup(&p, &s, game.get());
         EXPECT_EQ(p.expiryTime, 0u);
-        EXPECT_EQ(timesPlayed(kSoundPowerup), powerups + 1);
+        EXPECT_EQ(timesHeard(*game, kSoundPowerup), powerups + 1);
         EXPECT_TRUE(c.given(s));
         EXPECT_EQ(game->messageText, c.message);
     }
@@ -543,7 +544,7 @@ TEST_F(ItemPickupTest, OnlyPlayerOneMayKeepHisWeaponInHand) {
         Soldier& s = addSoldier(*game, 400, 300);
         if (std::string(c.who) == "player 1") game->player1 = &s;
         if (std::string(c.who) == "player 2") game->player2 = &s;
-        g_autoswitchPickup = c.autoswitch;
+        game->core.settings.values[kSettingAutoswitchPickup] = c.autoswitch;
         Projectile& p = item(kItemUzi);
         itemPickup(&p, &s, game.get());
         EXPECT_TRUE(s.slots[kUzi].owned);

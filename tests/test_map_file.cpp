@@ -113,7 +113,7 @@ protected:
 TEST_F(MapFile, FreshMapIsTheSixtyEightByteImage) {
     Game g(1, false);
     g.setMapSize(800, 600);
-    g_ctf = 1;
+    g.core.settings.values[kSettingCtf] = 1;
     const std::string path = dir.path() + "/EMPTY.MAP";
     ASSERT_TRUE(g.saveMap(path));
     const std::vector<uint8_t> expected =
@@ -132,10 +132,10 @@ TEST_F(MapFile, MissingSettingsTakeTheirDefaultsIndependently) {
     const std::vector<uint8_t> full = Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(5).i32(30).b;
     const SettingsCase cases[] = {{56, 0, 2, 12}, {60, 1, 2, 12}, {64, 1, 5, 12}, {68, 1, 5, 30}};
     for (const SettingsCase& c : cases) {
-        g_ctf = 7;
         Game g(0, false);
+        g.core.settings.values[kSettingCtf] = 7;
         ASSERT_EQ(g.loadMapFromMemory(full.data(), c.size), MapLoadResult::Loaded) << c.size;
-        EXPECT_EQ(g_ctf, c.ctf) << c.size;
+        EXPECT_EQ(g.setting(kSettingCtf), c.ctf) << c.size;
         EXPECT_EQ(g.fragsPerCapture, c.fpc) << c.size;
         EXPECT_EQ(g.fragLimit(), c.fragLimit) << c.size;
         EXPECT_EQ(g.mapWidth(), 800);
@@ -202,7 +202,7 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
         g.maxClients = 6;
         g.fragsPerCapture = 3;
         g.fragLimit_ = 25;
-        g_ctf = 1;
+        g.core.settings.values[kSettingCtf] = 1;
         g.spawnPoints = {{100, 100}, {1500, 200}, {800, 1000}};
         g.itemSpawners.push_back(ItemSpawner{200, 300, kItemUzi, 12000, 777, false});
         g.itemSpawners.push_back(ItemSpawner{250, 300, 42, 9000, 0, true});
@@ -228,8 +228,8 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
         << "last time 777, not active";
     EXPECT_EQ(saved[firstSpawner + 24 + 20], 1);
 
-    g_ctf = 0;
     Game g(0, false);
+    g.core.settings.values[kSettingCtf] = 0;
     ASSERT_EQ(g.loadMap(path), MapLoadResult::Loaded) << g.loadError;
     EXPECT_EQ(g.mapWidth(), 1600);
     EXPECT_EQ(g.mapHeight(), 1200);
@@ -244,7 +244,7 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
     EXPECT_EQ(g.maxClients, 6);
     EXPECT_EQ(g.fragsPerCapture, 3);
     EXPECT_EQ(g.fragLimit(), 25);
-    EXPECT_EQ(g_ctf, 1);
+    EXPECT_EQ(g.setting(kSettingCtf), 1);
     ASSERT_EQ(g.spawnPoints.size(), 3u);
     EXPECT_FLOAT_EQ(g.spawnPoints[1].x, 1500);
     EXPECT_FLOAT_EQ(g.spawnPoints[2].y, 1000);
@@ -441,7 +441,6 @@ TEST_F(MapFile, AnyStoredViewIsTakenAsStored) {
 // P is a signed count: a negative one reads as no platforms, and the three
 // settings after it are read as usual.
 TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
-    g_ctf = 0;
     for (int32_t count : {-1, -24, std::numeric_limits<int32_t>::min()}) {
         const std::vector<uint8_t> withSettings =
             Bytes().header().u32(0).u32(0).i32(count).i32(1).i32(5).i32(30).b;
@@ -450,29 +449,29 @@ TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
                   MapLoadResult::Loaded)
             << count << ": " << g.loadError;
         EXPECT_TRUE(g.platforms.empty());
-        EXPECT_EQ(g_ctf, 1);
+        EXPECT_EQ(g.setting(kSettingCtf), 1);
         EXPECT_EQ(g.fragsPerCapture, 5);
         EXPECT_EQ(g.fragLimit(), 30);
 
-        g_ctf = 3;
         const std::vector<uint8_t> bare = Bytes().header().u32(0).u32(0).i32(count).b;
         Game h(0, false);
+        h.core.settings.values[kSettingCtf] = 3;
         ASSERT_EQ(h.loadMapFromMemory(bare.data(), bare.size()), MapLoadResult::Loaded) << count;
-        EXPECT_EQ(g_ctf, 0);
+        EXPECT_EQ(h.setting(kSettingCtf), 0);
         EXPECT_EQ(h.fragsPerCapture, 2);
         EXPECT_EQ(h.fragLimit(), 12);
     }
 }
 
 TEST_F(MapFile, DamagedFilesAreRefusedAndSayWhy) {
-    g_ctf = 3;
     for (const DamageCase& c : damageCases()) {
         Game g(0, false);
+        g.core.settings.values[kSettingCtf] = 3;
         EXPECT_EQ(g.loadMapFromMemory(c.bytes.data(), c.bytes.size()), MapLoadResult::Refused)
             << c.name;
         EXPECT_NE(g.loadError.find(c.why), std::string::npos) << c.name << ": " << g.loadError;
         expectUntouched(g);
-        EXPECT_EQ(g_ctf, 3) << c.name;
+        EXPECT_EQ(g.setting(kSettingCtf), 3) << c.name;
     }
 }
 

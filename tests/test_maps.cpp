@@ -113,7 +113,7 @@ TEST_F(ShippedMaps, EveryMapLoadsAndIsPlayable) {
         // A floor that spans the map: nobody walks off the bottom without cause.
         for (int x = 10; x <= game.mapWidth() - 10; x += 10)
             EXPECT_GE(dropBelow(game, float(x), 0), 0) << "no ground under x = " << x;
-        if (g_ctf != 0) {
+        if (game.setting(kSettingCtf) != 0) {
             // Standing on the ground under the flag takes it (within 12 pixels);
             // standing under the capture point scores (within 10).
             const float flagDrop = dropBelow(game, game.flagHome.x, game.flagHome.y);
@@ -161,7 +161,7 @@ TEST_F(ShippedMaps, TheSetCoversSizesItemsAndCaptureTheFlag) {
         small = small || (game.mapWidth() == 800 && game.mapHeight() == 600);
         large = large || (game.mapWidth() >= 3200 && game.mapHeight() >= 1200);
         tall = tall || game.mapHeight() > game.mapWidth();
-        if (g_ctf != 0) ++ctfMaps;
+        if (game.setting(kSettingCtf) != 0) ++ctfMaps;
         for (const ItemSpawner& i : game.itemSpawners) itemTypes.insert(i.itemType);
     }
     EXPECT_TRUE(small);

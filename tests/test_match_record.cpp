@@ -8,7 +8,7 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/game.h"
@@ -200,9 +200,9 @@ LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed, bool
                      bool mouseAim = false) {
     startHeadlessProgram();
     if (mouseAim) theApp().console()->execute("SET MOUSEAIM 1");
+    seedRandom(seed);
     theApp().loadMap(map, twoPlayers);
     theApp().console()->execute("SET FRAGLIMIT 999");
-    seedRandom(seed);
     const uint32_t arrows[] = {platform::VK_LEFT,   platform::VK_RIGHT, platform::VK_UP,
                                platform::VK_DOWN,   platform::VK_MENU,  platform::VK_SPACE,
                                platform::VK_CONTROL};
@@ -334,7 +334,7 @@ TEST(Checksum, SeesTheWorldAndTheGeneratorAndPrintsEightHexDigits) {
     EXPECT_NE(game.checksum(), withSoldier);
     game.soldiers.back().x -= 0.001f;
     EXPECT_EQ(game.checksum(), withSoldier);
-    gameRand();
+    game.random().next();
     EXPECT_NE(game.checksum(), withSoldier);
     const uint32_t beforeScore = game.checksum();
     game.teamScores[2] = 1;

@@ -17,7 +17,7 @@
 
 using combat_test::addSoldier;
 using combat_test::makeGame;
-using combat_test::timesPlayed;
+using combat_test::timesHeard;
 
 namespace {
 
@@ -27,9 +27,9 @@ class MatchRulesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         game = makeGame(1600, 1200);
-        g_frameDelta = 10;
+        game->core.frameDelta = 10;
     }
 
     ItemSpawner& addSpawner(float x, float y, int type, uint32_t lastTime) {
@@ -59,7 +59,7 @@ TEST_F(MatchRulesTest, SpawnerProducesItsItemStrictlyAfterItsPeriod) {
     EXPECT_TRUE(game->projectiles.empty());
     EXPECT_TRUE(spawner.active);
 
-    setWorldClock(kStart + 1);
+    setWorldClock(game.get(), kStart + 1);
     game->updateItemSpawners();
     ASSERT_EQ(game->projectiles.size(), 1u);
     EXPECT_FALSE(spawner.active);
@@ -81,7 +81,7 @@ TEST_F(MatchRulesTest, SpawnerProducesItsItemStrictlyAfterItsPeriod) {
     EXPECT_EQ(item.owner, nullptr);
 
     // An inactive spawner waits for its item to go.
-    setWorldClock(kStart + 50000);
+    setWorldClock(game.get(), kStart + 50000);
     game->updateItemSpawners();
     EXPECT_EQ(game->projectiles.size(), 1u);
 }
@@ -104,7 +104,7 @@ TEST_F(MatchRulesTest, ItemTakenIsReplacedAtTheFirstFrameAfterTwelveSeconds) {
     game->updateItemSpawners();
     ASSERT_EQ(game->projectiles.size(), 1u);
     const uint32_t takenAt = kStart + 500;
-    setWorldClock(takenAt);
+    setWorldClock(game.get(), takenAt);
     Soldier& s = addSoldier(*game, 400, 300);
     game->projectilePass();
     EXPECT_TRUE(s.hasArmour);
@@ -112,10 +112,10 @@ TEST_F(MatchRulesTest, ItemTakenIsReplacedAtTheFirstFrameAfterTwelveSeconds) {
     EXPECT_EQ(spawner.lastTime, takenAt);
     game->soldiers.clear();
 
-    setWorldClock(takenAt + 12000);
+    setWorldClock(game.get(), takenAt + 12000);
     game->updateItemSpawners();
     EXPECT_TRUE(game->projectiles.empty());
-    setWorldClock(takenAt + 12001);
+    setWorldClock(game.get(), takenAt + 12001);
     game->updateItemSpawners();
     EXPECT_EQ(game->projectiles.size(), 1u);
 }
@@ -170,7 +170,7 @@ TEST_F(MatchRulesTest, FlagIsDrawnFromTheStripOfItsFacingAtTheClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->canvas()->fill(kWhite);
-        setWorldClock(c.clock);
+        setWorldClock(game.get(), c.clock);
         game->flagCarrier = nullptr;
         game->flagPos = FloatPoint{600.5f, 300.5f};
         if (c.carried) {
@@ -197,12 +197,12 @@ TEST_F(MatchRulesTest, CaptureScoresOnlyWithinTenPixels) {
         game->flagHome = FloatPoint{50, 60};
         Soldier& s = carrierAt(dx);
         const bool scores = dx < 10;
-        const int before = timesPlayed(kSoundScore);
+        const int before = timesHeard(*game, kSoundScore);
         game->updateFlag();
         EXPECT_EQ(s.frags, scores ? 2 : 0);
         EXPECT_EQ(game->teamScores[1], scores ? 2 : 0);
         EXPECT_EQ(game->flagCarrier, scores ? nullptr : &s);
-        EXPECT_EQ(timesPlayed(kSoundScore), before + (scores ? 1 : 0));
+        EXPECT_EQ(timesHeard(*game, kSoundScore), before + (scores ? 1 : 0));
         if (scores) {
             EXPECT_FLOAT_EQ(game->flagPos.x, 50);
             EXPECT_FLOAT_EQ(game->flagPos.y, 60);
@@ -292,7 +292,7 @@ TEST_F(MatchRulesTest, RoundEndMessageAndSoundByWhoWon) {
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
         startHeadlessProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         Game g(0, c.twoPlayer);
         g.setMapSize(800, 600);
         Soldier* winner = nullptr;
@@ -310,8 +310,8 @@ TEST_F(MatchRulesTest, RoundEndMessageAndSoundByWhoWon) {
         g.endRound(winner);
         EXPECT_EQ(g.messageText, c.message);
         EXPECT_EQ(g.messageEndTime, kStart + 5000);
-        EXPECT_EQ(timesPlayed(kSoundWhoDaMan) > 0, c.whoDaMan);
-        EXPECT_EQ(timesPlayed(kSoundLoser) > 0, c.loser);
+        EXPECT_EQ(timesHeard(g, kSoundWhoDaMan) > 0, c.whoDaMan);
+        EXPECT_EQ(timesHeard(g, kSoundLoser) > 0, c.loser);
         EXPECT_EQ(g.roundWinner, winner);
         EXPECT_TRUE(winner->roundWinner);
         EXPECT_EQ(g.roundEndTime, kStart + 4000);
@@ -323,7 +323,7 @@ TEST_F(MatchRulesTest, RoundEndsOnlyOnce) {
     Soldier& first = addSoldier(*game, 100, 100, 1);
     Soldier& second = addSoldier(*game, 200, 100, 2);
     game->endRound(&first);
-    setWorldClock(kStart + 1000);
+    setWorldClock(game.get(), kStart + 1000);
     game->endRound(&second);
     EXPECT_EQ(game->roundWinner, &first);
     EXPECT_FALSE(second.roundWinner);

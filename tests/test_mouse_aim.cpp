@@ -9,7 +9,7 @@
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/match_record.h"
@@ -86,8 +86,8 @@ protected:
     void SetUp() override {
         startHeadlessProgram();
         theApp().console()->execute("SET MOUSEAIM 1");
-        theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
         seedRandom(7);
+        theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
         for (int i = 0; i < 200 && !(theApp().game() && theApp().game()->player1); ++i) pass();
         game = theApp().game();
         ASSERT_TRUE(game && game->player1);

@@ -53,12 +53,12 @@ protected:
         game->respawnQueue.push_back(*victim);
         game->forgetSoldier(&*victim);
         game->soldiers.erase(victim);
-        game->lastSpawnTime = matchNow() - 1400;
+        game->lastSpawnTime = game->now() - 1400;
         for (ItemSpawner& s : game->itemSpawners) {
             s.active = true;
-            s.lastTime = matchNow() - uint32_t(s.period) + 300;
+            s.lastTime = game->now() - uint32_t(s.period) + 300;
         }
-        game->spawnProjectile(400, 100, 0, 0, 0, matchNow() + 500, nullptr);
+        game->spawnProjectile(400, 100, 0, 0, 0, game->now() + 500, nullptr);
         game->showMessage("A MESSAGE", 800);
     }
 
@@ -69,7 +69,7 @@ TEST_F(PauseTest, NoTimerOfTheWorldRunsOutWhilePaused) {
     armEveryTimer();
     press('P');
     ASSERT_TRUE(game->paused);
-    const uint32_t clock = matchNow();
+    const uint32_t clock = game->now();
     const uint32_t checksum = game->checksum();
     const size_t projectiles = game->projectiles.size();
     const size_t queued = game->respawnQueue.size();
@@ -77,13 +77,13 @@ TEST_F(PauseTest, NoTimerOfTheWorldRunsOutWhilePaused) {
 
     passes(60 * 60);  // about a minute
     ASSERT_EQ(theApp().game(), game);
-    EXPECT_EQ(matchNow(), clock);
+    EXPECT_EQ(game->now(), clock);
     EXPECT_EQ(game->checksum(), checksum);
     EXPECT_EQ(game->projectiles.size(), projectiles);
     EXPECT_EQ(game->respawnQueue.size(), queued);
-    EXPECT_GT(game->messageEndTime, matchNow());
+    EXPECT_GT(game->messageEndTime, game->now());
     for (const ItemSpawner& s : game->itemSpawners)
-        EXPECT_LT(matchNow(), s.lastTime + uint32_t(s.period));
+        EXPECT_LT(game->now(), s.lastTime + uint32_t(s.period));
     EXPECT_EQ(game->messageText, message);
 
     // On again: the timers run from where they stood.
@@ -93,7 +93,7 @@ TEST_F(PauseTest, NoTimerOfTheWorldRunsOutWhilePaused) {
     ASSERT_EQ(theApp().game(), game);
     EXPECT_LT(game->respawnQueue.size(), queued);
     EXPECT_LT(game->projectiles.size(), projectiles + 1);
-    EXPECT_GE(matchNow(), game->messageEndTime);
+    EXPECT_GE(game->now(), game->messageEndTime);
     for (const ItemSpawner& s : game->itemSpawners) EXPECT_GE(s.lastTime, clock);  // they produced
 }
 

@@ -12,7 +12,8 @@
 #include <set>
 #include <string>
 
-#include "app/random.h"
+#include "app/globals.h"
+#include "base/random.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
 #include "platform/input_state.h"

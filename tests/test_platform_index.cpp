@@ -15,7 +15,7 @@
 
 #include "app/application.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
 #include "game/platform.h"
@@ -305,7 +305,7 @@ TEST_F(PlatformIndexTest, ProjectilesAndSoldiersMoveAsWithThePlainWalk) {
                 x = p->left + frand(-20, float(p->width) + 20);
                 y = p->top + frand(-20, float(p->height) + 20);
             }
-            g_frameDelta = uint32_t(irand(0, 40));
+            game->core.frameDelta = uint32_t(irand(0, 40));
             Projectile start;
             start.game = game.get();
             start.x = x;
@@ -352,7 +352,7 @@ TEST_F(PlatformIndexTest, StackedPlatformsAreMetInListOrder) {
     for (int i = 0; i < 500; ++i) game.addPlatform(0, 800, 1600, 801, 1);
     game.addPlatform(100, 790, 200, 820, 1);
     Sprite item(nullptr, 16, 16);
-    g_frameDelta = 16;
+    game.core.frameDelta = 16;
     for (float vy : {0.3f, 0.0f, -0.2f}) {
         Projectile start;
         start.game = &game;

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/random.h"
+#include "app/globals.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"

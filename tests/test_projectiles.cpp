@@ -42,10 +42,10 @@ class ProjectileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         g_expiries = g_soldierHits = g_platformHits = 0;
         game = makeGame(800, 600);
-        g_frameDelta = 10;  // after the Game, whose construction sets it to 0
+        game->core.frameDelta = 10;  // after the Game, whose construction sets it to 0
     }
 
     // A record as spawnProjectile leaves it.
@@ -135,11 +135,11 @@ TEST_F(ProjectileTest, ExpiryCallbackRunsOnceInTheUpdateThatEndsIt) {
     game->spawnProjectile(100, 100, 0, 0, 0, 50, nullptr, false, 0, nullptr, nullptr, countExpiry);
     game->spawnProjectile(200, 100, 0, 0, 0, 50, nullptr, false, 0, nullptr, nullptr, countExpiry);
     game->projectiles.back().expiryCallbackEnabled = false;
-    setWorldClock(kStart + 20);
+    setWorldClock(game.get(), kStart + 20);
     game->projectilePass();
     EXPECT_EQ(g_expiries, 0);
     EXPECT_EQ(game->projectiles.size(), 2u);
-    setWorldClock(kStart + 90);
+    setWorldClock(game.get(), kStart + 90);
     game->projectilePass();
     EXPECT_EQ(g_expiries, 1);
     EXPECT_TRUE(game->projectiles.empty());
@@ -208,7 +208,7 @@ TEST_F(ProjectileTest, PickupItemBouncesLosingAQuarterEachTime) {
 // A fast projectile does not tunnel through a thin platform.
 TEST_F(ProjectileTest, SweepStopsAtThePlatformOnTheWay) {
     game->addPlatform(100, 200, 300, 204, 1);
-    g_frameDelta = 100;
+    game->core.frameDelta = 100;
     Projectile& p = spawn(200, 150, 0, 1, 0, 10000, &bulletBox);
     EXPECT_FALSE(p.update());
     EXPECT_LT(p.y, 200);
@@ -220,7 +220,7 @@ TEST_F(ProjectileTest, SweepStopsAtThePlatformOnTheWay) {
 TEST_F(ProjectileTest, SweepCatchesSoldiersOnlyForSoldierHittingNonHeads) {
     assets::head = new Sprite(nullptr, 6, 6);  // released by the next fresh program
     addSoldier(*game, 400, 300);
-    g_frameDelta = 100;
+    game->core.frameDelta = 100;
     struct Case {
         const char* name;
         bool hitsSoldiers;
@@ -285,7 +285,7 @@ TEST_F(ProjectileTest, RemovalReArmsTheSpawnerOfAnItem) {
     spawner.active = false;
     game->spawnProjectile(400, 100, 0, 0, 0, 30, nullptr, false, 0, nullptr, nullptr, nullptr, 0, 0,
                           kItemUzi, 0, false, &spawner);
-    setWorldClock(kStart + 40);
+    setWorldClock(game.get(), kStart + 40);
     game->projectilePass();
     EXPECT_TRUE(game->projectiles.empty());
     EXPECT_TRUE(spawner.active);
@@ -342,7 +342,7 @@ TEST_F(ProjectileDrawTest, SpriteIsCentredOnThePosition) {
 
 // The frame's pass draws what goes on, where it moved to, and not what ended.
 TEST_F(ProjectileDrawTest, PassDrawsTheSurvivorsOnly) {
-    g_frameDelta = 10;
+    game->core.frameDelta = 10;
     game->spawnProjectile(100, 50, 1, 0, 0, 1000, blue.get());
     game->spawnProjectile(300, 50, 0, 0, 0, 0, blue.get());  // ends in this pass
     game->projectilePass();
@@ -364,7 +364,7 @@ TEST_F(ProjectileDrawTest, TracerDotsFollowTheSettingAndTheTrailLength) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "TRACERS " << c.tracers << " length " << c.trailLength);
         game->canvas()->fill(kWhite);
-        g_tracers = c.tracers;
+        game->core.settings.values[kSettingTracers] = c.tracers;
         game->spawnProjectile(100.5f, 200, 1, 0, 0, 1000, nullptr, true, 0, nullptr, nullptr,
                               nullptr, c.trailLength, 3.5f);
         game->projectiles.back().draw();

@@ -49,14 +49,14 @@ std::vector<uint8_t> readBytes(const std::string& path) {
 }
 
 TEST(RegressionDemos, EachReplaysToItsChecksumAndTogetherTheyCoverTheGame) {
-    startHeadlessProgram();  // the sounds, whose plays show what happened
+    startHeadlessProgram();  // the program, whose pictures and sounds the worlds name
     const std::vector<Listed> list = readList();
     ASSERT_GE(list.size(), shippedMapNames().size() + 1);
 
     const SoundId watched[] = {kSound9mm,    kSoundARifle,  kSoundSRifle, kSoundGrenade, kSoundUzi,
                                kSoundRocket, kSoundJetpack, kSoundDie,    kSoundScore};
-    int before[kSoundCount] = {};
-    for (SoundId id : watched) before[id] = combat_test::timesPlayed(id);
+    // What the demos' worlds asked to be heard, frame by frame.
+    int heard[kSoundCount] = {};
 
     std::vector<std::vector<uint8_t>> maps;
     for (const Listed& l : list) {
@@ -78,6 +78,9 @@ TEST(RegressionDemos, EachReplaysToItsChecksumAndTogetherTheyCoverTheGame) {
         while (!game->over && reader.next(f)) {
             game->stepFrame(f, false);
             ++stepped;
+            for (uint8_t effect : game->sounds.effects)
+                if (effect < kSoundCount) ++heard[effect];
+            if (game->sounds.jetpack) ++heard[kSoundJetpack];
         }
         EXPECT_EQ(stepped, l.frames) << "the round ended at another frame";
         EXPECT_EQ(checksumText(game->checksum()), l.checksum)
@@ -91,8 +94,7 @@ TEST(RegressionDemos, EachReplaysToItsChecksumAndTogetherTheyCoverTheGame) {
         EXPECT_TRUE(found) << name << " has no demo of its current map";
     }
     for (SoundId id : watched)
-        EXPECT_GT(combat_test::timesPlayed(id), before[id])
-            << "no demo plays " << assets::kSoundNames[id];
+        EXPECT_GT(heard[id], 0) << "no demo plays " << assets::kSoundNames[id];
 }
 
 }  // namespace

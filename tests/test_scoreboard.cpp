@@ -13,7 +13,7 @@
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -35,7 +35,7 @@ protected:
         ASSERT_NE(display, nullptr);
         game = std::make_unique<Game>(0, false);
         game->setMapSize(800, 600);
-        g_frameDelta = 0;
+        game->core.frameDelta = 0;
     }
 
     // The soldier stands where the projectile that goes off with `burst` is,
@@ -59,9 +59,9 @@ protected:
 
     // The match clock, which the world's and the HUD's timers read, moves as
     // a pass of the main loop moves it.
-    static void advance(uint32_t ms) {
+    void advance(uint32_t ms) {
         headless::advanceClock(ms);
-        g_matchClock += ms;
+        game->core.clock += ms;
     }
 
     Soldier& addSoldier(int team, int number, bool player1 = false) {
@@ -95,10 +95,10 @@ protected:
     void fly(uint32_t ms) {
         for (uint32_t t = 0; t < ms; t += 16) {
             advance(16);
-            g_frameDelta = 16;
+            game->core.frameDelta = 16;
             game->projectilePass(false);
         }
-        g_frameDelta = 0;
+        game->core.frameDelta = 0;
     }
 
     std::vector<uint32_t> frame(const std::function<void()>& draw, int x, int y, int w, int h) {
@@ -302,7 +302,7 @@ TEST_F(ScoreboardTest, ABeheadingIsPutDownToTheShotThatTookTheHead) {
     shooter.giveWeapon(kUzi);
     shooter.selectWeapon(kUzi);
     advance(5001);
-    g_frameDelta = 0;
+    game->core.frameDelta = 0;
     victim.update();
     ASSERT_TRUE(victim.dead);
     ASSERT_EQ(game->killFeed.size(), 1u);
@@ -458,10 +458,10 @@ TEST(ScoreboardWorld, HoldingF2ChangesNothingInTheWorld) {
     };
     auto play = [](bool holdF2) {
         startHeadlessProgram();
+        seedRandom(99);
         theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
         theApp().console()->execute("SET MAXCLIENTS 8");
         theApp().console()->execute("SET FRAGLIMIT 999");
-        seedRandom(99);
         if (holdF2) headless::holdKey(platform::VK_F2);
         for (int i = 0; i < 3000 && theApp().game(); ++i) {
             headless::advanceClock(16);
@@ -475,7 +475,7 @@ TEST(ScoreboardWorld, HoldingF2ChangesNothingInTheWorld) {
             r.scores = game->teamScores[1] + game->teamScores[2];
             r.feed = game->killFeed.size();
         }
-        r.nextRandom = gameRand();
+        r.nextRandom = game ? Random(game->core.random).next() : gameRand();
         shutdownProgram();
         return r;
     };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/console_settings.h"
 #include "app/globals.h"
 #include "app/options.h"
 #include "app/shell_settings.h"
@@ -201,7 +202,7 @@ TEST_F(SettingsTest, TheMatchsSettingsAreTheTablesMatchRows) {
     ASSERT_EQ(rows.size(), size_t(kSettingCount));
     for (size_t i = 0; i < rows.size(); ++i)
         ASSERT_EQ(run("SET " + rows[i] + " " + std::to_string(20 + i)), Lines{"DONE."});
-    const MatchSettings s = currentSettings(*theApp().game());
+    const MatchSettings s = consoleSettings(*theApp().game());
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(s.values[i], int32_t(20 + i)) << rows[i];
     for (const SettingSpec& spec : kSettings)
         EXPECT_EQ(spec.has(kSettingOfMatch), spec.has(kSettingHostsOnline)) << spec.name;
@@ -272,3 +273,16 @@ TEST(SettingsRegistry, HelpOnAFreshConsoleSaysWhatItDoesNotKnow) {
 }
 
 }  // namespace
+
+// A match that nothing has set yet runs with the table's start values.
+TEST(SettingsTable, AMatchStartsWithTheTablesStartValues) {
+    const MatchSettings start = MatchSettings::defaults();
+    size_t i = 0;
+    for (const SettingSpec& spec : kSettings) {
+        if (!spec.has(kSettingOfMatch)) continue;
+        ASSERT_LT(i, size_t(kSettingCount));
+        EXPECT_EQ(start.values[i], spec.start) << spec.name;
+        ++i;
+    }
+    EXPECT_EQ(i, size_t(kSettingCount));
+}

@@ -14,7 +14,7 @@
 #include "app/application.h"
 #include "app/bot_match.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "combat_support.h"
 #include "console/console.h"
 #include "game/game.h"

@@ -20,15 +20,15 @@ class SoldierTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        setWorldClock(10000);
+        setWorldClock(game.get(), 10000);
         game = std::make_unique<Game>(0, false);
         game->setMapSize(800, 600);
     }
 
     // One frame of physics at the given frame delta.
     bool step(Soldier& s, uint32_t delta = 10) {
-        g_frameDelta = delta;
-        advanceWorldClock(delta);
+        game->core.frameDelta = delta;
+        advanceWorldClock(game.get(), delta);
         return s.update();
     }
 
@@ -96,7 +96,7 @@ TEST_F(SoldierTest, StandingAlternatesAndJumpsOnlyFromTheGround) {
 
 TEST_F(SoldierTest, FallingOutOfTheMapAsksForRemoval) {
     Soldier s = soldierAt(400, 600);
-    g_frameDelta = 0;
+    game->core.frameDelta = 0;
     EXPECT_FALSE(s.update());
     s.y = 600.5f;
     EXPECT_TRUE(s.update());
@@ -170,7 +170,7 @@ TEST_F(SoldierTest, MapEdgesClampTheCentre) {
         SCOPED_TRACE(c.x);
         Soldier s = soldierAt(c.x, 100);
         s.edgeHit = 7;
-        g_frameDelta = 0;
+        game->core.frameDelta = 0;
         s.update();
         EXPECT_FLOAT_EQ(s.x, c.expectedX);
         EXPECT_EQ(s.edgeHit, c.expectedEdge);
@@ -179,7 +179,7 @@ TEST_F(SoldierTest, MapEdgesClampTheCentre) {
 
 TEST_F(SoldierTest, RunningIntoTheEdgeEndsAtTheMargin) {
     Soldier s = soldierAt(12, 100);
-    g_frameDelta = 50;
+    game->core.frameDelta = 50;
     s.move(0);
     EXPECT_FLOAT_EQ(s.x, 8);  // move's own limit
     EXPECT_TRUE(s.running);
@@ -249,7 +249,7 @@ TEST_F(SoldierTest, AimStepIsTheSixtyFramesTurnScaledByTheFrameDelta) {
         SCOPED_TRACE(testing::Message() << c.delta << " ms, weapon " << c.weapon);
         Soldier s(game.get());
         s.currentWeapon = c.weapon;
-        g_frameDelta = c.delta;
+        game->core.frameDelta = c.delta;
         s.aimDown(c.rate);
         EXPECT_NEAR(s.aimAngle[0], 270 + c.step, 1e-4);
         EXPECT_NEAR(s.aimAngle[1], 90 - c.step, 1e-4);
@@ -278,8 +278,8 @@ TEST_F(SoldierTest, AimTurnPerSecondDoesNotDependOnTheFrameRate) {
             s.aimAngle[1] = 60;
             uint32_t elapsed = 0;
             for (size_t i = 0; elapsed < 400; ++i) {
-                g_frameDelta = c.cycle[i % c.cycle.size()];
-                elapsed += g_frameDelta;
+                game->core.frameDelta = c.cycle[i % c.cycle.size()];
+                elapsed += game->core.frameDelta;
                 s.aimUp(0.008f);
             }
             ASSERT_EQ(elapsed, 400u);
@@ -291,7 +291,7 @@ TEST_F(SoldierTest, AimTurnPerSecondDoesNotDependOnTheFrameRate) {
 
 TEST_F(SoldierTest, AimStopsAtItsLimitsAndKeepsTheElevationWhenTurning) {
     Soldier s(game.get());
-    g_frameDelta = 500;
+    game->core.frameDelta = 500;
     s.aimDown(0.008f);  // 66.7 degrees in one step
     EXPECT_FLOAT_EQ(s.aimAngle[0], 300);
     EXPECT_FLOAT_EQ(s.aimAngle[1], 60);
@@ -308,7 +308,7 @@ TEST_F(SoldierTest, AimStopsAtItsLimitsAndKeepsTheElevationWhenTurning) {
 TEST_F(SoldierTest, JetpackClimbIsHeldAtTheTopSpeed) {
     Soldier s(game.get());
     s.hasJetpack = true;
-    g_frameDelta = 10;
+    game->core.frameDelta = 10;
     s.airborne = false;
     s.vy = -0.05f;
     s.thrustJetpack();
@@ -328,7 +328,7 @@ TEST_F(SoldierTest, JetpackIsDroppedOnlyWhenFuelFallsBelowZero) {
     s.hasJetpack = true;
     s.jetFuel = 1;
     s.facing = 1;
-    g_frameDelta = 10;
+    game->core.frameDelta = 10;
     s.thrustJetpack();
     EXPECT_FLOAT_EQ(s.jetFuel, 0);
     EXPECT_TRUE(s.hasJetpack);
@@ -406,7 +406,7 @@ TEST_F(SoldierTest, WeaponPickupRefillsAndSelectionNeedsOwnership) {
     s.selectWeapon(17);
     EXPECT_EQ(s.currentWeapon, kLuger);
 
-    advanceWorldClock(500);
+    advanceWorldClock(game.get(), 500);
     s.giveWeapon(kAk47);
     const int full = game->weapon(kAk47)->ammoPerPickupCount();
     EXPECT_TRUE(s.slots[kAk47].owned);
@@ -523,14 +523,14 @@ TEST_F(SoldierTest, BeheadedCountdownRunsFiveToOne) {
     Soldier s(game.get());
     EXPECT_EQ(s.headlessCountdown(), 0);
     s.hasHead = false;
-    s.headLostTime = matchNow();
+    s.headLostTime = game->now();
     struct Case {
         uint32_t elapsed;
         int shown;
     } cases[] = {{0, 5},    {1, 4},    {1000, 4}, {1001, 3}, {3999, 1},
                  {4000, 1}, {4001, 0}, {5000, 0}, {5001, 0}, {60000, 0}};
     for (const Case& c : cases) {
-        setWorldClock(s.headLostTime + c.elapsed);
+        setWorldClock(game.get(), s.headLostTime + c.elapsed);
         EXPECT_EQ(s.headlessCountdown(), c.shown) << c.elapsed;
     }
 }

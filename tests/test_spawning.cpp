@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
@@ -20,7 +20,7 @@ class SpawningTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         makeGame(false);
     }
 
@@ -35,11 +35,11 @@ protected:
     // returns the clock readings at which a soldier entered.
     std::vector<uint32_t> runUntil(uint32_t until) {
         std::vector<uint32_t> spawned;
-        while (matchNow() < until) {
-            advanceWorldClock(100);
+        while (game->now() < until) {
+            advanceWorldClock(game.get(), 100);
             const size_t before = game->soldiers.size();
             game->spawnStep();
-            if (game->soldiers.size() != before) spawned.push_back(matchNow());
+            if (game->soldiers.size() != before) spawned.push_back(game->now());
         }
         return spawned;
     }
@@ -75,7 +75,7 @@ TEST_F(SpawningTest, SoldiersEnterEvery1500MsUpToTheLimit) {
     dead.frags = 3;
     game->soldiers.pop_back();
     game->respawnQueue.push_back(dead);
-    const uint32_t diedAt = matchNow();
+    const uint32_t diedAt = game->now();
     const std::vector<uint32_t> again = runUntil(diedAt + 5000);
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0], diedAt + 100);  // the last spawn was long ago
@@ -106,7 +106,7 @@ TEST_F(SpawningTest, NothingEntersWithoutRoomOrSpawnPoints) {
         game->maxClients = c.maxClients;
         if (!c.spawnPoints) game->spawnPoints.clear();
         for (int i = 0; i < c.alreadyPresent; ++i) present(1 + i % 2);
-        runUntil(matchNow() + 10000);
+        runUntil(game->now() + 10000);
         EXPECT_EQ(game->soldiers.size(), size_t(c.alreadyPresent));
     }
 }
@@ -119,11 +119,11 @@ TEST_F(SpawningTest, TheSmallerTeamGetsTheNewSoldier) {
         SCOPED_TRACE(testing::Message() << c.blue << " blue, " << c.red << " red");
         for (uint32_t seed : {1u, 2u, 3u}) {
             makeGame(false);
-            seedRandom(seed);
+            game->core.random.seed(seed);
             game->maxClients = 10;
             for (int i = 0; i < c.blue; ++i) present(1);
             for (int i = 0; i < c.red; ++i) present(2);
-            runUntil(matchNow() + 1500);
+            runUntil(game->now() + 1500);
             ASSERT_EQ(game->soldiers.size(), size_t(c.blue + c.red + 1));
             EXPECT_EQ(game->soldiers.front().team, c.expected);
         }
@@ -186,9 +186,9 @@ TEST_F(SpawningTest, TwoPlayersTheFirstTwoNewSoldiersArePlayersInRandomOrder) {
     for (uint32_t seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(seed);
         makeGame(true);
-        seedRandom(seed);
+        game->core.random.seed(seed);
         game->maxClients = 3;
-        runUntil(matchNow() + 4500);
+        runUntil(game->now() + 4500);
         ASSERT_EQ(game->soldiers.size(), 3u);
         auto it = game->soldiers.rbegin();
         Soldier& first = *it++;

@@ -8,7 +8,8 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
+#include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
@@ -52,14 +53,14 @@ void startHeadlessProgram() {
     g_demosFolder = testDemoFolder();
 }
 
-void setWorldClock(uint32_t ms) {
+void setWorldClock(Game* game, uint32_t ms) {
     headless::setClock(ms);
-    g_matchClock = ms;
+    if (game) game->core.clock = ms;
 }
 
-void advanceWorldClock(uint32_t ms) {
+void advanceWorldClock(Game* game, uint32_t ms) {
     headless::advanceClock(ms);
-    g_matchClock += ms;
+    if (game) game->core.clock += ms;
 }
 
 TempDir::TempDir() {

@@ -18,11 +18,14 @@ void freshProgram();
 // run with the repository root as working folder.
 void startHeadlessProgram();
 
-// Sets the platform clock and the match clock together, for tests that call
-// the world's code between frames (the main loop moves the match clock by the
-// frame delta only when it runs a pass).
-void setWorldClock(uint32_t ms);
-void advanceWorldClock(uint32_t ms);
+class Game;
+
+// Sets the platform clock and the Game's match clock together, for tests that
+// call the world's code between frames (the main loop moves the match clock
+// by the frame delta only when it runs a pass). Without a Game yet, only the
+// platform clock, which a Game's match clock starts at.
+void setWorldClock(Game* game, uint32_t ms);
+void advanceWorldClock(Game* game, uint32_t ms);
 
 // A temporary folder, removed with its contents when the object goes.
 class TempDir {

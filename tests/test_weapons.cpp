@@ -29,7 +29,7 @@ class WeaponTest : public ::testing::Test {
 protected:
     void SetUp() override {
         freshProgram();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         game = makeGame();
     }
 
@@ -109,7 +109,7 @@ TEST_F(WeaponTest, EachWeaponFiresTheShotOfItsRow) {
         EXPECT_STREQ(kWeaponNames[c.kind], c.name);
         game->soldiers.clear();
         game->projectiles.clear();
-        setWorldClock(kStart);
+        setWorldClock(game.get(), kStart);
         Soldier& s = shooter(c.kind);
         const Weapon* w = game->weapon(c.kind);
         EXPECT_EQ(w->ammoPerPickupCount(), c.ammoPerPickup);
@@ -124,7 +124,7 @@ TEST_F(WeaponTest, EachWeaponFiresTheShotOfItsRow) {
         for (int i = 0; i < kShotsFired; ++i) {
             WeaponSlot& slot = s.currentSlot();
             slot.ammo = 5;
-            const uint32_t now = matchNow();
+            const uint32_t now = game->now();
             const size_t before = game->projectiles.size();
             s.fire();
             ASSERT_EQ(game->projectiles.size(), before + 1);
@@ -158,7 +158,7 @@ TEST_F(WeaponTest, EachWeaponFiresTheShotOfItsRow) {
                 EXPECT_EQ(p.spawner, nullptr);
                 EXPECT_EQ(p.sprite, w->projectileSprite);
             }
-            setWorldClock(slot.nextFireTime);
+            setWorldClock(game.get(), slot.nextFireTime);
         }
         // Within the row's range, and reaching (near) both of its ends.
         auto expectSpans = [](uint32_t seenMin, uint32_t seenMax, uint32_t lo, uint32_t hi) {
@@ -191,7 +191,7 @@ TEST_F(WeaponTest, LugerFiresOnEveryIntervalWithoutAmmunition) {
     s.currentSlot().nextFireTime = kStart;
     // Held fire at 10 ms frames: a shot at 0, 350, 700 ms.
     for (uint32_t t = 0; t <= 700; t += 10) {
-        setWorldClock(kStart + t);
+        setWorldClock(game.get(), kStart + t);
         s.fire();
     }
     EXPECT_EQ(game->projectiles.size(), 3u);
@@ -204,7 +204,7 @@ TEST_F(WeaponTest, UziAtTwentyMillisecondFramesFiresEveryThirdFrame) {
     int frame = 0;
     std::string pattern;
     for (; frame < 9; ++frame) {
-        setWorldClock(kStart + uint32_t(frame) * 20);
+        setWorldClock(game.get(), kStart + uint32_t(frame) * 20);
         const size_t before = game->projectiles.size();
         s.fire();
         pattern += game->projectiles.size() > before ? 'X' : '.';
@@ -253,8 +253,8 @@ TEST_F(WeaponTest, ZeroRandomPartsGiveTheFixedValues) {
         SCOPED_TRACE(random);
         ak->fireIntervalRandom = random;
         ak->lifetimeRandom = random;
-        setWorldClock(s.currentSlot().nextFireTime);
-        const uint32_t now = matchNow();
+        setWorldClock(game.get(), s.currentSlot().nextFireTime);
+        const uint32_t now = game->now();
         s.fire();
         EXPECT_EQ(s.currentSlot().nextFireTime, now + 140);
         EXPECT_EQ(game->projectiles.back().expiryTime, now + 1500);

@@ -267,7 +267,7 @@ bool writeMap(const MapSpec& m, const std::string& folder) {
     game.maxClients = m.maxClients;
     game.fragsPerCapture = m.fragsPerCapture;
     game.fragLimit_ = m.fragLimit;
-    g_ctf = m.ctf;
+    game.core.settings.values[kSettingCtf] = m.ctf;
     const std::string path = folder + "/" + m.name + ".MAP";
     const bool ok = game.saveMap(path);
     std::printf("%s %s: %dx%d, %zu platforms, %zu spawn points, %zu items\n",

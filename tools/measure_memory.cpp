@@ -16,7 +16,7 @@
 #include "app/application.h"
 #include "app/bot_match.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"

@@ -27,10 +27,11 @@
 
 #include "app/application.h"
 #include "app/bot_match.h"
+#include "app/console_settings.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/online_match.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "net/client_session.h"
@@ -210,7 +211,7 @@ Timing onlineHost() {
     app.console()->execute("SET MAXCLIENTS 12");
     app.console()->execute("SET FRAGLIMIT 999");
     MatchStart start = app.game()->recording.start;
-    start.settings = currentSettings(*app.game());
+    start.settings = consoleSettings(*app.game());
     start.randomState = randomState();
     start.humanSlots = 1;
     app.endGame();

@@ -23,7 +23,7 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/game.h"
@@ -151,11 +151,10 @@ std::string makeCaptureMap(const std::string& folder) {
     game->maxClients = 2;
     game->fragLimit_ = 12;
     game->fragsPerCapture = 2;
-    g_ctf = 1;
+    game->core.settings.values[kSettingCtf] = 1;
     const std::string path = folder + "/CAPTURE_TEST.MAP";
     game->saveMap(path);
     theApp().endGame();
-    g_ctf = 0;
     return path;
 }
 

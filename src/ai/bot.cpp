@@ -3,15 +3,12 @@
 // liveliness that grows with its frags. It acts only through the soldier
 // operations the keys use, so it obeys a player's limits.
 #include "ai/bot.h"
-#include "app/globals.h"
 
 #include <vector>
 
-#include "app/random.h"
 #include "base/exact_math.h"
 #include "game/game.h"
 #include "game/platform.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 
@@ -29,7 +26,7 @@ constexpr float kPlatformEndMargin = 2;
 constexpr int32_t kInvalidModeMessageMs = 2000;
 
 // rand() % k == v: the form of every chance the bot takes.
-bool chance(int k, int v) { return gameRand() % k == v; }
+bool chance(Soldier& self, int k, int v) { return self.game->random().next() % k == v; }
 
 bool hasWeapon(const Soldier& self, int slot) {
     return self.slots[slot].owned && self.slots[slot].ammo > 0;
@@ -38,8 +35,8 @@ bool hasWeapon(const Soldier& self, int slot) {
 float distanceTo(const Soldier& a, const Soldier& b) { return distance(a.x, a.y, b.x, b.y); }
 
 void shuffleWeapon(Soldier& self) {
-    if (chance(250, 101) || (self.currentWeapon != kLuger && self.currentSlot().ammo <= 0)) {
-        self.selectWeapon(gameRand() % kMaxWeapons);
+    if (chance(self, 250, 101) || (self.currentWeapon != kLuger && self.currentSlot().ammo <= 0)) {
+        self.selectWeapon(self.game->random().next() % kMaxWeapons);
     }
 }
 
@@ -105,23 +102,24 @@ void chooseWeaponByDistance(Soldier& self) {
 }
 
 void decideMode(Soldier& self) {
-    const uint32_t now = matchNow();
+    const uint32_t now = self.game->now();
     if (now >= self.botDecisionTime || (self.botTarget == nullptr && self.botMode == kHunt)) {
-        self.botDecisionTime = now + kDecisionBaseMs + uint32_t(gameRand() % kDecisionRandomMs);
-        self.botMode = gameRand() % 2;
-        self.botDirection = gameRand() % 2;
+        self.botDecisionTime =
+            now + kDecisionBaseMs + uint32_t(self.game->random().next() % kDecisionRandomMs);
+        self.botMode = self.game->random().next() % 2;
+        self.botDirection = self.game->random().next() % 2;
     }
 }
 
 // Stands, faces the target and jumps at random; the caller keeps move at stop.
 void hunt(Soldier& self) {
     if (self.frags < 4) {
-        if (chance(350, 50)) self.jump();
-    } else if (chance(100, 50)) {
+        if (chance(self, 350, 50)) self.jump();
+    } else if (chance(self, 100, 50)) {
         self.jump();
     }
-    if (chance(350, 67)) self.scheduleJetBurn(3000, 4000);
-    if (self.botTarget == nullptr || chance(100, 50)) {
+    if (chance(self, 350, 67)) self.scheduleJetBurn(3000, 4000);
+    if (self.botTarget == nullptr || chance(self, 100, 50)) {
         self.botDecisionTime = 0;
     } else if (!self.blocked) {
         self.facing = self.x < self.botTarget->x ? 1 : 0;
@@ -148,22 +146,22 @@ int wander(Soldier& self) {
             self.botDirection = 1 - self.botDirection;
         } else if (self.airborne) {
             self.jump();
-        } else if (chance(3, 1)) {
+        } else if (chance(self, 3, 1)) {
             self.botDirection = 1 - self.botDirection;
         } else {
             self.jump();
         }
         // NOLINTEND(bugprone-branch-clone)
     }
-    if (chance(500, 5)) self.botDirection = gameRand() % 2;
-    if (self.botTarget != nullptr && self.frags > 2 && chance(50, 15)) self.botMode = kHunt;
+    if (chance(self, 500, 5)) self.botDirection = self.game->random().next() % 2;
+    if (self.botTarget != nullptr && self.frags > 2 && chance(self, 50, 15)) self.botMode = kHunt;
     return move;
 }
 
 void beAggressive(Soldier& self) {
     if (self.botTarget == nullptr || self.frags <= 6 || self.airborne) return;
-    if (chance(100, 5)) self.jump();
-    if (chance(50, 5)) self.scheduleJetBurn(1000, 4000);
+    if (chance(self, 100, 5)) self.jump();
+    if (chance(self, 50, 5)) self.scheduleJetBurn(1000, 4000);
 }
 
 void shoot(Soldier& self) {
@@ -178,7 +176,7 @@ void handlePlatformEnd(Soldier& self, int move) {
     const bool atLeftEnd = move == kMoveLeft && self.x < p->left + kPlatformEndMargin;
     const bool atRightEnd = move == kMoveRight && self.x > p->right - kPlatformEndMargin;
     if (!atLeftEnd && !atRightEnd) return;
-    if (!self.hasJetpack || gameRand() % 2 == 0) {
+    if (!self.hasJetpack || self.game->random().next() % 2 == 0) {
         self.jump();
     } else {
         self.scheduleJetBurn(3000, 8000);
@@ -189,7 +187,7 @@ void handlePlatformEnd(Soldier& self, int move) {
 void burnJetpack(Soldier& self) {
     if (self.jetBurnUntil == 0 || !self.hasJetpack) return;
     self.thrustJetpack();
-    if (matchNow() >= self.jetBurnUntil && !self.isOverPit()) self.jetBurnUntil = 0;
+    if (self.game->now() >= self.jetBurnUntil && !self.isOverPit()) self.jetBurnUntil = 0;
 }
 
 }  // namespace

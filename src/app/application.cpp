@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "app/console_settings.h"
 #include "app/controls_help.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
@@ -15,6 +16,7 @@
 #include "app/options.h"
 #include "app/screenshots.h"
 #include "app/shell_settings.h"
+#include "app/world_sounds.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -197,6 +199,14 @@ void Application::addButton(const std::string& label, int x, int y, Button::Acti
     buttons_.push_back(button);
 }
 
+MachineInput Application::machineInput() const {
+    MachineInput m;
+    m.clockMs = &platform::clockMs;
+    m.keyState = &platform::keyState;
+    m.cursorPosition = &platform::cursorPosition;
+    return m;
+}
+
 void Application::frame() {
     // An online match steps its Game itself, frame by exchanged frame.
     if (online_) {
@@ -213,8 +223,10 @@ void Application::frame() {
         // The Game may end itself inside its frame; game_ is then none.
         if (demos_.playing())
             demos_.playbackFrame();
-        else if (!online)
-            game_->frame();
+        else if (!online) {
+            game_->frame(consoleSettings(*game_));
+            if (game_) playWorldSounds(*game_);
+        }
     } else if (display_) {
         if (mapListStale_) {
             mapListStale_ = false;
@@ -298,7 +310,12 @@ void Application::keyDown(uint32_t key, uint32_t modifiers) {
         return;
     }
     if (consoleClosed && key == kMarkKey) demos_.markLiveMatch(*game_);
-    if (consoleClosed) game_->onKeyDown(int32_t(key), modifiers);
+    if (!consoleClosed) return;
+    game_->onKeyDown(int32_t(key), modifiers);
+    // TAB flips the match's SHOWRANK; the console's follows, so that the next
+    // live frame runs with what the key set.
+    if (key == platform::VK_TAB && game_ && !game_->isEditing())
+        g_showRank = game_->setting(kSettingShowRank);
 }
 
 void Application::leftButtonDown() {
@@ -359,6 +376,7 @@ void Application::newMap(int width, int height) {
         return;
     }
     game_ = new Game(1, twoPlayersChosen());
+    startWorld(*game_);
     game_->setMapSize(width, height);
 }
 
@@ -386,10 +404,12 @@ bool loadInterrupted() {
 void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (game_) return;
     game_ = new Game(0, twoPlayers);
+    startWorld(*game_);
     game_->stopLoading = loadInterrupted;
     const MapLoadResult result = game_->loadMap(path);
     game_->stopLoading = nullptr;
     if (result == MapLoadResult::Loaded) {
+        takeMapSettings(*game_);
         game_->beginRecording();
         demos_.matchStarted(*game_);
         return;
@@ -415,6 +435,8 @@ void Application::endGame() {
     Game* ending = game_;
     game_ = nullptr;
     if (ending) {
+        silenceWorld(*ending);
+        endWorld(*ending);
         mapListStale_ = true;
         // The world as it stood after the last frame goes into the demo.
         demos_.matchEnding(*ending);

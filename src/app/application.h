@@ -9,6 +9,7 @@
 #include "app/demo_session.h"
 #include "app/net_menu.h"
 #include "app/options_screen.h"
+#include "game/machine_input.h"
 #include "gfx/bitmap_font.h"
 #include "ui/button.h"
 
@@ -64,6 +65,8 @@ public:
     DemoSession& demos() { return demos_; }
 
     Display* display() const { return display_; }
+    // The platform's keys, pointer and clock, for the Games it makes.
+    MachineInput machineInput() const;
     Console* console() const { return console_; }
     Game* game() const { return game_; }
     ListBox* mapList() const { return mapList_; }

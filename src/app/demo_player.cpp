@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/globals.h"
+#include "app/world_sounds.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -107,6 +108,7 @@ void DemoPlayer::pass(uint32_t deltaMs, bool timed) {
         stepNext(*game, true);
         // The round's end ends the replayed Game, as it ended the match.
         if (app.game() != game) return;
+        playWorldSounds(*game);
         points_->played(*game, position_);
     }
     if (steps == 0) game->drawView();
@@ -163,6 +165,9 @@ void DemoPlayer::seekToFrame(size_t frame) {
     }
     app.adoptGame(game);
     g_frameDelta = passDelta;
+    // The frames passed over are never heard, not even the last of them.
+    game->sounds.effects.clear();
+    game->sounds.fresh = false;
     if (ended || !haveNext_) {
         // The end of the demo (or its round) ends the playback: nothing of
         // this player may be touched after.

@@ -208,6 +208,7 @@ bool DemoSession::playDemo(Demo demo, const std::string& shown, bool timed) {
         appReport("DEMO FILE %s IS DAMAGED: %s", shown.c_str(), why.c_str());
         return false;
     }
+    restartFrameTiming();
     playback->timed = timed;
     playback->shown = shown;
     playback_ = std::move(playback);
@@ -221,7 +222,7 @@ void DemoSession::markLiveMatch(Game& game) {
     const uint32_t frame = uint32_t(r.frames.frameCount());
     if (r.markers.empty() || r.markers.back() < frame) r.markers.push_back(frame);
     appReport("MARKER M%zu SET AT %s.", r.markers.size(),
-              demoClockText(g_matchClock - game.startClock).c_str());
+              demoClockText(game.now() - game.startClock).c_str());
 }
 
 void DemoSession::mark() {

@@ -4,6 +4,7 @@
 #include "app/options.h"
 #include "app/shell_settings.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 
 // Every program global with its start value, written once: the definitions
 // and resetProgramGlobals are both made from this table, so a global cannot
@@ -12,7 +13,7 @@
 #define QF_PROGRAM_GLOBALS(X)           \
     X(uint32_t, g_frameDelta, 0)        \
     X(uint32_t, g_previousFrameTime, 0) \
-    X(uint32_t, g_matchClock, 0)        \
+    X(Random, g_random, Random{})       \
     X(bool, g_quit, false)              \
     X(int, g_colourDepthOption, 2)      \
     X(std::string, g_demosFolder, "Data\\Demos")
@@ -30,6 +31,11 @@ int32_t g_arrow = setting("ARROW").start;
 int32_t g_showRank = setting("SHOWRANK").start;
 int32_t g_autoswitchAmmo = setting("AUTOSWITCH_AMMO").start;
 int32_t g_autoswitchPickup = setting("AUTOSWITCH_PICKUP").start;
+
+void restartFrameTiming() {
+    g_frameDelta = 0;
+    g_previousFrameTime = platform::clockMs();
+}
 
 void resetProgramGlobals() {
 #define QF_RESET_GLOBAL(type, name, start) name = start;

@@ -7,19 +7,26 @@
 #include <cstdint>
 #include <string>
 
+#include "base/random.h"
+
 // Milliseconds between the tops of two consecutive main-loop passes; constant
-// during a pass except when a Game is constructed in it (which sets it to 0).
+// during a pass except when a Game is started in it (restartFrameTiming sets
+// it to 0). The world has its own (WorldCore::frameDelta).
 extern uint32_t g_frameDelta;
 // The clock reading from which the next frame delta is measured.
 extern uint32_t g_previousFrameTime;
-// The match clock: the only time the world reads. A Game starts it at the
-// platform clock's reading when it is built; it then advances by the frame
-// delta once per frame (by the main loop in a live match, by Game::stepFrame
-// in a match replayed from its record), so that a match is a function of its
-// record alone. Readings wrap and are compared as unsigned, as the timers
-// always were.
-extern uint32_t g_matchClock;
-inline uint32_t matchNow() { return g_matchClock; }
+// The time spent building a Game is not part of the next frame delta: called
+// by whatever starts a Game in a pass.
+void restartFrameTiming();
+// The program's random generator, seeded from the calendar time at start
+// (tests seed it). A Game the program starts draws on from its state, and
+// the program's generator goes on from where that Game's ended.
+extern Random g_random;
+inline int gameRand() { return g_random.next(); }
+inline float randomRange(float low, float high) { return g_random.range(low, high); }
+inline void seedRandom(uint32_t seed) { g_random.seed(seed); }
+inline uint64_t randomState() { return g_random.state(); }
+inline void setRandomState(uint64_t state) { g_random.setState(state); }
 // Set by the EXIT button, QUIT and the quit message; never cleared.
 extern bool g_quit;
 // 0 with "/16", otherwise 1 with "/32", otherwise 2.

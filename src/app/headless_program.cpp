@@ -2,7 +2,7 @@
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"

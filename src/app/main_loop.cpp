@@ -6,7 +6,7 @@
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/options.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/modern_look.h"
@@ -116,8 +116,8 @@ void runPass() {
     // key acting on the world sees the time of the frame it belongs to. A
     // Game stepped from a record moves its clock by the record's deltas; a
     // paused match's clock stands, so no timer of its world runs out.
-    const Game* game = theApp().game();
-    if (!game || (!game->drivenByRecord && !game->paused)) g_matchClock += g_frameDelta;
+    Game* game = theApp().game();
+    if (game && !game->drivenByRecord && !game->paused) game->beginLiveFrame(g_frameDelta);
 
     const platform::Backend& b = platform::backend();
     if (b.peekMessage()) {

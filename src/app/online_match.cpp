@@ -5,10 +5,12 @@
 #include <thread>
 
 #include "app/application.h"
+#include "app/console_settings.h"
 #include "app/demo_session.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
-#include "app/random.h"
+#include "app/world_sounds.h"
+#include "base/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/demo_file.h"
@@ -100,7 +102,8 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
             return nullptr;
         }
         start.mapBytes = probe.mapBytes;
-        start.settings = currentSettings(probe);
+        takeMapSettings(probe);
+        start.settings = consoleSettings(probe);
     }
     start.randomState = randomState();
     start.startClock = platform::clockMs();
@@ -117,6 +120,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
         appReport("%s", why.c_str());
         return nullptr;
     }
+    restartFrameTiming();
     m->start_ = start;
     m->lastSettings_ = start.settings;
     m->dedicated_ = g_dedicated;
@@ -309,7 +313,7 @@ bool OnlineMatch::step(const FrameEntry& f, bool draw) {
     if (client_) {
         // The host's settings hold for everyone: a SET typed on this machine
         // would make another world, so it is undone before the frame.
-        if (currentSettings(*game) != lastSettings_) applySettings(*game, lastSettings_);
+        if (game->matchSettings() != lastSettings_) game->applySettings(lastSettings_);
         if (f.hasSettings) lastSettings_ = f.settings;
     }
     for (const SlotEvent& e : f.events) {
@@ -326,6 +330,7 @@ bool OnlineMatch::step(const FrameEntry& f, bool draw) {
     // at this frame leaves the Game (`over`) for its checksum.
     app.releaseGame();
     game->stepFrame(record, draw);
+    playWorldSounds(*game);
     app.adoptGame(game);
     return !game->over;
 }
@@ -358,7 +363,7 @@ void OnlineMatch::hostFrame(uint32_t now) {
     gathered_ -= due * kNetFrameMs;
     for (uint32_t n = 0; n < due; ++n) {
         const PlayerInput input = localInput(*game);
-        const MatchSettings settings = currentSettings(*game);
+        const MatchSettings settings = consoleSettings(*game);
         const bool changed = settings != lastSettings_;
         lastSettings_ = settings;
         const FrameEntry entry =
@@ -405,6 +410,7 @@ void OnlineMatch::startClientGame() {
         matchOver_ = true;
         return;
     }
+    restartFrameTiming();
     lastSettings_ = start_.settings;
     game->viewSlot = client_->slot();
     for (const SlotName& p : client_->welcome().players) game->humanNames[p.slot] = p.name;

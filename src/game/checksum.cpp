@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 
@@ -140,7 +139,7 @@ void addProjectile(Fnv& f, const Game& game, const Projectile& p) {
 
 uint32_t worldChecksum(const Game& game) {
     Fnv f;
-    const uint64_t rng = randomState();
+    const uint64_t rng = game.core.random.state();
     f.u32(uint32_t(rng));
     f.u32(uint32_t(rng >> 32));
 

@@ -4,7 +4,6 @@
 #include <iterator>
 #include <utility>
 
-#include "app/globals.h"
 #include "game/platform.h"
 
 namespace {
@@ -267,7 +266,7 @@ void EditHistory::apply(Change& c, bool forward) {
                 ItemSpawner s = c.spawner;
                 if (!s.active) {
                     s.active = true;
-                    s.lastTime = matchNow();
+                    s.lastTime = game_.now();
                 }
                 game_.itemSpawners.insert(at(game_.itemSpawners, c.index), s);
             } else if (c.index < game_.itemSpawners.size()) {

@@ -4,8 +4,6 @@
 #include <iterator>
 #include <string>
 
-#include "app/globals.h"
-#include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
 #include "game/edit_history.h"
@@ -47,13 +45,13 @@ constexpr int kWidthLabelOffsetY = 15;
 // moves towards zero.
 int snap(int v) { return v - v % kSnap; }
 
-bool ctrlHeld() { return platform::keyState(platform::VK_CONTROL); }
+bool ctrlHeld(const MachineInput& m) { return m.key(platform::VK_CONTROL); }
 
-bool shiftHeld() { return platform::keyState(platform::VK_SHIFT); }
+bool shiftHeld(const MachineInput& m) { return m.key(platform::VK_SHIFT); }
 
-IntPoint pointerOnScreen() {
+IntPoint pointerOnScreen(const MachineInput& m) {
     IntPoint p;
-    platform::cursorPosition(p.x, p.y);
+    m.cursor(p.x, p.y);
     return p;
 }
 
@@ -61,7 +59,7 @@ IntPoint pointerOnScreen() {
 
 void Game::onLeftButtonDown() {
     if (editMode == 0) return;
-    const IntPoint s = pointerOnScreen();
+    const IntPoint s = pointerOnScreen(machine());
     if (s.x > kBarLeft && s.x < kBarRight && s.y > kBarTop && s.y < kBarBottom) {
         editorTool = (s.x - kSlotX) / kSlotSpacing;
         selection->leave();
@@ -70,7 +68,7 @@ void Game::onLeftButtonDown() {
     const ViewRect v = usableView();
     const int mx = s.x + v.left, my = s.y + v.top;
     if (selection->active()) {
-        selection->press(mx, my, shiftHeld());
+        selection->press(mx, my, shiftHeld(machine()));
         return;
     }
     if (editorTool >= 0 && editorTool < kItemTypeCount) {
@@ -83,7 +81,7 @@ void Game::onLeftButtonDown() {
         spawner.y = float(my);
         spawner.itemType = editorTool;
         spawner.period = kItemPeriodMs;
-        spawner.lastTime = matchNow();
+        spawner.lastTime = now();
         spawner.active = true;
         edits->addItemSpawner(spawner);
     } else if (editorTool == kSpawnPointTool) {
@@ -100,9 +98,9 @@ void Game::onLeftButtonDown() {
 // A drag of the select tool ends at the pointer of the release.
 void Game::onLeftButtonUp() {
     if (editMode != 0 && selection->dragging()) {
-        const IntPoint s = pointerOnScreen();
+        const IntPoint s = pointerOnScreen(machine());
         const ViewRect v = usableView();
-        selection->release(s.x + v.left, s.y + v.top, ctrlHeld());
+        selection->release(s.x + v.left, s.y + v.top, ctrlHeld(machine()));
         return;
     }
     endDrag();
@@ -113,7 +111,7 @@ void Game::onLeftButtonUp() {
 // world holds to them).
 void Game::onRightButtonDown() {
     if (editMode == 0) return;
-    const IntPoint s = pointerOnScreen();
+    const IntPoint s = pointerOnScreen(machine());
     const ViewRect v = usableView();
     const float mx = float(s.x + v.left), my = float(s.y + v.top);
     auto within = [&](float x, float y) { return distance(mx, my, x, y) < kDeleteRadius; };
@@ -140,7 +138,7 @@ void Game::onRightButtonUp() {}
 void Game::onMiddleButtonDown() {
     if (editMode == 0) return;
     panning = true;
-    panPointer = pointerOnScreen();
+    panPointer = pointerOnScreen(machine());
     panFrom = usableView();
 }
 
@@ -150,7 +148,7 @@ void Game::onMiddleButtonUp() { panning = false; }
 // view goes.
 void Game::panView() {
     if (!panning || editMode == 0) return;
-    const IntPoint s = pointerOnScreen();
+    const IntPoint s = pointerOnScreen(machine());
     const int32_t dx = panPointer.x - s.x, dy = panPointer.y - s.y;
     view = usableView(
         ViewRect{panFrom.left + dx, panFrom.top + dy, panFrom.right + dx, panFrom.bottom + dy});
@@ -163,29 +161,29 @@ void Game::scrollView() {
     // Shift and the arrows are asked every frame, so that a press that nudged
     // the selection does not count later as "pressed since" (a scroll, or a
     // Shift+click long after Shift was let go).
-    const int32_t step = shiftHeld() ? kShiftScroll : 1;
+    const int32_t step = shiftHeld(machine()) ? kShiftScroll : 1;
     if (selection->takesArrows()) {
         for (uint32_t vk :
              {platform::VK_UP, platform::VK_DOWN, platform::VK_LEFT, platform::VK_RIGHT})
-            platform::keyState(vk);
+            machine_.key(vk);
         return;
     }
     ViewRect v = usableView();
     int32_t dx = 0, dy = 0;
     bool moved = false;
-    if (platform::keyState(platform::VK_UP) && v.top > 0) {
+    if (machine_.key(platform::VK_UP) && v.top > 0) {
         dy -= std::min(step, v.top);
         moved = true;
     }
-    if (platform::keyState(platform::VK_DOWN) && v.bottom < mapHeight_) {
+    if (machine_.key(platform::VK_DOWN) && v.bottom < mapHeight_) {
         dy += std::min(step, mapHeight_ - v.bottom);
         moved = true;
     }
-    if (platform::keyState(platform::VK_LEFT) && v.left > 0) {
+    if (machine_.key(platform::VK_LEFT) && v.left > 0) {
         dx -= std::min(step, v.left);
         moved = true;
     }
-    if (platform::keyState(platform::VK_RIGHT) && v.right < mapWidth_) {
+    if (machine_.key(platform::VK_RIGHT) && v.right < mapWidth_) {
         dx += std::min(step, mapWidth_ - v.right);
         moved = true;
     }
@@ -202,7 +200,7 @@ void Game::scrollView() {
 void Game::beginDrag(int32_t mx, int32_t my) {
     dragging = true;
     dragStart = IntPoint{mx, my};
-    if (ctrlHeld()) dragStart = IntPoint{snap(mx), snap(my)};
+    if (ctrlHeld(machine())) dragStart = IntPoint{snap(mx), snap(my)};
     dragEnd = dragStart;
 }
 
@@ -228,15 +226,15 @@ bool Game::editorToolKey(int32_t vk, uint32_t modifiers) {
         editorGrid = !editorGrid;
         return true;
     }
-    const IntPoint s = pointerOnScreen();
+    const IntPoint s = pointerOnScreen(machine());
     const ViewRect v = usableView();
     return selection->key(vk, ctrl, shift, s.x + v.left, s.y + v.top);
 }
 
 void Game::drawSelection() {
-    const IntPoint s = pointerOnScreen();
+    const IntPoint s = pointerOnScreen(machine());
     const ViewRect v = usableView();
-    selection->draw(s.x + v.left, s.y + v.top, ctrlHeld());
+    selection->draw(s.x + v.left, s.y + v.top, ctrlHeld(machine()));
 }
 
 void Game::drawSpawnPoints() {
@@ -256,10 +254,10 @@ void Game::drawItemSpawners() {
 
 void Game::drawDragRectangle() {
     if (editMode == 0 || !dragging) return;
-    const IntPoint s = pointerOnScreen();
+    const IntPoint s = pointerOnScreen(machine());
     const ViewRect v = usableView();
     dragEnd = IntPoint{s.x + v.left, s.y + v.top};
-    if (ctrlHeld()) dragEnd = IntPoint{snap(dragEnd.x), snap(dragEnd.y)};
+    if (ctrlHeld(machine())) dragEnd = IntPoint{snap(dragEnd.x), snap(dragEnd.y)};
 
     const IntPoint a = dragStart, b = dragEnd;
     drawOnto(mapCanvas, assets::drag[0], a.x, a.y, true);
@@ -327,7 +325,7 @@ void Game::drawEditBar() {
     if (!display) return;
     int sx = mouseX, sy = mouseY;
     const ViewRect v = shownView();
-    if (ctrlHeld()) {
+    if (ctrlHeld(machine())) {
         // On the map's grid, where a snapped drag lands.
         sx = snap(sx + v.left) - v.left;
         sy = snap(sy + v.top) - v.top;

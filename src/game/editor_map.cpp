@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "game/edit_history.h"
 #include "game/editor_select.h"
 #include "game/game.h"
@@ -46,7 +45,7 @@ void Game::addPlacementWarnings(std::vector<std::string>& warnings) const {
     for (const SpawnPoint& s : spawnPoints)
         if (insidePlatform(*this, FloatPoint{s.x, s.y})) spawnInside = true;
     if (spawnInside) warnings.push_back("A SPAWN POINT INSIDE A PLATFORM");
-    if (g_ctf != 0) {
+    if (setting(kSettingCtf) != 0) {
         // The capture point has its own warning (captureReachable).
         if (insidePlatform(*this, flagHome))
             warnings.push_back("CTF: FLAG INSIDE A PLATFORM");

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "app/globals.h"
-#include "app/random.h"
+#include "base/random.h"
 #include "game/edit_history.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
@@ -386,7 +386,7 @@ void EditorSelect::paste(const Clipboard& clip, float dx, float dy, const char* 
         }
         s.x += dx;
         s.y += dy;
-        s.lastTime = matchNow();
+        s.lastTime = game_.now();
         s.active = true;
         edits.addItemSpawner(s);
         spawners.push_back(&game_.itemSpawners.back());

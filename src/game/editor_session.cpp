@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/editor_select.h"
@@ -97,7 +96,7 @@ std::vector<std::string> Game::mapWarnings() const {
     if (spawnPoints.empty()) warnings.push_back("NO SPAWN POINT");
     if (maxClients <= 1)
         warnings.push_back("MAXCLIENTS " + std::to_string(maxClients) + ": NO BOTS WILL JOIN");
-    if (g_ctf != 0 && !captureReachable())
+    if (setting(kSettingCtf) != 0 && !captureReachable())
         warnings.push_back("CTF: NO CAPTURE POINT CAN BE REACHED");
     addPlacementWarnings(warnings);
     return warnings;
@@ -130,8 +129,7 @@ void Game::showMapWarnings() {
 // unsaved map is lost either way.
 bool Game::escapeMayLeave() {
     if (!hasUnsavedEdits()) return true;
-    const bool standing =
-        leaveArmed && messageText == kNotSavedMessage && matchNow() < messageEndTime;
+    const bool standing = leaveArmed && messageText == kNotSavedMessage && now() < messageEndTime;
     if (standing && escapeReleased) return true;
     if (!standing) {
         leaveArmed = true;
@@ -144,12 +142,11 @@ bool Game::escapeMayLeave() {
 void Game::cancelLeave() {
     if (!leaveArmed) return;
     leaveArmed = false;
-    if (messageText == kNotSavedMessage) messageEndTime = matchNow();
+    if (messageText == kNotSavedMessage) messageEndTime = now();
 }
 
 // A held Esc repeats its key message: only a press after letting go counts
 // as the second Esc.
 void Game::watchEscape() {
-    if (leaveArmed && !escapeReleased && !platform::keyState(platform::VK_ESCAPE))
-        escapeReleased = true;
+    if (leaveArmed && !escapeReleased && !machine_.key(platform::VK_ESCAPE)) escapeReleased = true;
 }

@@ -9,9 +9,7 @@
 
 #include "ai/bot.h"
 #include "app/application.h"
-#include "app/globals.h"
 #include "app/options.h"
-#include "app/random.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
 #include "game/checksum.h"
@@ -48,7 +46,9 @@ const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
 }  // namespace
 
 Game::Game(int32_t edit, bool twoPlayers)
-    : display_(theApp().display()), console_(theApp().console()) {
+    : display_(theApp().display()),
+      console_(theApp().console()),
+      machine_(theApp().machineInput()) {
     Display* display = display_;
     roundEndTime = 0;
     editorTool = -1;
@@ -91,18 +91,15 @@ Game::Game(int32_t edit, bool twoPlayers)
 
     dragging = false;
     messageEndTime = 0;
-    // The time spent building the Game is not part of the next frame delta.
-    g_frameDelta = 0;
-    g_previousFrameTime = platform::clockMs();
     // The match clock starts at the platform clock, so that a Game's timers
     // read as they always have; from here on it only moves with the frames.
-    g_matchClock = platform::clockMs();
-    startClock = g_matchClock;
-    lastSpawnTime = g_matchClock;
+    core.clock = machine_.clock();
+    core.frameDelta = 0;
+    startClock = core.clock;
+    lastSpawnTime = core.clock;
 }
 
 Game::~Game() {
-    SoundEffect::stop(assets::sound[kSoundJetpack]);
     clearPlatforms();
     // Re-arms the spawners of the items still lying on the map.
     for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
@@ -144,11 +141,11 @@ using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 // unless it won the round. True when any jetpack fired.
 bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
     bool anyJetpack = false;
-    if (g_ai != 0) game.beginSightPass();
+    if (game.setting(kSettingAi) != 0) game.beginSightPass();
     size_t index = 0;
     for (auto it = game.soldiers.begin(); it != game.soldiers.end(); ++it, ++index) {
         Soldier& s = *it;
-        if (game.humanSlotOf(&s) < 0 && g_ai != 0) Bot::think(s);
+        if (game.humanSlotOf(&s) < 0 && game.setting(kSettingAi) != 0) Bot::think(s);
         if (s.jetFiring) anyJetpack = true;
         if (s.update()) {
             game.releaseHuman(&s);
@@ -218,13 +215,24 @@ void Game::projectilePass(bool draw) {
                       projectiles.end());
 }
 
-void Game::frame() {
+void Game::beginLiveFrame(uint32_t delta) {
+    core.frameDelta = delta;
+    core.clock += delta;
+}
+
+void Game::frame(const MatchSettings& console) {
     if (paused) {
         drawPaused();
         return;
     }
     FrameRecord record;
-    record.delta = g_frameDelta;
+    record.delta = core.frameDelta;
+    // The console's MAXCLIENTS, FRAGLIMIT and FPC are the Game's own fields.
+    MatchSettings now = console;
+    now.values[kSettingMaxClients] = maxClients;
+    now.values[kSettingFragLimit] = fragLimit_;
+    now.values[kSettingFragsPerCapture] = fragsPerCapture;
+    applySettings(now);
     // Editing (F12, or EDIT set from the console) ends the record for good:
     // the time spent editing is in no frame of it.
     if (editMode != 0) {
@@ -244,11 +252,10 @@ void Game::frame() {
                 // from it between the map's loading and now is outside the
                 // match.
                 recording.started = true;
-                recording.start.randomState = randomState();
-                recording.start.settings = currentSettings(*this);
+                recording.start.randomState = core.random.state();
+                recording.start.settings = now;
                 recording.lastSettings = recording.start.settings;
             }
-            const MatchSettings now = currentSettings(*this);
             if (now != recording.lastSettings) {
                 record.settingsChanged = true;
                 record.settings = now;
@@ -279,9 +286,9 @@ void Game::drawPaused() {
 }
 
 void Game::stepFrame(const FrameRecord& record, bool draw) {
-    g_frameDelta = record.delta;
-    g_matchClock += record.delta;
-    if (record.settingsChanged) applySettings(*this, record.settings);
+    core.frameDelta = record.delta;
+    core.clock += record.delta;
+    if (record.settingsChanged) applySettings(record.settings);
     for (int i = 0; i < record.slotChangeCount; ++i) {
         const SlotChange& change = record.slotChanges[i];
         if (change.kind == kSlotJoin)
@@ -298,6 +305,9 @@ void Game::stepFrame(const FrameRecord& record, bool draw) {
 
 void Game::runFrame(const FrameRecord& record, bool draw) {
     const bool playing = editMode == 0;
+    // What the frame before wanted heard has been taken, or is dropped.
+    sounds.effects.clear();
+    sounds.fresh = true;
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (!playing) panView();
@@ -332,12 +342,9 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         removeSoldiers(*this, removals);
     }
 
-    if (anyJetpack)
-        SoundEffect::playLooping(assets::sound[kSoundJetpack]);
-    else
-        SoundEffect::stop(assets::sound[kSoundJetpack]);
+    sounds.jetpack = anyJetpack;
 
-    if (g_ctf != 0) {
+    if (setting(kSettingCtf) != 0) {
         if (!flagCarrier && flagPos.y < kFlagLostAboveY) flagPos = flagHome;
         updateFlag(draw);
         if (draw) drawCapturePoint();
@@ -354,11 +361,11 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
             drawSelection();
         }
 
-        platform::cursorPosition(mouseX, mouseY);
+        machine_.cursor(mouseX, mouseY);
         drawView();
     }
 
-    if (roundWinner && matchNow() >= roundEndTime) {
+    if (roundWinner && now() >= roundEndTime) {
         if (theApp().game() != this) {
             over = true;
             return;
@@ -410,13 +417,17 @@ void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
         case platform::VK_SPACE:
             if (!playing) {
                 int sx = 0, sy = 0;
-                platform::cursorPosition(sx, sy);
+                machine_.cursor(sx, sy);
                 const ViewRect v = usableView();
                 centreView(sx + v.left, sy + v.top);
             }
             break;
         case platform::VK_TAB:
-            if (playing) g_showRank = g_showRank != 0 ? 0 : 1;
+            // The shell's SHOWRANK follows (Application::keyDown).
+            if (playing) {
+                int32_t& showRank = core.settings.values[kSettingShowRank];
+                showRank = showRank != 0 ? 0 : 1;
+            }
             break;
         case platform::VK_RETURN:
             if (playing) playerEvent(kEventDropJetpack);
@@ -437,7 +448,7 @@ void Game::onChar(int32_t ch) {
         return;
     }
     int sx = 0, sy = 0;
-    platform::cursorPosition(sx, sy);
+    machine_.cursor(sx, sy);
     const ViewRect v = usableView();
     const FloatPoint pointer{float(sx + v.left), float(sy + v.top)};
     if (ch == 'F' || ch == 'f') {
@@ -480,7 +491,7 @@ void Game::joinSlot(int slot) {
 // A player back in the slot they left within kRejoinMs takes over the bot
 // their soldier became, on the map or waiting to respawn.
 void Game::reclaimSoldier(int slot) {
-    const uint32_t now = matchNow();
+    const uint32_t now = core.clock;
     auto theirs = [&](const Soldier& s) {
         return s.formerHumanSlot == slot && s.humanSlot < 0 && now - s.leftAt <= kRejoinMs;
     };
@@ -556,7 +567,7 @@ void Game::leaveSlotOnly(int slot) {
     HumanSlot& h = humans[slot];
     // The soldier stays in the world and is a bot from now on, kept for the
     // player's return (kRejoinMs).
-    const uint32_t now = matchNow();
+    const uint32_t now = core.clock;
     auto becomeBot = [&](Soldier& s) {
         s.humanSlot = -1;
         s.isPlayer1 = s.isPlayer2 = false;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/random.h"
+#include "game/machine_input.h"
 #include "game/match_record.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
@@ -129,6 +131,37 @@ struct MatchRecording {
     std::vector<uint32_t> markers;  // frames recorded when M was pressed, rising
 };
 
+// What the world reads besides its objects: the match clock, the frame's
+// delta, the settings it runs with and its random generator. Only the Game's
+// frames move them (a live frame and a record's frame alike); tests that
+// drive parts of the world between frames set them by hand.
+struct WorldCore {
+    // The match clock: the only time the world reads. It starts at the
+    // platform clock's reading when the Game is built and then moves by each
+    // frame's delta, so that a match is a function of its record alone.
+    // Readings wrap and are compared as unsigned, as the timers always were.
+    uint32_t clock = 0;
+    // The delta of the frame being run.
+    uint32_t frameDelta = 0;
+    // AI to AUTOSWITCH_PICKUP as the match runs with them; MAXCLIENTS,
+    // FRAGLIMIT and FPC are the Game's own fields and not read from here.
+    MatchSettings settings = MatchSettings::defaults();
+    Random random;
+};
+
+// What the world wants heard, as the frame that made it left it: the effects
+// in the order they began, and whether any jetpack fired (its loop then
+// plays, otherwise it stops). The world only notes them; the program plays
+// them after the frame (or not: a frame stepped again, or one a demo passes
+// over while it seeks, stays silent).
+struct WorldSounds {
+    std::vector<uint8_t> effects;  // SoundId values
+    bool jetpack = false;
+    // A frame has run since the program last took them.
+    bool fresh = false;
+    void emit(int sound) { effects.push_back(uint8_t(sound)); }
+};
+
 // What loading a map file can end in. Stopped: `Game::stopLoading` asked to
 // stop half-way; the Game holds part of the map and is only fit to be
 // destroyed.
@@ -142,9 +175,18 @@ public:
     Game& operator=(const Game&) = delete;
 
     void setMapSize(int32_t width, int32_t height);
+    // The live frame to come lasts `delta` ms: the match clock moves now,
+    // before the pass's message, so that a key acting on the world sees the
+    // time of the frame it belongs to. Not for a paused Game or one driven by
+    // a record (those clocks stand or move with the record).
+    void beginLiveFrame(uint32_t delta);
     // A live frame: the local keyboard is read into a FrameRecord, which the
-    // recording keeps, and the world runs on it and is drawn.
-    void frame();
+    // recording keeps, and the world runs on it and is drawn. `console` is
+    // what the console holds now: the world takes its settings from it, and
+    // the record notes when they changed.
+    void frame(const MatchSettings& console);
+    // A live frame on the settings the world has (tests, benchmarks).
+    void frame() { frame(matchSettings()); }
     // A frame from a record (demo playback, timedemo, online play): the frame
     // delta and the match clock advance by its delta, its setting and slot
     // changes and its players' events apply, and the world runs on its
@@ -166,6 +208,9 @@ public:
     // is made. Either is none in a world built without the start-up (tests).
     Display* display() const { return display_; }
     Console* console() const { return console_; }
+    // The keys, pointer and clock of this machine, also from the Application.
+    const MachineInput& machine() const { return machine_; }
+    void setMachine(const MachineInput& machine) { machine_ = machine; }
     // Console::report on the Game's console; nothing when there is none.
     void report(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
@@ -441,6 +486,20 @@ public:
     // The world as it stands, see game/checksum.h.
     uint32_t checksum() const;
 
+    // The world's clock, delta, settings and generator (see WorldCore).
+    uint32_t now() const { return core.clock; }
+    uint32_t frameDelta() const { return core.frameDelta; }
+    int32_t setting(MatchSetting which) const { return core.settings.values[which]; }
+    Random& random() { return core.random; }
+    // The settings the match runs with: the world's, and the Game's own
+    // MAXCLIENTS, FRAGLIMIT and FPC.
+    MatchSettings matchSettings() const;
+    void applySettings(const MatchSettings& settings);
+    WorldCore core;
+    // What the last frame wants heard; see WorldSounds.
+    WorldSounds sounds;
+    void emitSound(int sound) { sounds.emit(sound); }
+
     // Accessors the rest of the program uses.
     int32_t mapWidth() const { return mapWidth_; }
     int32_t mapHeight() const { return mapHeight_; }
@@ -549,6 +608,7 @@ private:
     void playerEvent(uint8_t event);
     Display* display_ = nullptr;
     Console* console_ = nullptr;
+    MachineInput machine_;
     void rebuildPlatformIndex();
     PlatformIndex platformIndex_;
     // Derived from the platforms, laid when first asked for after a change.

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "game/edit_history.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
@@ -258,7 +257,7 @@ bool applyMap(Game& game, const MapImage& map) {
         game.appendPlatform(p);
         ++platformsSinceCheck;
     }
-    g_ctf = map.ctf;
+    game.core.settings.values[kSettingCtf] = map.ctf;
     game.fragsPerCapture = map.fragsPerCapture;
     game.fragLimit_ = map.fragLimit;
     return true;
@@ -319,7 +318,7 @@ std::vector<uint8_t> serialise(const Game& game) {
     }
     le::putI32(append(kCountBytes), int32_t(game.platforms.size()));
     for (const Platform* p : game.platforms) p->write(append(kPlatformBytes));
-    le::putI32(append(kCountBytes), g_ctf);
+    le::putI32(append(kCountBytes), game.setting(kSettingCtf));
     le::putI32(append(kCountBytes), game.fragsPerCapture);
     le::putI32(append(kCountBytes), game.fragLimit());
     return out;

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "app/globals.h"
-#include "app/random.h"
 #include "game/game.h"
 
 namespace {
@@ -71,6 +69,21 @@ bool FrameRecord::operator==(const FrameRecord& o) const {
     for (int i = 0; i < kMaxHumans; ++i)
         if (input[i] != o.input[i]) return false;
     return true;
+}
+
+MatchSettings MatchSettings::defaults() {
+    MatchSettings s;
+    s.values[kSettingAi] = 1;
+    s.values[kSettingCtf] = 0;
+    s.values[kSettingTracers] = 1;
+    s.values[kSettingArrow] = 1;
+    s.values[kSettingShowRank] = 1;
+    s.values[kSettingAutoswitchAmmo] = 0;
+    s.values[kSettingAutoswitchPickup] = 1;
+    s.values[kSettingMaxClients] = 1;
+    s.values[kSettingFragLimit] = 12;
+    s.values[kSettingFragsPerCapture] = 2;
+    return s;
 }
 
 bool MatchSettings::operator==(const MatchSettings& o) const {
@@ -346,39 +359,26 @@ Game* newMatchFromStart(const MatchStart& start, std::string& why) {
         return nullptr;
     }
     game->drivenByRecord = true;
-    applySettings(*game, start.settings);
-    setRandomState(start.randomState);
-    g_matchClock = start.startClock;
+    game->applySettings(start.settings);
+    game->core.random.setState(start.randomState);
+    game->core.clock = start.startClock;
     game->startClock = start.startClock;
     game->lastSpawnTime = start.startClock;
     for (int i = 0; i < kMaxHumans; ++i) game->humans[i].joined = (start.humanSlots >> i) & 1;
     return game;
 }
 
-MatchSettings currentSettings(const Game& game) {
-    MatchSettings s;
-    s.values[kSettingAi] = g_ai;
-    s.values[kSettingCtf] = g_ctf;
-    s.values[kSettingTracers] = g_tracers;
-    s.values[kSettingArrow] = g_arrow;
-    s.values[kSettingShowRank] = g_showRank;
-    s.values[kSettingAutoswitchAmmo] = g_autoswitchAmmo;
-    s.values[kSettingAutoswitchPickup] = g_autoswitchPickup;
-    s.values[kSettingMaxClients] = game.maxClients;
-    s.values[kSettingFragLimit] = game.fragLimit_;
-    s.values[kSettingFragsPerCapture] = game.fragsPerCapture;
+MatchSettings Game::matchSettings() const {
+    MatchSettings s = core.settings;
+    s.values[kSettingMaxClients] = maxClients;
+    s.values[kSettingFragLimit] = fragLimit_;
+    s.values[kSettingFragsPerCapture] = fragsPerCapture;
     return s;
 }
 
-void applySettings(Game& game, const MatchSettings& s) {
-    g_ai = s.values[kSettingAi];
-    g_ctf = s.values[kSettingCtf];
-    g_tracers = s.values[kSettingTracers];
-    g_arrow = s.values[kSettingArrow];
-    g_showRank = s.values[kSettingShowRank];
-    g_autoswitchAmmo = s.values[kSettingAutoswitchAmmo];
-    g_autoswitchPickup = s.values[kSettingAutoswitchPickup];
-    game.maxClients = s.values[kSettingMaxClients];
-    game.fragLimit_ = s.values[kSettingFragLimit];
-    game.fragsPerCapture = s.values[kSettingFragsPerCapture];
+void Game::applySettings(const MatchSettings& s) {
+    core.settings = s;
+    maxClients = s.values[kSettingMaxClients];
+    fragLimit_ = s.values[kSettingFragLimit];
+    fragsPerCapture = s.values[kSettingFragsPerCapture];
 }

@@ -90,6 +90,9 @@ enum MatchSetting : int {
 
 struct MatchSettings {
     int32_t values[kSettingCount] = {};
+    // The values a new match starts with before anything sets them: the
+    // console's start values.
+    static MatchSettings defaults();
     bool operator==(const MatchSettings& o) const;
     bool operator!=(const MatchSettings& o) const { return !(*this == o); }
 };
@@ -180,7 +183,6 @@ private:
     uint8_t lastButtons_[kMaxHumans] = {};
 };
 
-// The settings as the console variables hold them now, and back.
 class Game;
 
 // A Game ready to be stepped through a record that began as `start`: built
@@ -190,5 +192,3 @@ class Game;
 // load; `why` then says why. Like every Game it registers its console
 // variables while it exists, so at most one lives at a time.
 Game* newMatchFromStart(const MatchStart& start, std::string& why);
-MatchSettings currentSettings(const Game& game);
-void applySettings(Game& game, const MatchSettings& settings);

@@ -2,13 +2,10 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/globals.h"
-#include "app/random.h"
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "platform/platform.h"
-#include "sound/sound_effect.h"
 #include "weapons/impacts.h"
 
 namespace {
@@ -31,19 +28,19 @@ int32_t saturatingAdd(int32_t a, int32_t b) {
 }
 
 // The flag strip: 0 RFlag (carried by a soldier facing left, and lying loose), 1 LFlag.
-void drawFlag(Sprite* canvas, int strip, FloatPoint pos) {
+void drawFlag(Sprite* canvas, int strip, FloatPoint pos, uint32_t now) {
     SpriteStrip* flag = assets::flagStrip[strip];
     if (canvas == nullptr || flag == nullptr) return;
     flag->draw(canvas, int(pos.x - kFlagPictureOffsetX), int(pos.y - kFlagPictureOffsetY), true,
-               matchNow());
+               now);
 }
 
 }  // namespace
 
-void Game::drawFlagAtRest() { drawFlag(mapCanvas, 0, flagPos); }
+void Game::drawFlagAtRest() { drawFlag(mapCanvas, 0, flagPos, now()); }
 
 void Game::updateItemSpawners() {
-    const uint32_t now = matchNow();
+    const uint32_t now = core.clock;
     for (ItemSpawner& spawner : itemSpawners) {
         if (!spawner.active || !(spawner.lastTime + uint32_t(spawner.period) < now)) continue;
         spawner.active = false;
@@ -63,14 +60,14 @@ void Game::updateItemSpawners() {
 void Game::updateFlag(bool draw) {
     Sprite* canvas = draw ? mapCanvas : nullptr;
     if (flagCarrier == nullptr) {
-        drawFlag(canvas, 0, flagPos);
+        drawFlag(canvas, 0, flagPos, now());
         return;
     }
     Soldier* carrier = flagCarrier;
     const bool facingLeft = carrier->facing == 0;
     flagPos.x = facingLeft ? carrier->x + kFlagCarryOffsetX : carrier->x - kFlagCarryOffsetX;
     flagPos.y = carrier->y - kFlagCarryOffsetY;
-    drawFlag(canvas, facingLeft ? 0 : 1, flagPos);
+    drawFlag(canvas, facingLeft ? 0 : 1, flagPos, now());
 
     if (!(distance(capturePoint.x, capturePoint.y, carrier->x, carrier->y) < kCaptureDistance))
         return;
@@ -82,7 +79,7 @@ void Game::updateFlag(bool draw) {
             if (score >= fragLimit_) endRound(carrier);
         }
     }
-    SoundEffect::play(assets::sound[kSoundScore]);
+    emitSound(kSoundScore);
     flagPos = flagHome;
     flagCarrier = nullptr;
 }
@@ -115,13 +112,12 @@ void Game::endRound(Soldier* winner) {
         sound = kSoundLoser;
     }
     showMessage(message, kRoundMessageMs);
-    if (sound != kSoundCount) SoundEffect::play(assets::sound[sound]);
+    if (sound != kSoundCount) emitSound(sound);
     if (!twoPlayer_ && player1 != nullptr) {
-        SoundEffect::play(
-            assets::sound[winner->team == player1->team ? kSoundWhoDaMan : kSoundLoser]);
+        emitSound(winner->team == player1->team ? kSoundWhoDaMan : kSoundLoser);
     }
 
-    const uint32_t now = matchNow();
+    const uint32_t now = core.clock;
     roundWinner = winner;
     roundEndTime = now + kRoundEndDelayMs;
     winner->roundWinner = true;

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/random.h"
+#include "base/random.h"
 #include "game/canvas_draw.h"
 #include "game/game.h"
 #include "game/le_bytes.h"

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "game/game.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
@@ -61,7 +60,7 @@ void Game::noteDeath(Soldier& victim, const Soldier* killer, int32_t cause) {
         note.killerTeam = killer->team;
         note.teamKill = victim.team != 0 && killer->team == victim.team;
     }
-    note.time = matchNow();
+    note.time = now();
     killFeed.push_back(note);
     while (killFeed.size() > kKillFeedLines) killFeed.pop_front();
 }
@@ -87,7 +86,7 @@ std::vector<const Soldier*> Game::scoreboardOrder() const {
 void Game::drawKillFeed() {
     Display* display = this->display();
     if (!display) return;
-    const uint32_t now = matchNow();
+    const uint32_t now = core.clock;
     int y = kKillFeedTop;
     for (auto it = killFeed.rbegin(); it != killFeed.rend(); ++it) {
         const KillNote& k = *it;

@@ -1,7 +1,5 @@
 // Soldiers enter the map one at a time at the spawn points, dead ones
 // re-enter with their identity, and the teams are shared out as they enter.
-#include "app/globals.h"
-#include "app/random.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
@@ -9,10 +7,10 @@
 namespace {
 
 // The team of a new soldier: the smaller one, or a random one on a tie.
-int32_t chooseTeam(int32_t blue, int32_t red) {
+int32_t chooseTeam(Random& random, int32_t blue, int32_t red) {
     if (blue < red) return 1;
     if (red < blue) return 2;
-    return gameRand() % 2 + 1;
+    return random.next() % 2 + 1;
 }
 
 // Slot 1 is player 2's in a two-player Game; in a one-player Game an online
@@ -49,13 +47,13 @@ int32_t Game::countTeam(int32_t team) const {
 void Game::spawnStep() {
     if (spawnPoints.empty()) return;
     if (int64_t(soldiers.size()) >= int64_t(maxClients)) return;
-    const uint32_t now = matchNow();
+    const uint32_t now = core.clock;
     if (now < lastSpawnTime + kSpawnIntervalMs) return;
     lastSpawnTime = now;
 
     // The draws are made in this order: team tie, spawn point, player role.
-    const int32_t team = chooseTeam(countTeam(1), countTeam(2));
-    const SpawnPoint& point = spawnPoints[size_t(gameRand()) % spawnPoints.size()];
+    const int32_t team = chooseTeam(random(), countTeam(1), countTeam(2));
+    const SpawnPoint& point = spawnPoints[size_t(random().next()) % spawnPoints.size()];
 
     Soldier fresh(this);
     fresh.x = point.x;
@@ -106,7 +104,7 @@ void Game::spawnStep() {
         player2 = s;
         s->isPlayer2 = true;
     };
-    if (gameRand() % 2 == 1) {
+    if (random().next() % 2 == 1) {
         if (!player1)
             becomePlayer1();
         else if (!player2)

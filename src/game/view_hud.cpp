@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/globals.h"
 #include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -126,7 +125,7 @@ ViewRect Game::usableView(const ViewRect& v) const {
 void Game::showMessage(const std::string& text, int32_t durationMs) {
     messageIsPlayer1s = false;
     messageText = text;
-    messageEndTime = matchNow() + uint32_t(durationMs);
+    messageEndTime = now() + uint32_t(durationMs);
 }
 
 void Game::drawHud() {
@@ -183,7 +182,7 @@ void Game::drawOverlays() {
     if (!isEditing()) {
         if (g_killFeed != 0) drawKillFeed();
         const bool roundOver = roundWinner && g_roundScoreboard != 0;
-        if (roundOver || platform::keyState(platform::VK_F2)) drawScoreboard();
+        if (roundOver || machine_.key(platform::VK_F2)) drawScoreboard();
     }
 
     if (isEditing()) drawEditBar();
@@ -191,7 +190,7 @@ void Game::drawOverlays() {
 
 void Game::showNotice(const std::string& text, int32_t durationMs) {
     noticeText = text;
-    noticeEndTime = matchNow() + uint32_t(durationMs);
+    noticeEndTime = now() + uint32_t(durationMs);
 }
 
 void Game::showPickupMessage(const Soldier* soldier, const std::string& text, int32_t durationMs) {
@@ -203,9 +202,9 @@ void Game::showPickupMessage(const Soldier* soldier, const std::string& text, in
 }
 
 void Game::drawMessage() {
-    const bool notice = matchNow() < noticeEndTime;
+    const bool notice = now() < noticeEndTime;
     // Another machine's player 1 picked something up: not this player's news.
-    const bool message = matchNow() < messageEndTime && !(viewSlot != 0 && messageIsPlayer1s);
+    const bool message = now() < messageEndTime && !(viewSlot != 0 && messageIsPlayer1s);
     if (!notice && !message) return;
     Display* display = this->display();
     if (!display) return;

@@ -4,7 +4,6 @@
 // record; nothing here asks the keyboard about the players.
 #include <algorithm>
 
-#include "app/globals.h"
 #include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -29,28 +28,28 @@ constexpr PlayerKeys kPlayer2Letters{'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
 
 // Every key is queried whether or not its soldier exists, so that a press
 // made while a player waits to respawn does not act later.
-uint8_t pollKeys(const PlayerKeys& keys) {
+uint8_t pollKeys(const MachineInput& m, const PlayerKeys& keys) {
     uint8_t b = 0;
-    if (platform::keyState(keys.left)) b |= kButtonLeft;
-    if (platform::keyState(keys.right)) b |= kButtonRight;
-    if (platform::keyState(keys.aimUp)) b |= kButtonAimUp;
-    if (platform::keyState(keys.aimDown)) b |= kButtonAimDown;
-    if (platform::keyState(keys.jump)) b |= kButtonJump;
-    if (platform::keyState(keys.fire)) b |= kButtonFire;
-    if (platform::keyState(keys.jetpack)) b |= kButtonJetpack;
+    if (m.key(keys.left)) b |= kButtonLeft;
+    if (m.key(keys.right)) b |= kButtonRight;
+    if (m.key(keys.aimUp)) b |= kButtonAimUp;
+    if (m.key(keys.aimDown)) b |= kButtonAimDown;
+    if (m.key(keys.jump)) b |= kButtonJump;
+    if (m.key(keys.fire)) b |= kButtonFire;
+    if (m.key(keys.jetpack)) b |= kButtonJetpack;
     return b;
 }
 
 // Mouse aim: the pointer's place on the map, and the left button as fire.
 void captureMouseAim(const Game& game, PlayerInput& in) {
     int sx = 0, sy = 0;
-    platform::cursorPosition(sx, sy);
+    game.machine().cursor(sx, sy);
     in.aiming = true;
     // The view this machine shows (an online player's own, else the world's).
     const ViewRect& view = game.viewSlot == 0 ? game.view : game.localView;
     in.aimX = uint16_t(std::clamp(sx + view.left, 0, int(UINT16_MAX)));
     in.aimY = uint16_t(std::clamp(sy + view.top, 0, int(UINT16_MAX)));
-    if (platform::keyState(platform::VK_LBUTTON)) in.buttons |= kButtonFire;
+    if (game.machine().key(platform::VK_LBUTTON)) in.buttons |= kButtonFire;
 }
 
 bool consoleDown(const Game& game) {
@@ -78,7 +77,8 @@ bool actOnInput(Soldier* s, const PlayerInput& in, bool deferShot) {
     if (in.held(kButtonFire) && s) {
         if (deferShot) {
             Weapon* w = s->weapon();
-            if (s->currentSlot().ammo == 0 && w && !w->hasUnlimitedAmmo() && g_autoswitchAmmo != 0)
+            if (s->currentSlot().ammo == 0 && w && !w->hasUnlimitedAmmo() &&
+                s->game->setting(kSettingAutoswitchAmmo) != 0)
                 s->selectBestWeapon();
             shotDue = true;
         } else {
@@ -100,10 +100,10 @@ void Game::captureLocalInput(FrameRecord& frame) const {
         return;
     }
     if (twoPlayer_) {
-        frame.input[0].buttons = pollKeys(kPlayer1Letters);
-        frame.input[1].buttons = pollKeys(kPlayer2Letters);
+        frame.input[0].buttons = pollKeys(machine(), kPlayer1Letters);
+        frame.input[1].buttons = pollKeys(machine(), kPlayer2Letters);
     } else {
-        frame.input[0].buttons = pollKeys(kArrowKeys);
+        frame.input[0].buttons = pollKeys(machine(), kArrowKeys);
     }
     if (g_mouseAim != 0) captureMouseAim(*this, frame.input[0]);
 }

@@ -3,13 +3,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/globals.h"
-#include "app/random.h"
 #include "game/game.h"
 #include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
-#include "sound/sound_effect.h"
 #include "weapons/impacts.h"
 #include "weapons/projectile.h"
 
@@ -21,8 +18,8 @@ constexpr uint32_t kHeadLifetimeMs = 5000;
 constexpr float kGoreGravity = 0.0001f;
 
 // The picture of one gib: one of three, drawn per particle.
-const Sprite* smallFragSprite() { return assets::smallFrag[gameRand() % 3]; }
-const Sprite* bigFragSprite() { return assets::bigFrag[gameRand() % 3]; }
+const Sprite* smallFragSprite(Random& random) { return assets::smallFrag[random.next() % 3]; }
+const Sprite* bigFragSprite(Random& random) { return assets::bigFrag[random.next() % 3]; }
 
 // A plain particle. The draws are made in the written order: x velocity,
 // y velocity, lifetime, picture.
@@ -35,29 +32,31 @@ struct Burst {
     }
     // count particles with velocity (r(-sx, sx), r(-sy, sy)) and lifetime base + n % spread.
     void scatter(int count, float sx, float sy, float gravity, uint32_t base, int spread,
-                 const Sprite* (*pick)()) const {
+                 const Sprite* (*pick)(Random&)) const {
+        Random& random = game->random();
         for (int i = 0; i < count; ++i) {
-            const float vx = randomRange(-sx, sx);
-            const float vy = randomRange(-sy, sy);
-            const uint32_t lifetime = base + uint32_t(gameRand() % spread);
-            spawn(vx, vy, gravity, lifetime, pick());
+            const float vx = random.range(-sx, sx);
+            const float vy = random.range(-sy, sy);
+            const uint32_t lifetime = base + uint32_t(random.next() % spread);
+            spawn(vx, vy, gravity, lifetime, pick(random));
         }
     }
 };
 
-const Sprite* sparkSprite() { return assets::spark; }
+const Sprite* sparkSprite(Random&) { return assets::spark; }
 
 // Sideways speed of sparks and blood thrown away from the shot.
-float awaySpeed(const Projectile& p) {
-    return p.vx > 0 ? randomRange(0.1f, 0.15f) : randomRange(-0.15f, -0.1f);
+float awaySpeed(Random& random, const Projectile& p) {
+    return p.vx > 0 ? random.range(0.1f, 0.15f) : random.range(-0.15f, -0.1f);
 }
 
 // Sparks and blood drops thrown off a hit: `count` at the burst point.
 void splash(const Burst& at, const Projectile& p, int count) {
+    Random& random = at.game->random();
     for (int i = 0; i < count; ++i) {
-        const float vx = awaySpeed(p);
-        const float vy = randomRange(-0.05f, 0.05f);
-        const uint32_t lifetime = 200 + uint32_t(gameRand() % 200);
+        const float vx = awaySpeed(random, p);
+        const float vy = random.range(-0.05f, 0.05f);
+        const uint32_t lifetime = 200 + uint32_t(random.next() % 200);
         at.spawn(vx, vy, 0.00005f, lifetime, assets::spark);
     }
 }
@@ -85,7 +84,7 @@ void hitHeadBand(Soldier& s, const Projectile& p) {
     if (s.hasHelmet) {
         bool breaks = s.helmetPoints == 0;
         if (!breaks) {
-            SoundEffect::play(assets::sound[kSoundChink]);
+            s.game->emitSound(kSoundChink);
             s.helmetPoints -= p.armourDamage;
             if (s.helmetPoints < 1) {
                 s.helmetPoints = 0;
@@ -100,8 +99,8 @@ void hitHeadBand(Soldier& s, const Projectile& p) {
             s.hasHelmet = false;
         }
     } else if (s.hasHead) {
-        s.headLostTime = matchNow();
-        const float vx = randomRange(-0.03f, 0.03f) + p.vx / 13;
+        s.headLostTime = s.game->now();
+        const float vx = s.game->random().range(-0.03f, 0.03f) + p.vx / 13;
         throwHead(s.game, chest.x, chest.y, vx, -0.08f);
         s.hasHead = false;
         s.killer = p.owner;
@@ -138,7 +137,7 @@ bool hitHealth(Soldier& s, const Projectile& p) {
         s.health = 0;
         return true;
     }
-    SoundEffect::play(assets::sound[kSoundManHit]);
+    s.game->emitSound(kSoundManHit);
     splash(Burst{s.game, s.x, s.y - kChestOffset}, p, 3);
     return false;
 }
@@ -147,15 +146,15 @@ bool hitHealth(Soldier& s, const Projectile& p) {
 void burstByHit(Soldier& s) {
     const Burst chest{s.game, s.x, s.y - kChestOffset};
     if (s.hasHead) {
-        const float vx = randomRange(-0.03f, 0.03f);
-        const float vy = randomRange(-0.02f, -0.01f);
+        const float vx = s.game->random().range(-0.03f, 0.03f);
+        const float vy = s.game->random().range(-0.02f, -0.01f);
         throwHead(s.game, chest.x, chest.y, vx, vy);
         s.hasHead = false;
     }
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
     chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
-    SoundEffect::play(assets::sound[kSoundDie]);
+    s.game->emitSound(kSoundDie);
 }
 
 }  // namespace
@@ -189,13 +188,13 @@ void Soldier::takeHit(const Projectile& p) {
 
 void Soldier::dieBeheaded() {
     dropJetpack();
-    SoundEffect::play(assets::sound[kSoundSplat]);
+    game->emitSound(kSoundSplat);
     dead = true;
     const Burst chest{game, x, y - kChestOffset};
     chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
-    SoundEffect::play(assets::sound[kSoundDie]);
+    game->emitSound(kSoundDie);
     game->noteDeath(*this, killer, killerCause);
     creditKill(*this, killer);
 }

@@ -6,9 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/globals.h"
 #include "app/options.h"
-#include "app/random.h"
 #include "base/exact_math.h"
 #include "console/console.h"
 #include "game/canvas_draw.h"
@@ -61,7 +59,10 @@ constexpr int kFragRowPlayer2 = 23;
 // The order in which selectBestWeapon looks for a loaded weapon.
 constexpr int kBestWeaponOrder[] = {kUzi, kAk47, kFlakCannon, kSniperRifle, kGrenadeLauncher};
 
-float frameDelta() { return float(g_frameDelta); }
+// The world's time as a soldier reads it; a soldier made without a Game
+// (tests of its parts) stands at time 0.
+float frameDelta(const Game* game) { return game ? float(game->frameDelta()) : 0; }
+uint32_t worldNow(const Game* game) { return game ? game->now() : 0; }
 
 // Keyed copy into the map canvas at a position truncated toward zero.
 void drawKeyed(Sprite* canvas, const Sprite* sprite, float x, float y) {
@@ -71,7 +72,7 @@ void drawKeyed(Sprite* canvas, const Sprite* sprite, float x, float y) {
 }  // namespace
 
 Soldier::Soldier(Game* owner) : game(owner) {
-    uint32_t now = matchNow();
+    uint32_t now = worldNow(game);
     for (int i = 0; i < kMaxWeapons; ++i) {
         slots[i].nextFireTime = now;
         Weapon* w = game ? game->weapon(i) : nullptr;
@@ -82,7 +83,7 @@ Soldier::Soldier(Game* owner) : game(owner) {
 }
 
 bool Soldier::update() {
-    const float fd = frameDelta();
+    const float fd = frameDelta(game);
     blocked = false;
     int steps = 1;
     float step = fd;
@@ -95,7 +96,7 @@ bool Soldier::update() {
 
     // A soldier that is already dead (a round winner stays in the world) must
     // not die again every frame.
-    if (!hasHead && !dead && matchNow() > headLostTime + kHeadlessLifeMs) dieBeheaded();
+    if (!hasHead && !dead && worldNow(game) > headLostTime + kHeadlessLifeMs) dieBeheaded();
     return dead;
 }
 
@@ -126,7 +127,7 @@ bool Soldier::physicsStep(float ms) {
     x = hx;
     y = hy;
 
-    if (g_ctf != 0) takeFlag();
+    if (game && game->setting(kSettingCtf) != 0) takeFlag();
 
     bool landed = false;
     // The box of Platform::sideHitBySoldier, as the soldier is now.
@@ -166,7 +167,7 @@ bool Soldier::physicsStep(float ms) {
 }
 
 void Soldier::move(int direction) {
-    const float fd = frameDelta();
+    const float fd = frameDelta(game);
     const float oldX = x;
     if (direction == 0) {
         x -= fd * runSpeed;
@@ -201,7 +202,7 @@ constexpr float kAimReferenceFrameMs = 1000.0f / 60.0f;
 
 float aimStep(const Soldier& s, float rate) {
     if (s.currentWeapon == kSniperRifle) rate = kSniperAimRate;
-    return rate * kAimReferenceFrameMs * frameDelta();
+    return rate * kAimReferenceFrameMs * frameDelta(s.game);
 }
 }  // namespace
 
@@ -247,7 +248,7 @@ void Soldier::thrustJetpack() {
     if (!hasJetpack) return;
     jetFiring = true;
     airborne = true;
-    const float fd = frameDelta();
+    const float fd = frameDelta(game);
     if (vy > kJetTopClimb)
         vy -= kJetThrust * fd;
     else
@@ -259,12 +260,12 @@ void Soldier::thrustJetpack() {
         fx = x - 3;
         fy = y;
     } else {
-        const int r = gameRand() % 5 - 2;
+        const int r = game->random().next() % 5 - 2;
         fx = x + 4 + float(r);
         fy = y - 2;
     }
-    const float vx = randomRange(-0.05f, 0.05f);
-    const uint32_t lifetime = 200 + uint32_t(gameRand() % 350);
+    const float vx = game->random().range(-0.05f, 0.05f);
+    const uint32_t lifetime = 200 + uint32_t(game->random().next() % 350);
     game->spawnProjectile(fx, fy, vx, 0.05f, 0.000001f, lifetime, assets::spark);
 
     jetFuel -= kJetFuelUse * fd;
@@ -282,7 +283,7 @@ void Soldier::dropJetpack() {
 
 void Soldier::scheduleJetBurn(uint32_t minMs, uint32_t maxMs) {
     if (!hasJetpack || jetBurnUntil != 0) return;
-    jetBurnUntil = matchNow() + minMs + uint32_t(gameRand()) % (maxMs - minMs + 1);
+    jetBurnUntil = game->now() + minMs + uint32_t(game->random().next()) % (maxMs - minMs + 1);
 }
 
 void Soldier::selectWeapon(int i) {
@@ -294,7 +295,7 @@ void Soldier::giveWeapon(int i) {
     if (i < 0 || i >= kMaxWeapons) return;
     WeaponSlot& slot = slots[i];
     slot.owned = true;
-    slot.nextFireTime = matchNow();
+    slot.nextFireTime = worldNow(game);
     Weapon* w = game ? game->weapon(i) : nullptr;
     slot.ammo = w ? w->ammoPerPickupCount() : 0;
 }
@@ -364,7 +365,7 @@ void drawAimer(const Soldier& s, Sprite* canvas) {
 void drawLabels(const Soldier& s, Sprite* canvas) {
     if (!canvas) return;
     const float T = s.top();
-    const uint32_t now = matchNow();
+    const uint32_t now = worldNow(s.game);
 
     Console* console = s.game ? s.game->console() : nullptr;
     const int countdown = s.headlessCountdown();
@@ -377,15 +378,16 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
     // Another machine's player shows its name where a soldier shows its rank.
     const int slot = s.game->humanSlotOf(&s);
     const bool named = slot >= 0 && slot != s.game->viewSlot && !s.game->humanNames[slot].empty();
-    if (g_showRank != 0 && s.team >= 0 && s.team <= 2) {
+    if (s.game->setting(kSettingShowRank) != 0 && s.team >= 0 && s.team <= 2) {
         const std::string text = named ? s.game->humanNames[slot] : s.rankLabel();
         const size_t halfAdvance = kGlyphAdvance / 2;  // whole pixels, as drawn
         const float textX = s.x - float(text.size() * halfAdvance);
         s.game->teamFont(s.team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
     }
 
+    const int32_t arrow = s.game->setting(kSettingArrow);
     if (s.game->viewedSoldier() == &s &&
-        ((g_arrow == 1 && now < s.spawnTime + kArrowShowMs) || g_arrow == 2)) {
+        ((arrow == 1 && now < s.spawnTime + kArrowShowMs) || arrow == 2)) {
         const uint32_t bob = (now % kArrowCycleMs) / kArrowBobStepMs;
         drawKeyed(canvas, assets::arrow, s.x - 8, T - 38 - float(bob));
     }
@@ -394,12 +396,12 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
 }  // namespace
 
 void Soldier::finishFrame() {
-    animClock += int(g_frameDelta);
+    animClock += int(frameDelta(game));
     jetFiring = false;
 }
 
 void Soldier::draw() {
-    animClock += int(g_frameDelta);
+    animClock += int(frameDelta(game));
     Sprite* canvas = game ? game->canvas() : nullptr;
     drawFigure(*this, canvas);
     if (game && game->humanSlotOf(this) >= 0) {
@@ -414,7 +416,7 @@ void Soldier::draw() {
 
 int Soldier::headlessCountdown() const {
     if (hasHead) return 0;
-    const uint32_t n = (kHeadlessLifeMs - (matchNow() - headLostTime)) / 1000;
+    const uint32_t n = (kHeadlessLifeMs - (worldNow(game) - headLostTime)) / 1000;
     return n >= 1 && n <= 5 ? int(n) : 0;
 }
 

@@ -2,14 +2,11 @@
 
 #include <string>
 
-#include "app/globals.h"
-#include "app/random.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
-#include "sound/sound_effect.h"
 
 namespace {
 
@@ -32,9 +29,9 @@ constexpr int kHelmetPoints = 15;
 constexpr int kArmourPoints = 40;
 constexpr float kFullJetFuel = 999;
 
-uint32_t randomPart(int range) { return uint32_t(gameRand()) % uint32_t(range); }
+uint32_t randomPart(Random& random, int range) { return uint32_t(random.next()) % uint32_t(range); }
 
-Sprite* oneOfThree(Sprite* const sprites[3]) { return sprites[gameRand() % 3]; }
+Sprite* oneOfThree(Random& random, Sprite* const sprites[3]) { return sprites[random.next() % 3]; }
 
 // One kind of damaging debris of an explosion.
 struct ShrapnelRecipe {
@@ -111,10 +108,11 @@ const ExplosionRecipe kExplosions[4] = {
 void throwShrapnel(Game* game, const ShrapnelRecipe& r, float x, float y, Sprite* const* sprites,
                    int spriteChoices, Soldier* owner, int32_t cause) {
     for (int i = 0; i < r.count; ++i) {
-        const float vx = randomRange(-r.speedX, r.speedX);
-        const float vy = randomRange(-r.speedY, r.speedY);
-        const uint32_t life = r.lifeBase + randomPart(r.lifeRandom);
-        const Sprite* sprite = spriteChoices == 1 ? sprites[0] : oneOfThree(sprites);
+        const float vx = game->random().range(-r.speedX, r.speedX);
+        const float vy = game->random().range(-r.speedY, r.speedY);
+        const uint32_t life = r.lifeBase + randomPart(game->random(), r.lifeRandom);
+        const Sprite* sprite =
+            spriteChoices == 1 ? sprites[0] : oneOfThree(game->random(), sprites);
         game->spawnProjectile(x, y, vx, vy, 0, life, sprite, true, 0, nullptr, bulletHit, nullptr,
                               0, 0, r.healthDamage, r.armourDamage, false, nullptr, owner);
         game->projectiles.back().cause = cause;
@@ -125,24 +123,24 @@ void throwShrapnel(Game* game, const ShrapnelRecipe& r, float x, float y, Sprite
 // or the jetpack.
 void explode(Game* game, ExplosionKind kind, float x, float y, Soldier* owner, int32_t cause) {
     const ExplosionRecipe& r = kExplosions[kind];
-    SoundEffect::play(assets::sound[r.sound]);
+    game->emitSound(r.sound);
     throwShrapnel(game, r.sparks, x, y, &assets::spark, 1, owner, cause);
     throwShrapnel(game, r.smallFrags, x, y, assets::smallFrag, 3, owner, cause);
     for (int i = 0; i < r.smokeCount; ++i) {
         float px = x;
         float py = y;
         if (r.smokeOffset != 0) {
-            px += randomRange(-r.smokeOffset, r.smokeOffset);
-            py += randomRange(-r.smokeOffset, r.smokeOffset);
+            px += game->random().range(-r.smokeOffset, r.smokeOffset);
+            py += game->random().range(-r.smokeOffset, r.smokeOffset);
         }
-        const float vx = randomRange(-r.smokeSpeedX, r.smokeSpeedX);
-        const float vy = randomRange(-r.smokeSpeedY, r.smokeSpeedY);
-        const uint32_t life = r.smokeLifeBase + randomPart(r.smokeLifeRandom);
-        game->spawnProjectile(px, py, vx, vy, 0, life, oneOfThree(assets::smoke));
+        const float vx = game->random().range(-r.smokeSpeedX, r.smokeSpeedX);
+        const float vy = game->random().range(-r.smokeSpeedY, r.smokeSpeedY);
+        const uint32_t life = r.smokeLifeBase + randomPart(game->random(), r.smokeLifeRandom);
+        game->spawnProjectile(px, py, vx, vy, 0, life, oneOfThree(game->random(), assets::smoke));
     }
     if (r.picture) {
         game->spawnProjectile(x, y, 0, 0, 0, kExplosionPictureLifeMs,
-                              oneOfThree(assets::explosion));
+                              oneOfThree(game->random(), assets::explosion));
     }
 }
 
@@ -175,12 +173,12 @@ void bulletRicochet(Projectile* bullet, Platform* platform, int side, Game* game
         default: break;
     }
     for (int i = 0; i < kRicochetSparks; ++i) {
-        const float vx = randomRange(-kRicochetSparkSpeed, kRicochetSparkSpeed);
-        const float vy = randomRange(-kRicochetSparkSpeed, kRicochetSparkSpeed);
+        const float vx = game->random().range(-kRicochetSparkSpeed, kRicochetSparkSpeed);
+        const float vy = game->random().range(-kRicochetSparkSpeed, kRicochetSparkSpeed);
         game->spawnProjectile(cx, cy, vx, vy, 0, kRicochetSparkLifeMs, assets::spark);
     }
-    if (gameRand() % kRicochetChance == kRicochetValue) {
-        SoundEffect::play(assets::sound[kSoundRicochet]);
+    if (game->random().next() % kRicochetChance == kRicochetValue) {
+        game->emitSound(kSoundRicochet);
     } else {
         bullet->expiryTime = 0;
     }
@@ -218,9 +216,10 @@ void headBlood(Projectile* head, Game* game) {
     const float x = head->x;
     const float y = head->y;
     for (int i = 0; i < kHeadBloodDrops; ++i) {
-        const float vx = randomRange(-kHeadBloodSpeed, kHeadBloodSpeed);
-        const float vy = randomRange(-kHeadBloodSpeed, kHeadBloodSpeed);
-        const uint32_t life = kHeadBloodLifeBaseMs + randomPart(kHeadBloodLifeRandom);
+        const float vx = game->random().range(-kHeadBloodSpeed, kHeadBloodSpeed);
+        const float vy = game->random().range(-kHeadBloodSpeed, kHeadBloodSpeed);
+        const uint32_t life =
+            kHeadBloodLifeBaseMs + randomPart(game->random(), kHeadBloodLifeRandom);
         game->spawnProjectile(x, y, vx, vy, kParticleGravity, life, assets::spark);
     }
 }
@@ -229,8 +228,8 @@ void headBlood(Projectile* head, Game* game) {
 // it lost its own; the beheading then credits nobody.
 void headPickup(Projectile* head, Soldier* soldier, Game* game) {
     if (soldier->hasHead || soldier->dead) return;
-    if (!(matchNow() > soldier->headLostTime + kHeadPickupDelayMs)) return;
-    SoundEffect::play(assets::sound[kSoundPop]);
+    if (!(game->now() > soldier->headLostTime + kHeadPickupDelayMs)) return;
+    game->emitSound(kSoundPop);
     head->expiryTime = 0;
     head->expiryCallbackEnabled = false;
     soldier->hasHead = true;
@@ -239,7 +238,7 @@ void headPickup(Projectile* head, Soldier* soldier, Game* game) {
 
 void itemPickup(Projectile* item, Soldier* soldier, Game* game) {
     item->expiryTime = 0;
-    SoundEffect::play(assets::sound[kSoundPowerup]);
+    game->emitSound(kSoundPowerup);
     const int32_t type = item->healthDamage;
     if (type < 0 || type >= kItemTypeCount) return;
 
@@ -262,7 +261,8 @@ void itemPickup(Projectile* item, Soldier* soldier, Game* game) {
             const int slot = kItemEffects[type].weapon;
             soldier->giveWeapon(slot);
             // Player 1 may keep the weapon in hand; everybody else takes the new one.
-            if (soldier != game->player1 || g_autoswitchPickup != 0) soldier->selectWeapon(slot);
+            if (soldier != game->player1 || game->setting(kSettingAutoswitchPickup) != 0)
+                soldier->selectWeapon(slot);
             break;
         }
     }

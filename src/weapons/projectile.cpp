@@ -1,11 +1,9 @@
 #include "weapons/projectile.h"
 
-#include "app/globals.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 
 // Moves the projectile one frame, stops it at the first platform or soldier
@@ -15,7 +13,7 @@
 bool Projectile::update() {
     const float x0 = x;
     const float y0 = y;
-    const float dt = float(g_frameDelta);
+    const float dt = float(game->frameDelta());
     vy += dt * gravity;
     x += dt * vx;
     y += dt * vy;
@@ -72,7 +70,7 @@ bool Projectile::update() {
         return !callback && x == xBefore && y == yBefore && vx == vxBefore && vy == vyBefore;
     });
 
-    if (matchNow() >= expiryTime) {
+    if (game->now() >= expiryTime) {
         if (onExpire && expiryCallbackEnabled) onExpire(this, game);
         return true;
     }
@@ -85,7 +83,7 @@ void Projectile::draw() const {
     if (sprite != nullptr) {
         canvas->draw(sprite, int(x - float(halfWidth())), int(y - float(halfHeight())), true);
     }
-    if (g_tracers != 0 && trailLength > 0 && assets::spark != nullptr) {
+    if (game->setting(kSettingTracers) != 0 && trailLength > 0 && assets::spark != nullptr) {
         const float stepX = vx * trailSpacing;
         const float stepY = vy * trailSpacing;
         float px = x;
@@ -100,7 +98,7 @@ void Projectile::draw() const {
 
 void Projectile::onRemoved() {
     if (spawner == nullptr) return;
-    spawner->lastTime = matchNow();
+    spawner->lastTime = game ? game->now() : 0;
     spawner->active = true;
 }
 
@@ -116,7 +114,7 @@ void Game::spawnProjectile(float x, float y, float vx, float vy, float gravity, 
     p.vx = vx;
     p.vy = vy;
     p.gravity = gravity;
-    p.expiryTime = matchNow() + lifetime;
+    p.expiryTime = now() + lifetime;
     p.sprite = sprite;
     p.hitsSoldiers = hitsSoldiers;
     p.knockback = knockback;

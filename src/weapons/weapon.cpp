@@ -1,7 +1,5 @@
 #include "weapons/weapon.h"
-#include "app/globals.h"
 
-#include "app/random.h"
 #include "base/exact_math.h"
 #include "game/game.h"
 #include "gfx/display.h"
@@ -9,7 +7,6 @@
 #include "media/assets.h"
 #include "platform/platform.h"
 #include "soldier/soldier.h"
-#include "sound/sound_effect.h"
 #include "weapons/impacts.h"
 
 const char* const kWeaponNames[6] = {"LUGER", "AK-47",      "SNIPER RIFLE", "GRENADE LAUNCHER",
@@ -34,9 +31,9 @@ constexpr int kAmmoRowBottom = 595;
 // rand() % range, as the table's random parts are drawn. A range of 1 still
 // draws (the sequence of draws stays that of the table); a range below 1 is
 // no random part at all rather than a division by zero.
-uint32_t randomPart(int range) {
+uint32_t randomPart(Random& random, int range) {
     if (range < 1) return 0;
-    return uint32_t(gameRand()) % uint32_t(range);
+    return uint32_t(random.next()) % uint32_t(range);
 }
 
 // Without a ready display (unit tests) the Sprite is empty and draws nothing.
@@ -75,20 +72,22 @@ void Weapon::loadRoundSprite(Display* display, const std::string& file, int widt
 }
 
 void Weapon::fire(Soldier& s, WeaponSlot& slot) {
-    const uint32_t now = matchNow();
+    const uint32_t now = game->now();
     if (now < slot.nextFireTime) return;
     if (slot.ammo == 0 && !unlimitedAmmo) return;
     if (!unlimitedAmmo) --slot.ammo;
-    slot.nextFireTime = now + uint32_t(fireIntervalBase) + randomPart(fireIntervalRandom);
-    SoundEffect::play(fireSound);
+    slot.nextFireTime =
+        now + uint32_t(fireIntervalBase) + randomPart(game->random(), fireIntervalRandom);
+    if (fireSound >= 0) game->emitSound(fireSound);
 
     const float x0 = s.facing == 0 ? s.left() - 1 : s.right() + 1;
     const float y0 = s.y - float(muzzleHeight);
     for (int i = 0; i < pellets; ++i) {
-        const float speed = randomRange(speedMin, speedMin + speedRange);
-        const float angle = s.aim() + randomRange(-spread, spread);
+        const float speed = game->random().range(speedMin, speedMin + speedRange);
+        const float angle = s.aim() + game->random().range(-spread, spread);
         const double radians = angle * kRadiansPerDegree;
-        const uint32_t lifetime = uint32_t(lifetimeBase) + randomPart(lifetimeRandom);
+        const uint32_t lifetime =
+            uint32_t(lifetimeBase) + randomPart(game->random(), lifetimeRandom);
         game->spawnProjectile(x0, y0, float(exact::sin(radians) * speed),
                               float(exact::cos(radians) * speed), gravity, lifetime,
                               projectileSprite, hitsSoldiers, knockback, onPlatformHit,
@@ -189,7 +188,7 @@ void configure(Weapon& w, const WeaponRecipe& r, Display* display) {
     w.onExpire = r.onExpire;
     w.muzzleHeight = r.muzzleHeight;
     w.pellets = 1;
-    w.fireSound = assets::sound[r.sound];
+    w.fireSound = r.sound;
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ public:
     PlatformHitCallback onPlatformHit = nullptr;
     SoldierHitCallback onSoldierHit = nullptr;
     ExpireCallback onExpire = nullptr;
-    SoundEffect* fireSound = nullptr;
+    int fireSound = -1;  // a SoundId; none below 0
 };
 
 // Creates the six weapons of a Game with the values of the weapon table.

@@ -1,0 +1,22 @@
+// The seam between the console's settings and a Game's world: the shell
+// passes the values its console variables hold into the match, and takes
+// back what a loaded map sets.
+#pragma once
+
+#include "game/match_record.h"
+
+class Game;
+
+// What a live frame runs with: the console's AI to AUTOSWITCH_PICKUP, and
+// the Game's own MAXCLIENTS, FRAGLIMIT and FPC.
+MatchSettings consoleSettings(const Game& game);
+// A map was loaded into the Game: the console's CTF takes the map's, as
+// loading a map has always set it.
+void takeMapSettings(const Game& game);
+// A Game the program starts for play or editing: its world runs with the
+// console's settings and draws on from the program's generator, and the time
+// spent building it is not part of the next frame delta.
+void startWorld(Game& game);
+// The Game ends: the program's generator goes on from where its world's
+// ended, as if the two had been one.
+void endWorld(const Game& game);

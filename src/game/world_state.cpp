@@ -1,0 +1,118 @@
+#include "game/world_state.h"
+
+#include <unordered_map>
+
+namespace {
+
+// Where each soldier and spawner of one world is in a copy of it. A pointer
+// that names nothing of the world (a soldier waiting to respawn may still
+// name one that has left) is kept as it is: it names nothing in the copy
+// either.
+struct Remap {
+    std::unordered_map<const Soldier*, Soldier*> soldiers;
+    std::unordered_map<const ItemSpawner*, ItemSpawner*> spawners;
+
+    Remap(const std::list<Soldier>& from, std::list<Soldier>& to,
+          const std::list<ItemSpawner>& fromSpawners, std::list<ItemSpawner>& toSpawners) {
+        soldiers.reserve(from.size());
+        auto t = to.begin();
+        for (const Soldier& s : from) soldiers.emplace(&s, &*t++);
+        spawners.reserve(fromSpawners.size());
+        auto u = toSpawners.begin();
+        for (const ItemSpawner& s : fromSpawners) spawners.emplace(&s, &*u++);
+    }
+    Soldier* operator()(Soldier* s) const {
+        if (!s) return nullptr;
+        const auto it = soldiers.find(s);
+        return it == soldiers.end() ? s : it->second;
+    }
+    ItemSpawner* operator()(ItemSpawner* s) const {
+        if (!s) return nullptr;
+        const auto it = spawners.find(s);
+        return it == spawners.end() ? s : it->second;
+    }
+};
+
+// The world's pointers, each moved from one copy's objects to another's.
+template <typename World>
+void remapPointers(World& w, const Remap& remap) {
+    for (Soldier& s : w.soldiers) {
+        s.botTarget = remap(s.botTarget);
+        s.killer = remap(s.killer);
+    }
+    for (Soldier& s : w.respawnQueue) {
+        s.botTarget = remap(s.botTarget);
+        s.killer = remap(s.killer);
+    }
+    for (Projectile& p : w.projectiles) {
+        p.owner = remap(p.owner);
+        p.spawner = remap(p.spawner);
+    }
+    for (HumanSlot& h : w.humans) h.soldier = remap(h.soldier);
+    w.flagCarrier = remap(w.flagCarrier);
+    w.roundWinner = remap(w.roundWinner);
+}
+
+// Every field of the world from one holder to the other: a Game and a
+// WorldState name them alike, but for the Game's fragLimit_.
+template <typename To, typename From>
+void copyFields(To& to, const From& from) {
+    to.core = from.core;
+    to.soldiers = from.soldiers;
+    to.respawnQueue = from.respawnQueue;
+    to.projectiles = from.projectiles;
+    to.itemSpawners = from.itemSpawners;
+    for (int i = 0; i < kMaxHumans; ++i) to.humans[i] = from.humans[i];
+    to.flagCarrier = from.flagCarrier;
+    to.roundWinner = from.roundWinner;
+    to.flagPos = from.flagPos;
+    to.flagHome = from.flagHome;
+    to.capturePoint = from.capturePoint;
+    for (int i = 0; i < 3; ++i) to.teamScores[i] = from.teamScores[i];
+    to.roundEndTime = from.roundEndTime;
+    to.lastSpawnTime = from.lastSpawnTime;
+    to.nextSoldierNumber = from.nextSoldierNumber;
+    to.maxClients = from.maxClients;
+    to.fragsPerCapture = from.fragsPerCapture;
+    to.view = from.view;
+    to.messageText = from.messageText;
+    to.messageEndTime = from.messageEndTime;
+    to.messageIsPlayer1s = from.messageIsPlayer1s;
+    to.killFeed = from.killFeed;
+    to.over = from.over;
+}
+
+template <typename To, typename From>
+void copyWorld(To& to, const From& from) {
+    copyFields(to, from);
+    remapPointers(to, Remap(from.soldiers, to.soldiers, from.itemSpawners, to.itemSpawners));
+}
+
+}  // namespace
+
+WorldState::WorldState(const WorldState& other) { *this = other; }
+
+WorldState& WorldState::operator=(const WorldState& other) {
+    if (this == &other) return *this;
+    copyWorld(*this, other);
+    fragLimit = other.fragLimit;
+    source = other.source;
+    platformVersion = other.platformVersion;
+    return *this;
+}
+
+WorldState saveWorld(const Game& game) {
+    WorldState w;
+    copyWorld(w, game);
+    w.fragLimit = game.fragLimit_;
+    w.source = &game;
+    w.platformVersion = game.platformVersion();
+    return w;
+}
+
+bool restoreWorld(Game& game, const WorldState& state) {
+    if (state.source != &game || state.platformVersion != game.platformVersion()) return false;
+    copyWorld(game, state);
+    game.fragLimit_ = state.fragLimit;
+    return true;
+}
