@@ -166,9 +166,7 @@ std::vector<std::string> ServerLineReader::feed(const char* bytes, size_t size) 
                 lines.push_back(partial_);
             partial_.clear();
             overlong_ = false;
-        } else if (c == '\r') {
-            continue;
-        } else if (overlong_) {
+        } else if (c == '\r' || overlong_) {
             continue;
         } else if (partial_.size() >= kMaxServerLineBytes) {
             overlong_ = true;

@@ -210,7 +210,7 @@ std::string HostSession::distinctName(const std::string& name) const {
     // numbers is free.
     for (int n = 2;; ++n) {
         const std::string mark = "(" + std::to_string(n) + ")";
-        const std::string candidate = name.substr(0, kMaxNameLength - mark.size()) + mark;
+        std::string candidate = name.substr(0, kMaxNameLength - mark.size()) + mark;
         if (!taken(candidate)) return candidate;
     }
 }
