@@ -17,6 +17,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "app/video_render.h"
+#include "app/windowless_loop.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -232,7 +233,10 @@ int main(int argc, char** argv) {
         return code;
     }
     if (!line.playDemo.empty()) theApp().demos().play(playDemo, line.playDemo, false);
-    runMainLoop();
+    if (sdl::screenless())
+        runWindowlessLoop();
+    else
+        runMainLoop();
     saveOptionsIfChanged(theApp().console());
     shutdownProgram();
     return 0;

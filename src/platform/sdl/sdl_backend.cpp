@@ -646,6 +646,8 @@ const platform::Backend& backend() { return kBackend; }
 
 bool windowOpen() { return state().window != nullptr; }
 
+bool screenless() { return state().window != nullptr && state().dummyVideo; }
+
 void installSignalHandlers() {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);

@@ -22,4 +22,8 @@ void installSignalHandlers();
 // Whether openWindow succeeded and the window is still open.
 bool windowOpen();
 
+// Whether the window shows nothing anywhere (SDL's dummy video driver):
+// present then waits for no retrace.
+bool screenless();
+
 }  // namespace sdl
