@@ -91,17 +91,18 @@ TEST_F(OptionsTest, VariablesStartAtTheGamesOwnBehaviour) {
 
 TEST_F(OptionsTest, BindListShowsTheGamesKeysByDefault) {
     const Lines lines = run("BINDLIST");
-    ASSERT_EQ(lines.size(), 23u);
+    ASSERT_EQ(lines.size(), 24u);
     EXPECT_EQ(lines.front(), "------------ BINDINGS -------------");
     EXPECT_EQ(lines.back(), "-----------------------------------");
     const Lines body(lines.begin() + 1, lines.end() - 1);
     EXPECT_EQ(body, (Lines{"  LEFT          LEFT", "  RIGHT         RIGHT", "  AIMUP         UP",
                            "  AIMDOWN       DOWN", "  JUMP          ALT",   "  FIRE          SPACE",
-                           "  JETPACK       CTRL", "  P1_LEFT       S",     "  P1_RIGHT      F",
-                           "  P1_AIMUP      E",    "  P1_AIMDOWN    D",     "  P1_JUMP       Z",
-                           "  P1_FIRE       A",    "  P1_JETPACK    Q",     "  P2_LEFT       J",
-                           "  P2_RIGHT      L",    "  P2_AIMUP      I",     "  P2_AIMDOWN    K",
-                           "  P2_JUMP       N",    "  P2_FIRE       H",     "  P2_JETPACK    Y"}));
+                           "  JETPACK       CTRL", "  CHAT          T",     "  P1_LEFT       S",
+                           "  P1_RIGHT      F",    "  P1_AIMUP      E",     "  P1_AIMDOWN    D",
+                           "  P1_JUMP       Z",    "  P1_FIRE       A",     "  P1_JETPACK    Q",
+                           "  P2_LEFT       J",    "  P2_RIGHT      L",     "  P2_AIMUP      I",
+                           "  P2_AIMDOWN    K",    "  P2_JUMP       N",     "  P2_FIRE       H",
+                           "  P2_JETPACK    Y"}));
 }
 
 TEST_F(OptionsTest, BindMovesAnActionAndSwapsTheKeyItTook) {

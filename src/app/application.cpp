@@ -11,6 +11,7 @@
 #include "app/controls_help.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/key_bindings.h"
 #include "app/match_status.h"
 #include "app/online_match.h"
 #include "app/options.h"
@@ -208,6 +209,9 @@ MachineInput Application::machineInput() const {
 }
 
 void Application::frame() {
+    // The chat line lives as long as the online match it is typed in.
+    if (!game_ || !online_ || !online_->drivesGame()) chat_.close();
+    if (game_) game_->chatOpen = chat_.isOpen();
     // An online match steps its Game itself, frame by exchanged frame.
     if (online_) {
         online_->frame();
@@ -251,6 +255,7 @@ void Application::frame() {
     if (controlsHelpShown_ && display_)
         drawControlsHelp(display_, lightFont_, highlightFont_, game_);
 
+    if (game_) chat_.draw(display_, lightFont_);
     if (console_) console_->draw();
 
     if (!display_) return;
@@ -296,6 +301,7 @@ void Application::keyDown(uint32_t key, uint32_t modifiers) {
             mapList_->scrollDown();
         return;
     }
+    if (consoleClosed && chatKeyDown(key)) return;
     if (key == platform::VK_ESCAPE) {
         // An edited map not yet saved asks for a second Esc first.
         if (game_->escapeMayLeave()) endGame();
@@ -336,7 +342,25 @@ void Application::charInput(uint32_t ch) {
     if (console_ && console_->onChar(ch)) return;
     const bool consoleClosed = !console_ || console_->state() == Closed;
     if (!game_ && consoleClosed && netMenu_.charInput(ch)) return;
+    if (game_ && consoleClosed && chat_.isOpen()) {
+        chat_.charInput(ch);
+        return;
+    }
     if (game_ && consoleClosed) game_->onChar(int32_t(ch));
+}
+
+bool Application::chatKeyDown(uint32_t key) {
+    if (!game_ || !online_ || !online_->drivesGame() || demos_.playing()) return false;
+    if (chat_.isOpen()) {
+        if (chat_.keyDown(key) == ChatLine::KeyResult::Send && !chat_.text().empty())
+            online_->say(chat_.text());
+    } else if (key == chatKey()) {
+        chat_.open(key);
+    } else {
+        return false;
+    }
+    game_->chatOpen = chat_.isOpen();
+    return true;
 }
 
 void Application::click() {

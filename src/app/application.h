@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chat_line.h"
 #include "app/demo_session.h"
 #include "app/net_menu.h"
 #include "app/options_screen.h"
@@ -54,6 +55,7 @@ public:
     void startOnline(net::OnlineMatch* match);
     net::OnlineMatch* online() const { return online_; }
     net::NetMenu& netMenu() { return netMenu_; }
+    const ChatLine& chatLine() const { return chat_; }
     // Lets the current Game go without destroying it (adoptGame takes it back).
     void releaseGame() { game_ = nullptr; }
     // Makes a Game built elsewhere (a demo's playback) the current one; it is
@@ -81,6 +83,9 @@ public:
     const BitmapFont& highlightFont() const { return highlightFont_; }
 
 private:
+    // The chat key and the keys of the open chat line, online only; true
+    // when the key was the line's.
+    bool chatKeyDown(uint32_t key);
     void drawDemoTitle();
 
     Console* console_ = nullptr;
@@ -90,6 +95,7 @@ private:
     Game* game_ = nullptr;
     net::OnlineMatch* online_ = nullptr;
     net::NetMenu netMenu_;
+    ChatLine chat_;
     int colourDepth_ = 16;
     ListBox* mapList_ = nullptr;
     // Set when a game ends: the list is read again before the start screen is

@@ -24,6 +24,8 @@ const std::vector<BindAction> kActions = {
     {"JUMP", "JUMP", VK_MENU, ControlScheme::OnePlayer},
     {"FIRE", "FIRE", VK_SPACE, ControlScheme::OnePlayer},
     {"JETPACK", "JETPACK", VK_CONTROL, ControlScheme::OnePlayer},
+    // Read as a message online, never polled: it opens the chat line.
+    {"CHAT", "CHAT", 'T', ControlScheme::OnePlayer},
     {"P1_LEFT", "RUN LEFT", 'S', ControlScheme::TwoPlayers},
     {"P1_RIGHT", "RUN RIGHT", 'F', ControlScheme::TwoPlayers},
     {"P1_AIMUP", "AIM UP", 'E', ControlScheme::TwoPlayers},
@@ -120,6 +122,8 @@ uint32_t boundKey(int action) {
     if (action < 0 || size_t(action) >= kActions.size()) return 0;
     return g_bound[size_t(action)];
 }
+
+uint32_t chatKey() { return boundKey(findBindAction("CHAT")); }
 
 bool isReservedKey(uint32_t key) {
     if (key == platform::VK_ESCAPE || key == platform::VK_TAB || key == platform::VK_RETURN ||

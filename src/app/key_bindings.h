@@ -23,7 +23,7 @@ struct BindAction {
     ControlScheme scheme;
 };
 
-// Every action, in listing order: LEFT ... JETPACK (one player), then
+// Every action, in listing order: LEFT ... JETPACK and CHAT (one player), then
 // P1_LEFT ... P1_JETPACK and P2_LEFT ... P2_JETPACK (two players).
 const std::vector<BindAction>& bindActions();
 // -1 when no action has the name.
@@ -31,6 +31,8 @@ int findBindAction(const std::string& name);
 
 // The physical key bound to action i.
 uint32_t boundKey(int action);
+// The key that opens the chat line of an online match.
+uint32_t chatKey();
 
 enum class BindResult { Bound, UnknownKey, ReservedKey, UnknownAction };
 // Binds the named key to the named action. The key the action had goes to

@@ -558,6 +558,9 @@ public:
     // slot above). Like viewSlot, no part of the world.
     int followedNumber = 0;
     std::string humanNames[kMaxHumans];
+    // Set by the program while its chat line is open: the keys are the
+    // line's, not the soldier's.
+    bool chatOpen = false;
     std::string noticeText;
     uint32_t noticeEndTime = 0;
     bool messageIsPlayer1s = false;  // the message is player 1's pickup

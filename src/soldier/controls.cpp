@@ -52,7 +52,9 @@ void captureMouseAim(const Game& game, PlayerInput& in) {
     if (game.machine().key(platform::VK_LBUTTON)) in.buttons |= kButtonFire;
 }
 
+// The console, or the chat line of an online match, takes the keys.
 bool consoleDown(const Game& game) {
+    if (game.chatOpen) return true;
     Console* console = game.console();
     return console && console->state() != Closed;
 }
