@@ -1,7 +1,8 @@
 // The chat line of an online match: what its keys and typed characters do to
 // it, and, in a match hosted on 127.0.0.1, the chat key that opens it, the
 // line said on Enter, Esc that drops it, the match's keys held back while it
-// is open, and its binding; offline the key does nothing new.
+// is open, and its binding; offline the key does nothing new. The match
+// hands the scoreboard its pings the same way.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -176,10 +177,21 @@ TEST_F(ChatKeyTest, TheChatKeyIsBindable) {
     resetKeyBindings();
 }
 
+// The same wiring hands the scoreboard the pings this peer knows: the
+// hosting player's own (0) and none for a slot nobody has.
+TEST_F(ChatKeyTest, AnOnlineMatchGivesTheScoreboardItsPings) {
+    host();
+    const Game& game = *theApp().game();
+    EXPECT_TRUE(game.scoreboardPings);
+    EXPECT_EQ(game.humanPingMs[0], 0);
+    for (int slot = 1; slot < kMaxHumans; ++slot) EXPECT_EQ(game.humanPingMs[slot], -1) << slot;
+}
+
 TEST_F(ChatKeyTest, OfflineTheChatKeyDoesNothingNew) {
     theApp().console()->execute("LOAD DATA\\MAPS\\ARENA.MAP");
     passes(5);
     ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_FALSE(theApp().game()->scoreboardPings) << "offline the scoreboard has no pings";
     typeKey('T', 't');
     EXPECT_FALSE(theApp().chatLine().isOpen());
     headless::holdKey(platform::VK_LEFT);

@@ -447,6 +447,70 @@ TEST_F(ScoreboardTest, PanelWhileF2IsHeldAndAtTheRoundsEnd) {
     EXPECT_EQ(panel(), shown);
 }
 
+// Online the panel has a ping column: each human's round trip as this
+// machine knows it ("?" when it does not), nothing for a bot, and a mark
+// before the local player's name; offline it has neither.
+TEST_F(ScoreboardTest, OnlineTheScoreboardShowsPingsAndMarksTheLocalPlayer) {
+    addSoldier(1, 1, true);  // slot 0, this machine's player
+    Soldier& anna = addSoldier(2, 2);
+    anna.humanSlot = 3;
+    anna.frags = 2;
+    addSoldier(2, 3).frags = 1;  // a bot
+    game->humanNames[0] = "HOSTY";
+    game->humanNames[3] = "ANNA";
+    const BitmapFont& blue = game->teamFont(1);
+    const BitmapFont& red = game->teamFont(2);
+    const uint32_t blueInk = colourOf(blue);
+    const uint32_t redInk = colourOf(red);
+    // Where `ink` is in a cell of the screen, as the panel shows it and as
+    // the text alone drawn there would be.
+    constexpr int kCellW = 56, kCellH = 9, kGlyphW = 8;
+    constexpr int kPingX = 170 + 460 + 2 - 28, kMarkX = 170 + 2 - 28;
+    const auto inkAt = [](const std::vector<uint32_t>& pixels, uint32_t ink) {
+        std::vector<int> at;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] == ink) at.push_back(int(i));
+        return at;
+    };
+    // A mark's cell is one glyph wide: the name follows it.
+    const auto width = [](int x) { return x == kMarkX ? kGlyphW : kCellW; };
+    const auto shown = [&](int x, int y, uint32_t ink) {
+        return inkAt(hud(x, y, width(x), kCellH), ink);
+    };
+    const auto text = [&](const BitmapFont& font, const char* t, int x, int y, uint32_t ink) {
+        return inkAt(frame([&] { font.drawTextOnDisplay(t, display, x, y); }, x, y, width(x),
+                           kCellH),
+                     ink);
+    };
+    // Rows: HOSTY (blue), ANNA and the bot (red, by frags); the panel is
+    // 28 px further left than offline, the pings 2 px right of its old edge.
+    constexpr int kRow1 = 335, kRow2 = 346, kRow3 = 357;
+
+    headless::holdKey(platform::VK_F2);
+    ASSERT_FALSE(game->scoreboardPings);
+    EXPECT_TRUE(shown(kPingX, kRow1, blueInk).empty()) << "offline: no ping column";
+    EXPECT_TRUE(shown(kMarkX, kRow1, blueInk).empty()) << "offline: no mark";
+
+    game->scoreboardPings = true;
+    game->humanPingMs[0] = 0;
+    game->humanPingMs[3] = -1;
+    EXPECT_EQ(shown(kPingX, kRow1, blueInk), text(blue, "0", kPingX, kRow1, blueInk));
+    EXPECT_EQ(shown(kPingX, kRow2, redInk), text(red, "?", kPingX, kRow2, redInk));
+    EXPECT_TRUE(shown(kPingX, kRow3, redInk).empty()) << "a bot has no ping";
+    EXPECT_EQ(shown(kMarkX, kRow1, blueInk), text(blue, ">", kMarkX, kRow1, blueInk));
+    EXPECT_TRUE(shown(kMarkX, kRow2, redInk).empty()) << "only the local player is marked";
+    EXPECT_FALSE(text(blue, ">", kMarkX, kRow1, blueInk).empty());
+
+    game->humanPingMs[3] = 42;
+    EXPECT_EQ(shown(kPingX, kRow2, redInk), text(red, "42", kPingX, kRow2, redInk));
+    EXPECT_NE(shown(kPingX, kRow2, redInk), text(red, "43", kPingX, kRow2, redInk));
+    // A client plays slot 3: the mark moves to its line.
+    game->viewSlot = 3;
+    EXPECT_TRUE(shown(kMarkX, kRow1, blueInk).empty());
+    EXPECT_EQ(shown(kMarkX, kRow2, redInk), text(red, ">", kMarkX, kRow2, redInk));
+    headless::releaseKey(platform::VK_F2);
+}
+
 // A stretch of a bot match played twice from the same seed, once with F2
 // held throughout: the same world and the same next random number.
 TEST(ScoreboardWorld, HoldingF2ChangesNothingInTheWorld) {

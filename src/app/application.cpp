@@ -211,7 +211,11 @@ MachineInput Application::machineInput() const {
 void Application::frame() {
     // The chat line lives as long as the online match it is typed in.
     if (!game_ || !online_ || !online_->drivesGame()) chat_.close();
-    if (game_) game_->chatOpen = chat_.isOpen();
+    if (game_) {
+        game_->chatOpen = chat_.isOpen();
+        game_->scoreboardPings = online_ && online_->drivesGame();
+        if (game_->scoreboardPings) knownPingsMs(*online_, game_->humanPingMs);
+    }
     // An online match steps its Game itself, frame by exchanged frame.
     if (online_) {
         online_->frame();

@@ -85,6 +85,21 @@ std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* 
     return lines;
 }
 
+void knownPingsMs(const net::OnlineMatch& match, int (&pings)[kMaxHumans]) {
+    for (int& p : pings) p = kUnknownPing;
+    if (const net::HostSession* host = match.hostSession()) {
+        if (host->hostPlays()) pings[0] = 0;
+        for (const net::HostSession::Player& p : host->players())
+            if (p.slot >= 0 && p.slot < kMaxHumans) pings[p.slot] = match.roundTripMs(p.peer);
+        return;
+    }
+    const net::ClientSession* client = match.clientSession();
+    if (!client) return;
+    const int own = client->slot();
+    if (own >= 0 && own < kMaxHumans) pings[own] = int(client->roundTripMs());
+    pings[0] = int(client->roundTripMs());
+}
+
 void registerMatchStatusCommands(Console* console) {
     console->registerCommand("STATUS", handleStatus,
                              "LISTS THE PLAYERS OF THE ONLINE MATCH: SLOT, PING, FRAGS, DEATHS");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/match_record.h"
+
 class Console;
 class Game;
 namespace net {
@@ -16,6 +18,11 @@ class OnlineMatch;
 // are. A host knows every peer's round trip; a client knows only its own
 // (the others' show as "?"). No line holds an address.
 std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* game);
+
+// What this peer knows of each human slot's round trip in ms, -1 where it
+// knows none, as STATUS shows them: a host knows its own (0) and every
+// peer's, a client its own and the host's (the same link).
+void knownPingsMs(const net::OnlineMatch& match, int (&pings)[kMaxHumans]);
 
 // Registers STATUS, KICK and SAY (the rest of the line, as chat).
 void registerMatchStatusCommands(Console* console);

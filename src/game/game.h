@@ -561,6 +561,11 @@ public:
     // Set by the program while its chat line is open: the keys are the
     // line's, not the soldier's.
     bool chatOpen = false;
+    // Online, set by the program each frame: the scoreboard shows each
+    // human's round trip in ms as this machine knows it (-1: unknown) and
+    // marks the local player's line (viewSlot's).
+    bool scoreboardPings = false;
+    int humanPingMs[kMaxHumans] = {};
     std::string noticeText;
     uint32_t noticeEndTime = 0;
     bool messageIsPlayer1s = false;  // the message is player 1's pickup

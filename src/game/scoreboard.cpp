@@ -26,6 +26,11 @@ constexpr int kPanelLeft = 170, kPanelTop = 318, kPanelWidth = 460, kPanelMaxHei
 constexpr int kPanelPadding = 6;
 constexpr int kNameX = kPanelLeft + 10, kTeamX = kPanelLeft + 98, kRankX = kPanelLeft + 150;
 constexpr int kFragsX = kPanelLeft + 326, kDeathsX = kPanelLeft + 390;
+// Online: the ping column, and the local player's mark left of the names.
+constexpr int kPingColumnWidth = 56;
+constexpr int kPingX = kPanelLeft + kPanelWidth + 2;
+constexpr int kMarkX = kPanelLeft + 2;
+constexpr int kMaxPingShown = 9999;
 constexpr int kPanelRows = (kPanelMaxHeight - 2 * kPanelPadding) / kLineHeight - 1;
 
 int teamIndex(int32_t team) { return team == 1 || team == 2 ? team : 0; }
@@ -120,19 +125,26 @@ void Game::drawScoreboard() {
     const std::vector<const Soldier*> order = scoreboardOrder();
     const int rows = std::min(int(order.size()), kPanelRows);
     const int height = 2 * kPanelPadding + (rows + 1) * kLineHeight;
-    if (!scoreboardPanel || scoreboardPanel->height() != height) {
-        scoreboardPanel = std::make_unique<Sprite>(display, kPanelWidth, height);
+    // Online the panel is wider by the ping column, the other columns as
+    // they are offline relative to its left edge.
+    const bool pings = scoreboardPings;
+    const int shift = pings ? -kPingColumnWidth / 2 : 0;
+    const int width = kPanelWidth + (pings ? kPingColumnWidth : 0);
+    if (!scoreboardPanel || scoreboardPanel->height() != height ||
+        scoreboardPanel->width() != width) {
+        scoreboardPanel = std::make_unique<Sprite>(display, width, height);
         scoreboardPanel->drawBorderedBox(1);
     }
-    display->draw(scoreboardPanel.get(), kPanelLeft, kPanelTop, false);
+    display->draw(scoreboardPanel.get(), kPanelLeft + shift, kPanelTop, false);
 
     const BitmapFont& plain = teamFonts[0];
     int y = kPanelTop + kPanelPadding;
-    plain.drawTextOnDisplay("SOLDIER", display, kNameX, y);
-    plain.drawTextOnDisplay("TEAM", display, kTeamX, y);
-    plain.drawTextOnDisplay("RANK", display, kRankX, y);
-    plain.drawTextOnDisplay("FRAGS", display, kFragsX, y);
-    plain.drawTextOnDisplay("DEATHS", display, kDeathsX, y);
+    plain.drawTextOnDisplay("SOLDIER", display, kNameX + shift, y);
+    plain.drawTextOnDisplay("TEAM", display, kTeamX + shift, y);
+    plain.drawTextOnDisplay("RANK", display, kRankX + shift, y);
+    plain.drawTextOnDisplay("FRAGS", display, kFragsX + shift, y);
+    plain.drawTextOnDisplay("DEATHS", display, kDeathsX + shift, y);
+    if (pings) plain.drawTextOnDisplay("PING", display, kPingX + shift, y);
 
     int row = 0;
     for (const Soldier* s : order) {
@@ -140,17 +152,27 @@ void Game::drawScoreboard() {
         if (++row == kPanelRows && order.size() > size_t(kPanelRows)) {
             const std::string more =
                 "AND " + std::to_string(order.size() - size_t(row) + 1) + " MORE";
-            plain.drawTextOnDisplay(more.c_str(), display, kNameX, y);
+            plain.drawTextOnDisplay(more.c_str(), display, kNameX + shift, y);
             break;
         }
         const BitmapFont& font = teamFonts[teamIndex(s->team)];
         char number[16];
-        font.drawTextOnDisplay(soldierName(*s).c_str(), display, kNameX, y);
-        font.drawTextOnDisplay(teamName(s->team), display, kTeamX, y);
-        font.drawTextOnDisplay(s->rankLabel().c_str(), display, kRankX, y);
+        font.drawTextOnDisplay(soldierName(*s).c_str(), display, kNameX + shift, y);
+        font.drawTextOnDisplay(teamName(s->team), display, kTeamX + shift, y);
+        font.drawTextOnDisplay(s->rankLabel().c_str(), display, kRankX + shift, y);
         std::snprintf(number, sizeof number, "%d", s->frags);
-        font.drawTextOnDisplay(number, display, kFragsX, y);
+        font.drawTextOnDisplay(number, display, kFragsX + shift, y);
         std::snprintf(number, sizeof number, "%d", s->deaths);
-        font.drawTextOnDisplay(number, display, kDeathsX, y);
+        font.drawTextOnDisplay(number, display, kDeathsX + shift, y);
+        if (!pings) continue;
+        const int slot = s->humanSlot >= 0 ? s->humanSlot : humanSlotOf(s);
+        if (slot < 0 || slot >= kMaxHumans) continue;  // a bot: no link, no ping
+        if (slot == viewSlot) font.drawTextOnDisplay(">", display, kMarkX + shift, y);
+        const int ms = humanPingMs[slot];
+        if (ms < 0)
+            std::snprintf(number, sizeof number, "?");
+        else
+            std::snprintf(number, sizeof number, "%d", std::min(ms, kMaxPingShown));
+        font.drawTextOnDisplay(number, display, kPingX + shift, y);
     }
 }
