@@ -144,6 +144,7 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
                                                "TEAMCOLOURS",
                                                "KILLFEED",
                                                "ROUNDSCOREBOARD",
+                                               "MAPPREVIEWS",
                                                "LOOK",
                                                "NAME",
                                                "JOINADDRESS",

@@ -78,7 +78,8 @@ TEST_F(OptionsTest, VariablesStartAtTheGamesOwnBehaviour) {
     const std::pair<const char*, int> expected[] = {{"VOLUME", 100},   {"MUTE", 0},
                                                     {"FULLSCREEN", 0}, {"PLAYERS", 1},
                                                     {"MOUSEAIM", 0},   {"TEAMCOLOURS", 0},
-                                                    {"KILLFEED", 0},   {"ROUNDSCOREBOARD", 0}};
+                                                    {"KILLFEED", 0},   {"ROUNDSCOREBOARD", 0},
+                                                    {"MAPPREVIEWS", 0}};
     for (const auto& [name, value] : expected) {
         SCOPED_TRACE(name);
         ConsoleVariable* v = console().findVariable(name);
@@ -344,18 +345,20 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     run("SET TEAMCOLOURS 1");
     run("SET KILLFEED 1");
     run("SET ROUNDSCOREBOARD 1");
+    run("SET MAPPREVIEWS 1");
     run("SET LOOK MODERN");
     run("BIND X FIRE");
     run("BIND KP8 P2_AIMUP");
     run("SET NAME ANNA");
     run("SET JOINADDRESS 127.0.0.1:24800");
-    EXPECT_EQ(run("VARLIST").size(), 24u);
+    EXPECT_EQ(run("VARLIST").size(), 25u);
     ASSERT_TRUE(saveOptions(&console()));
     EXPECT_EQ(console().log().back(), "OPTIONS SAVED TO " + g_optionsFile + ".");
     const std::string text = readFile(g_optionsFile);
     const std::string head =
         "SET VOLUME 35\nSET MUTE 1\nSET FULLSCREEN 0\nSET PLAYERS 2\nSET MOUSEAIM 1\n"
-        "SET TEAMCOLOURS 1\nSET KILLFEED 1\nSET ROUNDSCOREBOARD 1\nBIND LEFT LEFT\n";
+        "SET TEAMCOLOURS 1\nSET KILLFEED 1\nSET ROUNDSCOREBOARD 1\nSET MAPPREVIEWS 1\n"
+        "BIND LEFT LEFT\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("\nBIND X FIRE\n"), std::string::npos);
     EXPECT_NE(text.find("\nBIND KP8 P2_AIMUP\n"), std::string::npos);

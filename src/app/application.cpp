@@ -56,6 +56,10 @@ constexpr ColourRef kListPlateColour = 0x004696D2;  // the plate's face, (210, 1
 const char* const kDemoListTitle = "CHOOSE A DEMO";
 constexpr int kGlyphAdvance = 8;
 constexpr int kPlateTextY = 3;
+// The highlighted map's picture: right of the list, under the platform the
+// background draws there.
+constexpr int kPreviewX = 576;
+constexpr int kPreviewY = 396;
 
 bool inside(const Rect& r, int x, int y) {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
@@ -179,8 +183,10 @@ void Application::buildMapList() {
     delete mapList_;
     mapList_ = new ListBox;
 
-    for (const std::string& entry : listingDemos_ ? readDemoEntries() : readMapEntries())
-        mapList_->addItem(entry);
+    const std::vector<std::string> entries = listingDemos_ ? readDemoEntries() : readMapEntries();
+    for (const std::string& entry : entries) mapList_->addItem(entry);
+    previews_.clear();
+    previewsRead_ = false;
 
     mapList_->setListSprite(display_, "Data\\Base\\MapList.bmp", kMapListWidth, kMapListHeight);
     mapList_->setSelectionSprite(display_, "Data\\Base\\MapSel.bmp", kMapListWidth,
@@ -250,6 +256,7 @@ void Application::frame() {
         } else {
             if (listingDemos_) drawDemoTitle();
             if (mapList_) mapList_->draw(display_, kMapListX, kMapListY);
+            drawHighlightedPreview();
             for (const Button& button : buttons_) button.draw(display_);
             int mx = 0, my = 0;
             platform::cursorPosition(mx, my);
@@ -380,6 +387,7 @@ void Application::click() {
             showDemoList(!listingDemos_);
             return;
         }
+        if (editClickedMap()) return;
         if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
     }
     // By index: an action may add buttons.
@@ -475,6 +483,32 @@ void Application::endGame() {
 void Application::showDemoList(bool demos) {
     listingDemos_ = demos;
     buildMapList();
+}
+
+void Application::drawHighlightedPreview() {
+    if (g_mapPreviews == 0 || listingDemos_ || !mapList_) return;
+    if (!previewsRead_) {
+        previewsRead_ = true;
+        previews_.read(mapList_->items(), kNewMapEntry);
+    }
+    const int i = mapList_->highlighted(kMapListX, kMapListY);
+    if (i < 0) return;
+    const MapPreview* preview = previews_.find(mapList_->items()[size_t(i)]);
+    if (preview)
+        drawMapPreview(display_, console_ ? &console_->font() : nullptr, *preview, kPreviewX,
+                       kPreviewY);
+}
+
+bool Application::editClickedMap() {
+    if (listingDemos_ || !mapList_ || !console_ || !platform::keyState(platform::VK_CONTROL))
+        return false;
+    const int i = mapList_->itemAt(kMapListX, kMapListY);
+    if (i < 0) return false;
+    const std::string& entry = mapList_->items()[size_t(i)];
+    // The new map's entry opens the editor anyway.
+    if (entry == kNewMapEntry) return false;
+    console_->execute("EDITMAP " + entry + ".MAP");
+    return true;
 }
 
 void Application::drawDemoTitle() {

@@ -8,6 +8,7 @@
 
 #include "app/chat_line.h"
 #include "app/demo_session.h"
+#include "app/map_preview.h"
 #include "app/net_menu.h"
 #include "app/options_screen.h"
 #include "game/machine_input.h"
@@ -38,6 +39,9 @@ public:
     void addButton(const std::string& label, int x, int y, Button::Action action,
                    bool plated = false);
     void buildMapList();
+    // The pictures of the listed maps, read with the list (with MAPPREVIEWS
+    // on: the first frame that may show one reads them).
+    const MapPreviews& mapPreviews() const { return previews_; }
 
     void frame();
     // `modifiers`: the KeyModifier bits that came with the key's message.
@@ -87,6 +91,9 @@ private:
     // when the key was the line's.
     bool chatKeyDown(uint32_t key);
     void drawDemoTitle();
+    void drawHighlightedPreview();
+    // Ctrl+click on a map of the list: true when it opened it in the editor.
+    bool editClickedMap();
 
     Console* console_ = nullptr;
     Display* display_ = nullptr;
@@ -102,6 +109,8 @@ private:
     // next drawn, so that a map saved during the game is offered at once.
     bool mapListStale_ = false;
     bool listingDemos_ = false;
+    MapPreviews previews_;
+    bool previewsRead_ = false;
     Sprite* demoTitle_ = nullptr;  // the list's title while it lists demos
     std::vector<Button> buttons_;
     OptionsScreen optionsScreen_;

@@ -30,6 +30,13 @@ const HelpLine kGameKeys[] = {
     {"SCREENSHOT", "F9"},
 };
 
+// The way from the start screen into the editor.
+const HelpLine kStartScreenEditorLines[] = {
+    {"EDITOR ON A NEW MAP", "CLICK NEW MAP (800X600)"},
+    {"EDIT A MAP", "CTRL+CLICK ITS NAME"},
+    {"EDITOR'S OWN KEYS", "F1 IN THE EDITOR"},
+};
+
 // The editor's mouse and keys.
 const HelpLine kEditorKeys[] = {
     {"DRAW A PLATFORM", "LEFT DRAG"},
@@ -96,6 +103,10 @@ std::vector<HelpLine> controlsHelpLines(const Game* game) {
     }
     lines.push_back({"", ""});
     for (const HelpLine& line : kGameKeys) lines.push_back(line);
+    if (!game) {
+        lines.push_back({"", ""});
+        for (const HelpLine& line : kStartScreenEditorLines) lines.push_back(line);
+    }
     return lines;
 }
 

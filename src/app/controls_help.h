@@ -17,8 +17,8 @@ struct HelpLine {
 };
 
 // The lines of the help for the Game in progress (none: the start screen,
-// which shows the keys of the match PLAYERS would start; the editor shows
-// its own mouse and keys).
+// which shows the keys of the match PLAYERS would start and then how to open
+// the editor; the editor shows its own mouse and keys).
 std::vector<HelpLine> controlsHelpLines(const Game* game);
 
 void drawControlsHelp(Display* display, const BitmapFont& text, const BitmapFont& highlight,

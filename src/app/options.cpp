@@ -22,6 +22,7 @@ int32_t g_mouseAim = setting("MOUSEAIM").start;
 int32_t g_teamColours = setting("TEAMCOLOURS").start;
 int32_t g_killFeed = setting("KILLFEED").start;
 int32_t g_roundScoreboard = setting("ROUNDSCOREBOARD").start;
+int32_t g_mapPreviews = setting("MAPPREVIEWS").start;
 std::string g_look = setting("LOOK").startText;
 std::string g_optionsFile = kDefaultOptionsFile;
 

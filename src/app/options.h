@@ -23,6 +23,8 @@ extern int32_t g_teamColours;  // TEAMCOLOURS: soldiers wear blue or red
 extern int32_t g_killFeed;     // KILLFEED: the last kills stand at the top right
 // ROUNDSCOREBOARD: the scoreboard stands through the end of a won round.
 extern int32_t g_roundScoreboard;
+// MAPPREVIEWS: the start screen shows a small picture of the highlighted map.
+extern int32_t g_mapPreviews;
 // LOOK: how the match is drawn, "CLASSIC" (the default) or "MODERN". Only
 // the picture changes; the world plays the same in both.
 extern std::string g_look;

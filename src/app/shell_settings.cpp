@@ -32,6 +32,7 @@ std::vector<ShellSetting> makeBindings() {
         bind("TEAMCOLOURS", &g_teamColours),
         bind("KILLFEED", &g_killFeed),
         bind("ROUNDSCOREBOARD", &g_roundScoreboard),
+        bind("MAPPREVIEWS", &g_mapPreviews),
         bind("LOOK", &g_look, lookShown),
         bind("NAME", &net::g_playerName),
         bind("JOINADDRESS", &net::g_lastAddress),

@@ -79,6 +79,8 @@ inline constexpr SettingSpec kSettings[] = {
      "NONZERO: THE LAST KILLS STAND AT THE TOP RIGHT"},
     {"ROUNDSCOREBOARD", Integer, 0, "", QF_ANY, settings_detail::kShell | kSettingSaved,
      "NONZERO: THE SCOREBOARD STANDS THROUGH THE END OF A WON ROUND"},
+    {"MAPPREVIEWS", Integer, 0, "", QF_ANY, settings_detail::kShell | kSettingSaved,
+     "NONZERO: THE START SCREEN SHOWS A PICTURE OF THE MAP UNDER THE POINTER"},
     {"LOOK", String, 0, "CLASSIC", QF_ANY, settings_detail::kShell | kSettingSaved,
      "CLASSIC: THE MATCH AS IT ALWAYS WAS, MODERN: A DUSK CITY, A HUD OF BARS"},
     {"NAME", String, 0, "PLAYER", QF_ANY, settings_detail::kShell | kSettingSaved,

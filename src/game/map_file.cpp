@@ -15,6 +15,7 @@
 #include "game/edit_history.h"
 #include "game/game.h"
 #include "game/le_bytes.h"
+#include "game/map_outline.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
 #include "platform/paths.h"
@@ -385,4 +386,21 @@ MapLoadResult Game::loadMapFromMemory(const uint8_t* bytes, size_t size) {
     const MapLoadResult result = loadImage(*this, bytes, size, std::string());
     if (result == MapLoadResult::Loaded) mapBytes.assign(bytes, bytes + size);
     return result;
+}
+
+bool readMapOutline(const uint8_t* bytes, size_t size, MapOutline& outline, std::string& why) {
+    MapImage map;
+    if (!parseMap(bytes, size, map, why)) return false;
+    outline = MapOutline{};
+    outline.width = map.width;
+    outline.height = map.height;
+    outline.maxClients = map.maxClients;
+    outline.flagX = map.flag.x;
+    outline.flagY = map.flag.y;
+    outline.platforms.reserve(map.platformRecords.size());
+    for (const uint8_t* r : map.platformRecords)
+        outline.platforms.push_back(
+            {le::getF32(r + 8), le::getF32(r + 12), le::getF32(r + 16), le::getF32(r + 20)});
+    for (const SpawnPoint& s : map.spawnPoints) outline.spawns.push_back({s.x, s.y, s.x, s.y});
+    return true;
 }

@@ -86,15 +86,29 @@ void ListBox::draw(Display* display, int bx, int by) {
 }
 
 bool ListBox::click(int bx, int by) {
+    const int i = itemAt(bx, by);
+    if (i < 0) return false;
+    if (onSelect_) onSelect_(items_[size_t(i)]);
+    return true;
+}
+
+int ListBox::itemAt(int bx, int by) const {
     int mx = 0;
     int my = 0;
     platform::cursorPosition(mx, my);
     const RowGeometry rows = geometryOf(listSprite_, font_, bx, by, top_);
     const int last = std::min(top_ + visibleRows_, int(items_.size()));
-    for (int i = top_; i < last; ++i) {
-        if (!rows.over(i, mx, my)) continue;
-        if (onSelect_) onSelect_(items_[size_t(i)]);
-        return true;
-    }
-    return false;
+    for (int i = top_; i < last; ++i)
+        if (rows.over(i, mx, my)) return i;
+    return -1;
+}
+
+int ListBox::highlighted(int bx, int by) const {
+    int mx = 0;
+    int my = 0;
+    platform::cursorPosition(mx, my);
+    const RowGeometry rows = geometryOf(listSprite_, font_, bx, by, top_);
+    const int last = std::min(top_ + visibleRows_, int(items_.size()));
+    if (!rows.inside(mx, my) || hover_ < top_ || hover_ >= last) return -1;
+    return hover_;
 }

@@ -26,6 +26,12 @@ public:
     void scrollDown();
     void draw(Display* display, int bx, int by);
     bool click(int bx, int by);
+    // For a box drawn at (bx, by): the item under the mouse (as click finds
+    // it), or -1.
+    int itemAt(int bx, int by) const;
+    // The item whose bar draw shows, or -1 when it shows none (the mouse is
+    // outside the box).
+    int highlighted(int bx, int by) const;
 
     const std::vector<std::string>& items() const { return items_; }
     int top() const { return top_; }
