@@ -1,8 +1,11 @@
 #include "app/map_preview.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,18 @@
 #include "gfx/display.h"
 #include "platform/paths.h"
 
+namespace fs = std::filesystem;
+
 namespace {
+
+const char* const kCacheExtension = ".PVW";
+// A name that stands for any file of a folder when the folder is resolved.
+const std::string kFolderProbe = "_";
+
+std::string upperCase(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
 
 const char kMagic[4] = {'Q', 'F', 'P', 'V'};
 constexpr uint32_t kVersion = 1;
@@ -156,17 +170,17 @@ std::string previewCachePath(const std::string& mapPath) {
     const size_t slash = mapPath.find_last_of("\\/");
     const bool hasExtension =
         dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? mapPath.substr(0, dot) : mapPath) + ".PVW";
+    return (hasExtension ? mapPath.substr(0, dot) : mapPath) + kCacheExtension;
 }
 
-PreviewSource loadPreview(const std::string& mapPath, MapPreview& preview) {
+PreviewSource loadPreviewFiles(const std::string& mapFile, const std::string& cacheFile,
+                               const std::string& cacheTarget, MapPreview& preview) {
     std::vector<uint8_t> map;
-    if (!readBounded(resolvePath(mapPath), kMaxMapBytes, map)) return PreviewSource::kNoMap;
+    if (!readBounded(mapFile, kMaxMapBytes, map)) return PreviewSource::kNoMap;
     const uint32_t length = uint32_t(map.size());
     const uint32_t sum = previewChecksum(map.data(), map.size());
-    const std::string cachePath = previewCachePath(mapPath);
     std::vector<uint8_t> cache;
-    if (readBounded(resolvePath(cachePath), kCacheBytes, cache) &&
+    if (!cacheFile.empty() && readBounded(cacheFile, kCacheBytes, cache) &&
         decodePreview(cache.data(), cache.size(), length, sum, preview))
         return PreviewSource::kCache;
     MapOutline outline;
@@ -176,9 +190,15 @@ PreviewSource loadPreview(const std::string& mapPath, MapPreview& preview) {
     const std::vector<uint8_t> bytes = encodePreview(preview, length, sum);
     // A folder that cannot be written keeps no cache; the preview is made
     // again next time.
-    const std::string target = resolveWritePath(cachePath);
-    if (ensureParentFolder(target)) writeFileAtomically(target, bytes.data(), bytes.size());
+    if (ensureParentFolder(cacheTarget))
+        writeFileAtomically(cacheTarget, bytes.data(), bytes.size());
     return PreviewSource::kMade;
+}
+
+PreviewSource loadPreview(const std::string& mapPath, MapPreview& preview) {
+    const std::string cachePath = previewCachePath(mapPath);
+    return loadPreviewFiles(resolvePath(mapPath), resolvePath(cachePath),
+                            resolveWritePath(cachePath), preview);
 }
 
 void MapPreviews::read(const std::vector<std::string>& entries, const std::string& skip) {
@@ -188,9 +208,30 @@ void MapPreviews::read(const std::vector<std::string>& entries, const std::strin
         if (e != skip) names.push_back(e);
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
+    // The folders are listed once: finding each name by its case alone
+    // would list the folder once a name.
+    const std::string probe = "Data\\Maps\\" + kFolderProbe;
+    const std::string writable = fs::path(resolveWritePath(probe)).parent_path().string();
+    const std::string shipped = fs::path(resolvePath(probe)).parent_path().string();
+    std::map<std::string, std::string> files;  // upper-case name -> path
+    for (const std::string& folder : {writable, shipped}) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            files.emplace(upperCase(name), folder + "/" + name);
+        }
+    }
     for (const std::string& name : names) {
+        const auto map = files.find(upperCase(name + ".MAP"));
+        if (map == files.end()) continue;
+        const auto cache = files.find(upperCase(name + kCacheExtension));
+        const std::string cacheFile = cache == files.end() ? std::string() : cache->second;
+        // Beside the map, or over the cache found, when that folder is the one written.
+        std::string target = writable + "/" + name + kCacheExtension;
+        if (cache != files.end() && fs::path(cacheFile).parent_path() == fs::path(writable))
+            target = cacheFile;
         MapPreview p;
-        if (loadPreview("Data\\Maps\\" + name + ".MAP", p) == PreviewSource::kNoMap) continue;
+        if (loadPreviewFiles(map->second, cacheFile, target, p) == PreviewSource::kNoMap) continue;
         names_.push_back(name);
         previews_.push_back(std::move(p));
     }
