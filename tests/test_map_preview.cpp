@@ -92,9 +92,18 @@ TEST(MapPreviewCells, PlatformsSpawnsAndFlagLandInTheirCells) {
     EXPECT_EQ(cellAt(p, 158, 118), kCellPlatform);
     EXPECT_EQ(cellAt(p, 159, 119), kCellPlatform);
     EXPECT_EQ(cellAt(p, 157, 119), kCellGround);
-    EXPECT_EQ(cellAt(p, 80, 60), kCellSpawn);
+    // A point is a 3 by 3 mark about its cell, cut at the edges.
+    for (int y = 59; y <= 61; ++y)
+        for (int x = 79; x <= 81; ++x) EXPECT_EQ(cellAt(p, x, y), kCellSpawn) << x << "," << y;
+    EXPECT_EQ(cellAt(p, 78, 60), kCellGround);
+    EXPECT_EQ(cellAt(p, 82, 60), kCellGround);
+    EXPECT_EQ(cellAt(p, 80, 58), kCellGround);
+    EXPECT_EQ(cellAt(p, 80, 62), kCellGround);
+    EXPECT_EQ(std::count(p.cells.begin(), p.cells.end(), uint8_t(kCellSpawn)), 9);
     EXPECT_EQ(cellAt(p, 159, 0), kCellFlag);
-    EXPECT_EQ(std::count(p.cells.begin(), p.cells.end(), uint8_t(kCellSpawn)), 1);
+    EXPECT_EQ(cellAt(p, 158, 1), kCellFlag);
+    EXPECT_EQ(cellAt(p, 157, 0), kCellGround);
+    EXPECT_EQ(std::count(p.cells.begin(), p.cells.end(), uint8_t(kCellFlag)), 4);
 }
 
 TEST(MapPreviewCache, RoundTripsAndRefusesEveryDamage) {

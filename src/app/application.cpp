@@ -494,9 +494,7 @@ void Application::drawHighlightedPreview() {
     const int i = mapList_->highlighted(kMapListX, kMapListY);
     if (i < 0) return;
     const MapPreview* preview = previews_.find(mapList_->items()[size_t(i)]);
-    if (preview)
-        drawMapPreview(display_, console_ ? &console_->font() : nullptr, *preview, kPreviewX,
-                       kPreviewY);
+    if (preview) drawMapPreview(display_, &lightFont_, *preview, kPreviewX, kPreviewY);
 }
 
 bool Application::editClickedMap() {

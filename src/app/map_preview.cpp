@@ -83,6 +83,13 @@ void mark(MapPreview& p, int cx, int cy, uint8_t cell) {
     p.cells[size_t(cy) * kPreviewWidth + size_t(cx)] = cell;
 }
 
+// A point shows as a 3 by 3 mark about its cell, cut at the map's edges.
+void markPoint(MapPreview& p, int cx, int cy, int usedW, int usedH, uint8_t cell) {
+    for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, usedH - 1); ++y)
+        for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, usedW - 1); ++x)
+            mark(p, x, y, cell);
+}
+
 }  // namespace
 
 MapPreview previewOf(const MapOutline& outline) {
@@ -110,12 +117,13 @@ MapPreview previewOf(const MapOutline& outline) {
     for (const OutlineRect& s : outline.spawns) {
         if (!(s.left >= 0 && s.top >= 0 && s.left < outline.width && s.top < outline.height))
             continue;
-        mark(p, cellOf(s.left, scale, usedW), cellOf(s.top, scale, usedH), kCellSpawn);
+        markPoint(p, cellOf(s.left, scale, usedW), cellOf(s.top, scale, usedH), usedW, usedH,
+                  kCellSpawn);
     }
     if (outline.flagX >= 0 && outline.flagY >= 0 && outline.flagX < outline.width &&
         outline.flagY < outline.height)
-        mark(p, cellOf(outline.flagX, scale, usedW), cellOf(outline.flagY, scale, usedH),
-             kCellFlag);
+        markPoint(p, cellOf(outline.flagX, scale, usedW), cellOf(outline.flagY, scale, usedH),
+                  usedW, usedH, kCellFlag);
     return p;
 }
 
