@@ -46,7 +46,7 @@ std::vector<uint8_t> readBytes(const std::string& gamePath) {
 }
 
 void writeBytes(const std::string& gamePath, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(resolvePath(gamePath), std::ios::binary | std::ios::trunc);
+    std::ofstream out(resolveWritePath(gamePath), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
@@ -154,13 +154,19 @@ TEST(MapPreviewCache, PathSitsBesideTheMap) {
     EXPECT_EQ(previewCachePath("Data\\Maps.X\\NAME"), "Data\\Maps.X\\NAME.PVW");
 }
 
+// The files are written to a user folder of the test's own, so that other
+// tests, which list the repository's maps at the same time, never see them.
 class MapPreviewFiles : public ::testing::Test {
 protected:
-    void SetUp() override { startHeadlessProgram(); }
+    void SetUp() override {
+        startHeadlessProgram();
+        setUserFolder(user_.path());
+    }
     void TearDown() override {
-        for (const std::string& p : {map_, cache_}) std::remove(resolvePath(p).c_str());
+        setUserFolder("");
         freshProgram();
     }
+    TempDir user_;
     const std::string map_ = "Data\\Maps\\PREVIEW TEST.MAP";
     const std::string cache_ = "Data\\Maps\\PREVIEW TEST.PVW";
 };
@@ -221,11 +227,16 @@ constexpr int kPreviewInsideY = 400;
 
 class StartScreenPreview : public ::testing::Test {
 protected:
-    void SetUp() override { startHeadlessProgram(); }
+    void SetUp() override {
+        startHeadlessProgram();
+        setUserFolder(user_.path());  // where the caches go
+    }
     void TearDown() override {
         headless::releaseKey(platform::VK_CONTROL);
+        setUserFolder("");
         freshProgram();
     }
+    TempDir user_;
     void run(const std::string& line) { theApp().console()->execute(line); }
     uint32_t shownAt(int mx, int my) {
         headless::setCursor(mx, my);
@@ -252,6 +263,9 @@ TEST_F(StartScreenPreview, HighlightedMapShowsItsPictureOnlyWithTheOptionOn) {
     EXPECT_GE(theApp().mapPreviews().size(), 1u);
     ASSERT_NE(theApp().mapPreviews().find("ARENA"), nullptr);
     EXPECT_EQ(theApp().mapPreviews().find(kNewMapEntry), nullptr);
+    // The game's maps are found beside the user folder; their caches go there.
+    EXPECT_TRUE(std::ifstream(user_.path() + "/Data/Maps/ARENA.PVW").good());
+    EXPECT_FALSE(std::ifstream("Data/Maps/ARENA.PVW").good());
     // The new map's entry has no picture.
     EXPECT_EQ(shownAt(kRowX, rowY(indexOf(kNewMapEntry))), background);
     // The box's edges: strictly inside from x = 288 to 513.

@@ -220,7 +220,7 @@ void MapPreviews::read(const std::vector<std::string>& entries, const std::strin
     // would list the folder once a name.
     const std::string probe = "Data\\Maps\\" + kFolderProbe;
     const std::string writable = fs::path(resolveWritePath(probe)).parent_path().string();
-    const std::string shipped = fs::path(resolvePath(probe)).parent_path().string();
+    const std::string shipped = fs::path(resolveInGameFolder(probe)).parent_path().string();
     std::map<std::string, std::string> files;  // upper-case name -> path
     for (const std::string& folder : {writable, shipped}) {
         std::error_code ec;

@@ -113,6 +113,11 @@ std::string resolvePath(const std::string& gamePath) {
     return found ? shipped : mine;
 }
 
+std::string resolveInGameFolder(const std::string& gamePath) {
+    bool found = false;
+    return resolveUnder("", gamePath, found);
+}
+
 std::string resolveWritePath(const std::string& gamePath) {
     bool found = false;
     if (g_userFolder.empty() || isAbsolute(gamePath)) return resolvePath(gamePath);

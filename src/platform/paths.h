@@ -19,6 +19,8 @@
 // a file that exists in neither is created there. Absolute names are never
 // moved.
 std::string resolvePath(const std::string& gamePath);
+// The game path in the game's own folder, as if there were no user folder.
+std::string resolveInGameFolder(const std::string& gamePath);
 
 // Where to write the file of that name: in the user folder when there is one
 // (its folders are made as needed), otherwise resolvePath. Saving over a map
