@@ -146,6 +146,21 @@ TEST(MapPreviewCache, RoundTripsAndRefusesEveryDamage) {
     EXPECT_FALSE(decodePreview(bad.data(), bad.size(), 1, 2, back));
     // The previous contents stay when a cache is refused.
     EXPECT_EQ(back.cells[7], kLastCell);
+
+    // Any MAXCLIENTS the loader takes is kept; a map of no width or height
+    // is none the loader makes.
+    MapPreview odd2 = made;
+    odd2.maxClients = -3;
+    fine = encodePreview(odd2, 1, 2);
+    ASSERT_TRUE(decodePreview(fine.data(), fine.size(), 1, 2, back));
+    EXPECT_EQ(back.maxClients, -3);
+    for (const auto& [w, h] : {std::pair{0, 600}, std::pair{800, 0}, std::pair{1, 1}}) {
+        odd2.width = w;
+        odd2.height = h;
+        fine = encodePreview(odd2, 1, 2);
+        EXPECT_EQ(decodePreview(fine.data(), fine.size(), 1, 2, back), w > 0 && h > 0)
+            << w << "x" << h;
+    }
 }
 
 TEST(MapPreviewCache, PathSitsBesideTheMap) {

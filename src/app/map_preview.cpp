@@ -167,7 +167,7 @@ bool decodePreview(const uint8_t* bytes, size_t size, uint32_t mapBytes, uint32_
     p.width = int32_t(getU32(bytes + 16));
     p.height = int32_t(getU32(bytes + 20));
     p.maxClients = int32_t(getU32(bytes + 24));
-    if (p.width <= 0 || p.height <= 0 || p.maxClients < 0) return false;
+    if (p.width <= 0 || p.height <= 0) return false;
     p.cells.assign(cells, cells + kCells);
     preview = std::move(p);
     return true;
