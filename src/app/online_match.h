@@ -50,8 +50,11 @@ constexpr uint32_t kMaxGatheredMs = 100;
 constexpr uint32_t kMaxFastForwardFrames = 4000;  // frames a client steps in one pass
 constexpr uint32_t kLingerMs = 1000;
 // A host keeps its link after the match until every peer has the end; a peer
-// that never says so is dropped after kSilenceLimitMs.
-constexpr uint32_t kHostLingerMs = kSilenceLimitMs + 500;
+// that falls silent is dropped after kSilenceLimitMs, so the bound below is
+// reached only by a peer that goes on talking without taking the end (a late
+// joiner still catching up on a starved machine takes longer than the
+// silence limit to get its last frames).
+constexpr uint32_t kHostLingerMs = 30000;
 constexpr int32_t kSlotMessageMs = 2000;
 constexpr int32_t kChatMessageMs = 5000;
 
