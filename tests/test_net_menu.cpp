@@ -360,6 +360,56 @@ TEST_F(NetMenuTest, AClientWhoseWorldDiffersFromTheHostsSaysOutOfSync) {
     EXPECT_EQ(theApp().game(), nullptr);
 }
 
+// A player that goes on talking but has not yet taken the end (a late joiner
+// still catching up) keeps the host waiting past the silence limit, until it
+// falls silent, and at most the host's longest wait.
+TEST_F(NetMenuTest, TheHostWaitsForAPlayerThatStillTalks) {
+    for (const bool stopsTalking : {true, false}) {
+        SCOPED_TRACE(stopsTalking ? "the player falls silent" : "the player talks on");
+        Console& c = *theApp().console();
+        c.execute("SET HOSTWAIT 2");
+        c.execute("HOST ARENA 0");
+        ASSERT_NE(theApp().online(), nullptr);
+        net::EnetLink link;
+        ASSERT_TRUE(link.connect("127.0.0.1", theApp().online()->link().port()));
+        net::ClientSession client("anna", 0);
+        const net::Transport t = link.transport();
+        uint32_t now = 0;
+        for (int i = 0; i < 20000 && client.framesReceived() < 60; ++i) {
+            passes(1, 16);
+            net::pumpClient(client, t, now += 16);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        ASSERT_GE(client.framesReceived(), 60u);
+        c.execute("END");
+        // From here the player only pings: what the host sends is read off
+        // the link and dropped, so the end is never taken.
+        const uint32_t talkUntil = stopsTalking ? 2 * net::kSilenceLimitMs : 2 * net::kHostLingerMs;
+        uint32_t waited = 0;
+        while (theApp().online() && waited < 3 * net::kHostLingerMs) {
+            if (waited < talkUntil && waited % 256 == 0) {
+                t.send(t.self, net::Outgoing{0, true, net::encode(net::Ping{waited})});
+                link.flush();
+            }
+            net::LinkEvent e;
+            while (t.poll(t.self, e)) {}
+            passes(1, 16);
+            waited += 16;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (stopsTalking) {
+            // Past the silence limit while it talked, then let go with it.
+            EXPECT_GT(waited, 2 * net::kSilenceLimitMs + net::kSilenceLimitMs - 300);
+            EXPECT_LE(waited, 2 * net::kSilenceLimitMs + net::kSilenceLimitMs + 300);
+        } else {
+            EXPECT_GE(waited, net::kHostLingerMs);
+            EXPECT_LE(waited, net::kHostLingerMs + 100);
+        }
+        EXPECT_EQ(theApp().online(), nullptr);
+        link.close();
+    }
+}
+
 // After the end the host keeps its link until the player has the end: past the
 // second it once waited, and closed as soon as the answer comes. A player who
 // never answers is let go with the silence limit.
