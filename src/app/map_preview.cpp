@@ -226,7 +226,7 @@ void MapPreviews::read(const std::vector<std::string>& entries, const std::strin
         std::error_code ec;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            files.emplace(upperCase(name), folder + "/" + name);
+            files.emplace(upperCase(name), (fs::path(folder) / name).string());
         }
     }
     for (const std::string& name : names) {
@@ -235,7 +235,7 @@ void MapPreviews::read(const std::vector<std::string>& entries, const std::strin
         const auto cache = files.find(upperCase(name + kCacheExtension));
         const std::string cacheFile = cache == files.end() ? std::string() : cache->second;
         // Beside the map, or over the cache found, when that folder is the one written.
-        std::string target = writable + "/" + name + kCacheExtension;
+        std::string target = (fs::path(writable) / (name + kCacheExtension)).string();
         if (cache != files.end() && fs::path(cacheFile).parent_path() == fs::path(writable))
             target = cacheFile;
         MapPreview p;
