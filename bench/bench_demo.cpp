@@ -33,49 +33,22 @@
 #include "console/console.h"
 #include "game/demo_file.h"
 #include "game/game.h"
+#include "live_match.h"
 #include "platform/headless/headless.h"
 
 namespace {
 
-constexpr uint32_t kFrameMs = 16;
+constexpr uint32_t kFrameMs = kLiveFrameMs;
 constexpr int kTenMinuteFrames = 10 * 60 * 1000 / kFrameMs;
 constexpr int kThirtyMinuteFrames = 30 * 60 * 1000 / kFrameMs;
 constexpr uint32_t kSeed = 2026;
-const char* const kMap = "LOAD \"DATA\\MAPS\\TWIN TOWERS.MAP\"";
 
 std::string benchFolder() {
-    static const std::string folder = [] {
-        const std::string f =
-            std::filesystem::temp_directory_path().string() + "/quillfray-bench-demo";
-        std::filesystem::create_directories(f);
-        return f;
-    }();
+    static const std::string folder = liveMatchFolder("quillfray-bench-demo");
     return folder;
 }
 
-// Plays a live match of `frames` frames with a player that changes keys every
-// few frames, and ends it: the game writes LAST.DEM.
-void playLive(int frames) {
-    startHeadless(2, kSeed);
-    g_demosFolder = benchFolder();
-    Console* console = theApp().console();
-    console->execute(kMap);
-    console->execute("SET FRAGLIMIT 999");
-    const uint32_t keys[] = {platform::VK_LEFT,  platform::VK_RIGHT,   platform::VK_MENU,
-                             platform::VK_SPACE, platform::VK_CONTROL, platform::VK_UP};
-    for (int i = 0; i < frames && theApp().game(); ++i) {
-        if (i % 11 == 0) {
-            headless::releaseAllKeys();
-            headless::holdKey(keys[(i / 11) % 2]);
-            headless::holdKey(keys[2 + (i / 7) % 4]);
-        }
-        if (i % 300 == 1) headless::queueChar(uint32_t('1' + (i / 300) % 6));
-        headless::advanceClock(kFrameMs);
-        runPass();
-    }
-    headless::releaseAllKeys();
-    console->execute("END");
-}
+void playLive(int frames) { playLiveMatch(frames, kSeed, benchFolder()); }
 
 struct Recorded {
     Demo demo;

@@ -32,50 +32,24 @@
 #include "app/video_encoder.h"
 #include "app/video_render.h"
 #include "console/console.h"
+#include "live_match.h"
 #include "platform/headless/headless.h"
 
 namespace {
 
-constexpr uint32_t kFrameMs = 16;
+constexpr uint32_t kFrameMs = kLiveFrameMs;
 constexpr int kThirtyMinuteFrames = 30 * 60 * 1000 / kFrameMs;
 constexpr uint32_t kSeed = 2026;
-const char* const kMap = "LOAD \"DATA\\MAPS\\TWIN TOWERS.MAP\"";
 // Where the seeks go, as parts of the demo's length: forward and back, near
 // both ends and across the middle.
 constexpr double kSeekPlaces[] = {0.5, 0.1, 0.9, 0.3, 0.7, 0.05, 0.95, 0.6, 0.2, 0.8};
 
 std::string benchFolder() {
-    static const std::string folder = [] {
-        const std::string f =
-            std::filesystem::temp_directory_path().string() + "/quillfray-bench-demo-player";
-        std::filesystem::create_directories(f);
-        return f;
-    }();
+    static const std::string folder = liveMatchFolder("quillfray-bench-demo-player");
     return folder;
 }
 
-// A live match of `frames` frames with a player that changes keys every few
-// frames, ended: the game writes LAST.DEM.
-void playLive(int frames) {
-    startHeadless(2, kSeed);
-    g_demosFolder = benchFolder();
-    Console* console = theApp().console();
-    console->execute(kMap);
-    console->execute("SET FRAGLIMIT 999");
-    const uint32_t keys[] = {platform::VK_LEFT,  platform::VK_RIGHT,   platform::VK_MENU,
-                             platform::VK_SPACE, platform::VK_CONTROL, platform::VK_UP};
-    for (int i = 0; i < frames && theApp().game(); ++i) {
-        if (i % 11 == 0) {
-            headless::releaseAllKeys();
-            headless::holdKey(keys[(i / 11) % 2]);
-            headless::holdKey(keys[2 + (i / 7) % 4]);
-        }
-        headless::advanceClock(kFrameMs);
-        runPass();
-    }
-    headless::releaseAllKeys();
-    console->execute("END");
-}
+void playLive(int frames) { playLiveMatch(frames, kSeed, benchFolder()); }
 
 void BM_Seek(benchmark::State& state) {
     playLive(kThirtyMinuteFrames);

@@ -360,28 +360,35 @@ TEST_F(NetMenuTest, AClientWhoseWorldDiffersFromTheHostsSaysOutOfSync) {
     EXPECT_EQ(theApp().game(), nullptr);
 }
 
+// A hosted match that the player `client` joined over `link` and took 60
+// frames of, ended by the host with END; `now` is the player's clock.
+void playThenEnd(net::EnetLink& link, net::ClientSession& client, uint32_t& now) {
+    Console& c = *theApp().console();
+    c.execute("SET HOSTWAIT 2");
+    c.execute("HOST ARENA 0");
+    ASSERT_NE(theApp().online(), nullptr);
+    ASSERT_TRUE(link.connect("127.0.0.1", theApp().online()->link().port()));
+    const net::Transport t = link.transport();
+    for (int i = 0; i < 20000 && client.framesReceived() < 60; ++i) {
+        passes(1, 16);
+        net::pumpClient(client, t, now += 16);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_GE(client.framesReceived(), 60u);
+    c.execute("END");
+}
+
 // A player that goes on talking but has not yet taken the end (a late joiner
 // still catching up) keeps the host waiting past the silence limit, until it
 // falls silent, and at most the host's longest wait.
 TEST_F(NetMenuTest, TheHostWaitsForAPlayerThatStillTalks) {
     for (const bool stopsTalking : {true, false}) {
         SCOPED_TRACE(stopsTalking ? "the player falls silent" : "the player talks on");
-        Console& c = *theApp().console();
-        c.execute("SET HOSTWAIT 2");
-        c.execute("HOST ARENA 0");
-        ASSERT_NE(theApp().online(), nullptr);
         net::EnetLink link;
-        ASSERT_TRUE(link.connect("127.0.0.1", theApp().online()->link().port()));
         net::ClientSession client("anna", 0);
-        const net::Transport t = link.transport();
         uint32_t now = 0;
-        for (int i = 0; i < 20000 && client.framesReceived() < 60; ++i) {
-            passes(1, 16);
-            net::pumpClient(client, t, now += 16);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_GE(client.framesReceived(), 60u);
-        c.execute("END");
+        ASSERT_NO_FATAL_FAILURE(playThenEnd(link, client, now));
+        const net::Transport t = link.transport();
         // From here the player only pings: what the host sends is read off
         // the link and dropped, so the end is never taken.
         const uint32_t talkUntil = stopsTalking ? 2 * net::kSilenceLimitMs : 2 * net::kHostLingerMs;
@@ -416,22 +423,11 @@ TEST_F(NetMenuTest, TheHostWaitsForAPlayerThatStillTalks) {
 TEST_F(NetMenuTest, TheHostKeepsItsLinkUntilEveryPlayerHasTheEnd) {
     for (const bool answers : {true, false}) {
         SCOPED_TRACE(answers ? "the player answers" : "the player is silent");
-        Console& c = *theApp().console();
-        c.execute("SET HOSTWAIT 2");
-        c.execute("HOST ARENA 0");
-        ASSERT_NE(theApp().online(), nullptr);
         net::EnetLink link;
-        ASSERT_TRUE(link.connect("127.0.0.1", theApp().online()->link().port()));
         net::ClientSession client("anna", 0);
-        const net::Transport t = link.transport();
         uint32_t now = 0;
-        for (int i = 0; i < 20000 && client.framesReceived() < 60; ++i) {
-            passes(1, 16);
-            net::pumpClient(client, t, now += 16);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_GE(client.framesReceived(), 60u);
-        c.execute("END");
+        ASSERT_NO_FATAL_FAILURE(playThenEnd(link, client, now));
+        const net::Transport t = link.transport();
         // 1.6 s of the host's clock without a word from the player.
         passes(100, 16);
         ASSERT_NE(theApp().online(), nullptr) << "the host waits for the answer";
