@@ -31,10 +31,10 @@
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "console/console.h"
-#include "game/demo_file.h"
 #include "game/game.h"
 #include "live_match.h"
 #include "platform/headless/headless.h"
+#include "record/demo_file.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 
 #include "app/main_loop.h"
 #include "game/game.h"
-#include "game/match_record.h"
 #include "game/world_state.h"
 #include "map_cases.h"
 #include "platform/paths.h"
+#include "record/match_record.h"
 
 namespace {
 

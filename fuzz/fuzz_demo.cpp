@@ -8,10 +8,10 @@
 
 #include "app/globals.h"
 #include "base/random.h"
-#include "game/demo_file.h"
 #include "game/game.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
+#include "record/demo_file.h"
 
 namespace {
 

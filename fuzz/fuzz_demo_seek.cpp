@@ -18,8 +18,8 @@
 #include "app/globals.h"
 #include "app/main_loop.h"
 #include "base/random.h"
-#include "game/demo_file.h"
 #include "platform/headless/headless.h"
+#include "record/demo_file.h"
 
 namespace {
 

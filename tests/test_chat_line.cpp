@@ -14,8 +14,8 @@
 #include "app/online_match.h"
 #include "console/console.h"
 #include "game/game.h"
-#include "game/match_record.h"
 #include "platform/headless/headless.h"
+#include "record/match_record.h"
 #include "test_support.h"
 
 namespace {

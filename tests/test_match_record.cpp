@@ -12,8 +12,8 @@
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/game.h"
-#include "game/match_record.h"
 #include "platform/headless/headless.h"
+#include "record/match_record.h"
 #include "test_support.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
-#include "game/match_record.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "record/match_record.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 

@@ -15,9 +15,9 @@
 
 #include "app/application.h"
 #include "app/globals.h"
+#include "base/le_bytes.h"
 #include "base/random.h"
 #include "game/game.h"
-#include "game/le_bytes.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
 #include "gfx/sprite.h"

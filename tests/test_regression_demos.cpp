@@ -15,9 +15,9 @@
 #include "app/bot_match.h"
 #include "combat_support.h"
 #include "game/checksum.h"
-#include "game/demo_file.h"
 #include "game/game.h"
 #include "platform/paths.h"
+#include "record/demo_file.h"
 #include "test_support.h"
 
 namespace {

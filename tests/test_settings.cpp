@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "console/settings_table.h"
 #include "game/game.h"
-#include "game/match_record.h"
+#include "record/match_record.h"
 #include "test_support.h"
 
 namespace {

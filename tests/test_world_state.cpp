@@ -11,8 +11,8 @@
 #include "app/globals.h"
 #include "game/checksum.h"
 #include "game/game.h"
-#include "game/match_record.h"
 #include "game/world_state.h"
+#include "record/match_record.h"
 #include "test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // back what a loaded map sets.
 #pragma once
 
-#include "game/match_record.h"
+#include "record/match_record.h"
 
 class Game;
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/demo_file.h"
-#include "game/match_record.h"
+#include "record/demo_file.h"
+#include "record/match_record.h"
 
 class Game;
 

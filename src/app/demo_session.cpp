@@ -14,10 +14,10 @@
 #include "app/shell_settings.h"
 #include "console/console.h"
 #include "game/checksum.h"
-#include "game/demo_file.h"
 #include "game/game.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "record/demo_file.h"
 #include "sound/sound_effect.h"
 
 const char* const kLastDemoName = "LAST";

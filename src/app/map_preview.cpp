@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/le_bytes.h"
+#include "base/le_bytes.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
 #include "platform/paths.h"

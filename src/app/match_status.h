@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/match_record.h"
+#include "record/match_record.h"
 
 class Console;
 class Game;

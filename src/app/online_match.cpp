@@ -13,10 +13,10 @@
 #include "base/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
-#include "game/demo_file.h"
 #include "game/game.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "record/demo_file.h"
 
 namespace net {
 

@@ -19,10 +19,10 @@
 #include <memory>
 #include <string>
 
-#include "game/match_record.h"
 #include "net/client_session.h"
 #include "net/enet_link.h"
 #include "net/host_session.h"
+#include "record/match_record.h"
 
 class Console;
 class Game;

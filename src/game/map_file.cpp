@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/le_bytes.h"
 #include "game/edit_history.h"
 #include "game/game.h"
-#include "game/le_bytes.h"
 #include "game/map_outline.h"
 #include "game/platform.h"
 #include "game/platform_index.h"

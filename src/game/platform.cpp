@@ -6,10 +6,10 @@
 #include <iterator>
 #include <vector>
 
+#include "base/le_bytes.h"
 #include "base/random.h"
 #include "game/canvas_draw.h"
 #include "game/game.h"
-#include "game/le_bytes.h"
 #include "game/platform_index.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"

@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "game/match_record.h"
+#include "record/match_record.h"
 
 namespace net {
 
@@ -47,7 +47,7 @@ constexpr uint16_t kDefaultPort = 24726;
 // ours, and a world stepped by it would leap.
 constexpr uint32_t kMaxFrameDeltaMs = 1000;
 
-// A slot's input travels as the match record holds it (game/match_record.h):
+// A slot's input travels as the match record holds it (record/match_record.h):
 // the buttons held and the key messages of the frame.
 using ::PlayerInput;
 

@@ -1,11 +1,11 @@
-#include "game/demo_file.h"
+#include "record/demo_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "base/le_bytes.h"
 #include "game/game.h"
-#include "game/le_bytes.h"
 
 const uint8_t kDemoMagic[kDemoMagicBytes] = {'Q', 'F', 'D', 'E', 'M', 'O', 0x1A, '\n'};
 

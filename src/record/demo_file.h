@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "game/match_record.h"
+#include "record/match_record.h"
 
 constexpr uint32_t kDemoVersion = 2;
 // The oldest version still read.

@@ -1,4 +1,4 @@
-#include "game/match_record.h"
+#include "record/match_record.h"
 
 #include <cstring>
 
