@@ -14,11 +14,11 @@
 #include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
-#include "game/modern_look.h"
 #include "game/platform.h"
 #include "platform/audio_mixer.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "presentation/modern_look.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 

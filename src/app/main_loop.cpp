@@ -9,8 +9,8 @@
 #include "base/random.h"
 #include "console/console.h"
 #include "game/game.h"
-#include "game/modern_look.h"
 #include "media/assets.h"
+#include "presentation/modern_look.h"
 #include "sound/sound_effect.h"
 
 namespace {

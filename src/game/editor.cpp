@@ -5,11 +5,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "game/canvas_draw.h"
 #include "game/edit_history.h"
 #include "game/editor_select.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "gfx/canvas_draw.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"

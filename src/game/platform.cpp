@@ -8,9 +8,9 @@
 
 #include "base/le_bytes.h"
 #include "base/random.h"
-#include "game/canvas_draw.h"
 #include "game/game.h"
 #include "game/platform_index.h"
+#include "gfx/canvas_draw.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "soldier/soldier.h"

@@ -1,4 +1,4 @@
-#include "game/modern_look.h"
+#include "presentation/modern_look.h"
 
 #include <SDL.h>
 
