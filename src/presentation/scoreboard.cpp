@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr size_t kKillFeedLines = 4;
 constexpr uint32_t kKillFeedMs = 4000;
 constexpr int kKillFeedRight = 795;
 constexpr int kKillFeedTop = 30;  // below the frames-per-second read-out
@@ -37,38 +36,6 @@ int teamIndex(int32_t team) { return team == 1 || team == 2 ? team : 0; }
 const char* teamName(int32_t team) { return team == 1 ? "BLUE" : team == 2 ? "RED" : "-"; }
 
 }  // namespace
-
-std::string Game::soldierName(const Soldier& s) const {
-    // Online, a human's soldier has the name its player joined with; every
-    // peer has the same names, from the joins in the match record.
-    int slot = s.humanSlot >= 0 ? s.humanSlot : humanSlotOf(&s);
-    if (slot < 0 && s.isPlayer1) slot = 0;
-    if (slot < 0 && s.isPlayer2) slot = 1;
-    if (slot >= 0 && slot < kMaxHumans && !humanNames[slot].empty()) return humanNames[slot];
-    if (s.isPlayer1) return "PLAYER 1";
-    if (s.isPlayer2) return "PLAYER 2";
-    return "BOT " + std::to_string(s.number);
-}
-
-void Game::noteDeath(Soldier& victim, const Soldier* killer, int32_t cause) {
-    if (victim.deaths < INT32_MAX) ++victim.deaths;
-    KillNote note;
-    note.victim = soldierName(victim);
-    note.victimTeam = victim.team;
-    note.selfKill = killer == &victim;
-    // What the shot came from, not what the killer holds now: a grenade
-    // thrower may have switched weapons since, and shrapnel of a dying
-    // soldier's jetpack is nobody's.
-    note.weapon = killCauseName(cause);
-    if (killer && !note.selfKill) {
-        note.killer = soldierName(*killer);
-        note.killerTeam = killer->team;
-        note.teamKill = victim.team != 0 && killer->team == victim.team;
-    }
-    note.time = now();
-    killFeed.push_back(note);
-    while (killFeed.size() > kKillFeedLines) killFeed.pop_front();
-}
 
 std::vector<const Soldier*> Game::scoreboardOrder() const {
     std::vector<const Soldier*> all;
