@@ -15,6 +15,7 @@
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
+#include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "weapons/weapon.h"
@@ -211,7 +212,7 @@ TEST_F(HudTest, FragRowsShowTheFragsOutOfTheLimit) {
         SCOPED_TRACE(rowY);
         for (int i = 0; i <= 12; ++i) {
             const int x = 5 + 17 * i;
-            const auto drawn = frame([&] { s->drawFragIcons(); }, x, rowY, w, h);
+            const auto drawn = frame([&] { drawFragIcons(*s); }, x, rowY, w, h);
             if (i == 12) {
                 EXPECT_TRUE(blank(drawn)) << "icon beyond the limit";
                 continue;

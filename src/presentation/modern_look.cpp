@@ -16,6 +16,7 @@
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
+#include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 
@@ -477,7 +478,7 @@ void Game::drawModernHud() {
         int x = look::kPanelLeft;
         for (Soldier* s : {player1, player2}) {
             if (s) {
-                s->drawFragIcons();
+                drawFragIcons(*s);
                 look::soldierPanel(d, font, *s, x, look::kPanelTop, true);
             }
             x = 592;

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "gfx/display.h"
 #include "platform/platform.h"
+#include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 
@@ -162,7 +163,7 @@ void Game::drawHud() {
             for (const Readout& r : {Readout{player1, 20}, Readout{player2, 650}}) {
                 Soldier* s = r.soldier;
                 if (!s) continue;
-                s->drawFragIcons();
+                drawFragIcons(*s);
                 if (s->hasJetpack)
                     hudText(display, consoleFont, r.x, 570, "JET FUEL: %d", int(s->jetFuel));
                 hudText(display, consoleFont, r.x, 585, "HEALTH: %d%%",

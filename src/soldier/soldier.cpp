@@ -1,21 +1,16 @@
 // Soldier: construction, per-frame physics, the actions the controls and the
-// bots call, the hit-box queries, and drawing.
+// bots call and the hit-box queries. Its picture is drawn by
+// presentation/soldier_draw.cpp.
 #include "soldier/soldier.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "app/options.h"
 #include "base/exact_math.h"
-#include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
-#include "gfx/canvas_draw.h"
-#include "gfx/display.h"
-#include "gfx/sprite.h"
 #include "media/assets.h"
-#include "platform/platform.h"
 #include "weapons/impacts.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
@@ -41,20 +36,8 @@ constexpr float kAimDownLimitLeft = 300, kAimUpLimitLeft = 240;
 constexpr float kAimDownLimitRight = 60, kAimUpLimitRight = 120;
 constexpr float kSniperAimRate = 0.003f;
 
-constexpr float kAimerDistance = 100;
-constexpr int kLaserDots = 35;
-constexpr float kLaserSpacing = 20;
-
 constexpr int kRankCount = 13;
 constexpr int kFragmeisterLevelOffset = 11;
-constexpr int kGlyphAdvance = 8;
-constexpr uint32_t kArrowShowMs = 5000;
-constexpr uint32_t kArrowCycleMs = 500;
-constexpr uint32_t kArrowBobStepMs = 50;
-
-constexpr int kFragIconSpacing = 17;
-constexpr int kFragRowPlayer1 = 5;
-constexpr int kFragRowPlayer2 = 23;
 
 // The order in which selectBestWeapon looks for a loaded weapon.
 constexpr int kBestWeaponOrder[] = {kUzi, kAk47, kFlakCannon, kSniperRifle, kGrenadeLauncher};
@@ -63,11 +46,6 @@ constexpr int kBestWeaponOrder[] = {kUzi, kAk47, kFlakCannon, kSniperRifle, kGre
 // (tests of its parts) stands at time 0.
 float frameDelta(const Game* game) { return game ? float(game->frameDelta()) : 0; }
 uint32_t worldNow(const Game* game) { return game ? game->now() : 0; }
-
-// Keyed copy into the map canvas at a position truncated toward zero.
-void drawKeyed(Sprite* canvas, const Sprite* sprite, float x, float y) {
-    drawOnto(canvas, sprite, int(x), int(y), true);
-}
 
 }  // namespace
 
@@ -323,94 +301,8 @@ bool Soldier::isOverPit() const {
 
 void Soldier::centreView() const { game->centreView(int32_t(x), int32_t(y)); }
 
-namespace {
-
-// Torso, head, helmet, armour, gun and jetpack, at the box's top left (L, T).
-void drawFigure(const Soldier& s, Sprite* canvas) {
-    const float L = s.left(), T = s.top();
-    const int f = s.facing;
-    // With TEAMCOLOURS the uniform shows the soldier's team.
-    const bool teamColours = g_teamColours != 0 && (s.team == 1 || s.team == 2);
-    const int t = s.team - 1;
-    Sprite* jetTorso = teamColours ? assets::teamJetTorso[t][f] : assets::jetTorso[f];
-    const SpriteStrip* strip = teamColours ? assets::teamTorsoStrip[t][f] : assets::torsoStrip[f];
-    Sprite* torso = teamColours ? assets::teamTorso[t] : assets::torso;
-    Sprite* armour = teamColours ? assets::teamArmour[t] : assets::armour;
-    if (s.jetFiring) {
-        drawKeyed(canvas, jetTorso, L, T);
-    } else if (s.running) {
-        if (canvas && strip) strip->draw(canvas, int(L), int(T), true, uint32_t(s.animClock));
-    } else {
-        drawKeyed(canvas, torso, L, T);
-    }
-    if (s.hasHead) drawKeyed(canvas, assets::head, L + 1, T - 8);
-    if (s.hasHelmet) drawKeyed(canvas, assets::helmet, L, T - 9);
-    if (s.hasArmour) drawKeyed(canvas, armour, L + 2, T);
-    if (const Weapon* w = s.weapon())
-        drawKeyed(canvas, w->gunSprite(f), f == 0 ? L - 4 : L - 2, T + 2);
-    if (s.hasJetpack) drawKeyed(canvas, assets::jetpack, f == 0 ? s.x + 1 : s.x - 6, T);
-}
-
-// The aimer, 100 px out along the aim from the muzzle height.
-void drawAimer(const Soldier& s, Sprite* canvas) {
-    const Weapon* w = s.weapon();
-    const double theta = s.aim() * kRadiansPerDegree;
-    const float muzzle = w ? float(w->muzzle()) : 0;
-    const float a = s.x + float(exact::sin(theta)) * kAimerDistance;
-    const float b = (s.y - muzzle) + float(exact::cos(theta)) * kAimerDistance;
-    drawKeyed(canvas, assets::aimer, a - 3, b - 3);
-}
-
-// The beheaded countdown, the rank label and player 1's arrow, above the head.
-void drawLabels(const Soldier& s, Sprite* canvas) {
-    if (!canvas) return;
-    const float T = s.top();
-    const uint32_t now = worldNow(s.game);
-
-    Console* console = s.game ? s.game->console() : nullptr;
-    const int countdown = s.headlessCountdown();
-    if (countdown != 0 && console) {
-        char text[4];
-        std::snprintf(text, sizeof text, "%d", countdown);
-        console->font().drawText(text, canvas, int(s.x - 3), int(T - 12));
-    }
-
-    // Another machine's player shows its name where a soldier shows its rank.
-    const int slot = s.game->humanSlotOf(&s);
-    const bool named = slot >= 0 && slot != s.game->viewSlot && !s.game->humanNames[slot].empty();
-    if (s.game->setting(kSettingShowRank) != 0 && s.team >= 0 && s.team <= 2) {
-        const std::string text = named ? s.game->humanNames[slot] : s.rankLabel();
-        const size_t halfAdvance = kGlyphAdvance / 2;  // whole pixels, as drawn
-        const float textX = s.x - float(text.size() * halfAdvance);
-        s.game->teamFont(s.team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
-    }
-
-    const int32_t arrow = s.game->setting(kSettingArrow);
-    if (s.game->viewedSoldier() == &s &&
-        ((arrow == 1 && now < s.spawnTime + kArrowShowMs) || arrow == 2)) {
-        const uint32_t bob = (now % kArrowCycleMs) / kArrowBobStepMs;
-        drawKeyed(canvas, assets::arrow, s.x - 8, T - 38 - float(bob));
-    }
-}
-
-}  // namespace
-
 void Soldier::finishFrame() {
     animClock += int(frameDelta(game));
-    jetFiring = false;
-}
-
-void Soldier::draw() {
-    animClock += int(frameDelta(game));
-    Sprite* canvas = game ? game->canvas() : nullptr;
-    drawFigure(*this, canvas);
-    if (game && game->humanSlotOf(this) >= 0) {
-        if (currentWeapon == kSniperRifle)
-            drawLaser();
-        else
-            drawAimer(*this, canvas);
-    }
-    drawLabels(*this, canvas);
     jetFiring = false;
 }
 
@@ -425,31 +317,4 @@ std::string Soldier::rankLabel() const {
     char text[32];
     std::snprintf(text, sizeof text, "FRAGMEISTER LVL %d", frags - kFragmeisterLevelOffset);
     return text;
-}
-
-void Soldier::drawLaser() {
-    Sprite* canvas = game ? game->canvas() : nullptr;
-    if (!canvas) return;
-    Weapon* w = weapon();
-    const double theta = aim() * kRadiansPerDegree;
-    const float dx = float(exact::sin(theta)) * kLaserSpacing;
-    const float dy = float(exact::cos(theta)) * kLaserSpacing;
-    float px = facing == 0 ? left() - 1 : right() + 1;
-    float py = y - (w ? float(w->muzzle()) : 0);
-    for (int i = 0; i < kLaserDots; ++i) {
-        px += dx;
-        py += dy;
-        drawKeyed(canvas, assets::laser, px - 1, py - 1);
-    }
-}
-
-void Soldier::drawFragIcons() const {
-    Display* display = game ? game->display() : nullptr;
-    if (!display) return;
-    const int rowY =
-        (game->twoPlayer() && game->player2 == this) ? kFragRowPlayer2 : kFragRowPlayer1;
-    for (int i = 0; i < game->fragLimit(); ++i) {
-        const Sprite* icon = i < frags ? assets::frag : assets::frag2B;
-        drawOnto(display, icon, 5 + kFragIconSpacing * i, rowY, true);
-    }
 }

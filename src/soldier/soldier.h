@@ -33,8 +33,9 @@ public:
     // One step of update's movement over `ms`: fall, the map's edges, the
     // sweep and the platform contacts; false when it left the map below.
     bool physicsStep(float ms);
-    // Draws the soldier; finishFrame is the part of it the world needs when
-    // nothing is drawn (the animation clock and the jetpack's frame flag).
+    // Draws the soldier (presentation/soldier_draw.cpp); finishFrame is the
+    // part of it the world needs when nothing is drawn (the animation clock
+    // and the jetpack's frame flag).
     void draw();
     void finishFrame();
     bool jump();
@@ -59,8 +60,6 @@ public:
     bool canSee(const Soldier& other) const;
     bool isOverPit() const;
     void centreView() const;
-    void drawLaser();
-    void drawFragIcons() const;
     // The rank shown above the soldier: the rank name by frags, and from 13
     // frags on "FRAGMEISTER LVL n".
     std::string rankLabel() const;
