@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "app/globals.h"
 #include "base/random.h"
 #include "game/edit_history.h"
 #include "game/platform.h"

@@ -5,7 +5,6 @@
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
-#include "platform/platform.h"
 #include "weapons/impacts.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // Soldiers enter the map one at a time at the spawn points, dead ones
 // re-enter with their identity, and the teams are shared out as they enter.
 #include "game/game.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 
 namespace {

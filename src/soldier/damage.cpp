@@ -5,7 +5,6 @@
 
 #include "game/game.h"
 #include "media/assets.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "weapons/impacts.h"
 #include "weapons/projectile.h"

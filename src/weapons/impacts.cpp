@@ -5,7 +5,6 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "media/assets.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "weapons/impacts.h"
 
