@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/editor_select.h"
@@ -13,7 +14,6 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <iterator>
 
 #include "base/random.h"
+#include "base/virtual_keys.h"
 #include "game/edit_history.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
-#include "platform/platform.h"
 
 namespace {
 

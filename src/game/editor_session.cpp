@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/editor_select.h"
 #include "game/game.h"
 #include "game/platform.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "ai/bot.h"
 #include "app/application.h"
 #include "app/options.h"
+#include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/edit_history.h"
@@ -19,7 +20,6 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
-#include "platform/platform.h"
 #include "sound/sound_effect.h"
 #include "ui/plate.h"
 

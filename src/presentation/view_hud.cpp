@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "app/options.h"
+#include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
-#include "platform/platform.h"
 #include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "app/options.h"
+#include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/game.h"
-#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 
