@@ -101,7 +101,7 @@ void typeText(const std::string& text) {
 
 uint8_t localButtons() {
     FrameRecord frame;
-    theApp().game()->captureLocalInput(frame);
+    theApp().game()->captureLocalInput(frame, false);
     return frame.input[0].buttons;
 }
 

@@ -238,7 +238,7 @@ void Application::frame() {
         if (demos_.playing())
             demos_.playbackFrame();
         else if (!online) {
-            game_->frame(consoleSettings(*game_));
+            game_->frame(consoleSettings(*game_), g_mouseAim != 0);
             if (game_) playWorldSounds(*game_);
         }
     } else if (display_) {

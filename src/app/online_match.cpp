@@ -9,6 +9,7 @@
 #include "app/demo_session.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/options.h"
 #include "app/world_sounds.h"
 #include "base/random.h"
 #include "console/console.h"
@@ -297,7 +298,7 @@ void OnlineMatch::linger(uint32_t now) {
 
 PlayerInput OnlineMatch::localInput(Game& game) {
     FrameRecord polled;
-    game.captureLocalInput(polled);
+    game.captureLocalInput(polled, g_mouseAim != 0);
     PlayerInput in = polled.input[0];
     in.eventCount = 0;
     for (uint8_t i = 0; i < game.localEvents.eventCount; ++i)

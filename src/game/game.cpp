@@ -9,7 +9,6 @@
 
 #include "ai/bot.h"
 #include "app/application.h"
-#include "app/options.h"
 #include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/checksum.h"
@@ -220,7 +219,7 @@ void Game::beginLiveFrame(uint32_t delta) {
     core.clock += delta;
 }
 
-void Game::frame(const MatchSettings& console) {
+void Game::frame(const MatchSettings& console, bool mouseAim) {
     if (paused) {
         drawPaused();
         return;
@@ -242,7 +241,7 @@ void Game::frame(const MatchSettings& console) {
     }
     editingLastFrame_ = editMode != 0;
     if (editMode == 0) {
-        captureLocalInput(record);
+        captureLocalInput(record, mouseAim);
         record.input[0].eventCount = pendingEvents.eventCount;
         std::copy(pendingEvents.events, pendingEvents.events + pendingEvents.eventCount,
                   record.input[0].events);
@@ -316,13 +315,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         if (display_) display_->takeBackView(mapCanvas, false);
         // The view may still move in this frame (player 1 is centred on below,
         // the editor scrolls), and nothing else is drawn before it does: the
-        // platforms are drawn for wherever it will be. The MODERN look paints
-        // its own backdrop and ground there; the editor keeps the outlines,
-        // which show a map maker the exact boxes.
-        if (modernLook() && playing)
-            drawModernScene(reachableView());
-        else
-            clearAndDrawPlatforms(reachableView());
+        // platforms are drawn for wherever it will be.
+        drawMapScene(reachableView(), playing);
     }
 
     if (playing) {

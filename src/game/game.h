@@ -183,10 +183,12 @@ public:
     // A live frame: the local keyboard is read into a FrameRecord, which the
     // recording keeps, and the world runs on it and is drawn. `console` is
     // what the console holds now: the world takes its settings from it, and
-    // the record notes when they changed.
-    void frame(const MatchSettings& console);
-    // A live frame on the settings the world has (tests, benchmarks).
-    void frame() { frame(matchSettings()); }
+    // the record notes when they changed. `mouseAim`: player 1 aims at the
+    // pointer and fires with the left button (the shell's MOUSEAIM).
+    void frame(const MatchSettings& console, bool mouseAim);
+    // A live frame on the settings the world has, without mouse aim (tests,
+    // benchmarks).
+    void frame() { frame(matchSettings(), false); }
     // A frame from a record (demo playback, timedemo, online play): the frame
     // delta and the match clock advance by its delta, its setting and slot
     // changes and its players' events apply, and the world runs on its
@@ -377,6 +379,10 @@ public:
     // outlined pictures; and its HUD in place of the text lines.
     void drawModernScene(const ViewRect& area);
     void drawModernHud();
+    // The map's picture over the area in the look LOOK asks for: the MODERN
+    // scene while playing, else the white clear and the platforms (the editor
+    // keeps the outlines, which show a map maker the exact boxes).
+    void drawMapScene(const ViewRect& area, bool playing);
     void drawOverlays();
 
     // Scoreboard (F2 held, and at the end of a won round) and kill feed: only
@@ -455,13 +461,14 @@ public:
     // The live controls step on its own: the keyboard captured, then the step.
     void controlsStep() {
         FrameRecord frame;
-        if (!isEditing()) captureLocalInput(frame);
+        if (!isEditing()) captureLocalInput(frame, false);
         controlsStep(frame);
     }
     // The keyboard, polled as the controls have always read it (the same keys
     // in the same order, none while the console is down), into slot 0's (and
-    // in a two-player Game slot 1's) buttons.
-    void captureLocalInput(FrameRecord& frame) const;
+    // in a two-player Game slot 1's) buttons; with `mouseAim`, slot 0's aim
+    // at the pointer and the left button as fire.
+    void captureLocalInput(FrameRecord& frame, bool mouseAim) const;
     // One of a player's single actions (weapon choice, best weapon, drop the
     // jetpack) on the soldier of that slot, if there is one.
     void applyEvent(int slot, uint8_t event);

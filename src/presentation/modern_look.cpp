@@ -265,6 +265,13 @@ void reset() { g_scenery = Scenery{}; }
 
 }  // namespace look
 
+void Game::drawMapScene(const ViewRect& area, bool playing) {
+    if (modernLook() && playing)
+        drawModernScene(area);
+    else
+        clearAndDrawPlatforms(area);
+}
+
 void Game::drawModernScene(const ViewRect& area) {
     Sprite* canvas = mapCanvas;
     if (!canvas || canvas->empty()) return;

@@ -4,7 +4,6 @@
 // record; nothing here asks the keyboard about the players.
 #include <algorithm>
 
-#include "app/options.h"
 #include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -93,7 +92,7 @@ bool actOnInput(Soldier* s, const PlayerInput& in, bool deferShot) {
 
 }  // namespace
 
-void Game::captureLocalInput(FrameRecord& frame) const {
+void Game::captureLocalInput(FrameRecord& frame, bool mouseAim) const {
     // While the console is down no key is read at all, so that the keys'
     // pressed-since bits wait for the console to close, as they always have.
     if (consoleDown(*this)) {
@@ -107,7 +106,7 @@ void Game::captureLocalInput(FrameRecord& frame) const {
     } else {
         frame.input[0].buttons = pollKeys(machine(), kArrowKeys);
     }
-    if (g_mouseAim != 0) captureMouseAim(*this, frame.input[0]);
+    if (mouseAim) captureMouseAim(*this, frame.input[0]);
 }
 
 void Game::controlsStep(const FrameRecord& frame) {
