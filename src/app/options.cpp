@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <vector>
 
 #include "app/key_bindings.h"
@@ -19,11 +18,7 @@ int32_t g_mute = setting("MUTE").start;
 int32_t g_fullscreen = setting("FULLSCREEN").start;
 int32_t g_players = setting("PLAYERS").start;
 int32_t g_mouseAim = setting("MOUSEAIM").start;
-int32_t g_teamColours = setting("TEAMCOLOURS").start;
-int32_t g_killFeed = setting("KILLFEED").start;
-int32_t g_roundScoreboard = setting("ROUNDSCOREBOARD").start;
 int32_t g_mapPreviews = setting("MAPPREVIEWS").start;
-std::string g_look = setting("LOOK").startText;
 std::string g_optionsFile = kDefaultOptionsFile;
 
 namespace {
@@ -119,13 +114,6 @@ void applyOptions(const Game* game) {
 }
 
 bool twoPlayersChosen() { return g_players == kTwoPlayers; }
-
-bool modernLook() {
-    if (g_look.size() != 6) return false;
-    for (size_t i = 0; i < g_look.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(g_look[i])) != kLookModern[i]) return false;
-    return true;
-}
 
 void resetOptions() {
     g_look = setting("LOOK").startText;

@@ -1,6 +1,7 @@
 // The player's options: sound volume and mute, full screen, one or two
 // players, key bindings, mouse aim, team-coloured uniforms, the kill feed
-// and the scoreboard at a round's end. Each is a
+// and the scoreboard at a round's end (the options of the picture are the
+// presentation's, presentation/picture_options.h). Each is a
 // console variable (or, for the keys, BIND); the options screen changes the
 // same values. They are kept in Data\OPTIONS.CFG as console lines, run after
 // GAME.CFG at start and written again when the options screen is left and
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <string>
+
+#include "presentation/picture_options.h"
 
 class Console;
 class Game;
@@ -19,20 +22,8 @@ extern int32_t g_mute;        // MUTE: nonzero silences every sound
 extern int32_t g_fullscreen;  // FULLSCREEN: nonzero full screen, 0 an 800x600 window
 extern int32_t g_players;     // PLAYERS: 2 starts games with two players, anything else one
 extern int32_t g_mouseAim;  // MOUSEAIM: player 1 aims at the pointer and fires with the left button
-extern int32_t g_teamColours;  // TEAMCOLOURS: soldiers wear blue or red
-extern int32_t g_killFeed;     // KILLFEED: the last kills stand at the top right
-// ROUNDSCOREBOARD: the scoreboard stands through the end of a won round.
-extern int32_t g_roundScoreboard;
 // MAPPREVIEWS: the start screen shows a small picture of the highlighted map.
 extern int32_t g_mapPreviews;
-// LOOK: how the match is drawn, "CLASSIC" (the default) or "MODERN". Only
-// the picture changes; the world plays the same in both.
-extern std::string g_look;
-constexpr const char* kLookClassic = "CLASSIC";
-constexpr const char* kLookModern = "MODERN";
-// Whether LOOK names the MODERN look (in any case); any other value draws
-// the CLASSIC one.
-bool modernLook();
 
 // The options file, a game path; none when empty (the headless program, until
 // a test names one).

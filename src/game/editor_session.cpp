@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/virtual_keys.h"
-#include "console/console.h"
 #include "game/edit_history.h"
 #include "game/editor_select.h"
 #include "game/game.h"

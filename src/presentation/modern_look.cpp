@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
+#include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "app/options.h"
 #include "base/exact_math.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -14,6 +13,7 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
+#include "presentation/picture_options.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 

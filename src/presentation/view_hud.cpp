@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/options.h"
 #include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "gfx/display.h"
+#include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
