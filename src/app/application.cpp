@@ -20,6 +20,7 @@
 #include "app/world_sounds.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "game/game_shell.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "platform/paths.h"
@@ -541,8 +542,33 @@ void appReport(const char* format, ...) {
     console->report("%s", buffer);
 }
 
+namespace {
+
+// The Games see the Application through its shell.
+class ApplicationShell : public GameShell {
+public:
+    Display* display() const override { return theApp().display(); }
+    Console* console() const override { return theApp().console(); }
+    MachineInput machineInput() const override { return theApp().machineInput(); }
+    const BitmapFont& highlightFont() const override { return theApp().highlightFont(); }
+    bool endRound(Game& game) override {
+        if (theApp().game() != &game) return false;
+        theApp().endGame();
+        return true;
+    }
+};
+
+ApplicationShell g_applicationShell;
+
+Application* newApplication() {
+    installGameShell(&g_applicationShell);
+    return new Application;
+}
+
+}  // namespace
+
 Application& theApp() {
-    if (!g_application) g_application = new Application;
+    if (!g_application) g_application = newApplication();
     return *g_application;
 }
 
@@ -551,5 +577,5 @@ void resetApplication() {
     // The old Application stays reachable through theApp() while it is torn
     // down: the Game's destructor still finds the console.
     delete old;
-    g_application = new Application;
+    g_application = newApplication();
 }

@@ -1,6 +1,7 @@
 // The Game: construction and destruction, the map canvas, the frame and the
 // Game's own keys.
 #include "game/game.h"
+#include "game/game_shell.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -8,7 +9,6 @@
 #include <vector>
 
 #include "ai/bot.h"
-#include "app/application.h"
 #include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/checksum.h"
@@ -44,10 +44,12 @@ const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
 
 }  // namespace
 
-Game::Game(int32_t edit, bool twoPlayers)
-    : display_(theApp().display()),
-      console_(theApp().console()),
-      machine_(theApp().machineInput()) {
+Game::Game(int32_t edit, bool twoPlayers) {
+    if (const GameShell* shell = gameShell()) {
+        display_ = shell->display();
+        console_ = shell->console();
+        machine_ = shell->machineInput();
+    }
     Display* display = display_;
     roundEndTime = 0;
     editorTool = -1;
@@ -273,10 +275,11 @@ void Game::frame(const MatchSettings& console, bool mouseAim) {
 void Game::drawPaused() {
     SoundEffect::stop(assets::sound[kSoundJetpack]);
     Display* display = display_;
-    if (!display) return;
+    const GameShell* shell = gameShell();
+    if (!display || !shell) return;
     drawView();
     const char* text = "PAUSED";
-    const BitmapFont& font = theApp().highlightFont();
+    const BitmapFont& font = shell->highlightFont();
     const int left = kPausedCentreX - 3 * font.advance();
     drawPanel(display, Rect{left - kPausedMargin, kPausedY - kPausedMargin,
                             left + 6 * font.advance() + kPausedMargin,
@@ -360,12 +363,11 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
     }
 
     if (roundWinner && now() >= roundEndTime) {
-        if (theApp().game() != this) {
-            over = true;
-            return;
-        }
-        // Destroys this Game: nothing of it may be touched afterwards.
-        theApp().endGame();
+        // A shell that ends the match destroys this Game: nothing of it may be
+        // touched afterwards.
+        GameShell* shell = gameShell();
+        if (shell && shell->endRound(*this)) return;
+        over = true;
         return;
     }
 }
@@ -604,6 +606,8 @@ void Game::stopRecording() {
     recording.stopped = true;
     recording.checksum = checksum();
 }
+
+bool Game::consoleShown() const { return console_ && console_->state() != Closed; }
 
 void Game::report(const char* format, ...) const {
     if (!console_) return;

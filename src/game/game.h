@@ -210,6 +210,9 @@ public:
     // is made. Either is none in a world built without the start-up (tests).
     Display* display() const { return display_; }
     Console* console() const { return console_; }
+    // The console is down, or on its way up or down: its keys are not the
+    // players'.
+    bool consoleShown() const;
     // The keys, pointer and clock of this machine, also from the Application.
     const MachineInput& machine() const { return machine_; }
     void setMachine(const MachineInput& machine) { machine_ = machine; }

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/virtual_keys.h"
-#include "console/console.h"
 #include "game/game.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
@@ -54,8 +53,7 @@ void captureMouseAim(const Game& game, PlayerInput& in) {
 // The console, or the chat line of an online match, takes the keys.
 bool consoleDown(const Game& game) {
     if (game.chatOpen) return true;
-    Console* console = game.console();
-    return console && console->state() != Closed;
+    return game.consoleShown();
 }
 
 // The run direction of one input: left sets it, right (read after) wins.
