@@ -354,6 +354,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
             drawGrid();
             drawSpawnPoints();
             drawItemSpawners();
+            trackDrag();
             drawDragRectangle();
             drawSelection();
         }

@@ -416,6 +416,9 @@ public:
     void endDrag();
     void drawSpawnPoints();
     void drawItemSpawners();
+    // While a platform is dragged out: its far corner at the pointer (on the
+    // grid with Ctrl), as the frame's drawing finds it.
+    void trackDrag();
     void drawDragRectangle();
     void drawEditBar();
     // The editor's keys beyond the Parts' (the select tool's, see

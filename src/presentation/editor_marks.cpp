@@ -1,0 +1,138 @@
+// The editor's marks: the spawn points, item spawners, the drag's rectangle
+// and sizes, the grid, the unused CTF marks, the selection and the edit bar
+// with its tools. They draw what the editor holds and change nothing of it.
+#include <string>
+
+#include "console/console.h"
+#include "game/editor_bar.h"
+#include "game/editor_select.h"
+#include "game/game.h"
+#include "gfx/bitmap_font.h"
+#include "gfx/canvas_draw.h"
+#include "gfx/display.h"
+#include "gfx/sprite.h"
+#include "media/assets.h"
+
+namespace {
+
+constexpr int kBarPictureX = 150, kBarPictureY = 575;
+constexpr int kSlotY = 577, kCurrentSlotY = 570;
+
+constexpr int kCornerSize = 16;
+constexpr int kMarkHalfSize = 8;
+constexpr int kGlyphAdvance = 8;
+constexpr int kHeightLabelOffsetX = 30;
+constexpr int kHeightLabelOffsetY = 4;
+constexpr ColourRef kGridColour = 0x00D8D8D8;
+// "UNUSED" under the flag and the capture point, centred on them.
+constexpr int kUnusedLabelOffsetX = 24, kUnusedLabelOffsetY = 12;
+// The tool's name, just above the bar's slots (no slot is raised then).
+constexpr int kToolNameX = 155, kToolNameY = 562;
+constexpr int kWidthLabelOffsetY = 15;
+
+}  // namespace
+
+void Game::drawSelection() {
+    const IntPoint s = pointerOnScreen(machine());
+    const ViewRect v = usableView();
+    selection->draw(s.x + v.left, s.y + v.top, ctrlHeld(machine()));
+}
+
+void Game::drawSpawnPoints() {
+    for (const SpawnPoint& s : spawnPoints)
+        drawOnto(mapCanvas, assets::spawn, int(s.x - kMarkHalfSize), int(s.y - kMarkHalfSize),
+                 true);
+}
+
+// Unknown item types have no picture and draw nothing.
+void Game::drawItemSpawners() {
+    for (const ItemSpawner& s : itemSpawners) {
+        if (s.itemType < 0 || s.itemType >= kItemTypeCount) continue;
+        drawOnto(mapCanvas, assets::item[s.itemType], int(s.x - kMarkHalfSize),
+                 int(s.y - kMarkHalfSize), true);
+    }
+}
+
+void Game::drawDragRectangle() {
+    if (editMode == 0 || !dragging) return;
+    const IntPoint a = dragStart, b = dragEnd;
+    drawOnto(mapCanvas, assets::drag[0], a.x, a.y, true);
+    drawOnto(mapCanvas, assets::drag[1], b.x - kCornerSize, a.y, true);
+    drawOnto(mapCanvas, assets::drag[2], a.x, b.y - kCornerSize, true);
+    drawOnto(mapCanvas, assets::drag[3], b.x - kCornerSize, b.y - kCornerSize, true);
+
+    Console* console = this->console();
+    if (!console || !mapCanvas) return;
+    const BitmapFont& font = console->font();
+    const std::string heightLabel = std::to_string(b.y - a.y);
+    font.drawText(heightLabel.c_str(), mapCanvas, a.x - kHeightLabelOffsetX,
+                  a.y + (b.y - a.y) / 2 - kHeightLabelOffsetY);
+    const std::string widthLabel = std::to_string(b.x - a.x);
+    const int length = int(widthLabel.size());
+    font.drawText(widthLabel.c_str(), mapCanvas,
+                  a.x + (b.x - a.x) / 2 - (length * kGlyphAdvance) / 2, a.y - kWidthLabelOffsetY);
+}
+
+// Lines through every map point of the view whose coordinate is a multiple
+// of 16, on the background only: a platform's border on a grid line stays.
+void Game::drawGrid() {
+    if (!editorGrid || !mapCanvas) return;
+    const ViewRect v = shownView();
+    auto dot = [&](int x, int y) {
+        if (mapCanvas->getPixel(x, y) == kWhite) mapCanvas->setPixel(x, y, kGridColour);
+    };
+    const int firstX = v.left + (kSnap - v.left % kSnap) % kSnap;
+    const int firstY = v.top + (kSnap - v.top % kSnap) % kSnap;
+    for (int x = firstX; x < v.right; x += kSnap)
+        for (int y = v.top; y < v.bottom; ++y) dot(x, y);
+    for (int y = firstY; y < v.bottom; y += kSnap)
+        for (int x = v.left; x < v.right; ++x)
+            if (x % kSnap != 0) dot(x, y);
+}
+
+// With CTF off the flag and the capture point play no part, but the map
+// keeps them: the editor shows them, each labelled as unused.
+void Game::drawUnusedCtfMarks() {
+    drawFlagAtRest();
+    drawCapturePoint();
+    Console* console = this->console();
+    if (!console || !mapCanvas) return;
+    const BitmapFont& font = console->font();
+    for (const FloatPoint& p : {flagPos, capturePoint})
+        font.drawText("UNUSED", mapCanvas, int(p.x) - kUnusedLabelOffsetX,
+                      int(p.y) + kUnusedLabelOffsetY);
+}
+
+// The tools without an icon of their own on the bar say their name beside it.
+void Game::drawToolName() {
+    Display* display = this->display();
+    Console* console = this->console();
+    if (!display || !console) return;
+    const bool iconTool = editorTool >= 0 && editorTool < kSlotCount;
+    const char* name = selection->active() ? "SELECT" : iconTool ? nullptr : "PLATFORM";
+    if (!name) return;
+    console->font().drawTextOnDisplay(name, display, kToolNameX, kToolNameY);
+}
+
+// On the screen, over the copied view: the guide lines through the pointer,
+// the bar, and the tool icons with the current one raised.
+void Game::drawEditBar() {
+    Display* display = this->display();
+    if (!display) return;
+    int sx = mouseX, sy = mouseY;
+    const ViewRect v = shownView();
+    if (ctrlHeld(machine())) {
+        // On the map's grid, where a snapped drag lands.
+        sx = snapToGrid(sx + v.left) - v.left;
+        sy = snapToGrid(sy + v.top) - v.top;
+    }
+    drawOnto(display, assets::hBar, 0, sy, true);
+    drawOnto(display, assets::vBar, sx, 0, true);
+    drawOnto(display, assets::editBar, kBarPictureX, kBarPictureY, true);
+    for (int i = 0; i < kSlotCount; ++i) {
+        const Sprite* icon = i < kItemTypeCount ? assets::item[i] : assets::spawn;
+        const bool raised = i == editorTool && !selection->active();
+        drawOnto(display, icon, kSlotX + kSlotSpacing * i, raised ? kCurrentSlotY : kSlotY, true);
+    }
+    drawToolName();
+}
