@@ -556,6 +556,14 @@ public:
         theApp().endGame();
         return true;
     }
+    void bindVariable(Console& console, const char* name, int32_t* value) override {
+        console.registerIntVariable(name, value);
+    }
+    void unbindVariable(Console& console, const char* name) override {
+        console.unregisterVariable(name);
+    }
+    void report(Console& console, const char* line) override { console.report("%s", line); }
+    bool consoleShown(const Console& console) const override { return console.state() != Closed; }
 };
 
 ApplicationShell g_applicationShell;

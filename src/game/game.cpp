@@ -10,7 +10,6 @@
 
 #include "ai/bot.h"
 #include "base/virtual_keys.h"
-#include "console/console.h"
 #include "game/checksum.h"
 #include "game/edit_history.h"
 #include "game/editor_select.h"
@@ -20,7 +19,6 @@
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "sound/sound_effect.h"
-#include "ui/plate.h"
 
 namespace {
 
@@ -34,9 +32,6 @@ constexpr int kViewHeight = 600;
 // A loose flag this near the top edge has left the map and goes home.
 constexpr float kFlagLostAboveY = 6;
 constexpr int32_t kPauseKey = 'P';
-constexpr int kPausedCentreX = 400;
-constexpr int kPausedY = 280;
-constexpr int kPausedMargin = 8;
 constexpr int kHolderOffsetX = 4;
 constexpr int kHolderOffsetY = 5;
 
@@ -83,11 +78,11 @@ Game::Game(int32_t edit, bool twoPlayers) {
     edits = std::make_unique<EditHistory>(*this);
     selection = std::make_unique<EditorSelect>(*this);
 
-    if (Console* console = console_) {
-        console->registerIntVariable("EDIT", &editMode);
-        console->registerIntVariable("MAXCLIENTS", &maxClients);
-        console->registerIntVariable("FRAGLIMIT", &fragLimit_);
-        console->registerIntVariable("FPC", &fragsPerCapture);
+    if (GameShell* shell = gameShell(); shell && console_) {
+        shell->bindVariable(*console_, "EDIT", &editMode);
+        shell->bindVariable(*console_, "MAXCLIENTS", &maxClients);
+        shell->bindVariable(*console_, "FRAGLIMIT", &fragLimit_);
+        shell->bindVariable(*console_, "FPC", &fragsPerCapture);
     }
 
     dragging = false;
@@ -109,8 +104,8 @@ Game::~Game() {
     mapCanvas = nullptr;
     delete blankView;
     blankView = nullptr;
-    if (Console* console = console_)
-        for (const char* name : kGameVariables) console->unregisterVariable(name);
+    if (GameShell* shell = gameShell(); shell && console_)
+        for (const char* name : kGameVariables) shell->unbindVariable(*console_, name);
     for (Weapon*& w : weapons) {
         delete w;
         w = nullptr;
@@ -223,6 +218,7 @@ void Game::beginLiveFrame(uint32_t delta) {
 
 void Game::frame(const MatchSettings& console, bool mouseAim) {
     if (paused) {
+        SoundEffect::stop(assets::sound[kSoundJetpack]);
         drawPaused();
         return;
     }
@@ -267,24 +263,6 @@ void Game::frame(const MatchSettings& console, bool mouseAim) {
     }
     pendingEvents = PlayerInput{};
     runFrame(record, true);
-}
-
-// The world as the last frame left it: the map canvas still holds that
-// picture, so the view is copied again (the console or the help may have
-// covered it since), with the HUD, the message and PAUSED over it.
-void Game::drawPaused() {
-    SoundEffect::stop(assets::sound[kSoundJetpack]);
-    Display* display = display_;
-    const GameShell* shell = gameShell();
-    if (!display || !shell) return;
-    drawView();
-    const char* text = "PAUSED";
-    const BitmapFont& font = shell->highlightFont();
-    const int left = kPausedCentreX - 3 * font.advance();
-    drawPanel(display, Rect{left - kPausedMargin, kPausedY - kPausedMargin,
-                            left + 6 * font.advance() + kPausedMargin,
-                            kPausedY + font.glyphHeight() + kPausedMargin});
-    font.drawTextOnDisplay(text, display, left, kPausedY);
 }
 
 void Game::stepFrame(const FrameRecord& record, bool draw) {
@@ -608,16 +586,20 @@ void Game::stopRecording() {
     recording.checksum = checksum();
 }
 
-bool Game::consoleShown() const { return console_ && console_->state() != Closed; }
+bool Game::consoleShown() const {
+    const GameShell* shell = gameShell();
+    return shell && console_ && shell->consoleShown(*console_);
+}
 
 void Game::report(const char* format, ...) const {
-    if (!console_) return;
+    GameShell* shell = gameShell();
+    if (!shell || !console_) return;
     char buffer[256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    console_->report("%s", buffer);
+    shell->report(*console_, buffer);
 }
 
 void Game::forgetSoldier(const Soldier* soldier) {

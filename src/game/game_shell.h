@@ -5,6 +5,8 @@
 // console and no machine, and marks a won round `over` for its owner.
 #pragma once
 
+#include <cstdint>
+
 #include "game/machine_input.h"
 
 class BitmapFont;
@@ -23,6 +25,15 @@ public:
     // The round of `game` is over. True when the shell ended the match and so
     // destroyed `game`; false when `game` is not the shell's to end.
     virtual bool endRound(Game& game) = 0;
+
+    // What a Game does on the console it was given (the one console() gave when
+    // it was built): its variables bound by name while it
+    // lives, its report lines, and whether the console holds the keys (down,
+    // or on its way up or down).
+    virtual void bindVariable(Console& console, const char* name, int32_t* value) = 0;
+    virtual void unbindVariable(Console& console, const char* name) = 0;
+    virtual void report(Console& console, const char* line) = 0;
+    virtual bool consoleShown(const Console& console) const = 0;
 };
 
 // The installed shell, or null. The shell outlives every Game built under it.

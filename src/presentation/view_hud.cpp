@@ -5,10 +5,13 @@
 #include "base/virtual_keys.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "game/game_shell.h"
+#include "gfx/bitmap_font.h"
 #include "gfx/display.h"
 #include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
+#include "ui/plate.h"
 #include "weapons/weapon.h"
 
 namespace {
@@ -20,6 +23,9 @@ constexpr int kMessageCentreX = 400;
 constexpr int kMessageY = 296;
 constexpr int kFullHealth = 20;
 constexpr int kFullArmour = 40;
+constexpr int kPausedCentreX = 400;
+constexpr int kPausedY = 280;
+constexpr int kPausedMargin = 8;
 
 // One HUD line in the given font; a font that is missing draws nothing.
 void hudText(Display* display, const BitmapFont* font, int x, int y, const char* format, int a,
@@ -213,4 +219,21 @@ void Game::drawMessage() {
     const int length = int(text.size());
     messageFont.drawTextOnDisplay(text.c_str(), display,
                                   kMessageCentreX - (length * kGlyphAdvance) / 2, kMessageY);
+}
+
+// The world as the last frame left it: the map canvas still holds that
+// picture, so the view is copied again (the console or the help may have
+// covered it since), with the HUD, the message and PAUSED over it.
+void Game::drawPaused() {
+    Display* display = display_;
+    const GameShell* shell = gameShell();
+    if (!display || !shell) return;
+    drawView();
+    const char* text = "PAUSED";
+    const BitmapFont& font = shell->highlightFont();
+    const int left = kPausedCentreX - 3 * font.advance();
+    drawPanel(display, Rect{left - kPausedMargin, kPausedY - kPausedMargin,
+                            left + 6 * font.advance() + kPausedMargin,
+                            kPausedY + font.glyphHeight() + kPausedMargin});
+    font.drawTextOnDisplay(text, display, left, kPausedY);
 }
