@@ -53,15 +53,72 @@ std::string demoClockText(uint64_t ms) {
     return text;
 }
 
-SeekPoint StartOfDemo::nearest(size_t, std::string& why) {
-    SeekPoint point;
-    point.game = newMatchFromStart(demo_.start, why);
-    point.reader = FrameReader(demo_.frames.bytes().data(), demo_.frames.byteSize());
-    return point;
+void SeekStore::setStart(PlaybackCopy copy) {
+    copies_.clear();
+    startMs_ = copy.elapsedMs;
+    bytes_ = copy.bytes;
+    copies_.push_back(std::move(copy));
+}
+
+bool SeekStore::beginsSpacing(const PlaybackCopy& copy, uint64_t spacing) const {
+    return (copy.elapsedMs - startMs_) / spacing > (copy.previousMs - startMs_) / spacing;
+}
+
+bool SeekStore::wants(size_t position, uint64_t previousMs, uint64_t ms) const {
+    if (copies_.empty() || position <= copies_.front().position || previousMs < startMs_)
+        return false;
+    if ((ms - startMs_) / spacingMs_ <= (previousMs - startMs_) / spacingMs_) return false;
+    const auto at =
+        std::lower_bound(copies_.begin(), copies_.end(), position,
+                         [](const PlaybackCopy& c, size_t p) { return c.position < p; });
+    return at == copies_.end() || at->position != position;
+}
+
+void SeekStore::thin() {
+    spacingMs_ *= 2;
+    size_t kept = 1;
+    bytes_ = copies_.front().bytes;
+    for (size_t i = 1; i < copies_.size(); ++i) {
+        if (!beginsSpacing(copies_[i], spacingMs_)) continue;
+        bytes_ += copies_[i].bytes;
+        if (kept != i) copies_[kept] = std::move(copies_[i]);
+        ++kept;
+    }
+    copies_.erase(copies_.begin() + long(kept), copies_.end());
+}
+
+void SeekStore::add(PlaybackCopy copy) {
+    if (copies_.empty() || copy.position <= copies_.front().position) return;
+    while (bytes_ + copy.bytes > limitBytes_ && copies_.size() > 1) thin();
+    if (bytes_ + copy.bytes > limitBytes_ || !beginsSpacing(copy, spacingMs_)) return;
+    const auto at =
+        std::lower_bound(copies_.begin(), copies_.end(), copy.position,
+                         [](const PlaybackCopy& c, size_t p) { return c.position < p; });
+    if (at != copies_.end() && at->position == copy.position) return;
+    bytes_ += copy.bytes;
+    copies_.insert(at, std::move(copy));
+}
+
+const PlaybackCopy* SeekStore::nearest(size_t position) const {
+    const auto after =
+        std::upper_bound(copies_.begin(), copies_.end(), position,
+                         [](size_t p, const PlaybackCopy& c) { return p < c.position; });
+    return after == copies_.begin() ? nullptr : &*(after - 1);
+}
+
+void SeekStore::setLimit(size_t bytes) {
+    limitBytes_ = bytes;
+    while (bytes_ > limitBytes_ && copies_.size() > 1) thin();
+}
+
+std::vector<size_t> SeekStore::positions() const {
+    std::vector<size_t> out;
+    out.reserve(copies_.size());
+    for (const PlaybackCopy& c : copies_) out.push_back(c.position);
+    return out;
 }
 
 DemoPlayer::DemoPlayer(Demo demo) : demo_(std::move(demo)) {
-    points_ = std::make_unique<StartOfDemo>(demo_);
     FrameReader reader(demo_.frames.bytes().data(), demo_.frames.byteSize());
     FrameRecord f;
     for (size_t i = 0; i < demo_.frames.frameCount() && reader.next(f); ++i) lengthMs_ += f.delta;
@@ -70,22 +127,105 @@ DemoPlayer::DemoPlayer(Demo demo) : demo_(std::move(demo)) {
 DemoPlayer::~DemoPlayer() = default;
 
 Game* DemoPlayer::firstGame(std::string& why) {
-    SeekPoint point = points_->nearest(0, why);
-    if (!point.game) return nullptr;
-    restartAt(point);
-    // A demo cut from a longer one plays its frames before the part unseen.
+    Game* game = newMatchFromStart(demo_.start, why);
+    if (!game) return nullptr;
+    reader_ = FrameReader(demo_.frames.bytes().data(), demo_.frames.byteSize());
+    haveNext_ = demo_.frames.frameCount() > 0 && reader_.next(next_);
+    game->followedNumber = followed_;
+    // A demo cut from a longer one plays its frames before the part unseen;
+    // the start's copy stands before the last of them, so that a seek to
+    // the part's first frame draws it.
     Silence silence;
     const size_t first = demo_.firstFrame;
-    while (position_ < first && haveNext_ && !point.game->over)
-        stepNext(*point.game, position_ + 1 == first);
+    while (position_ + 1 < first && haveNext_ && !game->over) stepNext(*game, false);
+    store_.setStart(takeCopy(*game));
+    if (position_ + 1 == first && haveNext_ && !game->over) stepNext(*game, true);
     originFrame_ = position_;
     originMs_ = elapsedMs_;
-    return point.game;
+    return game;
+}
+
+PlaybackCopy DemoPlayer::takeCopy(const Game& game) const {
+    PlaybackCopy c;
+    c.world = saveWorld(game);
+    c.reader = reader_;
+    c.next = next_;
+    c.haveNext = haveNext_;
+    c.position = position_;
+    c.elapsedMs = elapsedMs_;
+    c.previousMs = previousMs_;
+    c.localView = game.localView;
+    c.noticeText = game.noticeText;
+    c.noticeEndTime = game.noticeEndTime;
+    c.bytes = worldStateBytes(c.world) + sizeof(PlaybackCopy) - sizeof(WorldState) +
+              c.noticeText.size() + c.reader.error.size();
+    return c;
+}
+
+bool DemoPlayer::restoreCopy(Game& game, const PlaybackCopy& copy) {
+    if (!restoreWorld(game, copy.world)) return false;
+    reader_ = copy.reader;
+    next_ = copy.next;
+    haveNext_ = copy.haveNext;
+    position_ = copy.position;
+    elapsedMs_ = copy.elapsedMs;
+    previousMs_ = copy.previousMs;
+    game.localView = copy.localView;
+    game.noticeText = copy.noticeText;
+    game.noticeEndTime = copy.noticeEndTime;
+    game.followedNumber = followed_;
+    return true;
+}
+
+void DemoPlayer::offerCopy(const Game& game) {
+    if (store_.wants(position_, previousMs_, elapsedMs_)) store_.add(takeCopy(game));
+}
+
+size_t DemoPlayer::lookedAhead() const {
+    const PlaybackCopy* last = store_.last();
+    const size_t stored = last ? last->position : 0;
+    return lookAhead_ ? std::max(stored, lookAhead_->position) : stored;
+}
+
+void DemoPlayer::stepLookAhead(Game& game) {
+    if (lookAheadFrames_ <= 0 || lookAheadDone_) return;
+    const PlaybackCopy* last = store_.last();
+    if (!last) return;
+    const bool own = lookAhead_ && lookAhead_->position > last->position;
+    const PlaybackCopy& from = own ? *lookAhead_ : *last;
+    if (!from.haveNext) {
+        lookAheadDone_ = true;
+        return;
+    }
+    Application& app = theApp();
+    const PlaybackCopy shown = takeCopy(game);
+    const WorldSounds sounds = game.sounds;
+    Silence silence;
+    // Outside the Application the round's end only sets `over`.
+    app.releaseGame();
+    if (restoreCopy(game, from)) {
+        for (int i = 0; i < lookAheadFrames_ && haveNext_; ++i) {
+            stepNext(game, false);
+            if (game.over) break;
+            offerCopy(game);
+        }
+        lookAheadDone_ = game.over || !haveNext_;
+        if (lookAheadDone_)
+            lookAhead_.reset();
+        else
+            lookAhead_ = std::make_unique<PlaybackCopy>(takeCopy(game));
+    } else {
+        lookAheadDone_ = true;
+    }
+    restoreCopy(game, shown);
+    game.sounds = sounds;
+    app.adoptGame(&game);
 }
 
 void DemoPlayer::stepNext(Game& game, bool draw) {
     const FrameRecord frame = next_;
     ++position_;
+    previousMs_ = elapsedMs_;
     elapsedMs_ += frame.delta;
     haveNext_ = position_ < demo_.frames.frameCount() && reader_.next(next_);
     // Last: the round's end may end the playback, and this player with it.
@@ -109,8 +249,9 @@ void DemoPlayer::pass(uint32_t deltaMs, bool timed) {
         // The round's end ends the replayed Game, as it ended the match.
         if (app.game() != game) return;
         playWorldSounds(*game);
-        points_->played(*game, position_);
+        offerCopy(*game);
     }
+    if (haveNext_) stepLookAhead(*game);
     if (steps == 0) game->drawView();
     drawTimeline();
     if (!haveNext_) app.endGame();
@@ -120,51 +261,39 @@ void DemoPlayer::silenceVoices() const {
     for (SoundEffect* effect : assets::sound) SoundEffect::stop(effect);
 }
 
-void DemoPlayer::restartAt(const SeekPoint& point) {
-    reader_ = point.reader;
-    position_ = point.frame;
-    elapsedMs_ = point.elapsedMs;
-    haveNext_ = position_ < demo_.frames.frameCount() && reader_.next(next_);
-    point.game->followedNumber = followed_;
-}
-
 void DemoPlayer::seekToFrame(size_t frame) {
     Application& app = theApp();
     Game* game = app.game();
     if (!game) return;
     const size_t target = originFrame_ + std::min(frame, frameCount());
-    // The frames stepped here set the frame delta; the pass that sought
-    // keeps its own.
-    const uint32_t passDelta = g_frameDelta;
     showTimeline();
     budget_ = 0;
     silenceVoices();
     Silence silence;
-    // A seek back, or a fresh picture of the frame shown now (the view
-    // changed while paused), steps from a stored point.
-    if (target < position_ || (target == position_ && target > 0)) {
-        std::string why;
-        SeekPoint point = points_->nearest(target == 0 ? 0 : target - 1, why);
-        if (!point.game) return;
-        app.releaseGame();
-        delete game;
-        game = point.game;
-        restartAt(point);
-        app.adoptGame(game);
+    lastSeek_ = SeekTrace{};
+    // The picture shown is the last frame's stepped, so the copy stands
+    // before it. A seek back, a fresh picture of the frame shown now (the
+    // view changed while paused), or a copy nearer than where the playback
+    // stands starts from that copy; otherwise the playback steps on.
+    const PlaybackCopy* copy = store_.nearest(target == 0 ? 0 : target - 1);
+    if (copy && (target <= position_ || copy->position > position_)) {
+        if (!restoreCopy(*game, *copy)) return;
+        lastSeek_.restored = true;
+        lastSeek_.from = copy->position;
     }
     app.releaseGame();
     bool ended = false;
     while (position_ < target && haveNext_) {
         // Outside the Application the round's end only sets `over`.
         stepNext(*game, position_ + 1 == target);
+        ++lastSeek_.stepped;
         if (game->over) {
             ended = true;
             break;
         }
-        points_->played(*game, position_);
+        offerCopy(*game);
     }
     app.adoptGame(game);
-    g_frameDelta = passDelta;
     // The frames passed over are never heard, not even the last of them.
     game->sounds.effects.clear();
     game->sounds.fresh = false;

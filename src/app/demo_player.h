@@ -1,7 +1,9 @@
 // A demo as a player watches it: its frames walked at a chosen speed, paused,
 // sought forward and back, the view following any soldier, and the timeline
-// that shows where it stands. The Game it steps is the Application's; a seek
-// takes it out, steps it without drawing or sound, and puts it back.
+// that shows where it stands. The Game it steps is the Application's, the
+// same one from the first frame to the last: a seek puts back the nearest
+// stored copy of its world (see SeekStore) and steps it from there without
+// drawing or sound to the frame before the one sought, which it draws.
 #pragma once
 
 #include <cstddef>
@@ -10,41 +12,84 @@
 #include <string>
 #include <vector>
 
+#include "game/world_state.h"
 #include "record/demo_file.h"
 #include "record/match_record.h"
 
 class Game;
 
-// A place a seek can step forward from: a world as it stood before `frame`,
-// and the frames from there on.
-struct SeekPoint {
-    Game* game = nullptr;  // owned by whoever takes the point
-    size_t frame = 0;
-    uint64_t elapsedMs = 0;  // the deltas of the frames before it
+// Everything the frames of a playback from here on depend on: the world as
+// it stood before frame `position`, the record's reader there (its next
+// frame already read), and the view of a followed soldier, which is no part
+// of the world. Put back into the Game it was taken from, it plays on
+// exactly as from the moment it was taken.
+struct PlaybackCopy {
+    WorldState world;
     FrameReader reader{nullptr, 0};
+    FrameRecord next;
+    bool haveNext = false;
+    size_t position = 0;      // frames played, from the file's first
+    uint64_t elapsedMs = 0;   // their deltas
+    uint64_t previousMs = 0;  // the deltas before the last of them
+    ViewRect localView;
+    std::string noticeText;
+    uint32_t noticeEndTime = 0;
+    size_t bytes = 0;  // the memory it holds (worldStateBytes and its own)
 };
 
-// Where seeks start from. A store of world copies plugs in here: it is told
-// of every frame played and gives the nearest stored point.
-class SeekPoints {
-public:
-    virtual ~SeekPoints() = default;
-    // The nearest point at or before `frame`. Null game (and `why`) when the
-    // demo's start does not make a Game.
-    virtual SeekPoint nearest(size_t frame, std::string& why) = 0;
-    // The world as it stands before frame `frame` (of `point`'s kind).
-    virtual void played(const Game& game, size_t frame) {}
-};
+// How far apart the copies of a playback start, in demo time, and the
+// memory they may take together.
+constexpr uint32_t kSeekSpacingMs = 2000;
+constexpr size_t kSeekStoreLimitBytes = size_t(64) << 20;
 
-// Every seek starts at the demo's first frame.
-class StartOfDemo : public SeekPoints {
+// The copies a seek steps forward from: the first at the playback's start,
+// then one at the first frame of each spacing of demo time (counted from
+// the start), taken as frames are played, in any order. When the next copy
+// would take the store over its limit, every other copy goes and the
+// spacing doubles, as often as needed; the start's copy always stays.
+class SeekStore {
 public:
-    explicit StartOfDemo(const Demo& demo) : demo_(demo) {}
-    SeekPoint nearest(size_t frame, std::string& why) override;
+    explicit SeekStore(uint32_t spacingMs = kSeekSpacingMs,
+                       size_t limitBytes = kSeekStoreLimitBytes)
+        : spacingMs_(spacingMs), limitBytes_(limitBytes) {}
+
+    // The start's copy; the playback begins here.
+    void setStart(PlaybackCopy copy);
+    // Whether a frame that took the playback from `previousMs` to `ms`
+    // (counted as the copies' times are) at `position` begins a spacing
+    // that has no copy yet.
+    bool wants(size_t position, uint64_t previousMs, uint64_t ms) const;
+    // Keeps a copy that wants() asked for, thinning the store first when
+    // it would go over its limit (the copy is dropped when it no longer
+    // begins a spacing then, or does not fit at all).
+    void add(PlaybackCopy copy);
+    // The copy nearest at or before `position`; none before the start's.
+    const PlaybackCopy* nearest(size_t position) const;
+    // The copy furthest into the demo.
+    const PlaybackCopy* last() const { return copies_.empty() ? nullptr : &copies_.back(); }
+
+    // A lower limit thins the store at once.
+    void setLimit(size_t bytes);
+    size_t limit() const { return limitBytes_; }
+    uint32_t spacingMs() const { return spacingMs_; }
+    size_t count() const { return copies_.size(); }
+    size_t bytes() const { return bytes_; }
+    // The frames the copies stand at, in order.
+    std::vector<size_t> positions() const;
 
 private:
-    const Demo& demo_;
+    bool beginsSpacing(const PlaybackCopy& copy, uint64_t spacing) const;
+    void thin();
+
+    std::vector<PlaybackCopy> copies_;  // by position, the start's first
+    uint64_t startMs_ = 0;
+    uint32_t spacingMs_;
+    size_t limitBytes_;
+    size_t bytes_ = 0;
 };
+
+// The frames a playback's look-ahead steps in each pass.
+constexpr int kLookAheadFramesPerPass = 600;
 
 // The speeds Up and Down step through, in percent; DEMOSPEED takes any of
 // kMinDemoSpeed..kMaxDemoSpeed.
@@ -129,6 +174,26 @@ public:
     std::string followedText() const;
     const std::vector<uint32_t>& markers() const { return demo_.markers; }
 
+    // The copies seeks step from.
+    SeekStore& seekStore() { return store_; }
+    const SeekStore& seekStore() const { return store_; }
+    // Each pass of a playback also steps a look-ahead this many frames
+    // further through the demo than any copy yet, unseen and unheard, so
+    // that a first seek far forward finds a copy near it (0: none; a
+    // render and a timedemo take none). It stops at the demo's end.
+    void setLookAhead(int framesPerPass) { lookAheadFrames_ = framesPerPass; }
+    int lookAhead() const { return lookAheadFrames_; }
+    // The frame (from the file's first) the look-ahead has reached.
+    size_t lookedAhead() const;
+    // The last seek: the frame of the copy it put back (none: it stepped on
+    // from where the playback stood), and the frames it stepped.
+    struct SeekTrace {
+        bool restored = false;
+        size_t from = 0;
+        size_t stepped = 0;
+    };
+    const SeekTrace& lastSeek() const { return lastSeek_; }
+
     // The timeline's place on the screen.
     static constexpr int kBarLeft = 40;
     static constexpr int kBarRight = 760;
@@ -137,7 +202,13 @@ public:
 
 private:
     void showTimeline();
-    void restartAt(const SeekPoint& point);
+    PlaybackCopy takeCopy(const Game& game) const;
+    // False (and nothing changed) for a copy the Game cannot take.
+    bool restoreCopy(Game& game, const PlaybackCopy& copy);
+    // After a frame played, stepped by a seek or looked ahead: a copy when
+    // one is due here.
+    void offerCopy(const Game& game);
+    void stepLookAhead(Game& game);
     // Steps the Game through the next frame. The Application's Game may end
     // there (the round's end), and the playback with it.
     void stepNext(Game& game, bool draw);
@@ -145,7 +216,11 @@ private:
     std::vector<int> soldierNumbers() const;
 
     Demo demo_;
-    std::unique_ptr<SeekPoints> points_;
+    SeekStore store_;
+    std::unique_ptr<PlaybackCopy> lookAhead_;  // where it stopped, when past the last copy
+    bool lookAheadDone_ = false;
+    int lookAheadFrames_ = kLookAheadFramesPerPass;
+    SeekTrace lastSeek_;
     FrameReader reader_{nullptr, 0};
     FrameRecord next_;
     bool haveNext_ = false;
@@ -153,6 +228,7 @@ private:
     size_t originFrame_ = 0;
     uint64_t originMs_ = 0;
     uint64_t elapsedMs_ = 0;
+    uint64_t previousMs_ = 0;  // elapsedMs_ before the last frame
     uint64_t lengthMs_ = 0;
     uint64_t budget_ = 0;  // ms x percent of the pace not yet played
     bool paused_ = false;

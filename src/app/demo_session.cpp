@@ -200,6 +200,8 @@ bool DemoSession::playDemo(Demo demo, const std::string& shown, bool timed) {
     }
     auto playback = std::make_unique<Playback>();
     playback->player = std::make_unique<DemoPlayer>(std::move(demo));
+    // A timedemo measures the frames alone.
+    if (timed) playback->player->setLookAhead(0);
     playback->saved = SavedSettings::take();
     std::string why;
     Game* game = playback->player->firstGame(why);

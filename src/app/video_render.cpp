@@ -211,6 +211,8 @@ bool renderDemo(const RenderRequest& r) {
     if (Console* console = app.console(); console && console->state() == Open) console->close();
     DemoPlayer& player = *app.demos().player();
     player.setFollowed(r.follow);
+    // A render plays every frame once: a look-ahead would only cost time.
+    player.setLookAhead(0);
     if (r.part && r.fromMs > 0) player.seekToMs(r.fromMs);
     if (app.demos().player()) app.demos().player()->hideTimeline();
 

@@ -1,5 +1,6 @@
 #include "game/world_state.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -34,6 +35,39 @@ struct Remap {
 };
 
 // The world's pointers, each moved from one copy's objects to another's.
+// The heap's share of one block of `n` bytes: glibc keeps a size word
+// before each and rounds up to 16 bytes, 32 at least.
+constexpr size_t heapBlock(size_t n) {
+    constexpr size_t kAlign = 16;
+    constexpr size_t kSmallest = 32;
+    return std::max(kSmallest, (n + sizeof(size_t) + kAlign - 1) / kAlign * kAlign);
+}
+
+// A list's heap: one node per element, the element after two links.
+template <typename T>
+size_t listBytes(const std::list<T>& list) {
+    return list.size() * heapBlock(sizeof(T) + 2 * sizeof(void*));
+}
+
+// A queue's heap as libstdc++ lays it out: blocks of 512 bytes (one element
+// when larger), one spare at the end, and the map of block pointers (at
+// least 8 of them).
+template <typename T>
+size_t dequeBytes(const std::deque<T>& queue) {
+    constexpr size_t kBlockBytes = 512;
+    constexpr size_t kMinMapEntries = 8;
+    constexpr size_t perBlock = sizeof(T) < kBlockBytes ? kBlockBytes / sizeof(T) : 1;
+    const size_t blocks = queue.size() / perBlock + 1;
+    const size_t mapEntries = std::max(kMinMapEntries, blocks + 2);
+    return blocks * heapBlock(perBlock * sizeof(T)) + heapBlock(mapEntries * sizeof(void*));
+}
+
+// What a text took beyond the room inside it.
+size_t textBytes(const std::string& text) {
+    const size_t inside = std::string().capacity();
+    return text.capacity() > inside ? heapBlock(text.capacity() + 1) : 0;
+}
+
 template <typename World>
 void remapPointers(World& w, const Remap& remap) {
     for (Soldier& s : w.soldiers) {
@@ -115,4 +149,13 @@ bool restoreWorld(Game& game, const WorldState& state) {
     copyWorld(game, state);
     game.fragLimit_ = state.fragLimit;
     return true;
+}
+
+size_t worldStateBytes(const WorldState& w) {
+    size_t bytes = sizeof(WorldState) + listBytes(w.soldiers) + dequeBytes(w.respawnQueue) +
+                   dequeBytes(w.projectiles) + listBytes(w.itemSpawners) + dequeBytes(w.killFeed) +
+                   textBytes(w.messageText);
+    for (const KillNote& k : w.killFeed)
+        bytes += textBytes(k.killer) + textBytes(k.weapon) + textBytes(k.victim);
+    return bytes;
 }

@@ -7,6 +7,7 @@
 // version).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -57,3 +58,8 @@ WorldState saveWorld(const Game& game);
 // moment the copy was taken. False (and the Game untouched) for a copy of
 // another Game, or when the platforms have changed since.
 bool restoreWorld(Game& game, const WorldState& state);
+
+// The memory a copy holds: its own size and the blocks its lists, queues and
+// texts took from the heap, reckoned as the standard library lays them out
+// (a list node per element, a queue's whole blocks and its block map).
+size_t worldStateBytes(const WorldState& state);
