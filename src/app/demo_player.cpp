@@ -43,6 +43,19 @@ private:
     bool was_;
 };
 
+void viewSoldier(Game& game, int number) {
+    for (const Soldier& s : game.soldiers)
+        if (s.number == number) {
+            game.localView = game.viewCentredOn(int32_t(s.x), int32_t(s.y));
+            return;
+        }
+    for (const Soldier& s : game.respawnQueue)
+        if (s.number == number) {
+            game.localView = game.viewCentredOn(int32_t(s.x), int32_t(s.y));
+            return;
+        }
+}
+
 }  // namespace
 
 std::string demoClockText(uint64_t ms) {
@@ -89,8 +102,12 @@ void SeekStore::thin() {
 
 void SeekStore::add(PlaybackCopy copy) {
     if (copies_.empty() || copy.position <= copies_.front().position) return;
-    while (bytes_ + copy.bytes > limitBytes_ && copies_.size() > 1) thin();
-    if (bytes_ + copy.bytes > limitBytes_ || !beginsSpacing(copy, spacingMs_)) return;
+    for (;;) {
+        if (!beginsSpacing(copy, spacingMs_)) return;
+        if (bytes_ + copy.bytes <= limitBytes_) break;
+        if (copies_.size() == 1) return;
+        thin();
+    }
     const auto at =
         std::lower_bound(copies_.begin(), copies_.end(), copy.position,
                          [](const PlaybackCopy& c, size_t p) { return c.position < p; });
@@ -155,6 +172,7 @@ PlaybackCopy DemoPlayer::takeCopy(const Game& game) const {
     c.elapsedMs = elapsedMs_;
     c.previousMs = previousMs_;
     c.localView = game.localView;
+    c.followed = game.followedNumber;
     c.noticeText = game.noticeText;
     c.noticeEndTime = game.noticeEndTime;
     c.bytes = worldStateBytes(c.world) + sizeof(PlaybackCopy) - sizeof(WorldState) +
@@ -174,6 +192,10 @@ bool DemoPlayer::restoreCopy(Game& game, const PlaybackCopy& copy) {
     game.noticeText = copy.noticeText;
     game.noticeEndTime = copy.noticeEndTime;
     game.followedNumber = followed_;
+    // A copy taken while the view followed another soldier has that one's
+    // view: the view of the soldier followed now stands where it is, or
+    // where it fell while it waits to respawn.
+    if (copy.followed != followed_ && followed_ != 0) viewSoldier(game, followed_);
     return true;
 }
 
@@ -183,8 +205,7 @@ void DemoPlayer::offerCopy(const Game& game) {
 
 size_t DemoPlayer::lookedAhead() const {
     const PlaybackCopy* last = store_.last();
-    const size_t stored = last ? last->position : 0;
-    return lookAhead_ ? std::max(stored, lookAhead_->position) : stored;
+    return std::max(last ? last->position : 0, lookedAhead_);
 }
 
 void DemoPlayer::stepLookAhead(Game& game) {
@@ -210,6 +231,7 @@ void DemoPlayer::stepLookAhead(Game& game) {
             offerCopy(game);
         }
         lookAheadDone_ = game.over || !haveNext_;
+        lookedAhead_ = std::max(lookedAhead_, position_);
         if (lookAheadDone_)
             lookAhead_.reset();
         else

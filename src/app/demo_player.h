@@ -32,6 +32,7 @@ struct PlaybackCopy {
     uint64_t elapsedMs = 0;   // their deltas
     uint64_t previousMs = 0;  // the deltas before the last of them
     ViewRect localView;
+    int followed = 0;  // the soldier localView followed (Game::followedNumber)
     std::string noticeText;
     uint32_t noticeEndTime = 0;
     size_t bytes = 0;  // the memory it holds (worldStateBytes and its own)
@@ -219,6 +220,7 @@ private:
     SeekStore store_;
     std::unique_ptr<PlaybackCopy> lookAhead_;  // where it stopped, when past the last copy
     bool lookAheadDone_ = false;
+    size_t lookedAhead_ = 0;  // the furthest frame it reached
     int lookAheadFrames_ = kLookAheadFramesPerPass;
     SeekTrace lastSeek_;
     FrameReader reader_{nullptr, 0};
