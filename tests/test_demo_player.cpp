@@ -100,67 +100,255 @@ public:
     uint32_t saved = 0;
 };
 
+// The recorded demo's copies, two seconds apart: frame 0 is the start's,
+// and each later one the first frame that reaches 2, 4 and 6 s.
+const std::vector<size_t> kEveryCopy = {0, 125, 250, 375};
+
 TEST_F(DemoPlayerTest, EveryWayOfWatchingEndsOnTheSavedChecksum) {
+    // Each way's last seek: from the copy at `from` (or, when `from` is
+    // kOn, from where the playback stood), `stepped` frames. The first pass
+    // of a playback looks ahead through the whole demo: later seeks find
+    // every copy there.
+    constexpr size_t kOn = size_t(-1);
     struct Case {
         const char* name;
         std::function<void(DemoPlayerTest&)> handle;
+        size_t from;
+        size_t stepped;
     };
     const std::vector<Case> cases = {
-        {"forward", [](DemoPlayerTest& t) { t.run("DEMOSEEK 2"); }},
+        {"forward at once", [](DemoPlayerTest& t) { t.run("DEMOSEEK 2"); }, kOn, 125},
+        {"forward",
+         [](DemoPlayerTest& t) {
+             t.passes(1);
+             t.run("DEMOSEEK 5");
+         },
+         250, 62},
         {"back",
          [](DemoPlayerTest& t) {
              t.passes(200);
+             t.run("DEMOSEEK 3");
+         },
+         125, 62},
+        {"back to the start's copy",
+         [](DemoPlayerTest& t) {
+             t.passes(200);
              t.run("DEMOSEEK 1");
-         }},
+         },
+         0, 62},
         {"to the start",
          [](DemoPlayerTest& t) {
              t.passes(150);
              t.key(platform::VK_HOME);
-         }},
+         },
+         0, 0},
         {"during pause",
          [](DemoPlayerTest& t) {
              t.passes(50);
              t.run("DEMOPAUSE");
              t.run("DEMOSEEK 4");
              t.passes(30);
-             t.key(platform::VK_LEFT);
+             t.run("DEMOSEEK 6.1");
              t.run("DEMOPAUSE");
-         }},
+         },
+         375, 6},
         {"at an eighth",
          [](DemoPlayerTest& t) {
              t.run("DEMOSPEED 12");
              t.passes(100);
              t.run("DEMOSEEK 3");
              t.passes(40);
-         }},
-        {"at eight times", [](DemoPlayerTest& t) { t.run("DEMOSPEED 800"); }},
+         },
+         125, 62},
+        {"at eight times",
+         [](DemoPlayerTest& t) {
+             t.run("DEMOSPEED 800");
+             t.passes(10);
+             t.run("DEMOSEEK 5.5");
+         },
+         250, 93},
         {"followed",
          [](DemoPlayerTest& t) {
              t.passes(100);
              t.key(platform::VK_TAB);
              t.passes(30);
              t.run("DEMOPAUSE");
+             // A new view while paused draws the frame again from a copy.
              t.key(platform::VK_TAB);
              t.run("DEMOPAUSE");
-         }},
+         },
+         125, 5},
         {"seek keys",
          [](DemoPlayerTest& t) {
              t.passes(60);
              t.key(platform::VK_RIGHT);
              t.key(platform::VK_LEFT);
-             t.key(platform::VK_LEFT);
              t.key(platform::VK_UP);
              t.key(platform::VK_DOWN);
              t.key(platform::VK_DOWN);
-         }},
+         },
+         0, 59},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(run("PLAYDEMO LAST").empty());
         c.handle(*this);
         ASSERT_NE(theApp().game(), nullptr) << "the handling ended the playback";
+        const DemoPlayer::SeekTrace& seek = player().lastSeek();
+        EXPECT_EQ(seek.restored, c.from != kOn);
+        if (c.from != kOn) EXPECT_EQ(seek.from, c.from);
+        EXPECT_EQ(seek.stepped, c.stepped);
         EXPECT_EQ(playToEnd(), playedLine());
     }
+}
+
+TEST_F(DemoPlayerTest, CopiesStandAtTheFirstFrameOfEachTwoSecondsPlayedOrLookedAhead) {
+    run("PLAYDEMO LAST");
+    EXPECT_EQ(player().seekStore().positions(), std::vector<size_t>{0});
+    EXPECT_EQ(player().lookAhead(), kLookAheadFramesPerPass);
+    passes(1);
+    EXPECT_EQ(player().seekStore().positions(), kEveryCopy);
+    EXPECT_EQ(player().lookedAhead(), size_t(kRecordedFrames));
+    EXPECT_EQ(player().frame(), 1u) << "the look-ahead is not seen";
+    key(platform::VK_ESCAPE);
+
+    // A shorter look-ahead goes on where it stopped, each pass.
+    run("PLAYDEMO LAST");
+    player().setLookAhead(100);
+    const std::vector<std::vector<size_t>> stored = {
+        {0}, {0, 125}, {0, 125, 250}, kEveryCopy, kEveryCopy};
+    const std::vector<size_t> reached = {100, 200, 300, 400, 400};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(i);
+        passes(1);
+        EXPECT_EQ(player().seekStore().positions(), stored[i]);
+        EXPECT_EQ(player().lookedAhead(), reached[i]);
+    }
+    key(platform::VK_ESCAPE);
+
+    // Without one, the frames a seek steps through leave their copies.
+    run("PLAYDEMO LAST");
+    player().setLookAhead(0);
+    passes(3);
+    EXPECT_EQ(player().seekStore().positions(), std::vector<size_t>{0});
+    run("DEMOSEEK 5");
+    EXPECT_EQ(player().seekStore().positions(), (std::vector<size_t>{0, 125, 250}));
+    EXPECT_EQ(playToEnd(), playedLine());
+}
+
+TEST_F(DemoPlayerTest, ASeekShowsTheWorldAndPictureOfAPlaybackThatGotThereByPlaying) {
+    // Soldier `followed`, from frame 200, to frame 312 (5 s) one frame a pass.
+    constexpr int kFollowFrom = 200;
+    constexpr size_t kFrame = 312;
+    run("PLAYDEMO LAST");
+    player().setLookAhead(0);
+    passes(kFollowFrom);
+    key(platform::VK_TAB);
+    const int followed = player().followed();
+    ASSERT_NE(followed, 0);
+    passes(int(kFrame) - kFollowFrom);
+    ASSERT_EQ(player().frame(), kFrame);
+    run("DEMOPAUSE");
+    passes(1);
+    const uint32_t world = theApp().game()->checksum();
+    const ViewRect view = theApp().game()->shownView();
+    const uint64_t picture = headless::presentedFrameHash();
+    key(platform::VK_ESCAPE);
+
+    // Copies made by the look-ahead before anyone was followed, then the
+    // soldier followed from near the end, and a seek back.
+    run("PLAYDEMO LAST");
+    passes(390);
+    ASSERT_TRUE(run("DEMOFOLLOW " + std::to_string(followed)).size() == 1);
+    run("DEMOPAUSE");
+    run("DEMOSEEK 5");
+    passes(1);
+    ASSERT_EQ(player().frame(), kFrame);
+    EXPECT_TRUE(player().lastSeek().restored);
+    EXPECT_EQ(player().lastSeek().from, 250u);
+    EXPECT_EQ(theApp().game()->checksum(), world);
+    const ViewRect seen = theApp().game()->shownView();
+    EXPECT_EQ(seen.left, view.left);
+    EXPECT_EQ(seen.top, view.top);
+    EXPECT_EQ(headless::presentedFrameHash(), picture);
+}
+
+TEST_F(DemoPlayerTest, ASeekBackPutsBackTheViewOfASoldierNotYetThere) {
+    // On a map larger than the view, soldier 4 joins at about frame 380:
+    // until then the view that follows it stands where it began.
+    run("LOAD \"DATA\\MAPS\\TWIN TOWERS.MAP\"");
+    play(kRecordedFrames);
+    saved = theApp().game()->checksum();
+    run("END");
+    constexpr int kLate = 4;
+    constexpr size_t kFrame = 300;  // 4.8 s
+    run("PLAYDEMO LAST");
+    player().setLookAhead(0);
+    player().setFollowed(kLate);
+    passes(int(kFrame));
+    ASSERT_EQ(player().frame(), kFrame);
+    const ViewRect before = theApp().game()->shownView();
+    passes(95);
+    const ViewRect joined = theApp().game()->shownView();
+    ASSERT_TRUE(joined.left != before.left || joined.top != before.top) << "it has joined";
+    run("DEMOSEEK 4.8");
+    ASSERT_EQ(player().lastSeek().from, 250u);
+    const ViewRect back = theApp().game()->shownView();
+    EXPECT_EQ(back.left, before.left);
+    EXPECT_EQ(back.top, before.top);
+    EXPECT_EQ(playToEnd(), playedLine());
+}
+
+TEST_F(DemoPlayerTest, TheCopiesThinOutAtTheirLimitAndNotOneCopyBefore) {
+    // The memory of the start's copy and the next two, then of all four.
+    run("PLAYDEMO LAST");
+    player().setLookAhead(0);
+    run("DEMOSEEK 4");
+    const size_t three = player().seekStore().bytes();
+    run("DEMOSEEK 6.2");
+    const size_t four = player().seekStore().bytes();
+    EXPECT_EQ(player().seekStore().positions(), kEveryCopy);
+    EXPECT_EQ(player().seekStore().limit(), kSeekStoreLimitBytes);
+    EXPECT_GT(four, three);
+    key(platform::VK_ESCAPE);
+
+    struct Case {
+        size_t limit;
+        uint32_t spacingAtFour, spacingAtSix;
+        std::vector<size_t> atSix;
+    };
+    const std::vector<Case> cases = {
+        {four, 2000, 2000, kEveryCopy},
+        // The fourth copy does not fit: every other one goes, and at the
+        // doubled spacing the fourth is none of its copies.
+        {four - 1, 2000, 4000, {0, 250}},
+        {three, 2000, 4000, {0, 250}},
+        // Nor the third: at 4 s apart the fourth is none of the copies.
+        {three - 1, 4000, 4000, {0, 250}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        run("PLAYDEMO LAST");
+        player().setLookAhead(0);
+        player().seekStore().setLimit(c.limit);
+        run("DEMOSEEK 4");
+        EXPECT_EQ(player().seekStore().spacingMs(), c.spacingAtFour);
+        run("DEMOSEEK 6.2");
+        EXPECT_EQ(player().seekStore().spacingMs(), c.spacingAtSix);
+        EXPECT_EQ(player().seekStore().positions(), c.atSix);
+        EXPECT_LE(player().seekStore().bytes(), c.limit);
+        // A seek back from the thinned copies still ends on the checksum.
+        run("DEMOSEEK 3.5");
+        EXPECT_EQ(playToEnd(), playedLine());
+    }
+
+    // A lower limit thins at once.
+    run("PLAYDEMO LAST");
+    passes(1);
+    ASSERT_EQ(player().seekStore().positions(), kEveryCopy);
+    player().seekStore().setLimit(three);
+    EXPECT_EQ(player().seekStore().positions(), (std::vector<size_t>{0, 250}));
+    EXPECT_EQ(player().seekStore().spacingMs(), 4000u);
 }
 
 TEST_F(DemoPlayerTest, ASeekPastTheEndEndsOnTheSavedChecksumAtOnce) {
@@ -435,8 +623,20 @@ TEST_F(DemoPlayerTest, ACutPlaysFromItsFirstFrameToTheSourcesChecksumThere) {
                     checksumText(atFour)});
     run("PLAYDEMO PART");
     EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:00 OF 0:03, FRAME 0 OF 188"});
+    // The part's copies: the start's before its first frame (file frame
+    // 61, so that its first frame is drawn), then two seconds on.
+    passes(1);
+    EXPECT_EQ(player().seekStore().positions(), (std::vector<size_t>{61, 186}));
+    key(platform::VK_HOME);
+    EXPECT_EQ(player().lastSeek().from, 61u);
+    EXPECT_EQ(player().lastSeek().stepped, 1u);
+    EXPECT_EQ(run("DEMOPOS"), Lines{"DEMO AT 0:00 OF 0:03, FRAME 0 OF 188"});
     run("DEMOSEEK 2");
+    EXPECT_EQ(player().lastSeek().from, 186u);
+    EXPECT_EQ(player().lastSeek().stepped, 1u);
     run("DEMOSEEK 0.5");
+    EXPECT_EQ(player().lastSeek().from, 61u);
+    EXPECT_EQ(player().lastSeek().stepped, 32u);
     const Lines ended = [&] {
         const size_t before = console().log().size();
         passes(1000);
