@@ -30,7 +30,7 @@ constexpr int kPassesPerControl = 8;
 // Runs the controls; true when the playback is still going after them.
 bool control(DemoPlayer& player, uint8_t which, uint8_t value) {
     const size_t frames = player.frameCount();
-    switch (which % 8) {
+    switch (which % 10) {
         case 0: player.seekToFrame(frames == 0 ? 0 : value * frames / 255); break;
         case 1: player.seekBy(int64_t(value) * 100 - 12800); break;
         case 2: player.togglePause(); break;
@@ -38,7 +38,12 @@ bool control(DemoPlayer& player, uint8_t which, uint8_t value) {
         case 4: player.follow(value % 16); break;
         case 5: player.followNext(value % 2 ? 1 : -1); break;
         case 6: player.mark(); break;
-        default: player.jumpToMarker(value % 2 ? 1 : -1); break;
+        // The copies seeks start from, thinned to a small limit, and a
+        // look-ahead of another length.
+        case 8: player.seekStore().setLimit(size_t(value) << 12); break;
+        case 9: player.setLookAhead(value); break;
+        case 7: player.jumpToMarker(value % 2 ? 1 : -1); break;
+        default: break;
     }
     for (int i = 0; i < value % kPassesPerControl && theApp().demos().player(); ++i) {
         headless::advanceClock(16);
