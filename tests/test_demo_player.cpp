@@ -196,7 +196,9 @@ TEST_F(DemoPlayerTest, EveryWayOfWatchingEndsOnTheSavedChecksum) {
         ASSERT_NE(theApp().game(), nullptr) << "the handling ended the playback";
         const DemoPlayer::SeekTrace& seek = player().lastSeek();
         EXPECT_EQ(seek.restored, c.from != kOn);
-        if (c.from != kOn) EXPECT_EQ(seek.from, c.from);
+        if (c.from != kOn) {
+            EXPECT_EQ(seek.from, c.from);
+        }
         EXPECT_EQ(seek.stepped, c.stepped);
         EXPECT_EQ(playToEnd(), playedLine());
     }

@@ -297,11 +297,21 @@ TEST_F(VideoRenderTest, ACutRendersFromItsFirstFrameToItsChecksum) {
 }
 
 TEST_F(VideoRenderTest, TheConsoleRendersADemoOfTheDemoFolderBesideIt) {
+    const int presented = headless::presentedFrames();
     const Lines said = run("RENDER LAST CLIP.MP4");
-    ASSERT_FALSE(said.empty());
-    EXPECT_EQ(said.back(),
+    ASSERT_GE(said.size(), 2u);
+    EXPECT_EQ(said[said.size() - 2],
               "RENDERED DATA\\DEMOS\\CLIP.MP4: 288 FRAMES, 0:04, CHECKSUM " + checksumText(saved));
-    EXPECT_TRUE(fs::is_regular_file(folder.path() + "/Demos/CLIP.MP4"));
+    const std::string file = folder.path() + "/Demos/CLIP.MP4";
+    EXPECT_EQ(said.back(), "WRITTEN TO " + fs::absolute(file).string());
+    EXPECT_TRUE(fs::is_regular_file(file));
+    // The window showed the progress each second of the video: at 1 to 4 s
+    // of its 4.8, the last with five sixths of the bar done.
+    EXPECT_EQ(headless::presentedFrames() - presented, 4);
+    const uint32_t done = headless::presentedPixel(60, 304);
+    EXPECT_EQ(headless::presentedPixel(600, 304), done);
+    EXPECT_NE(headless::presentedPixel(700, 304), done);
+    EXPECT_NE(headless::presentedPixel(700, 304), headless::presentedPixel(700, 320));
     EXPECT_EQ(run("RENDER LAST ../CLIP.MP4"),
               Lines{"A DEMO NAME IS AT MOST 26 LETTERS, DIGITS, SPACES AND - _ ( ) ., WITHOUT "
                     "FOLDERS."});

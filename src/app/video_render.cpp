@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/game.h"
+#include "gfx/sprite.h"
 #include "media/assets.h"
 #include "platform/capture_audio.h"
 #include "platform/paths.h"
@@ -39,6 +41,10 @@ struct RenderPlatform {
     uint64_t pictures = 0;
     bool failed = false;
     std::string why;
+    // The pictures of the progress in the window, presented in turn: one
+    // may still be shown while the other is drawn.
+    std::unique_ptr<Sprite> progress[2];
+    int nextProgress = 0;
 };
 
 RenderPlatform& renderPlatform() {
@@ -96,6 +102,7 @@ public:
         assets::loadSounds();
         p.encoder = nullptr;
         p.capturing = false;
+        for (std::unique_ptr<Sprite>& picture : p.progress) picture.reset();
         g_previousFrameTime = platform::clockMs();
     }
     RenderMode(const RenderMode&) = delete;
@@ -113,13 +120,53 @@ void removeQuietly(const std::string& path) {
     std::filesystem::remove(path, ec);
 }
 
-void progressLine(const RenderRequest& r, const DemoPlayer& player, uint64_t endMs) {
+std::string progressText(const RenderRequest& r, const DemoPlayer& player, uint64_t endMs) {
     const uint64_t done = player.elapsedMs();
     const uint64_t percent = endMs == 0 ? 100 : std::min<uint64_t>(100, done * 100 / endMs);
-    std::fprintf(stderr, "\rRENDERING %s: %s OF %s (%llu%%)", r.outShown.c_str(),
-                 demoClockText(done).c_str(), demoClockText(endMs).c_str(),
-                 (unsigned long long)percent);
+    char text[160];
+    std::snprintf(text, sizeof text, "RENDERING %s: %s OF %s (%llu%%)", r.outShown.c_str(),
+                  demoClockText(done).c_str(), demoClockText(endMs).c_str(),
+                  (unsigned long long)percent);
+    return text;
+}
+
+void progressLine(const RenderRequest& r, const DemoPlayer& player, uint64_t endMs) {
+    std::fprintf(stderr, "\r%s", progressText(r, player, endMs).c_str());
     std::fflush(stderr);
+}
+
+constexpr int kProgressWidth = 800;
+constexpr int kProgressHeight = 600;
+constexpr int kProgressLeft = 40;
+constexpr int kProgressTextY = 280;
+constexpr int kProgressBarY = 300;
+constexpr int kProgressBarHeight = 8;
+constexpr ColourRef kProgressBackground = 0x000000;
+constexpr ColourRef kProgressBarColour = 0x505050;
+constexpr ColourRef kProgressDoneColour = 0x20C0F0;
+
+// The progress in the program's window, on the platform the render
+// replaced: the line and a bar under it.
+void progressInWindow(const RenderRequest& r, const DemoPlayer& player, uint64_t endMs) {
+    RenderPlatform& p = renderPlatform();
+    Application& app = theApp();
+    if (!p.replaced || !app.display()) return;
+    std::unique_ptr<Sprite>& picture = p.progress[p.nextProgress];
+    p.nextProgress = 1 - p.nextProgress;
+    if (!picture)
+        picture = std::make_unique<Sprite>(app.display(), kProgressWidth, kProgressHeight);
+    if (picture->empty()) return;
+    picture->fill(kProgressBackground);
+    app.lightFont().drawText(progressText(r, player, endMs).c_str(), picture.get(), kProgressLeft,
+                             kProgressTextY);
+    const int width = kProgressWidth - 2 * kProgressLeft;
+    const uint64_t done = std::min(player.elapsedMs(), endMs);
+    const int doneWidth = endMs == 0 ? width : int(uint64_t(width) * done / endMs);
+    picture->fillRect(kProgressLeft, kProgressBarY, width, kProgressBarHeight, kProgressBarColour);
+    if (doneWidth > 0)
+        picture->fillRect(kProgressLeft, kProgressBarY, doneWidth, kProgressBarHeight,
+                          kProgressDoneColour);
+    p.replaced->present(picture->surface());
 }
 
 struct Played {
@@ -152,8 +199,10 @@ bool runRenderPasses(const RenderRequest& r, VideoEncoder& encoder, uint32_t& ch
         sound.resize(n * platform::capture::kChannels);
         platform::capture::mix(sound.data(), n);
         if (!encoder.addSound(sound.data(), n, p.why)) return false;
-        if (r.progress && demos.player() && frame % kVideoFps == 0)
-            progressLine(r, *demos.player(), endMs);
+        if (demos.player() && frame % kVideoFps == 0) {
+            if (r.progress) progressLine(r, *demos.player(), endMs);
+            if (r.window) progressInWindow(r, *demos.player(), endMs);
+        }
     }
     p.capturing = false;
     if (g_quit) {
@@ -237,6 +286,11 @@ bool renderDemo(const RenderRequest& r) {
     appReport("RENDERED %s: %llu FRAMES, %s, CHECKSUM %s", r.outShown.c_str(),
               (unsigned long long)p.pictures, demoClockText(lengthMs).c_str(),
               checksumText(checksum).c_str());
+    if (r.window) {
+        std::error_code where;
+        const std::filesystem::path written = std::filesystem::absolute(r.outPath, where);
+        appReport("WRITTEN TO %s", (where ? r.outPath : written.string()).c_str());
+    }
     return true;
 }
 
@@ -298,6 +352,7 @@ bool handleRender(std::vector<std::string>& words, Console* console) {
     std::string upper = out;
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
     r.outShown = "DATA\\DEMOS\\" + upper;
+    r.window = true;
     return renderDemo(r);
 }
 

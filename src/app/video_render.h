@@ -20,6 +20,9 @@ struct RenderRequest {
     uint64_t toMs = 0;
     int follow = 0;         // the soldier the view follows; 0: player 1
     bool progress = false;  // a progress line on standard error
+    // The console's RENDER: the progress shows in the program's window, and
+    // a last line names the file written.
+    bool window = false;
 };
 
 // Renders the demo on the started program (no Game may be running) and
