@@ -297,6 +297,14 @@ TEST_F(VideoRenderTest, ACutRendersFromItsFirstFrameToItsChecksum) {
 }
 
 TEST_F(VideoRenderTest, TheConsoleRendersADemoOfTheDemoFolderBesideIt) {
+    // Typed in the console, as a player does.
+    Console& console = *theApp().console();
+    console.open();
+    for (int i = 0; i < 100 && console.state() != Open; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    ASSERT_EQ(console.state(), Open);
     const int presented = headless::presentedFrames();
     const Lines said = run("RENDER LAST CLIP.MP4");
     ASSERT_GE(said.size(), 2u);
@@ -312,6 +320,7 @@ TEST_F(VideoRenderTest, TheConsoleRendersADemoOfTheDemoFolderBesideIt) {
     EXPECT_EQ(headless::presentedPixel(600, 304), done);
     EXPECT_NE(headless::presentedPixel(700, 304), done);
     EXPECT_NE(headless::presentedPixel(700, 304), headless::presentedPixel(700, 320));
+    EXPECT_EQ(console.state(), Opening) << "the console comes down again with the result";
     EXPECT_EQ(run("RENDER LAST ../CLIP.MP4"),
               Lines{"A DEMO NAME IS AT MOST 26 LETTERS, DIGITS, SPACES AND - _ ( ) ., WITHOUT "
                     "FOLDERS."});

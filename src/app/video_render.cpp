@@ -353,7 +353,12 @@ bool handleRender(std::vector<std::string>& words, Console* console) {
     for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
     r.outShown = "DATA\\DEMOS\\" + upper;
     r.window = true;
-    return renderDemo(r);
+    // The render takes the console up while it runs; typed there, the
+    // console comes down again with its result.
+    const bool typed = console->state() == Open;
+    const bool rendered = renderDemo(r);
+    if (typed && console->state() != Open) console->open();
+    return rendered;
 }
 
 }  // namespace
