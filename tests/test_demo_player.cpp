@@ -301,6 +301,41 @@ TEST_F(DemoPlayerTest, ASeekBackPutsBackTheViewOfASoldierNotYetThere) {
     EXPECT_EQ(playToEnd(), playedLine());
 }
 
+TEST_F(DemoPlayerTest, ASeekAcrossAChangedSettingPutsBackTheSettingsOfItsCopy) {
+    // The bots stop thinking at 3 s of the match (frame 187), and think
+    // again at 5 s (frame 312).
+    run("LOAD DATA\\MAPS\\ARENA.MAP");
+    play(187);
+    run("SET AI 0");
+    play(125);
+    run("SET AI 1");
+    play(kRecordedFrames - 312);
+    saved = theApp().game()->checksum();
+    run("END");
+    struct Case {
+        const char* name;
+        const char* first;
+        const char* second;
+        size_t from;
+    };
+    const std::vector<Case> cases = {
+        {"back from thoughtless bots", "DEMOSEEK 4.5", "DEMOSEEK 1", 0},
+        {"back to thoughtless bots", "DEMOSEEK 6", "DEMOSEEK 4.5", 250},
+        {"forward to thoughtless bots", "DEMOSEEK 1", "DEMOSEEK 4.5", 250},
+        {"forward from thoughtless bots", "DEMOSEEK 4.5", "DEMOSEEK 6.1", 375},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("PLAYDEMO LAST");
+        passes(1);
+        ASSERT_EQ(player().seekStore().positions(), kEveryCopy);
+        run(c.first);
+        run(c.second);
+        EXPECT_EQ(player().lastSeek().from, c.from);
+        EXPECT_EQ(playToEnd(), playedLine());
+    }
+}
+
 TEST_F(DemoPlayerTest, TheCopiesThinOutAtTheirLimitAndNotOneCopyBefore) {
     // The memory of the start's copy and the next two, then of all four.
     run("PLAYDEMO LAST");
