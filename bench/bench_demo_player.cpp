@@ -142,10 +142,10 @@ void BM_Seek(benchmark::State& state) {
         spacing = double(store.spacingMs());
         // The memory the copies hold as malloc sees it: what letting all
         // but the start's go gives back, beside the store's own reckoning
-        // of the same (the vector's slots stay: their bytes are added).
+        // of the same.
         const double before = heapInUse();
         store.setLimit(0);
-        heapFreed = before - heapInUse() + (copies - double(store.count())) * sizeof(PlaybackCopy);
+        heapFreed = before - heapInUse();
         storeFreed = stored - double(store.bytes());
         theApp().endGame();
     }

@@ -66,10 +66,18 @@ std::string demoClockText(uint64_t ms) {
     return text;
 }
 
-void SeekStore::setStart(PlaybackCopy copy) {
+namespace {
+
+bool before(const std::unique_ptr<PlaybackCopy>& c, size_t position) {
+    return c->position < position;
+}
+
+}  // namespace
+
+void SeekStore::setStart(std::unique_ptr<PlaybackCopy> copy) {
     copies_.clear();
-    startMs_ = copy.elapsedMs;
-    bytes_ = copy.bytes;
+    startMs_ = copy->elapsedMs;
+    bytes_ = copy->bytes;
     copies_.push_back(std::move(copy));
 }
 
@@ -78,49 +86,46 @@ bool SeekStore::beginsSpacing(const PlaybackCopy& copy, uint64_t spacing) const 
 }
 
 bool SeekStore::wants(size_t position, uint64_t previousMs, uint64_t ms) const {
-    if (copies_.empty() || position <= copies_.front().position || previousMs < startMs_)
+    if (copies_.empty() || position <= copies_.front()->position || previousMs < startMs_)
         return false;
     if ((ms - startMs_) / spacingMs_ <= (previousMs - startMs_) / spacingMs_) return false;
-    const auto at =
-        std::lower_bound(copies_.begin(), copies_.end(), position,
-                         [](const PlaybackCopy& c, size_t p) { return c.position < p; });
-    return at == copies_.end() || at->position != position;
+    const auto at = std::lower_bound(copies_.begin(), copies_.end(), position, before);
+    return at == copies_.end() || (*at)->position != position;
 }
 
 void SeekStore::thin() {
     spacingMs_ *= 2;
     size_t kept = 1;
-    bytes_ = copies_.front().bytes;
+    bytes_ = copies_.front()->bytes;
     for (size_t i = 1; i < copies_.size(); ++i) {
-        if (!beginsSpacing(copies_[i], spacingMs_)) continue;
-        bytes_ += copies_[i].bytes;
+        if (!beginsSpacing(*copies_[i], spacingMs_)) continue;
+        bytes_ += copies_[i]->bytes;
         if (kept != i) copies_[kept] = std::move(copies_[i]);
         ++kept;
     }
     copies_.erase(copies_.begin() + long(kept), copies_.end());
 }
 
-void SeekStore::add(PlaybackCopy copy) {
-    if (copies_.empty() || copy.position <= copies_.front().position) return;
+void SeekStore::add(std::unique_ptr<PlaybackCopy> copy) {
+    if (copies_.empty() || copy->position <= copies_.front()->position) return;
     for (;;) {
-        if (!beginsSpacing(copy, spacingMs_)) return;
-        if (bytes_ + copy.bytes <= limitBytes_) break;
+        if (!beginsSpacing(*copy, spacingMs_)) return;
+        if (bytes_ + copy->bytes <= limitBytes_) break;
         if (copies_.size() == 1) return;
         thin();
     }
-    const auto at =
-        std::lower_bound(copies_.begin(), copies_.end(), copy.position,
-                         [](const PlaybackCopy& c, size_t p) { return c.position < p; });
-    if (at != copies_.end() && at->position == copy.position) return;
-    bytes_ += copy.bytes;
+    const auto at = std::lower_bound(copies_.begin(), copies_.end(), copy->position, before);
+    if (at != copies_.end() && (*at)->position == copy->position) return;
+    bytes_ += copy->bytes;
     copies_.insert(at, std::move(copy));
 }
 
 const PlaybackCopy* SeekStore::nearest(size_t position) const {
-    const auto after =
-        std::upper_bound(copies_.begin(), copies_.end(), position,
-                         [](size_t p, const PlaybackCopy& c) { return p < c.position; });
-    return after == copies_.begin() ? nullptr : &*(after - 1);
+    const auto after = std::upper_bound(copies_.begin(), copies_.end(), position,
+                                        [](size_t p, const std::unique_ptr<PlaybackCopy>& c) {
+                                            return p < c->position;
+                                        });
+    return after == copies_.begin() ? nullptr : (after - 1)->get();
 }
 
 void SeekStore::setLimit(size_t bytes) {
@@ -131,7 +136,7 @@ void SeekStore::setLimit(size_t bytes) {
 std::vector<size_t> SeekStore::positions() const {
     std::vector<size_t> out;
     out.reserve(copies_.size());
-    for (const PlaybackCopy& c : copies_) out.push_back(c.position);
+    for (const std::unique_ptr<PlaybackCopy>& c : copies_) out.push_back(c->position);
     return out;
 }
 
@@ -162,8 +167,9 @@ Game* DemoPlayer::firstGame(std::string& why) {
     return game;
 }
 
-PlaybackCopy DemoPlayer::takeCopy(const Game& game) const {
-    PlaybackCopy c;
+std::unique_ptr<PlaybackCopy> DemoPlayer::takeCopy(const Game& game) const {
+    auto copy = std::make_unique<PlaybackCopy>();
+    PlaybackCopy& c = *copy;
     c.world = saveWorld(game);
     c.reader = reader_;
     c.next = next_;
@@ -175,9 +181,10 @@ PlaybackCopy DemoPlayer::takeCopy(const Game& game) const {
     c.followed = game.followedNumber;
     c.noticeText = game.noticeText;
     c.noticeEndTime = game.noticeEndTime;
-    c.bytes = worldStateBytes(c.world) + sizeof(PlaybackCopy) - sizeof(WorldState) +
+    // Its own block beside the world's, and the store's pointer to it.
+    c.bytes = worldStateBytes(c.world) + sizeof(PlaybackCopy) - sizeof(WorldState) + sizeof(void*) +
               c.noticeText.size() + c.reader.error.size();
-    return c;
+    return copy;
 }
 
 bool DemoPlayer::restoreCopy(Game& game, const PlaybackCopy& copy) {
@@ -219,7 +226,7 @@ void DemoPlayer::stepLookAhead(Game& game) {
         return;
     }
     Application& app = theApp();
-    const PlaybackCopy shown = takeCopy(game);
+    const std::unique_ptr<PlaybackCopy> shown = takeCopy(game);
     const WorldSounds sounds = game.sounds;
     Silence silence;
     // Outside the Application the round's end only sets `over`.
@@ -235,11 +242,11 @@ void DemoPlayer::stepLookAhead(Game& game) {
         if (lookAheadDone_)
             lookAhead_.reset();
         else
-            lookAhead_ = std::make_unique<PlaybackCopy>(takeCopy(game));
+            lookAhead_ = takeCopy(game);
     } else {
         lookAheadDone_ = true;
     }
-    restoreCopy(game, shown);
+    restoreCopy(game, *shown);
     game.sounds = sounds;
     app.adoptGame(&game);
 }

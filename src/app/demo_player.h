@@ -55,7 +55,7 @@ public:
         : spacingMs_(spacingMs), limitBytes_(limitBytes) {}
 
     // The start's copy; the playback begins here.
-    void setStart(PlaybackCopy copy);
+    void setStart(std::unique_ptr<PlaybackCopy> copy);
     // Whether a frame that took the playback from `previousMs` to `ms`
     // (counted as the copies' times are) at `position` begins a spacing
     // that has no copy yet.
@@ -63,11 +63,11 @@ public:
     // Keeps a copy that wants() asked for, thinning the store first when
     // it would go over its limit (the copy is dropped when it no longer
     // begins a spacing then, or does not fit at all).
-    void add(PlaybackCopy copy);
+    void add(std::unique_ptr<PlaybackCopy> copy);
     // The copy nearest at or before `position`; none before the start's.
     const PlaybackCopy* nearest(size_t position) const;
     // The copy furthest into the demo.
-    const PlaybackCopy* last() const { return copies_.empty() ? nullptr : &copies_.back(); }
+    const PlaybackCopy* last() const { return copies_.empty() ? nullptr : copies_.back().get(); }
 
     // A lower limit thins the store at once.
     void setLimit(size_t bytes);
@@ -82,7 +82,9 @@ private:
     bool beginsSpacing(const PlaybackCopy& copy, uint64_t spacing) const;
     void thin();
 
-    std::vector<PlaybackCopy> copies_;  // by position, the start's first
+    // By position, the start's first; each on its own, as a world's copy
+    // moves only by copying its lists.
+    std::vector<std::unique_ptr<PlaybackCopy>> copies_;
     uint64_t startMs_ = 0;
     uint32_t spacingMs_;
     size_t limitBytes_;
@@ -203,7 +205,7 @@ public:
 
 private:
     void showTimeline();
-    PlaybackCopy takeCopy(const Game& game) const;
+    std::unique_ptr<PlaybackCopy> takeCopy(const Game& game) const;
     // False (and nothing changed) for a copy the Game cannot take.
     bool restoreCopy(Game& game, const PlaybackCopy& copy);
     // After a frame played, stepped by a seek or looked ahead: a copy when
