@@ -4,15 +4,18 @@
 // Usage: key_flash [--name NAME] [--at X,Y] [--delay MS] [--every MS]
 //                  [--seconds S] [--deaf]
 //
-// Opens a 200x150 window named NAME (default "KEY FLASH") at X,Y. Each key
+// Opens a 200x150 window named NAME (default "KEY FLASH") at X,Y, with its
+// process id in _NET_WM_PID, and prints "KEY FLASH READY 0xID". Each key
 // press is answered --delay ms after it arrived (the X server's time of the
 // event) with a new colour filling the window; with --every, a held key
 // also changes the colour every MS while it stays down. --deaf answers no
 // key. Ends after --seconds (default 60) and prints "DREW N" (the pictures
 // drawn after the first one).
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -68,6 +71,10 @@ int main(int argc, char** argv) {
     const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), x, y, kWidth, kHeight, 0, 0,
                                          BlackPixel(d, screen));
     XStoreName(d, w, name.c_str());
+    // The process's id, as toolkits such as SDL set it.
+    const unsigned long pid = (unsigned long)getpid();
+    XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
     XSelectInput(d, w, KeyPressMask | KeyReleaseMask | ExposureMask);
     XMapRaised(d, w);
     const GC gc = XCreateGC(d, w, 0, nullptr);
