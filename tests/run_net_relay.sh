@@ -40,6 +40,7 @@ total=$(echo "$timing" | sed -n 's/^DORA: \([0-9]*\) OF \([0-9]*\) INPUTS IN TIM
     fail "DORA's inputs in time: ${timing:-none}"
 stop "$pid_dora"
 kill -TERM "$relay_pid" 2>/dev/null
+wait "$relay_pid" 2>/dev/null
 echo "2: $h through the relay; $figures; $timing"
 [ "$failures" -eq "$before" ] || { show rhost dora; cat "$work/relay.out"; }
 
