@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # A short soak of online play: four scripted human players (a host and three
-# clients, tools/net_peer) and bots, the clients through a relay on 127.0.0.1
-# with 80 ms each way and 5% lost, for 3750 frames (60 s of game time, at
-# 200%). tools/soak_online.sh checks that every peer ends on the same MATCH
-# OVER line at that frame with no OUT OF SYNC; here the relay must also have
-# carried every client's traffic both ways.
+# clients, tools/net_peer) and bots, the clients through the relay on
+# 127.0.0.1, for 3750 frames (60 s of game time, at 200%). The link is the
+# relay's at no delay and no loss unless SOAK_LINK gives relay options
+# (run_net_soak_lossy.sh: 80 ms each way, 5% lost). tools/soak_online.sh
+# checks that every peer ends on the same MATCH OVER line at that frame with
+# no OUT OF SYNC; here the relay must also have carried every client's
+# traffic both ways.
 # $1: the path of the quillfray executable (net_peer and net_relay beside it).
 set -u
 bin=$(dirname "$(realpath "${1:?usage: run_net_soak.sh path/to/quillfray}")")
+link=${SOAK_LINK:---delay 0 --loss 0}
 out=$(mktemp /tmp/quillfray-netsoak-XXXXXX.out)
 trap 'rm -f "$out"' EXIT
-tools/soak_online.sh --build "$bin" --peers 4 --frames 3750 --speed 200 --delay 80 --loss 5 >"$out" 2>&1
+# shellcheck disable=SC2086
+tools/soak_online.sh --build "$bin" --peers 4 --frames 3750 --speed 200 $link >"$out" 2>&1
 rc=$?
 cat "$out"
 failures=0

@@ -2,7 +2,7 @@
 // and released by a script: a peer of tools/soak_online.sh.
 //
 // Usage: net_peer [--exec FILE] [--host MAPFILE[:PORT] | --connect ADDRESS[:PORT]]
-//                 [--input SEED] [--seconds S]
+//                 [--input SEED] [--keys SET] [--seconds S]
 //
 // The whole program on the headless backend, in the working folder's Data
 // (each peer runs in a folder of its own, so that each records its own
@@ -11,7 +11,10 @@
 // standard output, so MATCH OVER and OUT OF SYNC lines show there. With
 // --input the player's keys change every 150 to 900 ms, drawn from a
 // generator seeded with SEED: running left or right or standing, with jumps,
-// the jetpack and fire now and then, as a restless player would. The peer
+// the jetpack and fire now and then, as a restless player would. --keys
+// narrows the script to some of its keys (to find which of them a fault
+// needs): R runs, J jumps, T thrusts the jetpack, F fires, A aims; the
+// default is all of them, RJTFA. The peer
 // ends once its online match is over and its link closed (exit code 0), at
 // SIGINT or SIGTERM (0), or after S seconds (default 1200; exit code 3).
 #include <algorithm>
@@ -50,19 +53,21 @@ void onSignal(int) { g_signalled = 1; }
 // the world's random generator is never touched.
 class ScriptedKeys {
 public:
-    explicit ScriptedKeys(uint32_t seed) : seed_(seed) {}
+    ScriptedKeys(uint32_t seed, const std::string& set) : seed_(seed), set_(set) {}
 
+    // Every draw is made whichever keys are in the set, so that a narrowed
+    // script holds its keys exactly when the whole one would.
     void update(uint32_t now) {
         if (int32_t(now - nextChange_) < 0) return;
         nextChange_ = now + kShortestHoldMs + next() % (kLongestHoldMs - kShortestHoldMs);
         const uint32_t run = next() % 5;  // mostly running, now and then standing
-        set(platform::VK_LEFT, run == 0 || run == 1);
-        set(platform::VK_RIGHT, run == 2 || run == 3);
-        set(platform::VK_MENU, next() % 3 == 0);
-        set(platform::VK_CONTROL, next() % 4 == 0);
-        set(platform::VK_SPACE, next() % 3 == 0);
-        set(platform::VK_UP, next() % 6 == 0);
-        set(platform::VK_DOWN, next() % 8 == 0);
+        set('R', platform::VK_LEFT, run == 0 || run == 1);
+        set('R', platform::VK_RIGHT, run == 2 || run == 3);
+        set('J', platform::VK_MENU, next() % 3 == 0);
+        set('T', platform::VK_CONTROL, next() % 4 == 0);
+        set('F', platform::VK_SPACE, next() % 3 == 0);
+        set('A', platform::VK_UP, next() % 6 == 0);
+        set('A', platform::VK_DOWN, next() % 8 == 0);
     }
 
 private:
@@ -70,7 +75,8 @@ private:
         seed_ = seed_ * 1103515245u + 12345u;
         return seed_ >> 16;
     }
-    static void set(uint32_t vk, bool down) {
+    void set(char group, uint32_t vk, bool down) const {
+        if (set_.find(group) == std::string::npos) return;
         if (down)
             headless::holdKey(vk);
         else
@@ -78,6 +84,7 @@ private:
     }
 
     uint32_t seed_;
+    std::string set_;
     uint32_t nextChange_ = 0;
 };
 
@@ -85,6 +92,7 @@ struct PeerOptions {
     std::string execFile, host, connect;
     bool input = false;
     uint32_t inputSeed = 1;
+    std::string keys = "RJTFA";
     long seconds = 1200;
 };
 
@@ -101,6 +109,8 @@ bool readOptions(int argc, char** argv, PeerOptions& o) {
         } else if (a == "--input") {
             o.input = true;
             o.inputSeed = uint32_t(std::strtoul(v, nullptr, 10));
+        } else if (a == "--keys") {
+            o.keys = v;
         } else if (a == "--seconds") {
             o.seconds = std::strtol(v, nullptr, 10);
             if (o.seconds <= 0 || o.seconds > kMaxSeconds) return false;
@@ -123,7 +133,7 @@ int main(int argc, char** argv) {
     if (!readOptions(argc, argv, o)) {
         std::fprintf(stderr,
                      "usage: net_peer [--exec FILE] [--host MAPFILE[:PORT] | --connect "
-                     "ADDRESS[:PORT]] [--input SEED] [--seconds S]\n");
+                     "ADDRESS[:PORT]] [--input SEED] [--keys SET] [--seconds S]\n");
         return 2;
     }
     enterGameFolder(argv[0]);
@@ -136,7 +146,7 @@ int main(int argc, char** argv) {
     if (!o.host.empty()) console->execute(hostLine(o.host));
     if (!o.connect.empty()) console->execute("CONNECT " + o.connect);
 
-    ScriptedKeys keys(o.inputSeed);
+    ScriptedKeys keys(o.inputSeed, o.keys);
     const Clock::time_point start = Clock::now();
     const uint32_t clockAtStart = headless::clock();
     bool wasOnline = false;

@@ -15,6 +15,7 @@
 #   tools/soak_online.sh [--build DIR] [--peers N] [--minutes M | --frames F]
 #                        [--speed PERCENT] [--delay MS] [--jitter MS]
 #                        [--loss PERCENT] [--maxclients N] [--map NAME]
+#                        [--keys SET]   (net_peer's --keys, for every peer)
 # The default is the long soak: 12 humans, 10 minutes of game time (37500
 # frames) at 100%, 80 ms and 5%. Exit code 0 when every check passed.
 set -u
@@ -27,6 +28,7 @@ jitter=0
 loss=5
 maxclients=16
 map="TWIN TOWERS"
+keys=RJTFA
 while [ $# -gt 0 ]; do
     case $1 in
     --build) build=$2 ;;
@@ -39,6 +41,7 @@ while [ $# -gt 0 ]; do
     --loss) loss=$2 ;;
     --maxclients) maxclients=$2 ;;
     --map) map=$2 ;;
+    --keys) keys=$2 ;;
     *)
         echo "soak_online: unknown option $1" >&2
         exit 2
@@ -83,7 +86,7 @@ start_peer() {
     mkdir -p "$work/$name"
     cp -r Data "$work/$name/"
     printf '%b' "$lines" >"$work/$name.cfg"
-    (cd "$work/$name" && exec "$peer" --exec "$work/$name.cfg" --input "$seed" \
+    (cd "$work/$name" && exec "$peer" --exec "$work/$name.cfg" --input "$seed" --keys "$keys" \
         --seconds "$bound" "$@") >"$work/$name.out" 2>"$work/$name.err" &
     pids+=($!)
     peer_pids+=($!)
