@@ -124,6 +124,9 @@ public:
     void settle(const Rect* rect) const {
         if (freshTiles_ != 0) settleRect(rect);
     }
+    // Before the caller writes the rectangle's pixels itself (through
+    // surface()): its fresh tiles get the background and it counts as drawn.
+    void markDrawn(const Rect& rect) { touched(rect.left, rect.top, rect.right, rect.bottom); }
 
 private:
     void cutFrom(SDL_Surface* picture, int left, int top, int right, int bottom);
