@@ -34,6 +34,7 @@ std::vector<ShellSetting> makeBindings() {
         bind("ROUNDSCOREBOARD", &g_roundScoreboard),
         bind("MAPPREVIEWS", &g_mapPreviews),
         bind("LOOK", &g_look, lookShown),
+        bind("SHAKE", &g_shake),
         bind("NAME", &net::g_playerName),
         bind("JOINADDRESS", &net::g_lastAddress),
         bind("HOSTLOCAL", &net::g_hostLocal),

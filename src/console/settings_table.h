@@ -83,6 +83,8 @@ inline constexpr SettingSpec kSettings[] = {
      "NONZERO: THE START SCREEN SHOWS A PICTURE OF THE MAP UNDER THE POINTER"},
     {"LOOK", String, 0, "CLASSIC", QF_ANY, settings_detail::kShell | kSettingSaved,
      "CLASSIC: THE MATCH AS IT ALWAYS WAS, MODERN: A DUSK CITY, A HUD OF BARS"},
+    {"SHAKE", Integer, 0, "", 0, 1, settings_detail::kShell | kSettingSaved,
+     "1: NEARBY EXPLOSIONS SHAKE THE MODERN LOOK'S CAMERA"},
     {"NAME", String, 0, "PLAYER", QF_ANY, settings_detail::kShell | kSettingSaved,
      "THE NAME OTHERS SEE ONLINE, UP TO 15 CHARACTERS"},
     {"JOINADDRESS", String, 0, "", QF_ANY, settings_detail::kShell | kSettingSaved,

@@ -8,6 +8,7 @@ int32_t g_teamColours = setting("TEAMCOLOURS").start;
 int32_t g_killFeed = setting("KILLFEED").start;
 int32_t g_roundScoreboard = setting("ROUNDSCOREBOARD").start;
 std::string g_look = setting("LOOK").startText;
+int32_t g_shake = setting("SHAKE").start;
 
 bool modernLook() {
     if (g_look.size() != 6) return false;

@@ -18,3 +18,5 @@ constexpr const char* kLookModern = "MODERN";
 // Whether LOOK names the MODERN look (in any case); any other value draws
 // the CLASSIC one.
 bool modernLook();
+// SHAKE: 1 shakes the MODERN look's camera at nearby explosions.
+extern int32_t g_shake;
