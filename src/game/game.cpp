@@ -202,13 +202,14 @@ void Game::projectilePass(bool draw) {
         if (p.update())
             p.removed = true;
         else if (draw)
-            p.draw();
+            drawProjectile(p, i);
     }
     for (size_t i = 0; i < projectiles.size(); ++i)
         if (projectiles[i].removed) projectiles[i].onRemoved();
     projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
                                      [](const Projectile& p) { return p.removed; }),
                       projectiles.end());
+    if (draw) projectilesDrawn();
 }
 
 void Game::beginLiveFrame(uint32_t delta) {
@@ -335,6 +336,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
             trackDrag();
             drawDragRectangle();
             drawSelection();
+        } else {
+            drawEffects();
         }
 
         machine_.cursor(mouseX, mouseY);
@@ -359,7 +362,7 @@ void Game::drawCapturePoint() {
 // The frame is the canvas's view itself where the Display can show it so;
 // the HUD and whatever comes after are drawn over it there.
 void Game::drawView() {
-    const ViewRect v = shownView();
+    const ViewRect v = presentedView();
     const Rect shown{v.left, v.top, v.right, v.bottom};
     if (!display_ || !display_->showView(mapCanvas, shown))
         drawOnto(display_, mapCanvas, 0, 0, false, &shown);

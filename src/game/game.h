@@ -312,6 +312,11 @@ public:
     // removed after the pass, in order, each after its onRemoved. Projectiles
     // that callbacks append are reached by the same pass.
     void projectilePass(bool draw = true);
+    // The projectile pass's drawing: the projectile at `index` of the pass
+    // as the look shows it, and the pass's end (the MODERN look tells the
+    // projectiles appended since its last drawn pass from the others).
+    void drawProjectile(const Projectile& p, size_t index);
+    void projectilesDrawn();
 
     // Projectiles (the 19 parameters; most callers give the first seven).
     void spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,
@@ -356,6 +361,9 @@ public:
     ViewRect shownView() const {
         return viewSlot == 0 && followedNumber == 0 ? usableView() : localView;
     }
+    // What is on the screen: the shown view, or in the MODERN look its
+    // camera, which follows the shown view with a short ease.
+    ViewRect presentedView() const;
     void followViewSlot();
     // The soldier the view and the HUD follow in place of the slot's own
     // (a playback's choice), or none while it is dead or when nobody is chosen.
@@ -378,9 +386,13 @@ public:
     void drawHud();
     void drawMessage();
     // The MODERN look's frame steps (modern_look.cpp): the backdrop and the
-    // platforms as ground over the area, in place of the white clear and the
-    // outlined pictures; and its HUD in place of the text lines.
-    void drawModernScene(const ViewRect& area);
+    // platforms as ground, in place of the white clear and the outlined
+    // pictures, over the camera's view eased after `target`; and its HUD in
+    // place of the text lines.
+    void drawModernScene(const ViewRect& target);
+    // The MODERN look's effects over everything of the map (its smoke,
+    // flashes and light); nothing in the CLASSIC look.
+    void drawEffects();
     void drawModernHud();
     // The map's picture over the area in the look LOOK asks for: the MODERN
     // scene while playing, else the white clear and the platforms (the editor

@@ -15,6 +15,7 @@
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
+#include "presentation/modern_effects.h"
 #include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
@@ -261,7 +262,10 @@ ColourRef skyColour(int backdrop, int row) {
     return mix(p.skyMiddle, p.horizon, row - kMiddle, kScreenHeight - kMiddle);
 }
 
-void reset() { g_scenery = Scenery{}; }
+void reset() {
+    g_scenery = Scenery{};
+    resetStage();
+}
 
 }  // namespace look
 
@@ -272,7 +276,14 @@ void Game::drawMapScene(const ViewRect& area, bool playing) {
         clearAndDrawPlatforms(area);
 }
 
-void Game::drawModernScene(const ViewRect& area) {
+ViewRect Game::presentedView() const {
+    if (!modernLook() || editMode != 0) return shownView();
+    return look::cameraView(look::stageFor(*this), shownView());
+}
+
+void Game::drawModernScene(const ViewRect& target) {
+    // The camera eases after the view the frame ends with.
+    const ViewRect area = look::easeCamera(look::stageFor(*this), *this, target);
     Sprite* canvas = mapCanvas;
     if (!canvas || canvas->empty()) return;
     const Rect painted = look::cut(Rect{area.left, area.top, area.right, area.bottom},
@@ -471,7 +482,7 @@ void Game::drawModernHud() {
     // The soldier this view follows stands on a green bracket, so that it
     // reads at a glance among the others.
     if (const Soldier* s = viewedSoldier()) {
-        const ViewRect v = shownView();
+        const ViewRect v = presentedView();
         const int x = int(s->x) - v.left, y = int(s->bottom()) - v.top + 1;
         const ColourRef own = makeColour(120, 255, 140);
         d->fillRect(Rect{x - 9, y, x + 9, y + 2}, own);

@@ -13,6 +13,7 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
+#include "presentation/modern_actors.h"
 #include "presentation/picture_options.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
@@ -129,7 +130,10 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
 void Soldier::draw() {
     animClock += int(frameDelta(game));
     Sprite* canvas = game ? game->canvas() : nullptr;
-    drawFigure(*this, canvas);
+    if (modernLook() && canvas)
+        look::drawSoldier(*this, *canvas);
+    else
+        drawFigure(*this, canvas);
     if (game && game->humanSlotOf(this) >= 0) {
         if (currentWeapon == kSniperRifle)
             drawLaser(*this, canvas);

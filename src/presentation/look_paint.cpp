@@ -1,4 +1,4 @@
-#include "game/look_paint.h"
+#include "presentation/look_paint.h"
 
 #include <SDL.h>
 
