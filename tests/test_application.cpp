@@ -146,6 +146,7 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
                                                "ROUNDSCOREBOARD",
                                                "MAPPREVIEWS",
                                                "LOOK",
+                                               "SHAKE",
                                                "NAME",
                                                "JOINADDRESS",
                                                "HOSTLOCAL",

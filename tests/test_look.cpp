@@ -150,6 +150,17 @@ TEST(LookWorld, ModernAndClassicGiveTheSameChecksumsFrameByFrame) {
     }
 }
 
+// The MODERN picture moves with the world's clock alone: the same match
+// gives the same frames on every run, effects and camera included.
+TEST(LookWorld, ModernPicturesAreTheSameOnEveryRun) {
+    for (int bits : {16, 32}) {
+        const MatchTrace first = scriptedMatch(kLookModern, bits);
+        const MatchTrace second = scriptedMatch(kLookModern, bits);
+        ASSERT_EQ(first.pictures.size(), 200u) << bits;
+        EXPECT_EQ(first.pictures, second.pictures) << bits;
+    }
+}
+
 // Every shipped map, at both depths: after some frames the view holds the
 // sky's colours in many places and the platforms' dark metal inside them,
 // and hardly any of the classic white page.
@@ -182,7 +193,7 @@ TEST(LookSmoke, ModernDrawsEveryShippedMapAtBothDepths) {
             EXPECT_LT(white, 200) << "white pixels";
 
             // The part of a platform in view, below its lit edge.
-            const ViewRect v = game->shownView();
+            const ViewRect v = game->presentedView();
             bool checked = false;
             for (const Platform* p : game->platforms) {
                 const int px = int(p->left) - v.left, py = int(p->top) - v.top;

@@ -132,6 +132,7 @@ TEST_F(SettingsTest, SetKeepsABoundedValueWithinItsRange) {
         const char* name;
         int32_t low, high;
     } bounded[] = {{"VOLUME", 0, 100},
+                   {"SHAKE", 0, 1},
                    {"HOSTSPEED", 1, 1000},
                    {"HOSTFRAMES", 0, kMax},
                    {"HOSTWAIT", 0, kMax}};

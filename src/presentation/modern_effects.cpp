@@ -91,9 +91,11 @@ SoldierMemory* Stage::memoryOf(int number) {
 }
 
 Stage& stageFor(const Game& game) {
-    if (g_stage.game != &game || game.now() < g_stage.lastNow) {
+    if (g_stage.game != &game || g_stage.startClock != game.startClock ||
+        game.now() < g_stage.lastNow) {
         g_stage = Stage{};
         g_stage.game = &game;
+        g_stage.startClock = game.startClock;
         g_stage.lastNow = game.now();
     }
     return g_stage;

@@ -76,7 +76,10 @@ constexpr float kShakeMostPx = 6;
 constexpr uint32_t kShakeMs = 320;
 
 struct Stage {
+    // The Game drawn (a new one may take an old one's address, never also
+    // its start clock) and the world time of the last drawn frame.
     const Game* game = nullptr;
+    uint32_t startClock = 0;
     uint32_t lastNow = 0;
     EffectPool effects;
     std::vector<SoldierMemory> soldiers;  // by soldier number
