@@ -10,6 +10,8 @@
 // MODERN rows, the median over the CLASSIC median of the same map and depth
 // (measured just before in the same run).
 //
+// BM_LookHeavy: 16 soldiers and 500 projectiles, both looks in turns (below).
+//
 // Run from the repository root: build/bench_look --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 
@@ -27,6 +29,7 @@
 #include "app/options.h"
 #include "base/random.h"
 #include "game/game.h"
+#include "heavy_fight.h"
 #include "platform/headless/headless.h"
 #include "quiet_start.h"
 
@@ -104,7 +107,62 @@ void BM_Look(benchmark::State& state, const std::string& map, bool modern) {
     g_look = kLookClassic;
 }
 
+// A heavy fight on LONG HAUL at 32 bits: 16 soldiers and at least 500
+// projectiles, CLASSIC and MODERN taken in turns of 30 passes over the same
+// match (the machine's load shifts alike for both). Counters: classic_ms,
+// modern_ms (medians), x_classic, and the soldiers and projectiles at the end.
+void BM_LookHeavy(benchmark::State& state) {
+    constexpr int kRounds = 20;
+    constexpr int kTurn = 30;
+    if (!ensureProgram(32)) {
+        state.SkipWithError("the program did not start");
+        return;
+    }
+    std::vector<double> seconds[2];
+    for (auto _ : state) {
+        theApp().endGame();
+        g_look = kLookClassic;
+        seedRandom(kSeed);
+        theApp().loadMap("Data\\Maps\\LONG HAUL.MAP", false);
+        for (int i = 0; i < kWarmUpPasses && theApp().game(); ++i) {
+            keepHeavyFight(*theApp().game());
+            onePass();
+        }
+        double total = 0;
+        for (int round = 0; round < kRounds && theApp().game(); ++round)
+            for (int look = 0; look < 2; ++look) {
+                g_look = look == 1 ? kLookModern : kLookClassic;
+                for (int i = 0; i < kTurn && theApp().game(); ++i) {
+                    keepHeavyFight(*theApp().game());
+                    const double s = onePass();
+                    seconds[look].push_back(s);
+                    total += s;
+                }
+            }
+        state.SetIterationTime(total);
+    }
+    g_look = kLookClassic;
+    if (seconds[0].empty() || seconds[1].empty()) {
+        state.SkipWithError("the match ended");
+        return;
+    }
+    for (auto& v : seconds) std::sort(v.begin(), v.end());
+    const double classic = seconds[0][seconds[0].size() / 2];
+    const double modern = seconds[1][seconds[1].size() / 2];
+    state.counters["classic_ms"] = classic * 1e3;
+    state.counters["modern_ms"] = modern * 1e3;
+    state.counters["x_classic"] = modern / std::max(classic, 1e-9);
+    if (const Game* g = theApp().game()) {
+        state.counters["soldiers"] = double(g->soldiers.size());
+        state.counters["projectiles"] = double(g->projectiles.size());
+    }
+}
+
 int registerAll() {
+    benchmark::RegisterBenchmark("BM_LookHeavy", BM_LookHeavy)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     std::vector<std::string> maps;
     std::error_code error;
     for (const auto& e : std::filesystem::directory_iterator("Data/Maps", error))
