@@ -22,6 +22,7 @@
 #include "presentation/look_paint.h"
 #include "presentation/modern_actors.h"
 #include "presentation/modern_effects.h"
+#include "presentation/modern_text.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "weapons/impacts.h"
@@ -428,6 +429,46 @@ TEST_F(LookMatch, AnExplosionGivesLightAndShakesOnlyWithShake) {
         }
     }
     g_shake = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels of a presented rectangle that look like the colour (32 bits: exact).
+int presentedCount(const Rect& r, ColourRef c) {
+    const uint32_t rgb = (uint32_t(c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += headless::presentedPixel(x, y) == rgb;
+    return n;
+}
+
+// A message stands in the middle in the outlined font at twice the
+// glyphs' size: its fill and outline inside its width, none beyond.
+TEST_F(LookMatch, MessagesStandOutlinedInTheMiddle) {
+    const std::string text = "YOU GOT THE UZI";
+    game->showMessage(text, 2000);
+    passes(1);
+    const int w = look::outlinedWidth(game->messageFont, text);
+    const int h = look::outlinedHeight(game->messageFont);
+    EXPECT_EQ(w, int(text.size()) * game->messageFont.advance() * 2 + 2 * look::kTextMargin);
+    int top = -1;
+    for (int y = 250; y < 350 && top < 0; ++y)
+        if (presentedCount(Rect{400 - w / 2, y, 400 + w / 2, y + 1}, look::kTextOutline) > 0)
+            top = y;
+    ASSERT_GE(top, 0) << "no outline near the middle";
+    const Rect box{400 - w / 2, top, 400 - w / 2 + w, top + h};
+    const int fill = presentedCount(box, look::kTextFill) + presentedCount(box, look::kTextWarm);
+    const int outline = presentedCount(box, look::kTextOutline);
+    EXPECT_GT(fill, 300);
+    EXPECT_GT(outline, fill / 2) << "an outline all round the glyphs";
+    for (const Rect& beyond : {Rect{box.left - 12, box.top, box.left, box.bottom},
+                               Rect{box.right, box.top, box.right + 12, box.bottom}})
+        EXPECT_EQ(presentedCount(beyond, look::kTextFill), 0) << beyond.left;
+    // Once the message's time is over, the text is gone.
+    passes(2000 / int(kFrameMs) + 2);
+    EXPECT_EQ(presentedCount(box, look::kTextFill), 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "presentation/modern_effects.h"
+#include "presentation/modern_text.h"
 #include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
@@ -265,6 +266,7 @@ ColourRef skyColour(int backdrop, int row) {
 void reset() {
     g_scenery = Scenery{};
     resetStage();
+    resetText();
 }
 
 }  // namespace look

@@ -8,6 +8,7 @@
 #include "game/game_shell.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
+#include "presentation/modern_text.h"
 #include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
@@ -216,6 +217,11 @@ void Game::drawMessage() {
     Display* display = this->display();
     if (!display) return;
     const std::string& text = notice ? noticeText : messageText;
+    if (modernLook()) {
+        look::drawOutlinedText(display, messageFont, text, kMessageCentreX,
+                               kMessageY - look::outlinedHeight(messageFont) / 4);
+        return;
+    }
     const int length = int(text.size());
     messageFont.drawTextOnDisplay(text.c_str(), display,
                                   kMessageCentreX - (length * kGlyphAdvance) / 2, kMessageY);
