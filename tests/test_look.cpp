@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "console/console.h"
+#include "game/backdrop_file.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/audio_mixer.h"
@@ -181,7 +183,7 @@ TEST(LookSmoke, ModernDrawsEveryShippedMapAtBothDepths) {
             ASSERT_NE(game, nullptr);
             passes(150);
             ASSERT_EQ(theApp().game(), game);
-            const int backdrop = look::backdropFor(game->mapName);
+            const int backdrop = look::backdropOf(*game);
             int sky = 0, white = 0;
             for (int y = 0; y < 600; y += 3)
                 for (int x = 0; x < 800; x += 3) {
@@ -271,6 +273,100 @@ TEST(LookBackdrop, ChosenFromTheFileNameAloneAndAlwaysOneOfThem) {
 }  // namespace
 
 namespace {
+
+TEST(LookBackdrop, AFileNamesOneSchemeInAnyCaseWithinItsBound) {
+    struct Case {
+        std::string bytes;
+        int backdrop;  // -1: refused
+        const char* why;
+    };
+    const std::string longest = std::string(look::kMaxBackdropFileBytes - 5, ' ') + "NIGHT";
+    const Case cases[] = {
+        {"DUSK", 0, ""},
+        {"night\n", 1, ""},
+        {" \t Amber \r\n", 2, ""},
+        {longest, 1, ""},
+        {longest + " ", -1, "LARGER THAN 64 BYTES"},
+        {"", -1, "NAMES NO BACKDROP"},
+        {" \r\n\t", -1, "NAMES NO BACKDROP"},
+        {"DAWN", -1, "NO BACKDROP IS CALLED DAWN (DUSK, NIGHT OR AMBER)"},
+        {"NIGHT NIGHT", -1, "NO BACKDROP IS CALLED NIGHT NIGHT (DUSK, NIGHT OR AMBER)"},
+        {std::string("DU\0SK", 5), -1, "HOLDS A CHARACTER THAT IS NOT TEXT"},
+        {"AMBER\x80", -1, "HOLDS A CHARACTER THAT IS NOT TEXT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        int backdrop = -1;
+        std::string why;
+        const bool ok = look::parseBackdropFile(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                                c.bytes.size(), backdrop, why);
+        EXPECT_EQ(ok, c.backdrop >= 0);
+        if (ok) {
+            EXPECT_EQ(backdrop, c.backdrop);
+        }
+        EXPECT_EQ(why, c.why);
+    }
+}
+
+TEST(LookBackdrop, TheFileStandsBesideTheMap) {
+    EXPECT_EQ(look::backdropFileFor("Data\\Maps\\ARENA.MAP"), "Data\\Maps\\ARENA.BKD");
+    EXPECT_EQ(look::backdropFileFor("Data\\Maps\\TWIN TOWERS.MAP"), "Data\\Maps\\TWIN TOWERS.BKD");
+    EXPECT_EQ(look::backdropFileFor("Data\\Maps.old\\ARENA"), "Data\\Maps.old\\ARENA.BKD");
+    EXPECT_EQ(look::backdropFileFor("a.b.map"), "a.b.BKD");
+}
+
+// A map whose file names a backdrop is drawn with it; a file that names none
+// is said so once and the map keeps the one its name gives.
+TEST(LookBackdrop, AMapIsDrawnWithTheBackdropItsFileNames) {
+    TempDir dir;
+    const std::vector<uint8_t> arena = [] {
+        std::vector<uint8_t> bytes;
+        FILE* f = std::fopen("Data/Maps/ARENA.MAP", "rb");
+        if (!f) return bytes;
+        int c;
+        while ((c = std::fgetc(f)) != EOF) bytes.push_back(uint8_t(c));
+        std::fclose(f);
+        return bytes;
+    }();
+    ASSERT_FALSE(arena.empty());
+    const std::string map = dir.write("ARENA.MAP", arena);
+    const int byName = look::backdropFor(map);
+    const int other = (byName + 1) % look::kBackdropCount;
+    struct Case {
+        std::string file;  // empty: none
+        int backdrop;
+        bool said;
+    } cases[] = {{"", byName, false},
+                 {look::kBackdropNames[other], other, false},
+                 {"RAINBOW", byName, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::remove((dir.path() + "/ARENA.BKD").c_str());
+        if (!c.file.empty()) dir.write("ARENA.BKD", c.file + "\n");
+        ASSERT_TRUE(startHeadless(1, 7));
+        g_look = kLookModern;
+        theApp().loadMap(map, false);
+        Game* game = theApp().game();
+        ASSERT_NE(game, nullptr);
+        passes(3);
+        EXPECT_EQ(look::backdropOf(*game), c.backdrop);
+        int said = 0;
+        for (const std::string& line : theApp().console()->log())
+            said += line.rfind("BACKDROP FILE", 0) == 0;
+        EXPECT_EQ(said, c.said ? 1 : 0) << "once, however many frames";
+        if (c.said) {
+            EXPECT_NE(std::find(theApp().console()->log().begin(), theApp().console()->log().end(),
+                                "BACKDROP FILE " + look::backdropFileFor(map) +
+                                    " IS NOT USED: NO BACKDROP IS CALLED RAINBOW (DUSK, NIGHT "
+                                    "OR AMBER)"),
+                      theApp().console()->log().end());
+        }
+        // The sky at the top of the screen is the chosen backdrop's.
+        EXPECT_TRUE(looksLike(headless::presentedPixel(790, 40), look::skyColour(c.backdrop, 40)) ||
+                    looksLike(headless::presentedPixel(795, 60), look::skyColour(c.backdrop, 60)));
+        shutdownProgram();
+    }
+}
 
 // Pixels of a presented row, from x on, that look like the colour.
 int runOf(int x, int y, int width, ColourRef colour) {

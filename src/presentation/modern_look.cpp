@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "game/backdrop_file.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/display.h"
@@ -255,6 +256,38 @@ bool nonEmpty(const Rect& r) { return r.left < r.right && r.top < r.bottom; }
 
 int backdropFor(const std::string& mapName) { return int(nameHash(mapName) % kBackdropCount); }
 
+namespace {
+
+static_assert(kBackdropCount == kBackdropSchemes, "a name for every backdrop");
+
+// The backdrop chosen for the map last drawn, its file read once.
+struct BackdropChoice {
+    const Game* game = nullptr;
+    std::string mapName;
+    int backdrop = 0;
+};
+BackdropChoice g_choice;
+
+}  // namespace
+
+int backdropOf(const Game& game) {
+    if (g_choice.game == &game && g_choice.mapName == game.mapName) return g_choice.backdrop;
+    g_choice.game = &game;
+    g_choice.mapName = game.mapName;
+    bool found = false;
+    int named = 0;
+    std::string why;
+    if (readBackdropFile(game.mapName, found, named, why)) {
+        g_choice.backdrop = named;
+    } else {
+        g_choice.backdrop = backdropFor(game.mapName);
+        if (found && game.console())
+            game.console()->print("BACKDROP FILE %s IS NOT USED: %s",
+                                  backdropFileFor(game.mapName).c_str(), why.c_str());
+    }
+    return g_choice.backdrop;
+}
+
 ColourRef skyColour(int backdrop, int row) {
     const Palette& p = kPalettes[std::clamp(backdrop, 0, kBackdropCount - 1)];
     row = std::clamp(row, 0, kScreenHeight - 1);
@@ -265,6 +298,7 @@ ColourRef skyColour(int backdrop, int row) {
 
 void reset() {
     g_scenery = Scenery{};
+    g_choice = BackdropChoice{};
     resetStage();
     resetText();
 }
@@ -291,7 +325,7 @@ void Game::drawModernScene(const ViewRect& target) {
     const Rect painted = look::cut(Rect{area.left, area.top, area.right, area.bottom},
                                    Rect{0, 0, canvas->width(), canvas->height()});
     if (!look::nonEmpty(painted)) return;
-    const int backdrop = look::backdropFor(mapName);
+    const int backdrop = look::backdropOf(*this);
     const look::Scenery& scenery =
         look::sceneryFor(canvas->display(), backdrop,
                          canvas->surface() ? canvas->surface()->format->format : 0);

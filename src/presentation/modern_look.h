@@ -11,12 +11,18 @@
 
 #include "gfx/rect.h"
 
+class Game;
+
 namespace look {
 
 // The backdrop a map gets, chosen from its file name (path and case aside).
 // Always one of kBackdropCount.
 constexpr int kBackdropCount = 3;
 int backdropFor(const std::string& mapName);
+// The backdrop the Game's map is drawn with: the one its backdrop file beside
+// it names (backdrop_file.h), else backdropFor its name. A file that cannot
+// be used is said so on the console, once per map.
+int backdropOf(const Game& game);
 
 // The sky's colour on a row of the screen (0 at the top, 599 at the bottom)
 // for a backdrop: the colour the backdrop is drawn with there, before any
