@@ -422,3 +422,51 @@ TEST(LookHud, BarsShowTheViewedSoldiersHealthAndArmour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start screen in MODERN: the list is a night-blue panel whose row under
+// the pointer is lit, and the buttons stand on panels; CLASSIC keeps the
+// pictures.
+TEST(LookStartScreen, ModernDrawsPanelsAndLightsTheRowPointedAt) {
+    const ColourRef panel = makeColour(16, 20, 34), hoverBar = makeColour(44, 56, 92);
+    const ColourRef accent = 0x1E96FF;
+    for (const char* look : {kLookClassic, kLookModern}) {
+        SCOPED_TRACE(look);
+        const bool modern = std::string(look) == kLookModern;
+        ASSERT_TRUE(startHeadless(1, 7));
+        g_look = look;
+        // Over the third row of the list (BUNKER).
+        headless::setCursor(350, 275);
+        passes(2);
+        ASSERT_EQ(theApp().game(), nullptr);
+        EXPECT_EQ(looksLike(headless::presentedPixel(400, 500), panel), modern)
+            << "the list's empty part";
+        int lit = 0, rows = 0;
+        for (int y = 262; y < 290; ++y) {
+            const bool row = looksLike(headless::presentedPixel(500, y), hoverBar);
+            lit += row;
+            rows += row && looksLike(headless::presentedPixel(291, y), accent);
+        }
+        if (modern) {
+            EXPECT_GE(lit, 9) << "a lit bar as high as a row";
+            EXPECT_LE(lit, 15) << "one row alone";
+            EXPECT_EQ(rows, lit) << "with its accent stripe";
+        } else {
+            EXPECT_EQ(lit, 0);
+        }
+        // OPTIONS, top right: the pointer lights its panel's rim.
+        headless::setCursor(730, 28);
+        passes(1);
+        int rim = 0;
+        for (int x = 690; x < 790; ++x) rim += looksLike(headless::presentedPixel(x, 17), accent);
+        if (modern) {
+            EXPECT_GE(rim, 60);
+        } else {
+            EXPECT_LT(rim, 10);
+        }
+        shutdownProgram();
+    }
+}
+
+}  // namespace

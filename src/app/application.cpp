@@ -47,6 +47,10 @@ constexpr int kNewMapHeight = 600;
 // The light and highlight colours of the boxes' text (0x00BBGGRR).
 constexpr ColourRef kLightText = 0xE8F6FA;
 constexpr ColourRef kHighlightText = 0x1E96FF;
+// The MODERN look's widgets: a night-blue panel, a steel rim, a lit row.
+constexpr ColourRef kWidgetPanel = makeColour(16, 20, 34);
+constexpr ColourRef kWidgetEdge = makeColour(84, 96, 126);
+constexpr ColourRef kWidgetHoverBar = makeColour(44, 56, 92);
 // The list's name plate in the background picture ("CHOOSE A MAP"): a click
 // on it switches the list between the maps and the demos. While the demos are
 // listed, its face is painted over with their title; the screen as the
@@ -180,6 +184,19 @@ void Application::initConsole() {
     buildMapList();
 }
 
+// The MODERN look draws the list and the buttons as panels with light text.
+void Application::styleStartScreen() {
+    widgetStyle_.text = &lightFont_;
+    widgetStyle_.hoverText = &highlightFont_;
+    widgetStyle_.panel = kWidgetPanel;
+    widgetStyle_.edge = kWidgetEdge;
+    widgetStyle_.hoverBar = kWidgetHoverBar;
+    widgetStyle_.accent = kHighlightText;
+    const WidgetStyle* style = modernLook() ? &widgetStyle_ : nullptr;
+    if (mapList_) mapList_->setStyle(style);
+    for (Button& button : buttons_) button.setStyle(style);
+}
+
 void Application::buildMapList() {
     delete mapList_;
     mapList_ = new ListBox;
@@ -248,6 +265,7 @@ void Application::frame() {
             buildMapList();
         }
         display_->draw(background_, 0, 0, false);
+        styleStartScreen();
         if (optionsScreen_.isOpen()) {
             // The other buttons stay where they are, below the screen's box.
             optionsScreen_.draw(display_, lightFont_, highlightFont_,

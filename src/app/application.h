@@ -14,6 +14,7 @@
 #include "game/machine_input.h"
 #include "gfx/bitmap_font.h"
 #include "ui/button.h"
+#include "ui/widget_style.h"
 
 class Console;
 class Display;
@@ -115,6 +116,8 @@ private:
     std::vector<Button> buttons_;
     OptionsScreen optionsScreen_;
     bool controlsHelpShown_ = false;
+    void styleStartScreen();
+    WidgetStyle widgetStyle_;
     BitmapFont lightFont_;
     BitmapFont highlightFont_;
     DemoSession demos_;

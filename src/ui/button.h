@@ -5,6 +5,7 @@
 
 class BitmapFont;
 class Display;
+struct WidgetStyle;
 
 class Button {
 public:
@@ -22,6 +23,9 @@ public:
     bool plated() const { return plated_; }
     // The label's font; without one the button draws its icon only. Not owned.
     void setFont(const BitmapFont* font) { font_ = font; }
+    // Drawn on a panel in a style (not owned), or as always with none; the
+    // clickable area is the same.
+    void setStyle(const WidgetStyle* style) { style_ = style; }
     const std::string& label() const { return label_; }
     int x() const { return x_; }
     int y() const { return y_; }
@@ -32,10 +36,12 @@ public:
     void draw(Display* display) const;
 
 private:
+    void drawStyled(Display* display, bool pointed) const;
     std::string label_;
     int x_ = 0;
     int y_ = 0;
     Action onClick_ = nullptr;
     bool plated_ = false;
     const BitmapFont* font_ = nullptr;
+    const WidgetStyle* style_ = nullptr;
 };

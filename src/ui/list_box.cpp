@@ -6,6 +6,7 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "platform/platform.h"
+#include "ui/widget_style.h"
 
 namespace {
 
@@ -65,14 +66,50 @@ void ListBox::scrollDown() {
     if (top_ + visibleRows_ < int(items_.size())) ++top_;
 }
 
+namespace {
+
+// The list in a style: a panel with a rim, each row's text, and under the
+// pointer a lit bar with an accent stripe; `hover` follows as in draw.
+void drawStyled(Display* display, const WidgetStyle& st, const RowGeometry& rows,
+                const std::vector<std::string>& items, int top, int visibleRows, int& hover, int mx,
+                int my) {
+    display->fillRect(Rect{rows.bx, rows.by, rows.bx + rows.width, rows.by + rows.height}, st.edge);
+    display->fillRect(Rect{rows.bx + 1, rows.by + 1, rows.bx + rows.width - 1,
+                           rows.by + rows.height - 1},
+                      st.panel);
+    const int last = std::min(top + visibleRows, int(items.size()));
+    for (int i = top; i < last; ++i) {
+        const int ty = rows.textY(i);
+        const bool lit = rows.inside(mx, my) && (rows.over(i, mx, my) || hover == i);
+        if (lit) {
+            hover = i;
+            display->fillRect(Rect{rows.bx + 3, ty - kBarAboveText, rows.bx + rows.width - 3,
+                                   ty + rows.glyphHeight + kBarAboveText},
+                              st.hoverBar);
+            display->fillRect(Rect{rows.bx + 3, ty - kBarAboveText, rows.bx + 6,
+                                   ty + rows.glyphHeight + kBarAboveText},
+                              st.accent);
+        }
+        const BitmapFont* font = lit && st.hoverText ? st.hoverText : st.text;
+        if (font)
+            font->drawTextOnDisplay(items[size_t(i)].c_str(), display, rows.bx + kTextInsetX, ty);
+    }
+}
+
+}  // namespace
+
 void ListBox::draw(Display* display, int bx, int by) {
     if (!display) return;
     int mx = 0;
     int my = 0;
     platform::cursorPosition(mx, my);
+    const RowGeometry rows = geometryOf(listSprite_, font_, bx, by, top_);
+    if (style_) {
+        drawStyled(display, *style_, rows, items_, top_, visibleRows_, hover_, mx, my);
+        return;
+    }
     display->draw(listSprite_, bx, by, true);
 
-    const RowGeometry rows = geometryOf(listSprite_, font_, bx, by, top_);
     const int last = std::min(top_ + visibleRows_, int(items_.size()));
     for (int i = top_; i < last; ++i) {
         const int ty = rows.textY(i);

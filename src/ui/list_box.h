@@ -7,6 +7,7 @@
 class BitmapFont;
 class Display;
 class Sprite;
+struct WidgetStyle;
 
 class ListBox {
 public:
@@ -20,6 +21,9 @@ public:
     void setListSprite(Display* display, const std::string& path, int width, int height);
     void setSelectionSprite(Display* display, const std::string& path, int width, int height);
     void setFont(BitmapFont* font) { font_ = font; }
+    // Drawn in a style (not owned) in place of the pictures, or as always
+    // with none; rows and clicks stand where they always do.
+    void setStyle(const WidgetStyle* style) { style_ = style; }
     void setSelectCallback(SelectAction action) { onSelect_ = action; }
     void addItem(const std::string& text);
     void scrollUp();
@@ -42,6 +46,7 @@ private:
     Sprite* selectionSprite_ = nullptr;
     Sprite* listSprite_ = nullptr;
     BitmapFont* font_ = nullptr;
+    const WidgetStyle* style_ = nullptr;
     std::vector<std::string> items_;
     int top_ = 0;
     int visibleRows_ = 25;
