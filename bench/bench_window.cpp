@@ -23,6 +23,8 @@
 // cheapest bare loop's (x_cheapest): the figure to read, since the machine's
 // load shifts between benchmarks run one after another.
 //
+// BM_LookHeavySideBySide: the same with 16 soldiers and 500 projectiles.
+//
 // Every benchmark reports median_ms over its timed passes and the renderer
 // SDL chose. Run: DISPLAY=:81 build/bench_window --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
@@ -46,6 +48,7 @@
 #include "app/options.h"
 #include "base/random.h"
 #include "game/game.h"
+#include "heavy_fight.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -298,6 +301,41 @@ void BM_LookSideBySide(benchmark::State& state) {
     shutdownProgram();
 }
 BENCHMARK(BM_LookSideBySide)
+    ->ArgName("bits")
+    ->Arg(16)
+    ->Arg(32)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// BM_LookSideBySide in a heavy fight: before every pass ARENA is topped up
+// to 16 soldiers and 500 projectiles (heavy_fight.h), the same for both looks.
+void BM_LookHeavySideBySide(benchmark::State& state) {
+    constexpr int kRounds = 20;
+    constexpr int kTurn = 30;
+    const int bits = int(state.range(0));
+    if (!startArena(state, bits)) return;
+    std::vector<double> seconds[2];
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round)
+            for (int look = 0; look < 2; ++look) {
+                g_look = look == 1 ? kLookModern : kLookClassic;
+                for (int i = 0; i < kTurn; ++i) {
+                    if (Game* g = theApp().game()) keepHeavyFight(*g);
+                    seconds[look].push_back(arenaPass());
+                }
+            }
+    }
+    g_look = kLookClassic;
+    state.counters["classic_ms"] = medianMs(seconds[0]);
+    state.counters["modern_ms"] = medianMs(seconds[1]);
+    state.counters["x_classic"] = medianMs(seconds[1]) / std::max(medianMs(seconds[0]), 1e-9);
+    if (const Game* g = theApp().game()) {
+        state.counters["soldiers"] = double(g->soldiers.size());
+        state.counters["projectiles"] = double(g->projectiles.size());
+    }
+    shutdownProgram();
+}
+BENCHMARK(BM_LookHeavySideBySide)
     ->ArgName("bits")
     ->Arg(16)
     ->Arg(32)

@@ -129,7 +129,7 @@ void Painter::glow(int cx, int cy, int r, ColourRef colour, int alpha, bool ligh
 void Painter::line(float x0, float y0, float x1, float y1, int width, ColourRef colour, int alpha) {
     if (!surface_ || width <= 0) return;
     const float dx = x1 - x0, dy = y1 - y0;
-    const int steps = std::max(1, int(std::max(std::fabs(dx), std::fabs(dy)) + 0.5f));
+    const int steps = std::max(1, int(std::lround(std::max(std::fabs(dx), std::fabs(dy)))));
     const int half = (width - 1) / 2;
     // Squares along the line, one per step; those of a thick line overlap,
     // so a blended line is best one pixel wide.

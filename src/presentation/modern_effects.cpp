@@ -143,7 +143,8 @@ ViewRect cameraView(const Stage& stage, const ViewRect& fallback) {
 
 void shakeFor(Stage& stage, float x, float y, uint32_t now) {
     if (g_shake == 0 || !stage.cameraSet) return;
-    const float cx = stage.cameraX + kViewWidth / 2, cy = stage.cameraY + kViewHeight / 2;
+    const float cx = stage.cameraX + float(kViewWidth) / 2;
+    const float cy = stage.cameraY + float(kViewHeight) / 2;
     const float d = std::hypot(x - cx, y - cy);
     if (d >= kShakeReach) return;
     stage.shake = std::max(stage.shake, kShakeMostPx * (1 - d / kShakeReach));
