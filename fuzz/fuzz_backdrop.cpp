@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/backdrop_file.h"
+#include "presentation/backdrop_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int backdrop = -1;

@@ -14,7 +14,7 @@
 #include "app/main_loop.h"
 #include "app/options.h"
 #include "console/console.h"
-#include "game/backdrop_file.h"
+#include "presentation/backdrop_file.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/audio_mixer.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "game/backdrop_file.h"
+#include "presentation/backdrop_file.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/display.h"

@@ -1,9 +1,9 @@
-#include "game/backdrop_file.h"
+#include "presentation/backdrop_file.h"
 
 #include <cctype>
-#include <cstdio>
+#include <vector>
 
-#include "platform/paths.h"
+#include "media/small_file.h"
 
 namespace look {
 
@@ -56,19 +56,18 @@ std::string backdropFileFor(const std::string& mapName) {
 bool readBackdropFile(const std::string& mapName, bool& found, int& backdrop, std::string& why) {
     found = false;
     if (mapName.empty()) return false;
-    const std::string file = backdropFileFor(mapName);
-    if (!isRegularFile(file)) return false;
-    found = true;
-    std::FILE* f = std::fopen(resolvePath(file).c_str(), "rb");
-    if (!f) {
-        why = "CANNOT BE READ";
-        return false;
+    std::vector<uint8_t> bytes;
+    switch (readSmallFile(backdropFileFor(mapName), kMaxBackdropFileBytes, bytes)) {
+        case SmallFile::Missing: return false;
+        case SmallFile::Unreadable:
+            found = true;
+            why = "CANNOT BE READ";
+            return false;
+        case SmallFile::TooLarge:
+        case SmallFile::Read: break;
     }
-    // One byte beyond the bound tells a file that is too large.
-    uint8_t bytes[kMaxBackdropFileBytes + 1];
-    const size_t size = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
-    return parseBackdropFile(bytes, size, backdrop, why);
+    found = true;
+    return parseBackdropFile(bytes.data(), bytes.size(), backdrop, why);
 }
 
 }  // namespace look
