@@ -82,19 +82,6 @@ TEST_P(PainterTest, HalfStrengthMixesOrDithersHalf) {
     EXPECT_EQ(countOf(Rect{8, 0, 64, 64}, kBlack), 56 * 64) << "outside the rectangle";
 }
 
-// Light adds and stops at full; a mix never passes the colour it mixes to.
-TEST_P(PainterTest, LightAddsUpToFull) {
-    if (GetParam() != 32) GTEST_SKIP() << "16 bits do not mix";
-    {
-        look::Painter paint(*canvas, Rect{0, 0, 64, 64});
-        paint.fill(Rect{0, 0, 4, 4}, makeColour(200, 100, 0));
-        paint.add(Rect{0, 0, 4, 4}, makeColour(100, 100, 0), look::kOpaque);
-        paint.add(Rect{0, 0, 2, 4}, makeColour(100, 100, 0), look::kOpaque);
-    }
-    EXPECT_EQ(canvas->getPixel(3, 0), makeColour(255, 200, 0));
-    EXPECT_EQ(canvas->getPixel(0, 0), makeColour(255, 255, 0));
-}
-
 // Nothing is painted beyond the clip, however large the shape.
 TEST_P(PainterTest, NothingBeyondTheClip) {
     {
@@ -124,6 +111,27 @@ TEST_P(PainterTest, AGlowFadesToItsRim) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PainterTest, ::testing::Values(16, 32));
+
+// Light adds and stops at full (32 bits: 16 bits do not mix).
+TEST(PainterLight, LightAddsUpToFull) {
+    ASSERT_TRUE(startHeadless(1, 1));
+    {
+        Sprite canvas(theApp().display(), 8, 8);
+        ASSERT_FALSE(canvas.empty());
+        canvas.fill(kBlack);
+        {
+            look::Painter paint(canvas, Rect{0, 0, 8, 8});
+            ASSERT_TRUE(paint.mixes());
+            paint.fill(Rect{0, 0, 4, 4}, makeColour(200, 100, 0));
+            paint.add(Rect{0, 0, 4, 4}, makeColour(100, 100, 0), look::kOpaque);
+            paint.add(Rect{0, 0, 2, 4}, makeColour(100, 100, 0), look::kOpaque);
+        }
+        EXPECT_EQ(canvas.getPixel(3, 0), makeColour(255, 200, 0));
+        EXPECT_EQ(canvas.getPixel(0, 0), makeColour(255, 255, 0));
+        EXPECT_EQ(canvas.getPixel(4, 0), kBlack);
+    }
+    shutdownProgram();
+}
 
 // alpha/16 of a 4x4 block is written, on each side of every step.
 TEST(LookDither, WritesAlphaSixteenthsOfABlock) {
