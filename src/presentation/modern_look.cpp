@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "presentation/backdrop_file.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/display.h"
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
+#include "presentation/backdrop_file.h"
 #include "presentation/modern_effects.h"
 #include "presentation/modern_text.h"
 #include "presentation/picture_options.h"
