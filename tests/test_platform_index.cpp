@@ -344,6 +344,85 @@ TEST_F(PlatformIndexTest, ProjectilesAndSoldiersMoveAsWithThePlainWalk) {
     }
 }
 
+// Crowds where a moving box meets platform after platform: many contacts in
+// one step, a box that leaves the cells it started in on the way, more
+// platforms near it than a walk gathers at once, and shapes of several
+// platforms each. Every step must be the walk's.
+TEST_F(PlatformIndexTest, CrowdedStepsMoveAsWithThePlainWalk) {
+    struct Crowd {
+        const char* name;
+        int platforms;
+        int width, height;  // the area they lie in
+        int minW, maxW, minH, maxH;
+        int copyEvery;  // every n-th is a copy of an earlier one (0: none)
+    };
+    const Crowd crowds[] = {
+        {"scattered three deep", 330, 1024, 640, 16, 400, 16, 48, 0},
+        {"scattered many deep", 1500, 1024, 640, 16, 400, 16, 48, 0},
+        {"small blocks packed in two cells", 300, 128, 64, 2, 12, 2, 12, 0},
+        {"copies among them", 400, 512, 320, 16, 200, 16, 48, 3},
+    };
+    seedRandom(1403);
+    Sprite small(nullptr, 5, 5), item(nullptr, 16, 16), big(nullptr, 41, 23);
+    const Sprite* sprites[] = {&small, &item, &big};
+    for (const Crowd& c : crowds) {
+        Game game(0, false);
+        game.setMapSize(1024, 640);
+        for (int i = 0; i < c.platforms; ++i) {
+            if (c.copyEvery != 0 && i % c.copyEvery == c.copyEvery - 1) {
+                auto it = game.platforms.begin();
+                std::advance(it, gameRand() % int(game.platforms.size()));
+                const Platform* q = *it;
+                addRecord(game, q->width, q->height, q->left, q->top, q->right, q->bottom);
+                continue;
+            }
+            const int w = irand(c.minW, c.maxW), h = irand(c.minH, c.maxH);
+            const float l = float(irand(0, c.width - w)), t = float(irand(0, c.height - h));
+            addRecord(game, w, h, l, t, l + float(w), t + float(h));
+        }
+        int contacts = 0;
+        for (int k = 0; k < 3000; ++k) {
+            Projectile start;
+            start.game = &game;
+            start.x = frand(0, float(c.width));
+            start.y = frand(0, float(c.height));
+            start.vx = frand(-1, 1);
+            start.vy = frand(-1, 1);
+            start.gravity = gameRand() % 2 ? 0.0002f : 0;
+            start.sprite = sprites[gameRand() % 3];
+            start.onPlatformHit = gameRand() % 2 ? recordHit : nullptr;
+            start.expiryTime = 0xFFFFFFFFu;
+            game.core.frameDelta = uint32_t(irand(0, 40));
+            auto moved = bothWays(game, [&] {
+                Projectile p = start;
+                g_hits.clear();
+                const bool removed = p.update();
+                return ProjectileOutcome{removed, p.x, p.y, p.vx, p.vy, g_hits};
+            });
+            ASSERT_TRUE(moved.first == moved.second) << c.name << " projectile " << k;
+            contacts += int(moved.first.hits.size());
+
+            game.soldiers.clear();
+            game.soldiers.emplace_back(&game);
+            Soldier& s = game.soldiers.back();
+            s.x = start.x;
+            s.y = start.y;
+            s.vy = frand(-0.5f, 0.5f);
+            s.airborne = gameRand() % 2 == 0;
+            const Soldier soldierStart = s;
+            auto stepped = bothWays(game, [&] {
+                Soldier& t = game.soldiers.back();
+                t = soldierStart;
+                t.update();
+                return SoldierOutcome{t.x, t.y, t.vy, t.blocked, t.airborne, t.standingOn};
+            });
+            ASSERT_TRUE(stepped.first == stepped.second) << c.name << " soldier " << k;
+        }
+        // The crowd is what it claims: steps through several platforms.
+        EXPECT_GT(contacts, 3000) << c.name;
+    }
+}
+
 // A stack of identical platforms behaves as the walk over all of them: one
 // landing, one callback per platform the walk would call it for.
 TEST_F(PlatformIndexTest, StackedPlatformsAreMetInListOrder) {

@@ -633,6 +633,10 @@ public:
     void drawPaused();
 
 private:
+    template <typename BoxNow, typename Apply>
+    bool walkContactsByIndex(BoxNow& box, Apply& apply, uint64_t& after, int maxSteps);
+    template <typename BoxNow, typename Apply>
+    void walkContactsNear(BoxNow& box, Apply& apply, uint64_t after);
     void leaveSlotOnly(int slot);
     void reclaimSoldier(int slot);
     // Frame steps 1 to 18 on the given inputs.
@@ -672,43 +676,87 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
     // one acted on whose side test is not 0 now: the ones between would see
     // this same box and do nothing. A shape whose platform did nothing is
     // idle: the rest of its platforms would do the same nothing, until
-    // something changes. (Past kMaxIdle idle shapes, the others are walked
-    // through, to the same end.)
+    // something changes. Skipping idle shapes saves work only, so a walk may
+    // forget them at any time.
+    //
+    // The first step asks the index alone: a box that touches nothing, the
+    // most common case, costs one visit. The steps after it test the shapes
+    // gathered near the box, and ask the index again only where those are
+    // too many.
+    uint64_t after = 0;
+    if (walkContactsByIndex(box, apply, after, 1)) walkContactsNear(box, apply, after);
+}
+
+// The contact walk from the platform after `after` on, over the shapes
+// gathered near the box. Kept out of line: most walks end at their first
+// step.
+template <typename BoxNow, typename Apply>
+[[gnu::noinline]] void Game::walkContactsNear(BoxNow& box, Apply& apply, uint64_t after) {
+    ShapesNear near(platformIndex_);
+    uint64_t idle = 0;  // a bit per gathered shape
+    for (;;) {
+        const MovingBox m = box();
+        const uint32_t gathered = near.gatherings();
+        if (!near.cover(m.bl, m.bt, m.br, m.bb)) break;
+        if (near.gatherings() != gathered) idle = 0;
+        int best = -1;
+        uint64_t bestSerial = 0;
+        for (uint64_t touching = near.touching(m.bl, m.bt, m.br, m.bb) & ~idle; touching != 0;
+             touching &= touching - 1) {
+            const int i = __builtin_ctzll(touching);
+            if (near.lastSerial[i] <= after) continue;
+            uint64_t serial = near.firstSerial[i];
+            if (serial <= after) serial = near.entry[i]->firstAfter(after)->serial;
+            if (best < 0 || serial < bestSerial) {
+                best = i;
+                bestSerial = serial;
+            }
+        }
+        if (best < 0) return;
+        const PlatformEntry& e = *near.entry[best];
+        // Only the side of the platform chosen is needed: every platform the
+        // box touches has one.
+        const int side = boxSideHit(e, m);
+        after = bestSerial;
+        if (apply(e.platformOf(bestSerial), side))
+            idle |= uint64_t(1) << best;
+        else
+            idle = 0;
+    }
+    walkContactsByIndex(box, apply, after, -1);
+}
+
+// The contact walk from the platform after `after` on, asking the index at
+// every step, for at most maxSteps steps (none: no bound). True when it
+// stopped at the bound, with `after` the last platform acted on; false when
+// the walk has ended.
+template <typename BoxNow, typename Apply>
+bool Game::walkContactsByIndex(BoxNow& box, Apply& apply, uint64_t& after, int maxSteps) {
     constexpr int kMaxIdle = 16;
     const PlatformShape* idle[kMaxIdle];
     int idleCount = 0;
-    uint64_t after = 0;
-    for (;;) {
+    for (int steps = 0;; ++steps) {
+        if (steps == maxSteps) return true;
         const MovingBox m = box();
-        // Only the side of the platform chosen is needed: every platform the
-        // box touches has one.
         const PlatformEntry* bestEntry = nullptr;
-        const PlatformShape* bestShape = nullptr;
-        Platform* bestPlatform = nullptr;
         uint64_t bestSerial = 0;
         platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformEntry& s) {
-            if (!boxTouches(s, m)) return false;
+            if (!boxTouches(s, m) || s.lastSerial <= after) return false;
             for (int i = 0; i < idleCount; ++i)
                 if (idle[i] == s.shape) return false;
             uint64_t serial = s.firstSerial;
-            if (serial <= after) {
-                const PlatformShape::Member* next = s.shape->firstAfter(after);
-                if (!next) return false;
-                serial = next->serial;
-            }
-            if (!bestShape || serial < bestSerial) {
+            if (serial <= after) serial = s.firstAfter(after)->serial;
+            if (!bestEntry || serial < bestSerial) {
                 bestEntry = &s;
-                bestShape = s.shape;
-                bestPlatform = s.platformOf(serial);
                 bestSerial = serial;
             }
             return false;
         });
-        if (!bestShape) return;
-        const int bestSide = boxSideHit(*bestEntry, m);
+        if (!bestEntry) return false;
+        const int side = boxSideHit(*bestEntry, m);
         after = bestSerial;
-        if (apply(bestPlatform, bestSide)) {
-            if (idleCount < kMaxIdle) idle[idleCount++] = bestShape;
+        if (apply(bestEntry->platformOf(bestSerial), side)) {
+            if (idleCount < kMaxIdle) idle[idleCount++] = bestEntry->shape;
         } else {
             idleCount = 0;
         }

@@ -129,13 +129,16 @@ PlatformIndex::Entry PlatformIndex::entryOf(const PlatformShape& s) {
     e.row0 = s.row0;
     e.firstSerial = s.members.empty() ? 0 : s.members[0].serial;
     e.firstPlatform = s.members.empty() ? nullptr : s.members[0].platform;
+    e.lastSerial = s.members.empty() ? 0 : s.members.back().serial;
     e.shape = const_cast<PlatformShape*>(&s);
     return e;
 }
 
 void PlatformIndex::renumber(PlatformShape& s) {
-    entries_[s.id].firstSerial = s.members.empty() ? 0 : s.members[0].serial;
-    entries_[s.id].firstPlatform = s.members.empty() ? nullptr : s.members[0].platform;
+    Entry& e = entries_[s.id];
+    e.firstSerial = s.members.empty() ? 0 : s.members[0].serial;
+    e.firstPlatform = s.members.empty() ? nullptr : s.members[0].platform;
+    e.lastSerial = s.members.empty() ? 0 : s.members.back().serial;
 }
 
 void PlatformIndex::add(Platform* platform) {
@@ -143,7 +146,7 @@ void PlatformIndex::add(Platform* platform) {
     PlatformShape* s = enter(keyOf(p), p.left, p.top, p.right, p.bottom, p.width, p.height);
     platform->serial = nextSerial_++;
     s->members.push_back(PlatformShape::Member{platform->serial, platform});
-    if (s->members.size() == 1) renumber(*s);
+    renumber(*s);
     ++platformCount_;
 }
 
@@ -156,11 +159,10 @@ void PlatformIndex::remove(Platform* platform) {
         std::lower_bound(m.begin(), m.end(), platform->serial,
                          [](const PlatformShape::Member& a, uint64_t v) { return a.serial < v; });
     if (it == m.end() || it->platform != platform) return;
-    const bool first = it == m.begin();
     m.erase(it);
     --platformCount_;
     if (!m.empty()) {
-        if (first) renumber(*s);
+        renumber(*s);
         return;
     }
     Level& level = levels_[size_t(s->level)];

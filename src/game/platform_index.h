@@ -24,6 +24,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 class Platform;
 
 struct PlatformShape {
@@ -52,9 +56,11 @@ struct PlatformEntry {
     float left, top, right, bottom;
     int32_t width, height;
     int32_t col0, row0;  // the first cell of the shape in its level
-    // The serial of the shape's first platform in list order, and that one.
+    // The serial of the shape's first platform in list order, and that one;
+    // the serial of its last.
     uint64_t firstSerial;
     Platform* firstPlatform;
+    uint64_t lastSerial;
     PlatformShape* shape;
 
     // The pixels a picture of the shape covers when drawn: from its truncated
@@ -66,7 +72,8 @@ struct PlatformEntry {
     int32_t drawBottom() const { return int32_t(top) + height; }
     // The first member after `serial` in list order, or none.
     const PlatformShape::Member* firstAfter(uint64_t serial) const {
-        return serial < firstSerial ? &shape->members[0] : shape->firstAfter(serial);
+        if (serial < firstSerial) return &shape->members[0];
+        return serial < lastSerial ? shape->firstAfter(serial) : nullptr;
     }
     // The member of this serial, which the shape holds.
     Platform* platformOf(uint64_t serial) const {
@@ -137,6 +144,13 @@ public:
     // can take.
     template <typename F>
     void visitInterior(float left, float top, float right, float bottom, F&& f) const;
+    // The region of the cells that hold the closed box (l, t, r, b) in every
+    // level, and a visit of the shapes whose open box meets that region:
+    // whatever box lies in the region, the shapes whose open box meets it
+    // are among them. False, with nothing visited, for a box with a NaN or
+    // an inverted edge.
+    template <typename F>
+    bool visitAround(float l, float t, float r, float b, float region[4], F&& f) const;
     // Every shape whose picture, drawn, may cover a pixel of the rectangle
     // (right and bottom exclusive).
     template <typename F>
@@ -261,6 +275,108 @@ private:
     mutable uint32_t token_ = 0;
 };
 
+// The shapes near a box that moves in small steps (the contact walk of a
+// projectile or a soldier), gathered by one visit of a region around it and
+// kept side by side, so that the walk tests them without reading the index
+// again while the box stays in the region. Valid while nothing is added to
+// or removed from the index.
+class ShapesNear {
+public:
+    static constexpr int kCapacity = 64;
+
+    explicit ShapesNear(const PlatformIndex& index) : index_(index) {}
+
+    // Makes the gathered shapes a superset of those whose open box meets the
+    // closed box (l, t, r, b), whichever way round its edges are, gathering
+    // anew when the box leaves the region. False when they cannot be: the
+    // box has a NaN edge or the region holds more than kCapacity shapes; the
+    // caller then asks the index.
+    bool cover(float l, float t, float r, float b) {
+        if (!holds(l, t, r, b)) {
+            gather(l, t, r, b);
+            if (!holds(l, t, r, b)) overflowed_ = true;
+        }
+        return !overflowed_;
+    }
+    int count() const { return count_; }
+    // A bit per gathered shape whose open box meets the open box (l, t, r, b).
+    // The places from count() up to the next multiple of four hold NaN,
+    // which meets nothing.
+    uint64_t touching(float l, float t, float r, float b) const {
+        uint64_t bits = 0;
+#if defined(__SSE2__)
+        const __m128 vl = _mm_set1_ps(l), vt = _mm_set1_ps(t), vr = _mm_set1_ps(r),
+                     vb = _mm_set1_ps(b);
+        for (int i = 0; i < count_; i += 4) {
+            const __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpgt_ps(vr, _mm_load_ps(left + i)),
+                                                    _mm_cmplt_ps(vl, _mm_load_ps(right + i))),
+                                         _mm_and_ps(_mm_cmpgt_ps(vb, _mm_load_ps(top + i)),
+                                                    _mm_cmplt_ps(vt, _mm_load_ps(bottom + i))));
+            bits |= uint64_t(_mm_movemask_ps(in)) << i;
+        }
+#else
+        for (int i = 0; i < count_; ++i)
+            bits |= uint64_t((r > left[i]) & (l < right[i]) & (b > top[i]) & (t < bottom[i])) << i;
+#endif
+        return bits;
+    }
+    // Grows with every gathering: the places of the shapes change then.
+    uint32_t gatherings() const { return gatherings_; }
+
+    // The gathered shapes: bounds, first and last serial, and the entry.
+    alignas(16) float left[kCapacity];
+    alignas(16) float top[kCapacity];
+    alignas(16) float right[kCapacity];
+    alignas(16) float bottom[kCapacity];
+    uint64_t firstSerial[kCapacity], lastSerial[kCapacity];
+    const PlatformEntry* entry[kCapacity];
+
+private:
+    bool holds(float l, float t, float r, float b) const {
+        return l >= regionLeft_ && r <= regionRight_ && t >= regionTop_ && b <= regionBottom_ &&
+               r >= regionLeft_ && l <= regionRight_ && b >= regionTop_ && t <= regionBottom_;
+    }
+    void gather(float l, float t, float r, float b);
+
+    const PlatformIndex& index_;
+    // Nothing lies in the region before the first gathering (NaN).
+    float regionLeft_ = NAN, regionTop_ = NAN, regionRight_ = NAN, regionBottom_ = NAN;
+    bool overflowed_ = false;
+    int count_ = 0;
+    uint32_t gatherings_ = 0;
+};
+
+[[gnu::always_inline]] inline void ShapesNear::gather(float l, float t, float r, float b) {
+    count_ = 0;
+    overflowed_ = false;
+    ++gatherings_;
+    float region[4];
+    const bool laid = index_.visitAround(l, t, r, b, region, [this](const PlatformEntry& e) {
+        if (count_ == kCapacity) {
+            overflowed_ = true;
+            return true;
+        }
+        const int i = count_++;
+        left[i] = e.left;
+        top[i] = e.top;
+        right[i] = e.right;
+        bottom[i] = e.bottom;
+        firstSerial[i] = e.firstSerial;
+        lastSerial[i] = e.lastSerial;
+        entry[i] = &e;
+        return false;
+    });
+    if (!laid) {
+        regionLeft_ = regionTop_ = regionRight_ = regionBottom_ = NAN;
+        return;
+    }
+    for (int i = count_; (i & 3) != 0; ++i) left[i] = top[i] = right[i] = bottom[i] = NAN;
+    regionLeft_ = region[0];
+    regionTop_ = region[1];
+    regionRight_ = region[2];
+    regionBottom_ = region[3];
+}
+
 template <typename F>
 void PlatformIndex::visitEverything(F& f) const {
     for (const Entry& e : entries_)
@@ -295,6 +411,47 @@ void PlatformIndex::visitCellsOfBox(float left, float top, float right, float bo
                     if (f(static_cast<const PlatformEntry&>(e))) return;
                 }
     }
+}
+
+// The cells of a coarser level are unions of the cells of a finer one, the
+// border cells reaching out to infinity in every level: the region is that
+// of the finest level that holds shapes, and the cells of the others that
+// hold the box cover it.
+template <typename F>
+[[gnu::always_inline]] inline bool PlatformIndex::visitAround(float l, float t, float r, float b,
+                                                              float region[4], F&& f) const {
+    if (!(l <= r) || !(t <= b)) return false;
+    if (active_.empty()) {
+        region[0] = region[1] = -HUGE_VALF;
+        region[2] = region[3] = HUGE_VALF;
+        return true;
+    }
+    {
+        const Level& finest = *active_.front();
+        const int32_t c0 = finest.colOf(l), c1 = finest.colOf(r);
+        const int32_t r0 = finest.rowOf(t), r1 = finest.rowOf(b);
+        const float cs = float(finest.cellSize);
+        region[0] = c0 == 0 ? -HUGE_VALF : float(c0) * cs;
+        region[1] = r0 == 0 ? -HUGE_VALF : float(r0) * cs;
+        region[2] = c1 == finest.cols - 1 ? HUGE_VALF : float(c1 + 1) * cs;
+        region[3] = r1 == finest.rows - 1 ? HUGE_VALF : float(r1 + 1) * cs;
+    }
+    const float qL = region[0], qT = region[1], qR = region[2], qB = region[3];
+    for (const Level* each : active_) {
+        const Level& level = *each;
+        const int32_t c0 = level.colOf(l), c1 = level.colOf(r);
+        const int32_t r0 = level.rowOf(t), r1 = level.rowOf(b);
+        for (int32_t row = r0; row <= r1; ++row)
+            for (int32_t c = c0; c <= c1; ++c)
+                for (uint32_t id : (level.occupiedAt(c, row) ? level.cell(c, row) : kNoIds)) {
+                    const Entry& e = entries_[id];
+                    if (!e.meetsInside(qL, qT, qR, qB)) continue;
+                    if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != row)
+                        continue;
+                    if (f(static_cast<const PlatformEntry&>(e))) return true;
+                }
+    }
+    return true;
 }
 
 template <typename F>
