@@ -212,4 +212,27 @@ TEST_F(WorldCopy, ACopyGoesBackOnlyIntoItsGameAndItsPlatforms) {
     EXPECT_TRUE(restoreWorld(*game, fresh));
 }
 
+// A soldier waiting to respawn may name one who has gone since (its killer,
+// its bot's target). It must never name the gone one's address: a soldier
+// made later may live there, in this world or in a copy put back, and the
+// checksum would take the waiting soldier for naming it.
+TEST_F(WorldCopy, AWaitingSoldierNeverNamesTheAddressOfOneWhoWent) {
+    step(0, 300);
+    ASSERT_GE(game->soldiers.size(), 2u);
+    Soldier& killer = *std::next(game->soldiers.begin());
+    Soldier waiting = game->soldiers.front();
+    waiting.killer = &killer;
+    waiting.botTarget = &killer;
+    game->respawnQueue.push_back(waiting);
+    const Soldier* goneAt = &killer;
+    game->forgetSoldier(&killer);
+    game->soldiers.erase(std::next(game->soldiers.begin()));
+    const Soldier& queued = game->respawnQueue.back();
+    for (const Soldier* named : {queued.killer, queued.botTarget}) {
+        EXPECT_NE(named, nullptr) << "a gone soldier is no soldier at all";
+        EXPECT_NE(named, goneAt);
+        EXPECT_FALSE(inWorld(*game, named));
+    }
+}
+
 }  // namespace

@@ -605,12 +605,30 @@ void Game::report(const char* format, ...) const {
     shell->report(*console_, buffer);
 }
 
+namespace {
+
+// What a soldier waiting to respawn names when the soldier it named has gone:
+// no soldier of any world is made at this address, as one may be at the
+// freed one's (and a copy of the world puts its soldiers elsewhere again).
+Soldier* goneSoldier() {
+    static Soldier gone(nullptr);
+    return &gone;
+}
+
+}  // namespace
+
 void Game::forgetSoldier(const Soldier* soldier) {
     for (Projectile& p : projectiles)
         if (p.owner == soldier) p.owner = nullptr;
     for (Soldier& s : soldiers) {
         if (s.killer == soldier) s.killer = nullptr;
         if (s.botTarget == soldier) s.botTarget = nullptr;
+    }
+    // The waiting soldiers' own pointers are never followed (a respawn starts
+    // afresh), but the checksum tells a gone soldier from none.
+    for (Soldier& s : respawnQueue) {
+        if (s.killer == soldier) s.killer = goneSoldier();
+        if (s.botTarget == soldier) s.botTarget = goneSoldier();
     }
 }
 

@@ -336,7 +336,7 @@ public:
     void updateFlag(bool draw = true);
     void endRound(Soldier* winner);
     // Clears every pointer that names the soldier (projectile owners, killers,
-    // bot targets).
+    // bot targets); a soldier waiting to respawn names a gone one instead.
     void forgetSoldier(const Soldier* soldier);
 
     // View, HUD and message.
