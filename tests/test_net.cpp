@@ -55,6 +55,8 @@ struct Client {
     FakeWorld world;
     bool corrupt = false;  // adds one to its checksum: a world that differs
     uint16_t keys = 0;
+    // Changes a key every pass: a client that always has a new input to send.
+    bool restless = false;
     // The host frame at which each submitted input was applied to this slot.
     std::vector<std::pair<uint32_t, uint16_t>> sent;  // (tag frame, keys)
 };
@@ -103,6 +105,7 @@ struct Match {
         for (auto& c : clients) {
             const Transport t = c->end->transport();
             pumpClient(*c->session, t, now);
+            if (c->restless) c->keys ^= 0x10;
             c->session->submitInput(held(c->keys), now);
             FrameEntry f;
             while (c->session->nextFrame(f)) {
@@ -172,6 +175,9 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
                                            End{EndReason::RoundOver, 3600},
                                            Ping{5},
                                            Pong{6},
+                                           Pong{6, 4000, -3},
+                                           Pong{6, 0xFFFFFFFF, kNoMargin},
+                                           Pong{6, 1, INT16_MAX},
                                            OutOfSync{60}};
     for (const Message& m : messages) {
         const std::vector<uint8_t> bytes = encode(m);
@@ -367,6 +373,7 @@ TEST(NetLockstep, ASilentClientIsDroppedAfterFiveSecondsAndTheMatchGoesOn) {
     Match m;
     Client& a = m.join("anna");
     Client& b = m.join("bob");
+    b.restless = true;  // it talks until it is cut off
     m.run(100);
     const int bSlot = b.session->slot();
     m.hub.sever(2);  // killed: nobody says goodbye
@@ -524,14 +531,15 @@ TEST(NetLockstep, ADifferentWorldIsReportedAtItsFrame) {
     EXPECT_EQ(outcomeText(ClientOutcome::OutOfSync, "", a.session->outOfSyncFrame()), expected);
 }
 
-// With 80 ms each way the input delay covers the round trip, and the host
-// applies every input at the frame it was meant for.
+// With 80 ms each way the input delay covers the round trip (the host's word
+// on how early the inputs come trims it to the frames the link takes), and
+// the host applies every input at the frame it was meant for.
 TEST(NetLockstep, TheInputDelayFollowsTheRoundTrip) {
     struct Case {
         uint32_t oneWayMs;
         int minDelay, maxDelay;
     };
-    for (const Case c : {Case{0, 2, 5}, Case{80, 11, 16}}) {
+    for (const Case c : {Case{0, 2, 5}, Case{80, 10, 16}}) {
         Match m;
         m.hub.delayMs = c.oneWayMs;
         Client& a = m.join("anna");
@@ -569,6 +577,7 @@ TEST(NetLockstep, DelayAndLossKeepTheMatchInSync) {
     m.hub.lossPercent = 5;
     Client& a = m.join("anna");
     a.keys = 3;
+    a.restless = true;
     m.run(1000);
     m.host->endMatch(EndReason::HostEnded, m.host->frameCount());
     m.host->flush(m.now);
@@ -659,13 +668,15 @@ TEST(NetProtocol, EveryRuleOfAFrameAndAnInputHoldsAtItsEnds) {
     const char* const key = "an unknown key message";
     const char* const kind = "an unknown slot event";
     const char* const left = "bytes are left over after the message";
-    std::vector<uint8_t> fourInputs = {0, 0, 0, 0, 4};
-    std::vector<uint8_t> fiveInputs = {0, 0, 0, 0, 5};
-    for (int i = 0; i < 5; ++i) {
+    std::vector<uint8_t> mostInputs = {0, 0, 0, 0, uint8_t(kInputRedundancy)};
+    std::vector<uint8_t> tooManyInputs = {0, 0, 0, 0, uint8_t(kInputRedundancy + 1)};
+    for (size_t i = 0; i <= kInputRedundancy; ++i) {
         const std::vector<uint8_t> in = {0, 0, 0, 0, 0, 0};
-        if (i < 4) fourInputs.insert(fourInputs.end(), in.begin(), in.end());
-        fiveInputs.insert(fiveInputs.end(), in.begin(), in.end());
+        if (i < kInputRedundancy) mostInputs.insert(mostInputs.end(), in.begin(), in.end());
+        tooManyInputs.insert(tooManyInputs.end(), in.begin(), in.end());
     }
+    // A Pong: time, frame, then the margin (two bytes).
+    const std::vector<uint8_t> pong = {5, 0, 0, 0, 9, 0, 0, 0, 0xFE, 0xFF};
     const std::vector<Case> cases = {
         {"an input for slot 11", oneFrame({0}, {1, 11, 0, 0}), nullptr},
         {"an input for slot 12", oneFrame({0}, {1, 12, 0, 0}), slot},
@@ -684,8 +695,13 @@ TEST(NetProtocol, EveryRuleOfAFrameAndAnInputHoldsAtItsEnds) {
         {"key message 9", inputWithKeys({9}), key},
         {"key message 0 in a frame", oneFrame({0}, {1, 4, 0, 1, 0}), key},
         {"eight key messages", inputWithKeys({1, 2, 3, 4, 5, 6, 7, 8}), nullptr},
-        {"four inputs", withPayload(MessageType::Input, fourInputs), nullptr},
-        {"five inputs", withPayload(MessageType::Input, fiveInputs), "too many inputs"},
+        {"eight inputs", withPayload(MessageType::Input, mostInputs), nullptr},
+        {"nine inputs", withPayload(MessageType::Input, tooManyInputs), "too many inputs"},
+        {"a pong with its margin", withPayload(MessageType::Pong, pong), nullptr},
+        {"a pong without its margin",
+         withPayload(MessageType::Pong, std::vector<uint8_t>(pong.begin(), pong.end() - 2)),
+         "the packet ends early"},
+        {"a byte after a pong", plus(withPayload(MessageType::Pong, pong), 0), left},
         {"a frame of 1000 ms",
          withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE8, 3, 0, 0, 0, 0, 0}), nullptr},
         {"512 frames", framesFrom(0, kMaxFramesPerMessage), nullptr},
@@ -1318,26 +1334,50 @@ TEST(NetClientBounds, NothingIsTakenFromAHostThatFellSilent) {
     EXPECT_TRUE(c.session.finished());
 }
 
-// An input meant for a frame further ahead than 120 frames is brought to the
-// 120th: no honest client runs further in front, and a queue of far inputs
-// would hold a slot's keys back.
-TEST(NetHostBounds, AnInputFarAheadIsBroughtToTheLeadLimit) {
+// An input is for a frame at most 64 ahead of the next one the host decides,
+// or at most 128 behind it (then it is applied at the next frame, once):
+// one further either way is refused as an offence, and no input ever changes
+// a frame already decided.
+TEST(NetHostBounds, AnInputTaggedTooFarAheadOrBehindIsAnOffence) {
+    constexpr int64_t kAhead = HostSession::kMaxInputAheadFrames;
+    constexpr int64_t kBehind = HostSession::kMaxInputBehindFrames;
+    constexpr uint32_t kDecided = 200;
     struct Case {
-        uint32_t ahead;
-        uint32_t appliedAhead;
+        int64_t early;  // the tag less the next frame to decide
+        bool taken;
     };
-    for (const Case c : {Case{119, 119}, Case{120, 120}, Case{121, 120}, Case{100000, 120}}) {
+    for (const Case c : {Case{0, true}, Case{kAhead, true}, Case{kAhead + 1, false},
+                         Case{100000, false}, Case{-1, true}, Case{-kBehind, true},
+                         Case{-kBehind - 1, false}, Case{-int64_t(kDecided), false}}) {
         BareHost h;
         h.host.peerConnected(1, h.now);
         h.say(1, Hello{"ANNA"});
-        for (int i = 0; i < 10; ++i) h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
-        h.say(1, Input{0, {InputAt{10 + c.ahead, held(5)}}});
+        for (uint32_t i = 0; i < kDecided; ++i)
+            h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+        const std::vector<FrameEntry> before = h.host.record();
+        h.say(1, Input{0, {InputAt{uint32_t(int64_t(kDecided) + c.early), held(5)}}});
         uint32_t appliedAt = 0;
         for (int i = 0; i < 200 && appliedAt == 0; ++i) {
             const FrameEntry& f = h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
             for (const SlotInput& s : f.inputs)
                 if (s.slot == 1 && s.input.buttons == 5) appliedAt = f.frame;
         }
-        EXPECT_EQ(appliedAt, 10 + c.appliedAhead) << c.ahead;
+        const std::vector<HostSession::InputTiming> t = h.host.inputTimings();
+        ASSERT_EQ(t.size(), 1u) << c.early;
+        for (uint32_t f = 0; f < kDecided; ++f) {
+            const std::vector<SlotInput>& now = h.host.record()[f].inputs;
+            ASSERT_EQ(now.size(), before[f].inputs.size()) << c.early << " frame " << f;
+            for (size_t i = 0; i < now.size(); ++i)
+                EXPECT_TRUE(now[i].input == before[f].inputs[i].input) << c.early << " frame " << f;
+        }
+        if (c.taken) {
+            EXPECT_EQ(appliedAt, kDecided + uint32_t(std::max<int64_t>(c.early, 0))) << c.early;
+            EXPECT_EQ(t[0].received, 1u) << c.early;
+            EXPECT_EQ(t[0].late, c.early < 0 ? 1u : 0u) << c.early;
+        } else {
+            EXPECT_EQ(appliedAt, 0u) << c.early;
+            EXPECT_EQ(t[0].received, 0u) << c.early;
+        }
+        EXPECT_EQ(h.host.offences(1), c.taken ? 0u : 1u) << c.early;
     }
 }

@@ -122,6 +122,7 @@ void ClientSession::handle(const Message& message, uint32_t now) {
             rttVarMs_ += kRttVarGain * (std::fabs(sample - rttMs_) - rttVarMs_);
             rttMs_ += kRttGain * (sample - rttMs_);
         }
+        if (p->margin != kNoMargin) followMargin(p->margin);
         adaptDelay();
         return;
     }
@@ -152,6 +153,7 @@ void ClientSession::takeFrames(const Frames& f) {
     }
     waitingBytes_ += bytes;
     framesReceived_ = total;
+    framesArrived_ = true;
     acknowledgeEnd();
 }
 
@@ -192,12 +194,36 @@ void ClientSession::abandon(ClientOutcome outcome) {
     wantsDisconnect_ = true;
 }
 
+// The host says how early the inputs came (the least of them since its last
+// answer): a late one makes the lead a frame longer at once; only answers
+// that all had more than enough for kShrinkAfter answers make it a frame
+// shorter. One frame an answer: a lost message, whose repeat comes later,
+// moves the lead by no more than that.
+void ClientSession::followMargin(int margin) {
+    if (margin > kWantedMargin + kMarginSlack) {
+        if (++roomyAnswers_ >= kShrinkAfter) {
+            --leadAdjust_;
+            roomyAnswers_ = 0;
+        }
+    } else {
+        roomyAnswers_ = 0;
+        if (margin < kWantedMargin) ++leadAdjust_;
+    }
+    leadAdjust_ = std::clamp(leadAdjust_, -kMaxInputDelay, kMaxInputDelay);
+}
+
 // The input must reach the host before it decides the frame it is meant for:
 // by then the host has gone on by about one round trip's worth of frames.
+// It runs ahead of the host by half of that, and never more than
+// kMaxLeadFrames: past them the client waits for the host.
 void ClientSession::adaptDelay() {
+    const float frameMs = std::max(frameMs_, 1.0f);
     const float budget = rttMs_ + 2 * rttVarMs_;
-    const int frames = int(std::ceil(budget / std::max(frameMs_, 1.0f))) + kDelayMargin;
-    inputDelay_ = std::clamp(frames, kMinInputDelay, kMaxInputDelay);
+    const int frames = int(std::ceil(budget / frameMs)) + kDelayMargin + leadAdjust_;
+    const int oneWay = int(rttMs_ / 2 / frameMs);
+    inputDelay_ =
+        std::clamp(frames, kMinInputDelay,
+                   std::max(kMinInputDelay, std::min(kMaxInputDelay, oneWay + kMaxLeadFrames)));
 }
 
 void ClientSession::update(uint32_t now) {
@@ -219,36 +245,62 @@ void ClientSession::update(uint32_t now) {
 }
 
 void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
+    submitInputFor(input, framesReceived_ + uint32_t(inputDelay_), now);
+}
+
+void ClientSession::submitInputFor(const PlayerInput& input, uint32_t frame, uint32_t now) {
     if (!welcomed() || outcome_ != ClientOutcome::None) return;
-    // Key messages wait in the pending input until it goes out; the buttons
+    // Key messages wait in the pending input until it is made; the buttons
     // are the newest.
     pending_.buttons = input.buttons;
     pending_.aiming = input.aiming;
     pending_.aimX = input.aimX;
     pending_.aimY = input.aimY;
     for (uint8_t i = 0; i < input.eventCount; ++i) pending_.addEvent(input.events[i]);
-    const uint32_t tag = std::max(lastTag_, framesReceived_ + uint32_t(inputDelay_));
-    // At most one message per kInputIntervalMs, and none when neither the
-    // frame nor the input changed: a client that runs more passes than the
-    // host sends no more than the host can use.
-    const bool news =
-        !sentAny_ || tag != lastTag_ || pending_ != lastSent_ || pending_.eventCount > 0;
-    if (!news || (sentAny_ && now - lastSendTime_ < kInputIntervalMs)) return;
+    // The host holds a slot's last input for every frame without a new one:
+    // an input is made when it changes, tagged with its frame, and every
+    // kKeepAliveFrames frames besides, so that the host can say how early
+    // the inputs come.
+    if (!sentAny_ || pending_ != lastSent_ || pending_.eventCount > 0 ||
+        int64_t(frame) - int64_t(lastTag_) >= kKeepAliveFrames)
+        makeInput(frame);
+    sendInputs(now);
+}
+
+void ClientSession::makeInput(uint32_t frame) {
     sentAny_ = true;
-    lastSendTime_ = now;
-    lastTag_ = tag;
+    lastTag_ = std::max(lastTag_, frame);
     lastSent_ = pending_;
-    recentInputs_.push_back(InputAt{tag, pending_});
+    recentInputs_.push_back(Unsent{InputAt{lastTag_, pending_}, 0});
+    if (recentInputs_.size() > kInputRedundancy) recentInputs_.pop_front();
+    ++nextSequence_;
     pending_ = PlayerInput{};
     pending_.buttons = lastSent_.buttons;
     pending_.aiming = lastSent_.aiming;
     pending_.aimX = lastSent_.aimX;
     pending_.aimY = lastSent_.aimY;
-    if (recentInputs_.size() > kInputRedundancy) recentInputs_.pop_front();
-    ++nextSequence_;
+}
+
+// The newest inputs go out with the acknowledgement of the host's frames
+// (one packet for both), else once per kInputIntervalMs, each in
+// kInputRepeats messages: a lost message is made good by the next.
+void ClientSession::sendInputs(uint32_t now) {
+    const bool withFrames = framesArrived_;
+    framesArrived_ = false;
+    // The inputs still owed a send are the newest ones.
+    size_t owed = 0;
+    while (owed < recentInputs_.size() &&
+           recentInputs_[recentInputs_.size() - 1 - owed].sends < kInputRepeats)
+        ++owed;
+    if (owed == 0) return;
+    if (!withFrames && now - lastSendTime_ < kInputIntervalMs) return;
+    lastSendTime_ = now;
     Input m;
-    m.sequence = nextSequence_ - uint32_t(recentInputs_.size());
-    m.inputs.assign(recentInputs_.begin(), recentInputs_.end());
+    m.sequence = nextSequence_ - uint32_t(owed);
+    for (size_t i = recentInputs_.size() - owed; i < recentInputs_.size(); ++i) {
+        ++recentInputs_[i].sends;
+        m.inputs.push_back(recentInputs_[i].input);
+    }
     send(m, false);
 }
 

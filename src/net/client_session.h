@@ -45,7 +45,20 @@ public:
     static constexpr int kMinInputDelay = 1;
     static constexpr int kMaxInputDelay = 30;
     static constexpr uint32_t kDefaultFrameMs = 16;
-    static constexpr uint32_t kInputIntervalMs = 8;
+    // Inputs go out with the acknowledgement of the host's frames, else at
+    // most once per kInputIntervalMs; each new one travels kInputRepeats
+    // times.
+    static constexpr uint32_t kInputIntervalMs = 40;
+    static constexpr int kInputRepeats = 3;
+    // An unchanged input is made again after this many frames.
+    static constexpr int64_t kKeepAliveFrames = 4;
+    // The lead follows the host's word on how early the inputs come: this
+    // many frames early (0: just in time) is wanted, up to kMarginSlack more is kept.
+    static constexpr int kWantedMargin = 0;
+    static constexpr int kShrinkAfter = 8;
+    static constexpr int kMarginSlack = 2;
+    // The most frames a client runs ahead of the host (a quarter second).
+    static constexpr int kMaxLeadFrames = 15;
     // A host is trusted no more than a client: what it sends is bounded, and a
     // host that breaks the rules this often is left.
     static constexpr uint32_t kMaxHostOffences = 16;
@@ -83,9 +96,14 @@ public:
     bool say(const std::string& text);
     std::vector<Chat> takeChats();
 
-    // Sends this player's input for the frame `inputDelay()` ahead of the
-    // newest frame received; nothing before the welcome or after the end.
+    // This player's input for the frame `inputDelay()` ahead of the newest
+    // frame received; nothing before the welcome or after the end.
     void submitInput(const PlayerInput& input, uint32_t now);
+    // This player's input for `frame` (a peer that predicts: the frame it
+    // steps with it). A tag never goes back: an earlier frame than the last
+    // one tagged takes that one. The host holds the last input for frames
+    // without one, so only a change is sent.
+    void submitInputFor(const PlayerInput& input, uint32_t frame, uint32_t now);
     // The next frame to simulate, in order; false when none has arrived.
     bool nextFrame(FrameEntry& out);
     size_t framesWaiting() const { return frames_.size(); }
@@ -121,6 +139,9 @@ private:
     void send(const Message& m, bool reliable = true);
     void finish(ClientOutcome outcome);
     void adaptDelay();
+    void followMargin(int margin);
+    void makeInput(uint32_t frame);
+    void sendInputs(uint32_t now);
     void offend();
     void abandon(ClientOutcome outcome);
     void takeFrames(const Frames& frames);
@@ -150,8 +171,15 @@ private:
     PlayerInput lastSent_;
     PlayerInput pending_;
     uint32_t lastSendTime_ = 0;
-    std::deque<InputAt> recentInputs_;  // the newest, repeated in every message
-    uint32_t nextSequence_ = 0;         // the number of the next input made
+    bool framesArrived_ = false;  // frames came since the last submit
+    int roomyAnswers_ = 0;        // answers in a row whose margin was more than enough
+    int leadAdjust_ = 0;          // frames of lead the host's margins added
+    struct Unsent {
+        InputAt input;
+        int sends = 0;  // messages that carried it
+    };
+    std::deque<Unsent> recentInputs_;  // the newest, each sent kInputRepeats times
+    uint32_t nextSequence_ = 0;        // the number of the next input made
     ClientOutcome outcome_ = ClientOutcome::None;
     float rttMs_ = 0;
     float rttVarMs_ = 0;

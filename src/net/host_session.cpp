@@ -7,9 +7,6 @@ namespace net {
 namespace {
 
 constexpr int kHostSlot = 0;
-// Inputs meant for frames further ahead than this are brought nearer: no
-// honest client runs that far in front of the host.
-constexpr uint32_t kMaxInputLead = 120;
 constexpr size_t kMaxQueuedInputs = 128;
 // A late joiner's backlog goes out in batches of this many messages a flush,
 // so that one joiner never floods the link in one go.
@@ -133,7 +130,11 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     if (const Ping* ping = std::get_if<Ping>(&message)) {
-        send(id, Pong{ping->time}, false);
+        Pong pong{ping->time, frameCount(), kNoMargin};
+        if (peer.marginKnown)
+            pong.margin = int16_t(std::clamp<int32_t>(peer.margin, kNoMargin + 1, INT16_MAX));
+        peer.marginKnown = false;
+        send(id, pong, false);
         return;
     }
     if (!peer.joined()) {
@@ -146,7 +147,10 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
             const uint32_t sequence = input->sequence + uint32_t(i);
             if (int32_t(sequence - peer.nextSequence) < 0) continue;
             peer.nextSequence = sequence + 1;
-            takeInput(peer, input->inputs[i]);
+            if (takeInput(peer, input->inputs[i])) continue;
+            // A frame no honest client tags: the input is refused.
+            offend(id, peer);
+            if (peers_.find(id) == peers_.end()) return;
         }
         return;
     }
@@ -180,12 +184,18 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
     offend(id, peer);
 }
 
-void HostSession::takeInput(Peer& peer, const InputAt& input) {
+bool HostSession::takeInput(Peer& peer, const InputAt& input) {
     const uint32_t current = frameCount();
+    // The frames by which the input came before the host decided its frame.
+    const int64_t early = int64_t(input.frame) - int64_t(current);
+    if (early > int64_t(kMaxInputAheadFrames) || -early > int64_t(kMaxInputBehindFrames))
+        return false;
     ++peer.inputsReceived;
-    if (input.frame < current) ++peer.inputsLate;
-    uint32_t tag = std::min(input.frame, current + kMaxInputLead);
-    tag = std::max(tag, peer.lastTag);
+    if (early < 0) ++peer.inputsLate;
+    if (!peer.marginKnown || early < peer.margin) peer.margin = int32_t(early);
+    peer.marginKnown = true;
+    // A late input counts from the next frame decided: what was decided stays.
+    const uint32_t tag = std::max(std::max(input.frame, current), peer.lastTag);
     peer.lastTag = tag;
     // A client that runs more passes than the host, or a host that stalls,
     // must not grow the queue without end: the newest inputs are merged.
@@ -194,9 +204,10 @@ void HostSession::takeInput(Peer& peer, const InputAt& input) {
         PlayerInput overflow;
         takeHeld(back.input, input.input);
         appendActions(back.input, overflow, input.input);
-        return;
+        return true;
     }
     peer.inputs.push_back(QueuedInput{tag, input.input});
+    return true;
 }
 
 std::string HostSession::distinctName(const std::string& name) const {
@@ -368,8 +379,15 @@ void HostSession::send(PeerId id, const Message& m, bool reliable) {
 }
 
 void HostSession::sendFrames(PeerId id, Peer& peer, uint32_t now) {
-    for (int batch = 0; batch < kBacklogMessagesPerFlush && peer.nextFrameToSend < frameCount();
-         ++batch) {
+    // New frames wait for the interval, and go out together: a frame is
+    // still its own packet when the interval is none, and a backlog or the
+    // end never waits.
+    const bool due = frameIntervalMs_ == 0 || ending_ ||
+                     now - peer.lastFramesSent >= frameIntervalMs_ ||
+                     frameCount() - peer.nextFrameToSend >= kMaxFramesPerMessage;
+    if (due && peer.nextFrameToSend < frameCount()) peer.lastFramesSent = now;
+    for (int batch = 0;
+         due && batch < kBacklogMessagesPerFlush && peer.nextFrameToSend < frameCount(); ++batch) {
         Frames m;
         const uint32_t last =
             std::min<uint32_t>(frameCount(), peer.nextFrameToSend + uint32_t(kMaxFramesPerMessage));
@@ -419,6 +437,11 @@ HostState HostSession::state() const {
     for (const auto& [id, peer] : peers_)
         if (peer.joined() && peer.state != PeerState::Acknowledged) return HostState::Ending;
     return HostState::Ended;
+}
+
+uint32_t HostSession::offences(PeerId id) const {
+    const auto it = peers_.find(id);
+    return it == peers_.end() ? 0 : it->second.offences;
 }
 
 bool HostSession::peerState(PeerId id, PeerState& state) const {

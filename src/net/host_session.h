@@ -58,6 +58,12 @@ public:
     // dropped (each an offence).
     static constexpr float kChatLinesPerSecond = 1;
     static constexpr float kChatBurst = 3;
+    // An input is for a frame at most this far ahead of the next frame the
+    // host decides (a second), or this far behind it (two seconds): no
+    // honest client's lead or lateness is larger. Any other is refused, an
+    // offence, and the host never goes back to a frame it decided.
+    static constexpr uint32_t kMaxInputAheadFrames = 64;
+    static constexpr uint32_t kMaxInputBehindFrames = 128;
     // A peer that sends this many broken or unwanted packets is disconnected.
     static constexpr uint32_t kMaxOffences = 64;
 
@@ -79,6 +85,9 @@ public:
     const FrameEntry& decideFrame(uint32_t delta, const PlayerInput& hostInput,
                                   const MatchSettings* settings, uint32_t now);
     void setChecksum(uint32_t frame, uint32_t checksum);
+    // New frames go to a peer at most once per `ms` (0: at every flush), in
+    // one message: fewer packets for a client that runs ahead of them.
+    void setFrameInterval(uint32_t ms) { frameIntervalMs_ = ms; }
     // Sends every peer the frames it has not had yet (a late joiner's backlog
     // in bounded batches) and drops silent peers.
     void flush(uint32_t now);
@@ -127,6 +136,8 @@ public:
     bool slotTaken(int slot) const;
     const std::string& slotName(int slot) const { return slotNames_[slot]; }
     uint32_t droppedPackets() const { return droppedPackets_; }
+    // The broken or unwanted packets and inputs a connected peer has sent.
+    uint32_t offences(PeerId peer) const;
     // How each joined peer's inputs arrived: in time for the frame they were
     // meant for, or after the host had decided it.
     struct InputTiming {
@@ -157,13 +168,18 @@ private:
         uint32_t nextSequence = 0;  // the first input not yet taken
         uint32_t inputsReceived = 0;
         uint32_t inputsLate = 0;
+        // The fewest frames by which an input came early since the last Pong.
+        int32_t margin = 0;
+        bool marginKnown = false;
         uint32_t lastEndSent = 0;
+        uint32_t lastFramesSent = 0;
         bool reportedOutOfSync = false;
         bool joined() const { return state != PeerState::Greeting; }
     };
 
     void handle(PeerId id, Peer& peer, const Message& message, uint32_t now);
-    void takeInput(Peer& peer, const InputAt& input);
+    // False for an input whose frame is too far from the host's.
+    bool takeInput(Peer& peer, const InputAt& input);
     void welcome(PeerId id, Peer& peer, const std::string& name, uint32_t now);
     // The name, or NAME(2), NAME(3)... when a player in the match has it
     // (cut so that the mark fits in a name's 15 characters).
@@ -203,6 +219,7 @@ private:
     uint32_t droppedPackets_ = 0;
     bool hostPlays_ = true;
     bool ending_ = false;  // endMatch was called: the state is Ending or Ended
+    uint32_t frameIntervalMs_ = 0;
     End end_;
 };
 

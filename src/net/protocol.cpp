@@ -234,7 +234,11 @@ struct Encoder {
         w.u32(m.frames);
     }
     void operator()(const Ping& m) { w.u32(m.time); }
-    void operator()(const Pong& m) { w.u32(m.time); }
+    void operator()(const Pong& m) {
+        w.u32(m.time);
+        w.u32(m.frame);
+        w.u16(uint16_t(m.margin));
+    }
     void operator()(const OutOfSync& m) { w.u32(m.frame); }
     void operator()(const EndAck& m) { w.u32(m.frames); }
     void operator()(const Chat& m) {
@@ -317,7 +321,13 @@ Message readMessage(MessageType type, Reader& r) {
             return m;
         }
         case MessageType::Ping: return Ping{r.u32()};
-        case MessageType::Pong: return Pong{r.u32()};
+        case MessageType::Pong: {
+            Pong m;
+            m.time = r.u32();
+            m.frame = r.u32();
+            m.margin = int16_t(r.u16());
+            return m;
+        }
         case MessageType::OutOfSync: return OutOfSync{r.u32()};
         case MessageType::EndAck: return EndAck{r.u32()};
         case MessageType::Chat: {

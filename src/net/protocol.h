@@ -22,7 +22,7 @@ namespace net {
 
 constexpr uint8_t kMagic0 = 'Q';
 constexpr uint8_t kMagic1 = 'F';
-constexpr uint8_t kProtocolVersion = 3;
+constexpr uint8_t kProtocolVersion = 4;
 constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
 
 constexpr size_t kMaxNameLength = 15;
@@ -38,10 +38,13 @@ constexpr size_t kMaxMapBytes = 16u << 20;          // as the map loader allows
 constexpr size_t kMaxFramesPerMessage = 512;
 // No packet of ours is larger: the biggest is a welcome with the largest map.
 constexpr size_t kMaxPacketBytes = kMaxMapBytes + 4096;
+// A Pong's margin when no input came since the previous one.
+constexpr int16_t kNoMargin = -32768;
 // A client repeats its newest inputs in every Input message, which travels
 // unreliably: a lost one is made good by the next, and none waits for another.
-// Four keep a client's upload under 8 KB/s with the IP and UDP headers.
-constexpr size_t kInputRedundancy = 4;
+// An input is made only when it changes, so eight cover three messages even
+// when the aim moves every frame; the largest such message is under 200 bytes.
+constexpr size_t kInputRedundancy = 8;
 constexpr uint16_t kDefaultPort = 24726;
 // The host decides 16 ms frames; a longer one than this comes from no host of
 // ours, and a world stepped by it would leap.
@@ -136,8 +139,15 @@ struct End {
 struct Ping {
     uint32_t time = 0;
 };
+// The answer to a ping, with what the host knows of this peer's lead: the
+// frames the host had decided when it answered, and how early the peer's
+// inputs came since the previous answer (the fewest frames by which one came
+// before the host decided its frame; negative: that many frames late), or
+// kNoMargin when none came.
 struct Pong {
     uint32_t time = 0;
+    uint32_t frame = 0;
+    int16_t margin = kNoMargin;
 };
 struct OutOfSync {
     uint32_t frame = 0;
