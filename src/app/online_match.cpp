@@ -128,6 +128,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     m->host_ =
         std::make_unique<HostSession>(start, g_dedicated ? std::string(kServerName) : g_playerName,
                                       platform::clockMs(), !g_dedicated);
+    m->host_->setFrameInterval(kFrameSendIntervalMs);
     game->viewSlot = kHostSlot;
     game->recording = MatchRecording{};
     game->recording.active = true;
@@ -307,16 +308,11 @@ PlayerInput OnlineMatch::localInput(Game& game) {
     return in;
 }
 
+// The host's frame: its Game steps each frame it decides, once.
 bool OnlineMatch::step(const FrameEntry& f, bool draw) {
     Application& app = theApp();
     Game* game = app.game();
     FrameRecord record = recordOf(f);
-    if (client_) {
-        // The host's settings hold for everyone: a SET typed on this machine
-        // would make another world, so it is undone before the frame.
-        if (game->matchSettings() != lastSettings_) game->applySettings(lastSettings_);
-        if (f.hasSettings) lastSettings_ = f.settings;
-    }
     for (const SlotEvent& e : f.events) {
         if (e.kind == SlotEventKind::Join) {
             game->humanNames[e.slot] = e.name;
@@ -422,6 +418,8 @@ void OnlineMatch::startClientGame() {
     game->recording.lastSettings = start_.settings;
     theApp().adoptGame(game);
     theApp().demos().matchStarted(*game);
+    prediction_ = std::make_unique<ClientPrediction>(*game, client_->slot(), 0, playWorldSounds);
+    gathered_ = 0;
     gameRunning_ = true;
     appReport("CONNECTED TO %s", address_.c_str());
 }
@@ -433,28 +431,104 @@ void OnlineMatch::clientFrame(uint32_t now) {
         startClientGame();
 
     Game* game = gameRunning_ ? theApp().game() : nullptr;
-    if (game) {
+    if (game && prediction_) {
         showChats();
-        client_->submitInput(localInput(*game), now);
-        // A backlog is stepped without drawing; only the newest frame is drawn.
+        std::vector<FrameEntry> confirmed;
         FrameEntry f;
-        bool stepped = false;
-        for (uint32_t n = 0; n < kMaxFastForwardFrames && client_->nextFrame(f); ++n) {
-            const bool draw = client_->framesWaiting() == 0 || n + 1 == kMaxFastForwardFrames;
-            const bool goesOn = step(f, draw);
-            stepped = true;
-            if (f.hasChecksum) client_->checkFrame(f, game->checksum());
+        while (confirmed.size() < kMaxFastForwardFrames && client_->nextFrame(f))
+            confirmed.push_back(std::move(f));
+        const uint32_t fresh = framesToPredict(uint32_t(confirmed.size()));
+        // Only the last step of the pass is drawn: a backlog, the guesses
+        // stepped again and the new ones are not.
+        const uint32_t guessesLeft =
+            prediction_->aheadFrames() -
+            std::min(prediction_->aheadFrames(), uint32_t(confirmed.size()));
+        bool drawn = false;
+        for (size_t i = 0; i < confirmed.size(); ++i) {
+            const bool draw = i + 1 == confirmed.size() && guessesLeft == 0 && fresh == 0;
+            const bool goesOn = confirmStep(confirmed[i], draw);
+            drawn = drawn || draw;
+            if (confirmed[i].hasChecksum) client_->checkFrame(confirmed[i], game->checksum());
             if (!goesOn) {
                 finishMatch(EndReason::RoundOver);
                 break;
             }
             if (client_->outcome() == ClientOutcome::OutOfSync) break;
         }
-        // Nothing stepped: the Game is the one of the last pass.
-        if (!stepped) game->drawView();
+        if (gameRunning_ && client_->outcome() != ClientOutcome::OutOfSync) {
+            keepHostSettings(*game);
+            const uint32_t again = prediction_->settle(fresh == 0);
+            drawn = drawn || (fresh == 0 && again > 0);
+            for (uint32_t n = 0; n < fresh && prediction_->canPredict(); ++n) {
+                const PlayerInput input = localInput(*game);
+                client_->submitInputFor(input, prediction_->nextFrame(), now);
+                prediction_->predict(input, n + 1 == fresh);
+                drawn = true;
+            }
+            // Nothing stepped: the Game is the one of the last pass.
+            if (!drawn) game->drawView();
+        }
         pump(now);
     }
     if (client_->finished() && !lingering_) finishClient();
+}
+
+// The client's own clock moves its frames on at the host's pace; it is
+// pulled a frame at a time towards the lead the session wants (a frame the
+// host will decide after the input has reached it), and jumps there when it
+// is far off. Nothing is guessed while the host's frames wait to be stepped.
+uint32_t OnlineMatch::framesToPredict(uint32_t confirming) {
+    gathered_ = std::min(gathered_ + g_frameDelta, kMaxGatheredMs);
+    uint32_t due = std::min(gathered_ / kNetFrameMs, kMaxFramesPerPass);
+    gathered_ -= due * kNetFrameMs;
+    if (client_->framesWaiting() > 0) return 0;
+    const uint32_t confirmedAfter = prediction_->confirmedFrames() + confirming;
+    const uint32_t next = std::max(prediction_->nextFrame(), confirmedAfter);
+    const int64_t gap =
+        int64_t(client_->framesReceived()) + client_->inputDelay() - int64_t(next) - int64_t(due);
+    if (gap > kPaceSnapFrames)
+        due += uint32_t(gap);
+    else if (gap > kPaceSlackFrames)
+        ++due;
+    else if (gap < -kPaceSlackFrames && due > 0)
+        --due;
+    const uint32_t ahead = next - confirmedAfter;
+    const uint32_t room =
+        ClientPrediction::kMaxAheadFrames - std::min(ahead, ClientPrediction::kMaxAheadFrames);
+    return std::min(due, room);
+}
+
+// The Game goes with the world of the host's last frame: its checksum and
+// its demo are the match's.
+void OnlineMatch::endPrediction() {
+    if (!prediction_) return;
+    prediction_->dropGuesses();
+    prediction_.reset();
+}
+
+// The host's settings hold for everyone: a SET typed on this machine would
+// make another world, so it is undone before the world steps.
+void OnlineMatch::keepHostSettings(Game& game) {
+    if (game.matchSettings() != lastSettings_) game.applySettings(lastSettings_);
+}
+
+bool OnlineMatch::confirmStep(const FrameEntry& f, bool draw) {
+    Game* game = theApp().game();
+    keepHostSettings(*game);
+    if (f.hasSettings) lastSettings_ = f.settings;
+    for (const SlotEvent& e : f.events) {
+        if (e.kind == SlotEventKind::Join) {
+            game->humanNames[e.slot] = e.name;
+            if (e.slot != kHostSlot) game->showNotice(e.name + " JOINED", kSlotMessageMs);
+        } else {
+            game->humanNames[e.slot].clear();
+            game->showNotice(e.name + " LEFT", kSlotMessageMs);
+        }
+    }
+    const FrameRecord record = recordOf(f);
+    game->recording.frames.append(record);
+    prediction_->confirm(record, draw);
+    return !game->over;
 }
 
 // The round ended at the same frame on every machine, or the host ended the
@@ -463,6 +537,8 @@ void OnlineMatch::finishMatch(EndReason reason) {
     if (matchOver_) return;
     matchOver_ = true;
     Game* game = theApp().game();
+    // A client's world ends where the host's frames end, without its guesses.
+    if (prediction_) prediction_->dropGuesses();
     const uint32_t frames = host_ ? host_->frameCount() : client_->framesSimulated();
     if (game) reportMatchOver(frames, game->checksum());
     reportLinkFigures();
@@ -473,6 +549,7 @@ void OnlineMatch::finishMatch(EndReason reason) {
     } else {
         client_->leave();
     }
+    endPrediction();
     if (game) {
         endingGame_ = true;
         theApp().endGame();
@@ -490,6 +567,7 @@ void OnlineMatch::finishClient() {
         finishMatch(EndReason::HostEnded);
     const std::string text = outcomeText(outcome, address_, client_->outOfSyncFrame());
     if (!text.empty()) appReport("%s", text.c_str());
+    endPrediction();
     if (gameRunning_ && theApp().game()) {
         endingGame_ = true;
         theApp().endGame();
@@ -518,6 +596,7 @@ void OnlineMatch::reportLinkFigures() {
 void OnlineMatch::gameEnding(Game& game) {
     if (endingGame_ || !gameRunning_) return;
     gameRunning_ = false;
+    endPrediction();
     if (host_) {
         // Esc, END, QUIT or a signal on the host: the match ends here for all.
         if (!matchOver_) {

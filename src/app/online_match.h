@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "app/client_prediction.h"
 #include "net/client_session.h"
 #include "net/enet_link.h"
 #include "net/host_session.h"
@@ -55,6 +56,14 @@ constexpr uint32_t kLingerMs = 1000;
 // joiner still catching up on a starved machine takes longer than the
 // silence limit to get its last frames).
 constexpr uint32_t kHostLingerMs = 30000;
+// A client guesses frames ahead of the host's: its clock is pulled a frame a
+// pass towards its lead when more than kPaceSlackFrames off, and jumps there
+// when more than kPaceSnapFrames off.
+constexpr int64_t kPaceSlackFrames = 1;
+constexpr int64_t kPaceSnapFrames = 8;
+// The host sends each client its new frames together at most this often:
+// a client that predicts does not wait for them, and fewer packets go.
+constexpr uint32_t kFrameSendIntervalMs = 40;
 constexpr int32_t kSlotMessageMs = 2000;
 constexpr int32_t kChatMessageMs = 5000;
 
@@ -101,6 +110,12 @@ private:
     PlayerInput localInput(Game& game);
     // Steps the Game through one frame; false when the round ended at it.
     bool step(const FrameEntry& f, bool draw);
+    // A client: one of the host's frames, through the prediction; false when
+    // the round ended at it.
+    bool confirmStep(const FrameEntry& f, bool draw);
+    uint32_t framesToPredict(uint32_t confirming);
+    void keepHostSettings(Game& game);
+    void endPrediction();
     void finishMatch(EndReason reason);
     void finishClient();
     void reportLinkFigures();
@@ -118,11 +133,12 @@ private:
 
     std::unique_ptr<HostSession> host_;
     std::unique_ptr<ClientSession> client_;
+    std::unique_ptr<ClientPrediction> prediction_;  // a client's, while its Game runs
     EnetLink link_;
     std::string address_;  // "ADDRESS:PORT" of the host, for messages
     MatchStart start_;
     MatchSettings lastSettings_;
-    uint32_t gathered_ = 0;  // host: game time not yet in a frame
+    uint32_t gathered_ = 0;  // game time not yet in a frame
     uint32_t lingerUntil_ = 0;
     bool gameRunning_ = false;
     bool dedicated_ = false;
