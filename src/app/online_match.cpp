@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "app/application.h"
@@ -485,7 +487,7 @@ uint32_t OnlineMatch::framesToPredict(uint32_t confirming) {
     const uint32_t confirmedAfter = prediction_->confirmedFrames() + confirming;
     const uint32_t next = std::max(prediction_->nextFrame(), confirmedAfter);
     const int64_t gap =
-        int64_t(client_->framesReceived()) + client_->inputDelay() - int64_t(next) - int64_t(due);
+        int64_t(client_->inputFrame(platform::clockMs())) - int64_t(next) - int64_t(due);
     if (gap > kPaceSnapFrames)
         due += uint32_t(gap);
     else if (gap > kPaceSlackFrames)

@@ -124,6 +124,7 @@ void ClientSession::handle(const Message& message, uint32_t now) {
         }
         if (p->margin != kNoMargin) followMargin(p->margin);
         adaptDelay();
+        followHostClock(*p, now);
         return;
     }
     // Hellos, inputs, pings and reports are the clients' to send.
@@ -224,6 +225,45 @@ void ClientSession::adaptDelay() {
     inputDelay_ =
         std::clamp(frames, kMinInputDelay,
                    std::max(kMinInputDelay, std::min(kMaxInputDelay, oneWay + kMaxLeadFrames)));
+}
+
+// The host's frame now, from its answers: the frame it answered at, half a
+// round trip ago, moved on at the rate its frames come. Each answer pulls
+// the estimate part of the way, so that one late answer does not jolt it;
+// the host's frames themselves may stall behind a lost packet, the clock
+// does not.
+void ClientSession::followHostClock(const Pong& p, uint32_t now) {
+    if (hostClockKnown_) {
+        const double span = double(int32_t(now - lastPongAt_));
+        const double frames = double(int64_t(p.frame) - int64_t(lastPongFrame_));
+        if (span >= kMinRateSpanMs && frames >= 0)
+            hostRate_ += kRateGain * (std::min(frames / span, kMaxHostRate) - hostRate_);
+    }
+    lastPongAt_ = now;
+    lastPongFrame_ = p.frame;
+    const double sample = double(p.frame) + double(rttMs_) / 2 * hostRate_;
+    if (!hostClockKnown_) {
+        hostBase_ = sample;
+    } else {
+        const double guess = hostFrameAt(now);
+        hostBase_ = guess + kHostClockGain * (sample - guess);
+    }
+    hostBaseAt_ = now;
+    hostClockKnown_ = true;
+}
+
+double ClientSession::hostFrameAt(uint32_t now) const {
+    return hostBase_ + double(int32_t(now - hostBaseAt_)) * hostRate_;
+}
+
+uint32_t ClientSession::inputFrame(uint32_t now) const {
+    if (!hostClockKnown_) return framesReceived_ + uint32_t(inputDelay_);
+    // The delay counts from the frames received, which are half a round
+    // trip behind the host: the lead over the host is the rest of it.
+    const double oneWay = double(rttMs_) / 2 * hostRate_;
+    const double lead = std::max(double(kMinInputDelay), double(inputDelay_) - oneWay);
+    const double frame = hostFrameAt(now) + lead;
+    return std::max(framesReceived_, frame > 0 ? uint32_t(frame) : 0u);
 }
 
 void ClientSession::update(uint32_t now) {

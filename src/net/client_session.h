@@ -56,6 +56,14 @@ public:
     // many frames early (0: just in time) is wanted, up to kMarginSlack more is kept.
     static constexpr int kWantedMargin = 0;
     static constexpr int kShrinkAfter = 8;
+    // The host's clock: its rate is measured over answers at least this far
+    // apart, each moving it by this share; an answer moves the estimated
+    // frame by kHostClockGain of its difference. A host decides at most a
+    // frame a millisecond (HOSTSPEED 1000 is 0.6).
+    static constexpr double kMinRateSpanMs = 100;
+    static constexpr double kRateGain = 0.2;
+    static constexpr double kHostClockGain = 0.3;
+    static constexpr double kMaxHostRate = 1.0;
     static constexpr int kMarginSlack = 2;
     // The most frames a client runs ahead of the host (a quarter second).
     static constexpr int kMaxLeadFrames = 15;
@@ -125,6 +133,10 @@ public:
     bool linkClosed() const { return linkClosed_; }
 
     int inputDelay() const { return inputDelay_; }
+    // The frame an input made now is for: the host's frame now (estimated
+    // from its answers to the pings) and the lead; before any answer, the
+    // input delay past the frames received.
+    uint32_t inputFrame(uint32_t now) const;
     uint32_t roundTripMs() const { return uint32_t(rttMs_); }
     uint32_t framesReceived() const { return framesReceived_; }
     uint32_t lastInputFrame() const { return lastTag_; }
@@ -140,6 +152,8 @@ private:
     void finish(ClientOutcome outcome);
     void adaptDelay();
     void followMargin(int margin);
+    void followHostClock(const Pong& p, uint32_t now);
+    double hostFrameAt(uint32_t now) const;
     void makeInput(uint32_t frame);
     void sendInputs(uint32_t now);
     void offend();
@@ -173,7 +187,15 @@ private:
     uint32_t lastSendTime_ = 0;
     bool framesArrived_ = false;  // frames came since the last submit
     int roomyAnswers_ = 0;        // answers in a row whose margin was more than enough
-    int leadAdjust_ = 0;          // frames of lead the host's margins added
+    int leadAdjust_ = 0;
+    // The host's clock as its answers tell it: its frame at hostBaseAt_ and
+    // the frames it decides a millisecond.
+    bool hostClockKnown_ = false;
+    double hostBase_ = 0;
+    uint32_t hostBaseAt_ = 0;
+    double hostRate_ = 1.0 / kDefaultFrameMs;
+    uint32_t lastPongAt_ = 0;
+    uint32_t lastPongFrame_ = 0;  // frames of lead the host's margins added
     struct Unsent {
         InputAt input;
         int sends = 0;  // messages that carried it
