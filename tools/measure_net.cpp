@@ -1,11 +1,14 @@
 // Figures of online play, measured on this machine; talks only to 127.0.0.1.
 //
-// 1. Traffic: a host and 11 clients (12 humans) over real ENet links on
+// 1. Traffic: a host and 1 client (2 humans), then a host and 11 clients
+//    (12 humans), over real ENet links on
 //    127.0.0.1, one process, 60 frames a second of wall time for 10 s, every
 //    client changing its keys every few frames and sending a key message now
 //    and then. Per client: bytes a second each way as ENet counts them (its
 //    own headers included) and with 28 bytes of IP and UDP header per
-//    datagram; the input delay and round trip the clients settled on.
+//    datagram, and packets a second each way; the input delay and round trip
+//    the clients settled on. The host sends its frames together as the game
+//    does and the clients tag their inputs as a predicting client does.
 // 2. The host's frame: the whole program on the headless backend, the same
 //    map (TWIN TOWERS, MAXCLIENTS 12) played 2000 frames of 16 ms after 60 s
 //    of warm-up, once as a local match (Game::frame, bots) and once as an
@@ -75,7 +78,7 @@ PlayerInput playerKeys(int frame, int who) {
     return in;
 }
 
-void measureTraffic(uint16_t port) {
+void measureTraffic(uint16_t port, int kClients) {
     EnetLink hostLink;
     if (!hostLink.listen(port, true)) {
         std::printf("traffic: %s\n", hostLink.error().c_str());
@@ -85,6 +88,7 @@ void measureTraffic(uint16_t port) {
     start.mapBytes.assign(2000, 1);  // a map-sized welcome
     start.humanSlots = 1;
     HostSession host(start, "HOST", wallMs());
+    host.setFrameInterval(kFrameSendIntervalMs);  // as the game's host sends
     std::vector<std::unique_ptr<EnetLink>> links;
     std::vector<std::unique_ptr<ClientSession>> clients;
     for (int i = 0; i < kClients; ++i) {
@@ -120,7 +124,9 @@ void measureTraffic(uint16_t port) {
         for (int c = 0; c < kClients; ++c) {
             const Transport t = links[c]->transport();
             pumpClient(*clients[c], t, now);
-            clients[c]->submitInput(playerKeys(f, c + 1), now);
+            // Tagged as a predicting client tags them: for the host's frame
+            // now and the lead.
+            clients[c]->submitInputFor(playerKeys(f, c + 1), clients[c]->inputFrame(now), now);
             FrameEntry e;
             while (clients[c]->nextFrame(e)) {}
             pumpClient(*clients[c], t, now);
@@ -128,7 +134,7 @@ void measureTraffic(uint16_t port) {
         next += kFrameInterval;
         std::this_thread::sleep_until(next);
     }
-    double up = 0, down = 0, upWire = 0, downWire = 0;
+    double up = 0, down = 0, upWire = 0, downWire = 0, packetsUp = 0, packetsDown = 0;
     int delayMin = 99, delayMax = 0;
     uint32_t rttMax = 0;
     for (int c = 0; c < kClients; ++c) {
@@ -140,16 +146,22 @@ void measureTraffic(uint16_t port) {
         upWire += (u + double(links[c]->datagramsSent() - datagrams0[c]) * kIpUdpHeaderBytes) / s;
         downWire +=
             (d + double(links[c]->datagramsReceived() - datagramsIn0[c]) * kIpUdpHeaderBytes) / s;
+        packetsUp += double(links[c]->datagramsSent() - datagrams0[c]) / s;
+        packetsDown += double(links[c]->datagramsReceived() - datagramsIn0[c]) / s;
         delayMin = std::min(delayMin, clients[c]->inputDelay());
         delayMax = std::max(delayMax, clients[c]->inputDelay());
         rttMax = std::max(rttMax, clients[c]->roundTripMs());
     }
-    std::printf("traffic, 12 humans, 60 frames/s, %d s, per client (mean of %d):\n",
+    std::printf("traffic, %d humans, 60 frames/s, %d s, per client (mean of %d):\n", kClients + 1,
                 kTrafficSeconds, kClients);
     std::printf("  client to host: %.0f B/s (ENet), %.0f B/s with IP+UDP headers\n", up / kClients,
                 upWire / kClients);
     std::printf("  host to client: %.0f B/s (ENet), %.0f B/s with IP+UDP headers\n",
                 down / kClients, downWire / kClients);
+    std::printf(
+        "  client to host: %.1f packets/s, %.2f KB/s; host to client: %.1f packets/s, "
+        "%.2f KB/s (ENet)\n",
+        packetsUp / kClients, up / kClients / 1024, packetsDown / kClients, down / kClients / 1024);
     std::printf("  host sends in all: %.0f B/s (ENet)\n", down);
     std::printf("  input delay on 127.0.0.1: %d..%d frames, round trip up to %u ms\n", delayMin,
                 delayMax, rttMax);
@@ -275,7 +287,8 @@ Timing onlineHost() {
 int main(int argc, char** argv) {
     const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 24760;
     if (port < 1 || port > 65535) return 2;
-    measureTraffic(uint16_t(port));
+    measureTraffic(uint16_t(port), 1);
+    measureTraffic(uint16_t(port), kClients);
     const Timing local = localMatch();
     const Timing online = onlineHost();
     std::printf("host frame, TWIN TOWERS, 12 soldiers, 2000 frames after 60 s:\n");
