@@ -6,7 +6,9 @@
 // must hold the host's slot and every joined slot once, in order, whatever
 // arrived, and the client must never hand out a frame out of order. From the
 // fifth packet on the match has ended: the acknowledgements of its end are
-// taken, and once every peer has the end, it stays so.
+// taken, and once every peer has the end, it stays so. No input, whatever
+// frame it names, changes a frame the host decided; the client also tags
+// inputs by the host's clock as its Pongs tell it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +36,14 @@ void checkFrame(const FrameEntry& f, const HostSession& host, uint32_t expected)
     if (count > host.humans() + 1) __builtin_trap();
 }
 
+bool sameInputs(const FrameEntry& a, const FrameEntry& b) {
+    if (a.inputs.size() != b.inputs.size()) return false;
+    for (size_t i = 0; i < a.inputs.size(); ++i)
+        if (a.inputs[i].slot != b.inputs[i].slot || a.inputs[i].input != b.inputs[i].input)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     uint32_t frames = 0;
     uint32_t clientFrames = 0;
+    FrameEntry lastDecided;
     bool settled = false;
     size_t at = 0;
     while (at < size) {
@@ -76,7 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         host.received(2, packet, take, now);
         client.received(packet, take, now);
 
+        // What the host decided stays decided, whatever frame an input names.
+        if (host.frameCount() > 0 && !sameInputs(host.record().back(), lastDecided))
+            __builtin_trap();
         const FrameEntry& f = host.decideFrame(16, PlayerInput{}, nullptr, now);
+        lastDecided = f;
         checkFrame(f, host, frames++);
         if (frames == 4) host.endMatch(EndReason::HostEnded, frames);
         host.flush(now);
@@ -89,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         while (client.nextFrame(e))
             if (e.frame != clientFrames++) __builtin_trap();
         client.submitInput(PlayerInput{}, now);
+        client.submitInputFor(PlayerInput{}, client.inputFrame(now), now);
         client.update(now);
         client.outbox().clear();
     }

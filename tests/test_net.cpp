@@ -57,6 +57,8 @@ struct Client {
     uint16_t keys = 0;
     // Changes a key every pass: a client that always has a new input to send.
     bool restless = false;
+    // Tags its inputs as a client that predicts: by the host's clock.
+    bool predicting = false;
     // The host frame at which each submitted input was applied to this slot.
     std::vector<std::pair<uint32_t, uint16_t>> sent;  // (tag frame, keys)
 };
@@ -106,7 +108,10 @@ struct Match {
             const Transport t = c->end->transport();
             pumpClient(*c->session, t, now);
             if (c->restless) c->keys ^= 0x10;
-            c->session->submitInput(held(c->keys), now);
+            if (c->predicting)
+                c->session->submitInputFor(held(c->keys), c->session->inputFrame(now), now);
+            else
+                c->session->submitInput(held(c->keys), now);
             FrameEntry f;
             while (c->session->nextFrame(f)) {
                 c->world.step(f);
@@ -593,6 +598,36 @@ TEST(NetLockstep, DelayAndLossKeepTheMatchInSync) {
     EXPECT_GT(t[0].received, 900u);
     EXPECT_LT(t[0].late * 100, t[0].received * 2)
         << t[0].late << " of " << t[0].received << " late";
+}
+
+// A client that tags its inputs by the host's clock, through 50 ms each way
+// and 5% loss, with the host's frames sent together: its inputs reach the
+// host in time, its lead over the host stays within the bound, and it ends
+// on the host's world.
+TEST(NetLockstep, InputsTaggedByTheHostsClockArriveInTime) {
+    for (const uint32_t oneWayMs : {0u, 50u, 100u}) {
+        Match m;
+        m.host->setFrameInterval(40);
+        m.hub.delayMs = oneWayMs;
+        m.hub.lossPercent = 5;
+        Client& a = m.join("anna");
+        a.restless = true;
+        a.predicting = true;
+        m.run(1000);
+        const int64_t lead = int64_t(a.session->inputFrame(m.now)) - int64_t(m.host->frameCount());
+        EXPECT_GE(lead, 0) << oneWayMs;
+        EXPECT_LE(lead, ClientSession::kMaxLeadFrames) << oneWayMs;
+        m.host->endMatch(EndReason::HostEnded, m.host->frameCount());
+        m.host->flush(m.now);
+        m.run(40, false);
+        EXPECT_TRUE(a.session->finished()) << oneWayMs;
+        EXPECT_EQ(a.world.hash, m.hostWorld.hash) << oneWayMs;
+        const std::vector<HostSession::InputTiming> t = m.host->inputTimings();
+        ASSERT_EQ(t.size(), 1u);
+        EXPECT_GT(t[0].received, 900u) << oneWayMs;
+        EXPECT_LE(t[0].late * 20, t[0].received)
+            << t[0].late << " of " << t[0].received << " late at " << oneWayMs << " ms";
+    }
 }
 
 TEST(NetLockstep, KeyMessagesAreNeverLostWhenInputsArriveTogether) {
@@ -1380,4 +1415,31 @@ TEST(NetHostBounds, AnInputTaggedTooFarAheadOrBehindIsAnOffence) {
         }
         EXPECT_EQ(h.host.offences(1), c.taken ? 0u : 1u) << c.early;
     }
+}
+
+// The host answers a ping with its frame and the least margin of the
+// inputs since its last answer, then forgets the margin.
+TEST(NetHostBounds, APongTellsHowEarlyTheInputsCame) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    for (int i = 0; i < 30; ++i) h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.say(1, Input{0, {InputAt{33, held(1)}, InputAt{31, held(2)}}});
+    h.say(1, Input{2, {InputAt{26, held(3)}}});
+    auto lastPong = [&] {
+        Pong p;
+        for (const Outgoing& o : h.host.outbox()) {
+            const Decoded d = decode(o.bytes.data(), o.bytes.size());
+            if (d.status == DecodeStatus::Ok && std::holds_alternative<Pong>(d.message))
+                p = std::get<Pong>(d.message);
+        }
+        return p;
+    };
+    h.say(1, Ping{77});
+    Pong p = lastPong();
+    EXPECT_EQ(p.time, 77u);
+    EXPECT_EQ(p.frame, 30u);
+    EXPECT_EQ(p.margin, -4);  // the input for frame 26 came at frame 30
+    h.say(1, Ping{78});
+    EXPECT_EQ(lastPong().margin, kNoMargin);
 }
