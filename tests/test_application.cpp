@@ -152,7 +152,8 @@ TEST_F(ApplicationTest, StartUpPrintsTheBannerAndRunsTheScript) {
                                                "HOSTLOCAL",
                                                "HOSTSPEED",
                                                "HOSTFRAMES",
-                                               "HOSTWAIT"}));
+                                               "HOSTWAIT",
+                                               "NETGRAPH"}));
     EXPECT_EQ(theApp().colourDepth(), 16);
     ASSERT_EQ(theApp().buttons().size(), 2u);
     EXPECT_EQ(theApp().buttons()[0].label(), "EXIT");

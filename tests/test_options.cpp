@@ -346,20 +346,21 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     run("SET KILLFEED 1");
     run("SET ROUNDSCOREBOARD 1");
     run("SET MAPPREVIEWS 1");
+    run("SET NETGRAPH 1");
     run("SET LOOK MODERN");
     run("SET SHAKE 1");
     run("BIND X FIRE");
     run("BIND KP8 P2_AIMUP");
     run("SET NAME ANNA");
     run("SET JOINADDRESS 127.0.0.1:24800");
-    EXPECT_EQ(run("VARLIST").size(), 26u);
+    EXPECT_EQ(run("VARLIST").size(), 27u);
     ASSERT_TRUE(saveOptions(&console()));
     EXPECT_EQ(console().log().back(), "OPTIONS SAVED TO " + g_optionsFile + ".");
     const std::string text = readFile(g_optionsFile);
     const std::string head =
         "SET VOLUME 35\nSET MUTE 1\nSET FULLSCREEN 0\nSET PLAYERS 2\nSET MOUSEAIM 1\n"
         "SET TEAMCOLOURS 1\nSET KILLFEED 1\nSET ROUNDSCOREBOARD 1\nSET MAPPREVIEWS 1\n"
-        "SET SHAKE 1\nBIND LEFT LEFT\n";
+        "SET SHAKE 1\nSET NETGRAPH 1\nBIND LEFT LEFT\n";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find("\nBIND X FIRE\n"), std::string::npos);
     EXPECT_NE(text.find("\nBIND KP8 P2_AIMUP\n"), std::string::npos);
@@ -390,6 +391,7 @@ TEST_F(OptionsTest, TheOptionsFileIsWrittenAndReadBack) {
     EXPECT_EQ(g_teamColours, 1);
     EXPECT_EQ(g_killFeed, 1);
     EXPECT_EQ(g_roundScoreboard, 1);
+    EXPECT_EQ(net::g_netGraph, 1);
     EXPECT_TRUE(modernLook());
     EXPECT_EQ(boundKey(findBindAction("FIRE")), uint32_t('X'));
     EXPECT_EQ(boundKey(findBindAction("P2_AIMUP")), keyCode("KP8"));

@@ -135,7 +135,8 @@ TEST_F(SettingsTest, SetKeepsABoundedValueWithinItsRange) {
                    {"SHAKE", 0, 1},
                    {"HOSTSPEED", 1, 1000},
                    {"HOSTFRAMES", 0, kMax},
-                   {"HOSTWAIT", 0, kMax}};
+                   {"HOSTWAIT", 0, kMax},
+                   {"NETGRAPH", 0, 1}};
     Lines names;
     for (const auto& b : bounded) {
         SCOPED_TRACE(b.name);
@@ -256,7 +257,7 @@ TEST_F(SettingsTest, HelpListsEveryCommandAndVariableOnce) {
         for (const std::string& line : run("HELP " + v.name())) EXPECT_LE(line.size(), width);
     EXPECT_EQ(lines[1], "  GET %v            SHOWS A VARIABLE'S VALUE");
     const std::string last = lines[lines.size() - 2];
-    EXPECT_EQ(last, "  HOSTWAIT          " + std::string(setting("HOSTWAIT").help));
+    EXPECT_EQ(last, "  NETGRAPH          " + std::string(setting("NETGRAPH").help));
 }
 
 TEST(SettingsRegistry, HelpOnAFreshConsoleSaysWhatItDoesNotKnow) {

@@ -29,6 +29,7 @@ int32_t g_hostSpeed = setting("HOSTSPEED").start;
 int32_t g_hostFrames = setting("HOSTFRAMES").start;
 int32_t g_hostWait = setting("HOSTWAIT").start;
 std::string g_lastAddress = setting("JOINADDRESS").startText;
+int32_t g_netGraph = setting("NETGRAPH").start;
 static_assert(sameSettingName(setting("NAME").startText, kDefaultName),
               "a name of none is the protocol's default name");
 bool g_dedicated = false;
@@ -38,6 +39,10 @@ void resetNetGlobals() { g_dedicated = false; }
 namespace {
 
 constexpr int kHostSlot = 0;
+// NETGRAPH's corner: below the FPS counter, in the console's font.
+constexpr int kNetGraphX = 640;
+constexpr int kNetGraphY = 24;
+constexpr int kNetGraphLine = 11;
 constexpr int32_t kMinHostSpeed = 1;
 constexpr int32_t kMaxHostSpeed = 1000;
 const std::string kMapsFolder = "DATA\\MAPS\\";
@@ -460,6 +465,7 @@ void OnlineMatch::clientFrame(uint32_t now) {
         if (gameRunning_ && client_->outcome() != ClientOutcome::OutOfSync) {
             keepHostSettings(*game);
             const uint32_t again = prediction_->settle(fresh == 0);
+            rollbackThisSecond_ = std::max(rollbackThisSecond_, again);
             drawn = drawn || (fresh == 0 && again > 0);
             for (uint32_t n = 0; n < fresh && prediction_->canPredict(); ++n) {
                 const PlayerInput input = localInput(*game);
@@ -469,6 +475,7 @@ void OnlineMatch::clientFrame(uint32_t now) {
             }
             // Nothing stepped: the Game is the one of the last pass.
             if (!drawn) game->drawView();
+            if (g_netGraph != 0) drawNetGraph(now);
         }
         pump(now);
     }
@@ -498,6 +505,29 @@ uint32_t OnlineMatch::framesToPredict(uint32_t confirming) {
     const uint32_t room =
         ClientPrediction::kMaxAheadFrames - std::min(ahead, ClientPrediction::kMaxAheadFrames);
     return std::min(due, room);
+}
+
+void OnlineMatch::drawNetGraph(uint32_t now) {
+    if (now - graphSecondAt_ >= 1000) {
+        const uint64_t again = prediction_->framesSteppedAgain();
+        steppedAgainPerSecond_ = uint32_t(again - graphSteppedAgainAt_);
+        graphSteppedAgainAt_ = again;
+        graphSecondAt_ = now;
+        deepestLastSecond_ = rollbackThisSecond_;
+        rollbackThisSecond_ = 0;
+    }
+    Console* console = theApp().console();
+    Display* display = theApp().display();
+    if (!console || !display) return;
+    char lines[4][48];
+    std::snprintf(lines[0], sizeof lines[0], "PING %u MS", unsigned(client_->roundTripMs()));
+    std::snprintf(lines[1], sizeof lines[1], "LEAD %d FRAMES", client_->leadFrames(now));
+    std::snprintf(lines[2], sizeof lines[2], "ROLLBACK %u FRAMES", unsigned(deepestLastSecond_));
+    std::snprintf(lines[3], sizeof lines[3], "STEPPED AGAIN %u/S",
+                  unsigned(steppedAgainPerSecond_));
+    for (int i = 0; i < 4; ++i)
+        console->font().drawTextOnDisplay(lines[i], display, kNetGraphX,
+                                          kNetGraphY + i * kNetGraphLine);
 }
 
 // The Game goes with the world of the host's last frame: its checksum and

@@ -37,6 +37,7 @@ extern int32_t g_hostSpeed;        // percent of the wall clock the host's match
 extern int32_t g_hostFrames;       // > 0: the host ends its match after that many frames
 extern int32_t g_hostWait;         // the host's match starts once that many humans are in
 extern std::string g_lastAddress;  // the last address CONNECT was given
+extern int32_t g_netGraph;         // NETGRAPH: a client shows its link's figures
 // Set by a dedicated server: HOST then hosts with no player of its own and
 // draws nothing, and the match waits while no one is in.
 extern bool g_dedicated;
@@ -116,6 +117,9 @@ private:
     uint32_t framesToPredict(uint32_t confirming);
     void keepHostSettings(Game& game);
     void endPrediction();
+    // NETGRAPH: ping, lead, the deepest rollback and the frames stepped
+    // again in the last second, in the top right corner.
+    void drawNetGraph(uint32_t now);
     void finishMatch(EndReason reason);
     void finishClient();
     void reportLinkFigures();
@@ -134,6 +138,13 @@ private:
     std::unique_ptr<HostSession> host_;
     std::unique_ptr<ClientSession> client_;
     std::unique_ptr<ClientPrediction> prediction_;  // a client's, while its Game runs
+    // NETGRAPH's figures: the deepest rollback and the frames stepped again
+    // in the last whole second.
+    uint32_t rollbackThisSecond_ = 0;
+    uint32_t deepestLastSecond_ = 0;
+    uint32_t graphSecondAt_ = 0;
+    uint64_t graphSteppedAgainAt_ = 0;
+    uint32_t steppedAgainPerSecond_ = 0;
     EnetLink link_;
     std::string address_;  // "ADDRESS:PORT" of the host, for messages
     MatchStart start_;

@@ -41,6 +41,7 @@ std::vector<ShellSetting> makeBindings() {
         bind("HOSTSPEED", &net::g_hostSpeed),
         bind("HOSTFRAMES", &net::g_hostFrames),
         bind("HOSTWAIT", &net::g_hostWait),
+        bind("NETGRAPH", &net::g_netGraph),
     };
     return b;
 }

@@ -97,6 +97,8 @@ inline constexpr SettingSpec kSettings[] = {
      "ABOVE 0: A HOSTED MATCH ENDS AT THAT FRAME"},
     {"HOSTWAIT", Integer, 0, "", 0, settings_detail::kAll, settings_detail::kShell,
      "A HOSTED MATCH WAITS FOR THAT MANY PLAYERS, THE HOST INCLUDED"},
+    {"NETGRAPH", Integer, 0, "", 0, 1, settings_detail::kShell | kSettingSaved,
+     "1: AN ONLINE CLIENT SHOWS PING, LEAD, ROLLBACK, FRAMES STEPPED AGAIN"},
     {"EDIT", Integer, 0, "", QF_ANY, kSettingOfGame, "NONZERO: THE GAME IS THE MAP EDITOR"},
     {"MAXCLIENTS", Integer, 1, "", QF_ANY, kSettingOfGame | settings_detail::kMatch,
      "SOLDIERS IN THE MATCH, BOTS FILLING THE PLACES NO PLAYER TAKES"},

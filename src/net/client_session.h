@@ -137,6 +137,10 @@ public:
     // from its answers to the pings) and the lead; before any answer, the
     // input delay past the frames received.
     uint32_t inputFrame(uint32_t now) const;
+    // The frames the inputs made now run ahead of the host's frame now.
+    int leadFrames(uint32_t now) const {
+        return hostClockKnown_ ? int(int64_t(inputFrame(now)) - int64_t(hostFrameAt(now))) : 0;
+    }
     uint32_t roundTripMs() const { return uint32_t(rttMs_); }
     uint32_t framesReceived() const { return framesReceived_; }
     uint32_t lastInputFrame() const { return lastTag_; }
