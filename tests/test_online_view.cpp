@@ -3,10 +3,13 @@
 // joins are not its news, and none of that touches the world's checksum.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "app/application.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "game/game.h"
+#include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
@@ -86,6 +89,85 @@ TEST_F(OnlineViewTest, PickupsAreNewsOnlyOnThePickersOwnMachine) {
     // The round's messages are everyone's.
     game->showMessage("RED WINS!!!", 5000);
     EXPECT_FALSE(game->messageIsPlayer1s);
+}
+
+// The labels over one soldier as drawn on the map's canvas: each pixel row
+// from `above` pixels over its top down to its top, across the width a long
+// label takes, drawn on white; the canvas is put back afterwards.
+std::vector<std::vector<ColourRef>> labelRows(Game& game, Soldier& s) {
+    constexpr int kAbove = 40;
+    constexpr int kHalfWidth = 70;
+    Sprite* canvas = game.canvas();
+    const int top = int(s.top()) - kAbove;
+    const int left = int(s.x) - kHalfWidth;
+    std::vector<std::vector<ColourRef>> before(kAbove, std::vector<ColourRef>(2 * kHalfWidth));
+    for (int y = 0; y < kAbove; ++y)
+        for (int x = 0; x < 2 * kHalfWidth; ++x) {
+            before[y][x] = canvas->getPixel(left + x, top + y);
+            canvas->setPixel(left + x, top + y, kWhite);
+        }
+    s.draw();
+    std::vector<std::vector<ColourRef>> after = before;
+    for (int y = 0; y < kAbove; ++y)
+        for (int x = 0; x < 2 * kHalfWidth; ++x) {
+            after[y][x] = canvas->getPixel(left + x, top + y);
+            canvas->setPixel(left + x, top + y, before[y][x]);
+        }
+    return after;
+}
+
+// Rows [from, to) of the labels (counted from 40 pixels over the top) differ.
+bool rowsDiffer(const std::vector<std::vector<ColourRef>>& a,
+                const std::vector<std::vector<ColourRef>>& b, int from, int to) {
+    for (int y = from; y < to; ++y)
+        if (a[y] != b[y]) return true;
+    return false;
+}
+
+TEST_F(OnlineViewTest, AnotherMachinesPlayerShowsItsNameOverItsRank) {
+    Soldier& other = *game->humans[kSlot].soldier;
+    game->viewSlot = 0;
+    // The rank's row starts 22 pixels over the top (18 rows into the labels),
+    // the name's 32 (8 rows in); each is 9 rows high.
+    constexpr int kNameRow = 8, kRankRow = 18, kGlyphRows = 9;
+    struct Case {
+        const char* what;
+        int32_t showRank;
+        bool named;
+    };
+    const Case cases[] = {{"ranked", 1, false},
+                          {"ranked, named", 1, true},
+                          {"unranked", 0, false},
+                          {"unranked, named", 0, true}};
+    std::vector<std::vector<std::vector<ColourRef>>> drawn;
+    for (const Case& c : cases) {
+        game->core.settings.values[kSettingShowRank] = c.showRank;
+        game->humanNames[kSlot] = c.named ? "ANNA" : "";
+        drawn.push_back(labelRows(*game, other));
+    }
+    const auto& ranked = drawn[0];
+    const auto& rankedNamed = drawn[1];
+    const auto& bare = drawn[2];
+    const auto& bareNamed = drawn[3];
+    // With SHOWRANK the rank stays where it always was, the name above it.
+    EXPECT_TRUE(rowsDiffer(ranked, bare, kRankRow, kRankRow + kGlyphRows));
+    EXPECT_FALSE(rowsDiffer(ranked, rankedNamed, kRankRow, kRankRow + kGlyphRows));
+    EXPECT_TRUE(rowsDiffer(ranked, rankedNamed, kNameRow, kNameRow + kGlyphRows));
+    EXPECT_FALSE(rowsDiffer(ranked, rankedNamed, 0, kNameRow));
+    EXPECT_FALSE(rowsDiffer(ranked, bare, 0, kRankRow));
+    // Without it the name takes the rank's place, and nothing stands above.
+    EXPECT_TRUE(rowsDiffer(bare, bareNamed, kRankRow, kRankRow + kGlyphRows));
+    EXPECT_FALSE(rowsDiffer(bare, bareNamed, 0, kRankRow));
+    for (int y = 0; y < kGlyphRows; ++y)
+        EXPECT_EQ(bareNamed[kRankRow + y], rankedNamed[kNameRow + y]) << "the same name, lower";
+
+    // This machine's own soldier is not named: the arrow marks it.
+    game->core.settings.values[kSettingShowRank] = 1;
+    game->viewSlot = kSlot;
+    game->humanNames[kSlot] = "ANNA";
+    const auto own = labelRows(*game, other);
+    game->humanNames[kSlot].clear();
+    EXPECT_EQ(own, labelRows(*game, other));
 }
 
 TEST_F(OnlineViewTest, AnOnlinePlayerCanHaveSlotOneInAOnePlayerGame) {

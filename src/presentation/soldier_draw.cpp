@@ -25,6 +25,9 @@ constexpr int kLaserDots = 35;
 constexpr float kLaserSpacing = 20;
 
 constexpr int kGlyphAdvance = 8;
+// The tops of the labels over a soldier, in pixels above its top.
+constexpr float kRankAbove = 22;
+constexpr float kNameAboveRank = 32;
 constexpr uint32_t kArrowShowMs = 5000;
 constexpr uint32_t kArrowCycleMs = 500;
 constexpr uint32_t kArrowBobStepMs = 50;
@@ -93,6 +96,14 @@ void drawAimer(const Soldier& s, Sprite* canvas) {
     drawKeyed(canvas, assets::aimer, a - 3, b - 3);
 }
 
+// A label centred on x, its top at y, in whole pixels as the font draws.
+void drawCentred(const BitmapFont& font, const std::string& text, Sprite* canvas, float x,
+                 float y) {
+    const size_t halfAdvance = kGlyphAdvance / 2;
+    const float textX = x - float(text.size() * halfAdvance);
+    font.drawText(text.c_str(), canvas, int(textX), int(y));
+}
+
 // The beheaded countdown, the rank label and player 1's arrow, above the head.
 void drawLabels(const Soldier& s, Sprite* canvas) {
     if (!canvas) return;
@@ -107,14 +118,19 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
         console->font().drawText(text, canvas, int(s.x - 3), int(T - 12));
     }
 
-    // Another machine's player shows its name where a soldier shows its rank.
-    const int slot = s.game->humanSlotOf(&s);
-    const bool named = slot >= 0 && slot != s.game->viewSlot && !s.game->humanNames[slot].empty();
-    if (s.game->setting(kSettingShowRank) != 0 && s.team >= 0 && s.team <= 2) {
-        const std::string text = named ? s.game->humanNames[slot] : s.rankLabel();
-        const size_t halfAdvance = kGlyphAdvance / 2;  // whole pixels, as drawn
-        const float textX = s.x - float(text.size() * halfAdvance);
-        s.game->teamFont(s.team).drawText(text.c_str(), canvas, int(textX), int(T - 22));
+    // Online, another machine's player shows its name over the soldier,
+    // always, and the rank (SHOWRANK) one line below it, where every soldier
+    // has it.
+    if (s.team >= 0 && s.team <= 2) {
+        const int slot = s.game->humanSlotOf(&s);
+        const bool named =
+            slot >= 0 && slot != s.game->viewSlot && !s.game->humanNames[slot].empty();
+        const bool ranked = s.game->setting(kSettingShowRank) != 0;
+        const BitmapFont& font = s.game->teamFont(s.team);
+        if (ranked) drawCentred(font, s.rankLabel(), canvas, s.x, T - kRankAbove);
+        if (named)
+            drawCentred(font, s.game->humanNames[slot], canvas, s.x,
+                        T - (ranked ? kNameAboveRank : kRankAbove));
     }
 
     const int32_t arrow = s.game->setting(kSettingArrow);
