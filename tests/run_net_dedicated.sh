@@ -51,6 +51,8 @@ echo "1: idle server: $((idle / 100)).$(printf '%02d' $((idle % 100)))% of a cor
 [ "$idle" -lt 2000 ] || fail "the idle server used $((idle / 100))% of a core"
 say "get ai"
 wait_for server "AI IS 1" 10 || fail "the server did not answer GET AI from its input"
+say "get maxclients"
+wait_for server "MAXCLIENTS IS " 10 || fail "the server did not answer GET MAXCLIENTS"
 say "MAPLIST ARENA"
 wait_for server "NEXT MATCHES: ARENA" 10 || fail "MAPLIST was not taken"
 

@@ -459,3 +459,159 @@ TEST_F(NetMenuTest, TheHostKeepsItsLinkUntilEveryPlayerHasTheEnd) {
         link.close();
     }
 }
+
+namespace {
+
+// The frames a client of the test's own takes from the host in this program
+// until `until` says it has what it waits for; `during` runs on each pass.
+template <typename Until, typename During>
+void joinOwnHost(net::ClientSession& client, net::EnetLink& link, Until until, During during) {
+    const net::Transport t = link.transport();
+    uint32_t now = 0;
+    for (int i = 0; i < 20000 && !until(); ++i) {
+        passes(1, 16);
+        during();
+        net::pumpClient(client, t, now += 16);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+}  // namespace
+
+// The host's SET of a match setting reaches every peer in the next frame it
+// decides, and its GET reads the match's value.
+TEST_F(NetMenuTest, TheHostSetsTheMatchsSettingsThroughItsFrames) {
+    Console& c = *theApp().console();
+    c.execute("SET HOSTWAIT 2");
+    c.execute("HOST ARENA 0");
+    ASSERT_NE(theApp().online(), nullptr);
+    net::EnetLink link;
+    ASSERT_TRUE(link.connect("127.0.0.1", theApp().online()->link().port()));
+    net::ClientSession client("anna", 0);
+    std::vector<net::FrameEntry> changed;
+    uint32_t setAt = 0;
+    joinOwnHost(
+        client, link, [&] { return !changed.empty(); },
+        [&] {
+            net::FrameEntry f;
+            while (client.nextFrame(f))
+                if (f.hasSettings) changed.push_back(f);
+            if (setAt == 0 && client.framesReceived() >= 30) {
+                setAt = theApp().online()->hostSession()->frameCount();
+                c.execute("SET FRAGLIMIT 3");
+                c.execute("SET AI 0");
+            }
+        });
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].frame, setAt) << "the frame after the SET";
+    EXPECT_EQ(changed[0].settings.values[kSettingFragLimit], 3);
+    EXPECT_EQ(changed[0].settings.values[kSettingAi], 0);
+    c.execute("GET FRAGLIMIT");
+    EXPECT_TRUE(logHas("FRAGLIMIT IS 3"));
+    ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_EQ(theApp().game()->setting(kSettingAi), 0);
+    theApp().endGame();
+    link.close();
+    for (int i = 0; i < 1000 && theApp().online(); ++i) passes(1, 16);
+}
+
+// A client's console reads the host's match settings while it plays, and a
+// SET of one is refused; other variables stay its own, and after the match
+// its own match settings are back.
+TEST_F(NetMenuTest, AClientReadsTheHostsMatchSettingsButCannotSetThem) {
+    Console& c = *theApp().console();
+    c.execute("SET AI 0");
+    c.execute("SET TRACERS 0");
+    HeardMatch heard = hearRealHost(100);
+    ASSERT_GE(heard.frames.size(), 100u);
+    heard.frames.resize(100);
+    // The host's FRAGLIMIT changes at frame 60 (the checksums after it are
+    // the real host's, of the other world: left out).
+    MatchSettings later = heard.welcome.start.settings;
+    later.values[kSettingFragLimit] = 5;
+    for (net::FrameEntry& f : heard.frames) {
+        if (f.frame == 60) {
+            f.hasSettings = true;
+            f.settings = later;
+        }
+        if (f.frame >= 60) f.hasChecksum = false;
+    }
+    const int32_t hostsMaxClients = heard.welcome.start.settings.values[kSettingMaxClients];
+    const int32_t hostsFragLimit = heard.welcome.start.settings.values[kSettingFragLimit];
+    ASSERT_NE(hostsFragLimit, 5);
+    c.execute("SET AI 1");
+    c.execute("SET TRACERS 1");
+
+    net::EnetLink host;
+    ASSERT_TRUE(host.listen(0, true));
+    c.execute("CONNECT 127.0.0.1:" + std::to_string(host.port()));
+    ASSERT_NE(theApp().online(), nullptr);
+    auto sendFrames = [&](long from, long to, net::PeerId peer) {
+        net::Frames frames;
+        frames.frames.assign(heard.frames.begin() + from, heard.frames.begin() + to);
+        host.send(net::Outgoing{peer, true, net::encode(frames)});
+    };
+    net::PeerId peer = 0;
+    bool welcomed = false;
+    auto serve = [&](uint32_t frames) {
+        for (int i = 0; i < 20000; ++i) {
+            if (theApp().game() && theApp().online()->clientSession()->framesSimulated() >= frames)
+                return;
+            passes(1, 16);
+            net::LinkEvent e;
+            while (host.poll(e)) {
+                if (e.kind != net::LinkEvent::Kind::Received) continue;
+                const net::Decoded d = net::decode(e.bytes.data(), e.bytes.size());
+                if (d.status == net::DecodeStatus::Ok &&
+                    std::holds_alternative<net::Hello>(d.message) && !welcomed) {
+                    peer = e.peer;
+                    host.send(net::Outgoing{peer, true, net::encode(heard.welcome)});
+                    sendFrames(0, 30, peer);
+                    welcomed = true;
+                }
+            }
+            host.flush();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    };
+    serve(30);
+    ASSERT_NE(theApp().game(), nullptr);
+    c.execute("GET AI");
+    c.execute("GET TRACERS");
+    c.execute("GET MAXCLIENTS");
+    c.execute("GET FRAGLIMIT");
+    EXPECT_TRUE(logHas("AI IS 0"));
+    EXPECT_TRUE(logHas("TRACERS IS 0"));
+    EXPECT_TRUE(logHas("MAXCLIENTS IS " + std::to_string(hostsMaxClients)));
+    EXPECT_TRUE(logHas("FRAGLIMIT IS " + std::to_string(hostsFragLimit)));
+
+    struct Refused {
+        const char* line;
+        const char* said;
+    };
+    const Refused refused[] = {{"SET AI 1", "ONLY THE HOST CAN SET AI."},
+                               {"SET MAXCLIENTS 2", "ONLY THE HOST CAN SET MAXCLIENTS."},
+                               {"SET FRAGLIMIT 1", "ONLY THE HOST CAN SET FRAGLIMIT."}};
+    for (const Refused& r : refused) {
+        c.execute(r.line);
+        EXPECT_EQ(c.log().back(), r.said) << r.line;
+    }
+    EXPECT_EQ(theApp().game()->setting(kSettingAi), 0);
+    EXPECT_EQ(theApp().game()->matchSettings().values[kSettingMaxClients], hostsMaxClients);
+    // A variable of this machine's own is set as ever.
+    c.execute("SET VOLUME 50");
+    EXPECT_EQ(c.log().back(), "DONE.");
+
+    sendFrames(30, 100, peer);
+    serve(100);
+    c.execute("GET FRAGLIMIT");
+    EXPECT_EQ(c.log().back(), "FRAGLIMIT IS 5") << "the host's change, from its frame";
+
+    c.execute("END");
+    for (int i = 0; i < 200 && theApp().online(); ++i) passes(1, 16);
+    c.execute("GET AI");
+    EXPECT_EQ(c.log().back(), "AI IS 1");
+    c.execute("GET TRACERS");
+    EXPECT_EQ(c.log().back(), "TRACERS IS 1");
+    c.execute("SET VOLUME 100");
+}

@@ -15,6 +15,16 @@ MatchSettings consoleSettings(const Game& game) {
     return s;
 }
 
+void setShellMatchSettings(const MatchSettings& s) {
+    g_ai = s.values[kSettingAi];
+    g_ctf = s.values[kSettingCtf];
+    g_tracers = s.values[kSettingTracers];
+    g_arrow = s.values[kSettingArrow];
+    g_showRank = s.values[kSettingShowRank];
+    g_autoswitchAmmo = s.values[kSettingAutoswitchAmmo];
+    g_autoswitchPickup = s.values[kSettingAutoswitchPickup];
+}
+
 void takeMapSettings(const Game& game) { g_ctf = game.setting(kSettingCtf); }
 
 void startWorld(Game& game) {

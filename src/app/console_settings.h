@@ -10,6 +10,9 @@ class Game;
 // What a live frame runs with: the console's AI to AUTOSWITCH_PICKUP, and
 // the Game's own MAXCLIENTS, FRAGLIMIT and FPC.
 MatchSettings consoleSettings(const Game& game);
+// The console's AI to AUTOSWITCH_PICKUP take those of `settings` (a peer
+// shows the host's match settings as its own while it plays online).
+void setShellMatchSettings(const MatchSettings& settings);
 // A map was loaded into the Game: the console's CTF takes the map's, as
 // loading a map has always set it.
 void takeMapSettings(const Game& game);

@@ -1,4 +1,5 @@
-// The console's side of online play: HOST and CONNECT.
+// The console's side of online play: HOST and CONNECT, and a client's SET of
+// the match's settings refused (the host's values hold for everyone).
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "app/application.h"
 #include "app/online_match.h"
 #include "console/console.h"
+#include "console/settings_table.h"
 
 namespace net {
 
@@ -35,9 +37,21 @@ bool handleConnect(std::vector<std::string>& words, Console*) {
     return true;
 }
 
+// A client's world runs with the host's settings: its own SET would only
+// make the console say what the match does not do.
+bool refuseClientsMatchSettings(const ConsoleVariable& variable, Console* console) {
+    const OnlineMatch* match = theApp().online();
+    if (!match || match->isHost() || !match->drivesGame()) return true;
+    const SettingSpec* spec = variable.spec();
+    if (!spec || !spec->has(kSettingHostsOnline)) return true;
+    console->print("ONLY THE HOST CAN SET %s.", variable.name().c_str());
+    return false;
+}
+
 }  // namespace
 
 void registerNetCommands(Console* console) {
+    console->setSetGuard(refuseClientsMatchSettings);
     console->registerCommand("HOST %s", handleHost, "HOSTS AN ONLINE MATCH ON THAT MAP");
     console->registerCommand("HOST %s %d", handleHostPort, "HOSTS IT ON THAT PORT");
     console->registerCommand("CONNECT %s", handleConnect, "JOINS THE MATCH AT ADDRESS[:PORT]");

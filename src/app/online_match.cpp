@@ -179,6 +179,7 @@ OnlineMatch* OnlineMatch::connect(const std::string& text) {
 }
 
 OnlineMatch::~OnlineMatch() {
+    giveBackOwnSettings();
     // The last packets (the end of the match, a goodbye) go out before the
     // port closes, for a moment at most. A host waits until every peer has
     // acknowledged the end, up to about three seconds: over a slow, lossy
@@ -416,6 +417,8 @@ void OnlineMatch::startClientGame() {
     }
     restartFrameTiming();
     lastSettings_ = start_.settings;
+    ownSettings_ = consoleSettings(*game);
+    showHostSettings();
     game->viewSlot = client_->slot();
     for (const SlotName& p : client_->welcome().players) game->humanNames[p.slot] = p.name;
     game->recording = MatchRecording{};
@@ -548,6 +551,7 @@ bool OnlineMatch::confirmStep(const FrameEntry& f, bool draw) {
     Game* game = theApp().game();
     keepHostSettings(*game);
     if (f.hasSettings) lastSettings_ = f.settings;
+    showHostSettings();
     for (const SlotEvent& e : f.events) {
         if (e.kind == SlotEventKind::Join) {
             game->humanNames[e.slot] = e.name;
@@ -587,6 +591,7 @@ void OnlineMatch::finishMatch(EndReason reason) {
         theApp().endGame();
         endingGame_ = false;
     }
+    giveBackOwnSettings();
     gameRunning_ = false;
     lingering_ = true;
     lingerUntil_ = platform::clockMs() + (host_ ? kHostLingerMs : kLingerMs);
@@ -606,6 +611,7 @@ void OnlineMatch::finishClient() {
         endingGame_ = false;
         if (outcome == ClientOutcome::OutOfSync) theApp().demos().saveLast(kClientDesyncDemo);
     }
+    giveBackOwnSettings();
     gameRunning_ = false;
     matchOver_ = true;
     lingering_ = true;
@@ -623,6 +629,19 @@ void OnlineMatch::reportLinkFigures() {
         appReport("INPUT DELAY %d FRAMES, ROUND TRIP %u MS", client_->inputDelay(),
                   unsigned(client_->roundTripMs()));
     }
+}
+
+void OnlineMatch::showHostSettings() {
+    // Only the match's settings of the shell: MAXCLIENTS, FRAGLIMIT and FPC
+    // are the Game's own, which applySettings set.
+    setShellMatchSettings(lastSettings_);
+    showingHostSettings_ = true;
+}
+
+void OnlineMatch::giveBackOwnSettings() {
+    if (!showingHostSettings_) return;
+    setShellMatchSettings(ownSettings_);
+    showingHostSettings_ = false;
 }
 
 void OnlineMatch::gameEnding(Game& game) {
@@ -645,6 +664,7 @@ void OnlineMatch::gameEnding(Game& game) {
         matchOver_ = true;
         client_->leave();
         pump(platform::clockMs());
+        giveBackOwnSettings();
     }
     link_.flush();
     lingering_ = true;

@@ -134,6 +134,10 @@ private:
     // end, or a client's link has closed.
     bool settled() const;
     void pump(uint32_t now);
+    // A client's console shows the host's match settings while it plays;
+    // its player's own come back when the match is over for it.
+    void showHostSettings();
+    void giveBackOwnSettings();
 
     std::unique_ptr<HostSession> host_;
     std::unique_ptr<ClientSession> client_;
@@ -149,6 +153,8 @@ private:
     std::string address_;  // "ADDRESS:PORT" of the host, for messages
     MatchStart start_;
     MatchSettings lastSettings_;
+    MatchSettings ownSettings_;  // a client's console settings before the match
+    bool showingHostSettings_ = false;
     uint32_t gathered_ = 0;  // game time not yet in a frame
     uint32_t lingerUntil_ = 0;
     bool gameRunning_ = false;

@@ -48,6 +48,8 @@ bool handleSet(std::vector<std::string>& words, Console* console) {
         console->print("\"%s\" DOES NOT EXIST.", words[1].c_str());
         return false;
     }
+    if (const SetGuard guard = console->setGuard(); guard && !guard(*variable, console))
+        return true;
     const std::string& value = words[2];
     switch (variable->type()) {
         case Integer: variable->setInt(integerValue(value)); break;

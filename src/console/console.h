@@ -65,6 +65,10 @@ private:
     const SettingSpec* spec_;
 };
 
+// Asked before SET changes a variable: false refuses the change, and the
+// guard has said why.
+using SetGuard = bool (*)(const ConsoleVariable& variable, Console* console);
+
 class Console {
 public:
     explicit Console(Display* display);
@@ -101,6 +105,9 @@ public:
     bool registerStringVariable(const std::string& name, std::string* storage);
     bool unregisterVariable(const std::string& name);
     ConsoleVariable* findVariable(const std::string& name);
+    // One guard at most; null lets every SET through.
+    void setSetGuard(SetGuard guard) { setGuard_ = guard; }
+    SetGuard setGuard() const { return setGuard_; }
     // GET, SET, CMDLIST, VARLIST; once per console.
     void registerBuiltins();
     // HELP and HELP NAME: registered by the program after its own commands,
@@ -142,4 +149,5 @@ private:
     std::vector<ConsoleCommand> commands_;
     std::vector<ConsoleVariable> variables_;
     int lastTabCandidates_ = 0;
+    SetGuard setGuard_ = nullptr;
 };
