@@ -66,8 +66,8 @@ TEST_F(CommandsTest, RegisteredAfterTheBuiltinsInOrder) {
                      "END",        "SAVE",     "LOAD",     "EXEC",      "EDITMAP",   "MAPSIZE",
                      "RECORD",     "SAVEDEMO", "PLAYDEMO", "DEMOPAUSE", "DEMOSPEED", "DEMOSEEK",
                      "DEMOFOLLOW", "DEMOPOS",  "DEMOMARK", "DEMOCUT",   "RENDER",    "BIND",
-                     "BINDLIST",   "HOST",     "HOST",     "CONNECT",   "STATUS",    "KICK",
-                     "SAY",        "HELP",     "HELP"}));
+                     "BINDLIST",   "HOST",     "HOST",     "CONNECT",   "SERVERS",   "STATUS",
+                     "KICK",       "SAY",      "HELP",     "HELP"}));
 }
 
 TEST_F(CommandsTest, QuitOnTheStartScreen) {

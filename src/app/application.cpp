@@ -240,6 +240,7 @@ void Application::frame() {
         game_->scoreboardPings = online_ && online_->drivesGame();
         if (game_->scoreboardPings) knownPingsMs(*online_, game_->humanPingMs);
     }
+    netMenu_.poll();
     // An online match steps its Game itself, frame by exchanged frame.
     if (online_) {
         online_->frame();

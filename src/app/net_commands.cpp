@@ -48,6 +48,11 @@ bool refuseClientsMatchSettings(const ConsoleVariable& variable, Console* consol
     return false;
 }
 
+bool handleServers(std::vector<std::string>&, Console*) {
+    theApp().netMenu().find();
+    return true;
+}
+
 }  // namespace
 
 void registerNetCommands(Console* console) {
@@ -55,6 +60,8 @@ void registerNetCommands(Console* console) {
     console->registerCommand("HOST %s", handleHost, "HOSTS AN ONLINE MATCH ON THAT MAP");
     console->registerCommand("HOST %s %d", handleHostPort, "HOSTS IT ON THAT PORT");
     console->registerCommand("CONNECT %s", handleConnect, "JOINS THE MATCH AT ADDRESS[:PORT]");
+    console->registerCommand("SERVERS", handleServers,
+                             "LISTS THE MATCHES HOSTED ON THE LOCAL NETWORK");
 }
 
 }  // namespace net

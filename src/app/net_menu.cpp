@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
+#include "platform/platform.h"
 #include "ui/button.h"
 
 namespace net {
@@ -86,7 +87,12 @@ bool NetMenu::mapChosen(const std::string& mapFile) {
     return true;
 }
 
+bool NetMenu::find() { return finder_.start(g_hostLocal != 0, platform::clockMs()); }
+
+void NetMenu::poll() { finder_.poll(platform::clockMs()); }
+
 void NetMenu::reset() {
+    finder_.reset();
     choosingHostMap_ = false;
     editingAddress_ = false;
     address_.clear();

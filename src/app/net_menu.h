@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/match_finder.h"
 #include "net/protocol.h"
 
 class Display;
@@ -39,6 +40,12 @@ public:
     // The map list's choice: true when it was hosted rather than played.
     bool mapChosen(const std::string& mapFile);
 
+    // SERVERS and FIND: a search of the local network, whose answers the
+    // passes take (`poll`) and the start screen lists.
+    bool find();
+    void poll();
+    const MatchFinder& finder() const { return finder_; }
+
     bool choosingHostMap() const { return choosingHostMap_; }
     bool editingAddress() const { return editingAddress_; }
     const std::string& address() const { return address_; }
@@ -51,6 +58,7 @@ private:
     bool choosingHostMap_ = false;
     bool editingAddress_ = false;
     std::string address_;
+    MatchFinder finder_;
 };
 
 }  // namespace net

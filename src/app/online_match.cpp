@@ -122,6 +122,13 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
         appReport("%s", m->link_.error().c_str());
         return nullptr;
     }
+    m->hostedMap_ = mapFile;
+    m->answerer_.summary = [](const void* match, MatchSummary& out) {
+        return static_cast<const OnlineMatch*>(match)->summary(out);
+    };
+    m->answerer_.match = m.get();
+    m->answerer_.loopbackOnly = g_hostLocal != 0;
+    answerSearches(m->link_, m->answerer_);
     std::string why;
     Game* game = newMatchFromStart(start, why);
     if (!game) {
@@ -272,6 +279,16 @@ bool OnlineMatch::kick(const std::string& name) {
     // The removed player hears it now; its LEFT comes with the next pass.
     pump(platform::clockMs());
     link_.flush();
+    return true;
+}
+
+bool OnlineMatch::summary(MatchSummary& out) const {
+    if (!host_ || !gameRunning_ || lingering_) return false;
+    out.port = link_.port();
+    out.players = uint8_t(std::clamp(host_->humans(), 0, int(kMaxHumans)));
+    out.places =
+        uint8_t(std::clamp(lastSettings_.values[kSettingMaxClients], 0, kMaxDiscoveryPlaces));
+    out.map = hostedMap_;
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/client_prediction.h"
+#include "app/match_finder.h"
 #include "net/client_session.h"
 #include "net/enet_link.h"
 #include "net/host_session.h"
@@ -102,6 +103,8 @@ public:
     int roundTripMs(PeerId peer) const { return link_.roundTripMs(peer); }
     const ClientSession* clientSession() const { return client_.get(); }
     EnetLink& link() { return link_; }
+    // What a host says of its match to a search; false once it is over.
+    bool summary(MatchSummary& out) const;
 
 private:
     OnlineMatch() = default;
@@ -150,7 +153,9 @@ private:
     uint64_t graphSteppedAgainAt_ = 0;
     uint32_t steppedAgainPerSecond_ = 0;
     EnetLink link_;
-    std::string address_;  // "ADDRESS:PORT" of the host, for messages
+    std::string address_;    // "ADDRESS:PORT" of the host, for messages
+    std::string hostedMap_;  // as HOST was given it
+    MatchAnswerer answerer_;
     MatchStart start_;
     MatchSettings lastSettings_;
     MatchSettings ownSettings_;  // a client's console settings before the match

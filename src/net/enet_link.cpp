@@ -2,8 +2,13 @@
 
 #include <enet/enet.h>
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "net/protocol.h"
 #include "net/session_common.h"
@@ -20,6 +25,20 @@ constexpr uint32_t kEnetTimeoutMinimumMs = 5500;
 constexpr uint32_t kEnetTimeoutMaximumMs = 6000;
 
 bool g_enetStarted = false;
+
+// ENet's intercept callback is given the host alone: the listening links,
+// by their hosts.
+std::vector<std::pair<const ENetHost*, EnetLink*>> g_listeningLinks;
+
+int ENET_CALLBACK interceptRaw(ENetHost* host, ENetEvent*) {
+    for (const auto& [h, link] : g_listeningLinks)
+        if (h == host)
+            return link->interceptDatagram(host->receivedData, host->receivedDataLength,
+                                           host->receivedAddress.host, host->receivedAddress.port)
+                       ? 1
+                       : 0;
+    return 0;
+}
 
 PeerId idOf(const ENetPeer* peer) { return PeerId(reinterpret_cast<intptr_t>(peer->data)); }
 
@@ -84,6 +103,34 @@ bool EnetLink::listen(uint16_t port, bool loopbackOnly) {
     ENetAddress bound;
     boundPort_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : port;
     listening_ = true;
+    g_listeningLinks.emplace_back(host_, this);
+    host_->intercept = interceptRaw;
+    return true;
+}
+
+void EnetLink::handleRawDatagrams(RawDatagramHandler handler, void* context) {
+    rawHandler_ = handler;
+    rawContext_ = context;
+}
+
+bool EnetLink::interceptDatagram(const uint8_t* bytes, size_t size, uint32_t fromHost,
+                                 uint16_t fromPort) {
+    if (!rawHandler_ || !host_) return false;
+    char dotted[INET_ADDRSTRLEN] = {};
+    in_addr a{};
+    a.s_addr = fromHost;  // ENet keeps it in network order, as inet_ntop takes it
+    if (!inet_ntop(AF_INET, &a, dotted, sizeof dotted)) return false;
+    std::vector<uint8_t> reply;
+    if (!rawHandler_(rawContext_, bytes, size, dotted, fromPort, reply)) return false;
+    if (!reply.empty()) {
+        ENetAddress to;
+        to.host = fromHost;
+        to.port = fromPort;
+        ENetBuffer buffer;
+        buffer.data = reply.data();
+        buffer.dataLength = reply.size();
+        enet_socket_send(host_->socket, &to, &buffer, 1);
+    }
     return true;
 }
 
@@ -120,6 +167,11 @@ bool EnetLink::connect(const std::string& text, uint16_t port) {
 
 void EnetLink::close() {
     if (!host_) return;
+    g_listeningLinks.erase(std::remove_if(g_listeningLinks.begin(), g_listeningLinks.end(),
+                                          [this](const std::pair<const ENetHost*, EnetLink*>& l) {
+                                              return l.second == this;
+                                          }),
+                           g_listeningLinks.end());
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* peer = &host_->peers[i];
         if (peer->state != ENET_PEER_STATE_DISCONNECTED) enet_peer_disconnect_now(peer, 0);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "net/transport.h"
 
@@ -29,6 +30,14 @@ bool startEnet();
 // is not 1..65535.
 bool splitAddress(const std::string& text, std::string& address, uint16_t& port);
 
+// A datagram on a listening link's port that is not ENet's own (its first
+// bytes say so): `from` is the sender's IPv4 address in dotted form. True
+// when the datagram was the handler's, which ENet then never sees; `reply`,
+// when not empty, goes back to the sender from the link's port.
+using RawDatagramHandler = bool (*)(void* context, const uint8_t* bytes, size_t size,
+                                    const std::string& from, uint16_t fromPort,
+                                    std::vector<uint8_t>& reply);
+
 class EnetLink {
 public:
     EnetLink() = default;
@@ -48,6 +57,11 @@ public:
     // The UDP socket's descriptor, for a caller that sleeps until it is
     // readable; -1 for a closed link.
     int socketHandle() const;
+    // A listening link hands datagrams to `handler` first (null: none),
+    // while it polls.
+    void handleRawDatagrams(RawDatagramHandler handler, void* context);
+    // Called by ENet for each datagram that arrives.
+    bool interceptDatagram(const uint8_t* bytes, size_t size, uint32_t fromHost, uint16_t fromPort);
     // ENet's smoothed round trip to a connected peer, in ms; -1 for none.
     int roundTripMs(PeerId peer) const;
     const std::string& error() const { return error_; }
@@ -74,6 +88,8 @@ private:
     bool listening_ = false;
     uint16_t boundPort_ = 0;
     std::string error_;
+    RawDatagramHandler rawHandler_ = nullptr;
+    void* rawContext_ = nullptr;
 };
 
 }  // namespace net
