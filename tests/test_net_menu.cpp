@@ -1,5 +1,5 @@
-// The start screen's HOST and JOIN: hidden until the pointer is in their
-// corner, JOIN's address field, HOST's choice of a map; and the online match
+// The start screen's HOST, JOIN and FIND: always drawn, the panel of the one
+// in use, JOIN's address field, HOST's choice of a map; and the online match
 // they start, seen from the Application.
 #include <gtest/gtest.h>
 
@@ -58,28 +58,50 @@ protected:
     void TearDown() override { freshProgram(); }
 };
 
-// Pixels of the corner where HOST and JOIN sit, against the background.
-int cornerDifferences() {
+// Pixels of the strip where HOST, JOIN and FIND sit, against the background.
+int stripDifferences() {
     Sprite background(theApp().display(), "Data\\Base\\Bkg.bmp", 0, 0, 800, 600);
     int differ = 0;
     for (int y = net::NetMenu::kButtonY; y < net::NetMenu::kButtonY + 16; ++y)
-        for (int x = net::NetMenu::kHostX; x < net::NetMenu::kJoinX + 53; ++x)
+        for (int x = net::NetMenu::kHostX; x < net::NetMenu::kFindX + 53; ++x)
             if (headless::presentedPixel(x, y) != asShown(background.getPixel(x, y))) ++differ;
     return differ;
 }
 
-TEST_F(NetMenuTest, TheStartScreenIsUnchangedUntilThePointerGoesToTheButtons) {
-    for (const auto& [x, y] : {std::pair{100, 100}, {795, 596}, {585, 590}, {760, 580}}) {
+// Pixels of the panel's place at the bottom left, against the background.
+int panelDifferences() {
+    Sprite background(theApp().display(), "Data\\Base\\Bkg.bmp", 0, 0, 800, 600);
+    int differ = 0;
+    for (int y = net::NetMenu::kPanelBottom - 60; y < net::NetMenu::kPanelBottom; ++y)
+        for (int x = net::NetMenu::kPanelLeft; x < net::NetMenu::kPanelRight; ++x)
+            if (headless::presentedPixel(x, y) != asShown(background.getPixel(x, y))) ++differ;
+    return differ;
+}
+
+TEST_F(NetMenuTest, HostJoinAndFindAreAlwaysDrawnAndThePanelOnlyInUse) {
+    for (const auto& [x, y] : {std::pair{100, 100}, {795, 596}, {310, 578}, {760, 580}}) {
         headless::setCursor(x, y);
         passes(2);
-        EXPECT_EQ(cornerDifferences(), 0) << x << "," << y;
+        EXPECT_GT(stripDifferences(), 300) << x << "," << y;
+        EXPECT_EQ(panelDifferences(), 0) << x << "," << y;
     }
-    headless::setCursor(700, 590);
+    // HOST: the panel names the map under the pointer, the port and the name.
+    theApp().console()->execute("SET NAME ANNA");
+    clickAt(net::NetMenu::kHostX + 4, net::NetMenu::kButtonY + 4);
+    const std::vector<std::string>& items = theApp().mapList()->items();
+    int row = -1;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i] == "ARENA") row = int(i);
+    ASSERT_GE(row, 0);
+    headless::setCursor(kListX + 40, kListY + 8 + row * 12 + 4);
     passes(2);
-    EXPECT_GT(cornerDifferences(), 100) << "HOST and JOIN are drawn";
-    headless::setCursor(100, 100);
+    EXPECT_GT(panelDifferences(), 100);
+    EXPECT_EQ(theApp().netMenu().panelLines("ARENA"),
+              (std::vector<std::string>{"HOST ARENA", "ON PORT 24726", "AS ANNA"}));
+    clickAt(net::NetMenu::kHostX + 4, net::NetMenu::kButtonY + 4);
+    EXPECT_FALSE(theApp().netMenu().choosingHostMap()) << "HOST again cancels";
     passes(2);
-    EXPECT_EQ(cornerDifferences(), 0);
+    EXPECT_EQ(panelDifferences(), 0);
 }
 
 TEST_F(NetMenuTest, JoinAsksForTheAddressAndRemembersTheLastOne) {
@@ -92,10 +114,12 @@ TEST_F(NetMenuTest, JoinAsksForTheAddressAndRemembersTheLastOne) {
     headless::queueChar(8);
     passes(2);
     EXPECT_EQ(menu.address(), "127.0.0.1:24799");
-    // Still shown after the pointer leaves, while the field is in use.
+    // The panel shows the field while it is in use.
     headless::setCursor(100, 100);
     passes(2);
-    EXPECT_GT(cornerDifferences(), 100);
+    EXPECT_GT(panelDifferences(), 100);
+    EXPECT_EQ(menu.panelLines(""),
+              (std::vector<std::string>{"JOIN THE MATCH AT", "127.0.0.1:24799_"}));
     headless::queueChar(13);
     passes(2);
     EXPECT_FALSE(menu.editingAddress());

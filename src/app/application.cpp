@@ -280,7 +280,15 @@ void Application::frame() {
             for (const Button& button : buttons_) button.draw(display_);
             int mx = 0, my = 0;
             platform::cursorPosition(mx, my);
-            netMenu_.draw(display_, console_ ? &console_->font() : nullptr, mx, my);
+            std::string highlighted;
+            if (mapList_ && !listingDemos_) {
+                const int i = mapList_->highlighted(kMapListX, kMapListY);
+                if (i >= 0 && mapList_->items()[size_t(i)] != kNewMapEntry)
+                    highlighted = mapList_->items()[size_t(i)];
+            }
+            const net::NetMenu::Fonts fonts{console_ ? &console_->font() : nullptr, &lightFont_,
+                                            &highlightFont_};
+            netMenu_.draw(display_, fonts, highlighted, mx, my);
         }
     }
     if (controlsHelpShown_ && display_)
