@@ -11,9 +11,11 @@
 #include "app/application.h"
 #include "app/main_loop.h"
 #include "app/match_finder.h"
+#include "app/net_menu.h"
 #include "app/online_match.h"
 #include "console/console.h"
 #include "net/discovery.h"
+#include "net/enet_link.h"
 #include "net/protocol.h"
 #include "platform/headless/headless.h"
 #include "test_support.h"
@@ -246,6 +248,64 @@ TEST_F(DiscoveryProgramTest, ServersFindsAHostedMatchOnTheAskedPorts) {
     for (size_t i = lines; i < c.log().size(); ++i)
         if (c.log()[i].find(":" + std::to_string(port) + ":") != std::string::npos) listed = true;
     EXPECT_FALSE(listed);
+}
+
+// FIND on the start screen: the panel lists what answered, and a click on a
+// match joins it. The match here is a listening link of the test's own that
+// answers through the same glue as a host's.
+TEST_F(DiscoveryProgramTest, FindListsTheMatchesAndAClickJoinsOne) {
+    EnetLink link;
+    int port = -1;
+    for (int i = 0; i < kDiscoveryPorts && port < 0; ++i)
+        if (link.listen(uint16_t(kDefaultPort + i), true)) port = kDefaultPort + i;
+    ASSERT_GE(port, 0) << "every port FIND asks is taken";
+    MatchAnswerer answerer;
+    answerer.summary = [](const void* match, MatchSummary& out) {
+        out.port = static_cast<const EnetLink*>(match)->port();
+        out.players = 3;
+        out.places = 6;
+        out.map = "BUNKER";
+        return true;
+    };
+    answerer.match = &link;
+    answerer.loopbackOnly = true;
+    answerSearches(link, answerer);
+    // The link answers only while it polls, as a host's does every pass.
+    auto searchWithLink = [&] {
+        for (int i = 0; i < 200 && theApp().netMenu().finder().searching(); ++i) {
+            LinkEvent e;
+            while (link.poll(e)) {}
+            headless::advanceClock(16);
+            runPass();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    };
+    NetMenu& menu = theApp().netMenu();
+    headless::setCursor(NetMenu::kFindX + 4, NetMenu::kButtonY + 4);
+    headless::queueMessage(platform::MessageKind::LeftDown);
+    runPass();
+    headless::queueMessage(platform::MessageKind::LeftUp);
+    runPass();
+    ASSERT_TRUE(menu.listingMatches());
+    EXPECT_EQ(menu.panelLines(""), (std::vector<std::string>{"LOOKING FOR MATCHES..."}));
+    searchWithLink();
+    // Other runs of the tests may host on the other ports asked: this match's row.
+    const std::vector<std::string> lines = menu.panelLines("");
+    const std::string mine = "127.0.0.1:" + std::to_string(port) + " BUNKER 3/6";
+    size_t at = 0;
+    while (at < lines.size() && lines[at] != mine) ++at;
+    ASSERT_LT(at, lines.size()) << mine;
+    EXPECT_EQ(lines[0], "CLICK A MATCH TO JOIN IT");
+    const Rect row = menu.panelRow(at, lines.size());
+    headless::setCursor(row.left + 4, row.top + 4);
+    headless::queueMessage(platform::MessageKind::LeftDown);
+    runPass();
+    headless::queueMessage(platform::MessageKind::LeftUp);
+    runPass();
+    ASSERT_NE(theApp().online(), nullptr) << "the click joins";
+    EXPECT_FALSE(theApp().online()->isHost());
+    EXPECT_EQ(g_lastAddress, "127.0.0.1:" + std::to_string(port));
+    EXPECT_FALSE(menu.listingMatches());
 }
 
 }  // namespace
