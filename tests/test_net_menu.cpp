@@ -3,6 +3,7 @@
 // they start, seen from the Application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -18,6 +19,7 @@
 #include "net/enet_link.h"
 #include "net/protocol.h"
 #include "platform/headless/headless.h"
+#include "soldier/soldier.h"
 #include "test_support.h"
 #include "ui/list_box.h"
 
@@ -638,4 +640,40 @@ TEST_F(NetMenuTest, AClientReadsTheHostsMatchSettingsButCannotSetThem) {
     c.execute("GET TRACERS");
     EXPECT_EQ(c.log().back(), "TRACERS IS 1");
     c.execute("SET VOLUME 100");
+}
+
+// Online, a player with no soldier of their own watches: the view follows a
+// soldier at once, and Tab moves it on to the next one (where a player with
+// a soldier switches the ranks). Here the host is a dedicated one, which has
+// no soldier, with one player in so that the match runs.
+TEST_F(NetMenuTest, TabMovesASpectatorsViewOnToTheNextSoldier) {
+    Console& c = *theApp().console();
+    net::g_dedicated = true;
+    c.execute("SET MAXCLIENTS 4");
+    c.execute("HOST ARENA 0");
+    ASSERT_NE(theApp().online(), nullptr);
+    net::EnetLink link;
+    ASSERT_TRUE(link.connect("127.0.0.1", theApp().online()->link().port()));
+    net::ClientSession client("anna", 0);
+    // Soldiers enter one per 1.5 s of game time.
+    joinOwnHost(
+        client, link, [&] { return theApp().game() && theApp().game()->soldiers.size() >= 3; },
+        [] {});
+    Game* game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    ASSERT_GE(game->soldiers.size(), 3u);
+    std::vector<int> numbers;
+    for (const Soldier& s : game->soldiers) numbers.push_back(s.number);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(game->followedNumber, numbers[0]) << "the first soldier, before any key";
+    const int32_t showRank = game->setting(kSettingShowRank);
+    for (size_t i = 1; i <= numbers.size(); ++i) {
+        headless::queueKeyDown(platform::VK_TAB);
+        passes(1);
+        EXPECT_EQ(game->followedNumber, numbers[i % numbers.size()]) << "Tab " << i;
+    }
+    EXPECT_EQ(game->setting(kSettingShowRank), showRank) << "the ranks stay";
+    theApp().endGame();
+    link.close();
+    for (int i = 0; i < 1000 && theApp().online(); ++i) passes(1, 16);
 }

@@ -238,6 +238,7 @@ void Application::frame() {
     if (game_) {
         game_->chatOpen = chat_.isOpen();
         game_->scoreboardPings = online_ && online_->drivesGame();
+        if (game_->scoreboardPings) followAsSpectator(*game_, false);
         if (game_->scoreboardPings) knownPingsMs(*online_, game_->humanPingMs);
     }
     netMenu_.poll();
@@ -356,6 +357,12 @@ void Application::keyDown(uint32_t key, uint32_t modifiers) {
     }
     if (consoleClosed && key == kMarkKey) demos_.markLiveMatch(*game_);
     if (!consoleClosed) return;
+    // Online, a player with no soldier watches: Tab moves the view on to the
+    // next soldier instead of switching the ranks.
+    if (key == platform::VK_TAB && online_ && online_->drivesGame() && spectating(*game_)) {
+        followAsSpectator(*game_, true);
+        return;
+    }
     game_->onKeyDown(int32_t(key), modifiers);
     // TAB flips the match's SHOWRANK; the console's follows, so that the next
     // live frame runs with what the key set.

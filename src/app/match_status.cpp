@@ -1,5 +1,8 @@
 #include "app/match_status.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/application.h"
 #include "app/online_match.h"
 #include "console/console.h"
@@ -63,6 +66,27 @@ bool handleSay(std::vector<std::string>& words, Console* console) {
 }
 
 }  // namespace
+
+bool spectating(const Game& game) {
+    return game.viewSlot >= 0 && game.viewSlot < kMaxHumans && !soldierOfSlot(game, game.viewSlot);
+}
+
+void followAsSpectator(Game& game, bool next) {
+    if (!spectating(game)) {
+        game.followedNumber = 0;
+        return;
+    }
+    std::vector<int> numbers;
+    for (const Soldier& s : game.soldiers)
+        if (s.number != 0) numbers.push_back(s.number);
+    std::sort(numbers.begin(), numbers.end());
+    if (numbers.empty()) return;
+    const auto at = std::find(numbers.begin(), numbers.end(), game.followedNumber);
+    if (at == numbers.end())
+        game.followedNumber = numbers.front();
+    else if (next)
+        game.followedNumber = std::next(at) == numbers.end() ? numbers.front() : *std::next(at);
+}
 
 std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* game) {
     std::vector<std::string> lines;

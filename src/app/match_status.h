@@ -24,5 +24,13 @@ std::vector<std::string> statusLines(const net::OnlineMatch& match, const Game* 
 // peer's, a client its own and the host's (the same link).
 void knownPingsMs(const net::OnlineMatch& match, int (&pings)[kMaxHumans]);
 
+// True while this machine's player has no soldier in the online match (a
+// spectator past MAXCLIENTS, or one waiting for a place).
+bool spectating(const Game& game);
+// A spectator's view follows a soldier: the next one after the followed one
+// (Tab), or the first when it follows none or its soldier is gone. A player
+// who has a soldier again follows it.
+void followAsSpectator(Game& game, bool next);
+
 // Registers STATUS, KICK and SAY (the rest of the line, as chat).
 void registerMatchStatusCommands(Console* console);
