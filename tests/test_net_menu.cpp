@@ -677,3 +677,43 @@ TEST_F(NetMenuTest, TabMovesASpectatorsViewOnToTheNextSoldier) {
     link.close();
     for (int i = 0; i < 1000 && theApp().online(); ++i) passes(1, 16);
 }
+
+// A won round online: the final scoreboard stands over the last picture for
+// kResultsMs, or until a key, and then the start screen comes back.
+TEST_F(NetMenuTest, AWonRoundShowsTheFinalScoreboardForAFewSeconds) {
+    for (const bool keyPressed : {false, true}) {
+        Console& c = *theApp().console();
+        c.execute("SET NAME ANNA");
+        c.execute("SET MAXCLIENTS 4");
+        c.execute("SET AI 1");
+        c.execute("SET HOSTSPEED 1000");
+        c.execute("HOST ARENA 0");
+        ASSERT_NE(theApp().online(), nullptr);
+        c.execute("SET FRAGLIMIT 1");
+        for (int i = 0; i < 20000 && !theApp().online()->showingResults(); ++i) passes(1, 16);
+        ASSERT_TRUE(theApp().online()->showingResults());
+        ASSERT_NE(theApp().game(), nullptr);
+        EXPECT_TRUE(theApp().game()->over);
+        passes(1, 16);
+        ASSERT_NE(theApp().game()->scoreboardPanel, nullptr) << "the scoreboard was drawn";
+        std::vector<std::string> names;
+        for (const Soldier* s : theApp().game()->scoreboardOrder())
+            names.push_back(theApp().game()->soldierName(*s));
+        EXPECT_NE(std::find(names.begin(), names.end(), "ANNA"), names.end())
+            << "the host's player by name";
+        const uint32_t frames = theApp().online()->hostSession()->frameCount();
+        if (keyPressed) {
+            headless::queueKeyDown('A');
+            passes(2, 16);
+        } else {
+            passes(int(net::kResultsMs / 16) - 3, 16);
+            EXPECT_NE(theApp().game(), nullptr) << "just before its end";
+            EXPECT_EQ(theApp().online()->hostSession()->frameCount(), frames) << "no frame more";
+            passes(4, 16);
+        }
+        EXPECT_EQ(theApp().game(), nullptr) << (keyPressed ? "a key" : "the time");
+        for (int i = 0; i < 100 && theApp().online(); ++i) passes(1, 16);
+        EXPECT_EQ(theApp().online(), nullptr);
+        c.execute("SET FRAGLIMIT 12");
+    }
+}

@@ -357,6 +357,10 @@ void Application::keyDown(uint32_t key, uint32_t modifiers) {
     }
     if (consoleClosed && key == kMarkKey) demos_.markLiveMatch(*game_);
     if (!consoleClosed) return;
+    if (online_ && online_->showingResults()) {
+        online_->skipResults();
+        return;
+    }
     // Online, a player with no soldier watches: Tab moves the view on to the
     // next soldier instead of switching the ranks.
     if (key == platform::VK_TAB && online_ && online_->drivesGame() && spectating(*game_)) {

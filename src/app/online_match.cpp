@@ -144,6 +144,8 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
                                       platform::clockMs(), !g_dedicated);
     m->host_->setFrameInterval(kFrameSendIntervalMs);
     game->viewSlot = kHostSlot;
+    // The host's player is named as the peers name them, on its scoreboard too.
+    if (!g_dedicated) game->humanNames[kHostSlot] = m->host_->slotName(kHostSlot);
     game->recording = MatchRecording{};
     game->recording.active = true;
     game->recording.started = true;
@@ -226,6 +228,10 @@ void OnlineMatch::pump(uint32_t now) {
 void OnlineMatch::frame() {
     const uint32_t now = platform::clockMs();
     if (done_) return;
+    if (showingResults_) {
+        showResults(now);
+        return;
+    }
     if (lingering_) {
         linger(now);
         return;
@@ -499,7 +505,7 @@ void OnlineMatch::clientFrame(uint32_t now) {
         }
         pump(now);
     }
-    if (client_->finished() && !lingering_) finishClient();
+    if (client_->finished() && !lingering_ && !showingResults_) finishClient();
 }
 
 // The client's own clock moves its frames on at the host's pace; it is
@@ -603,7 +609,18 @@ void OnlineMatch::finishMatch(EndReason reason) {
         client_->leave();
     }
     endPrediction();
-    if (game) {
+    // A won round: a peer with a window shows the final scoreboard first.
+    if (game && reason == EndReason::RoundOver && !dedicated_ && theApp().display()) {
+        showingResults_ = true;
+        resultsUntil_ = platform::clockMs() + kResultsMs;
+        return;
+    }
+    leaveMatch();
+}
+
+void OnlineMatch::leaveMatch() {
+    showingResults_ = false;
+    if (theApp().game()) {
         endingGame_ = true;
         theApp().endGame();
         endingGame_ = false;
@@ -612,6 +629,20 @@ void OnlineMatch::finishMatch(EndReason reason) {
     gameRunning_ = false;
     lingering_ = true;
     lingerUntil_ = platform::clockMs() + (host_ ? kHostLingerMs : kLingerMs);
+}
+
+// The world stands as its last frame left it, with the scoreboard over it;
+// the host goes on repeating the end to its peers meanwhile.
+void OnlineMatch::showResults(uint32_t now) {
+    if (host_) host_->flush(now);
+    pump(now);
+    Game* game = theApp().game();
+    if (!game || resultsSkipped_ || int32_t(now - resultsUntil_) >= 0) {
+        leaveMatch();
+        return;
+    }
+    game->drawView();
+    game->drawScoreboard();
 }
 
 void OnlineMatch::finishClient() {
@@ -665,6 +696,7 @@ void OnlineMatch::gameEnding(Game& game) {
     if (endingGame_ || !gameRunning_) return;
     gameRunning_ = false;
     endPrediction();
+    showingResults_ = false;
     if (host_) {
         // Esc, END, QUIT or a signal on the host: the match ends here for all.
         if (!matchOver_) {

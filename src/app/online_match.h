@@ -68,6 +68,9 @@ constexpr int64_t kPaceSnapFrames = 8;
 constexpr uint32_t kFrameSendIntervalMs = 40;
 constexpr int32_t kSlotMessageMs = 2000;
 constexpr int32_t kChatMessageMs = 5000;
+// A won round's final scoreboard stands this long on every peer with a
+// window (a key ends it sooner) before the start screen.
+constexpr uint32_t kResultsMs = 5000;
 
 // The match record's frame for a frame the host decided.
 FrameRecord recordOf(const FrameEntry& frame);
@@ -90,6 +93,9 @@ public:
     // How long the caller may sleep before this match has work of its own
     // (its next frame, a linger's end); packets arriving end a sleep sooner.
     uint32_t idleMs(uint32_t longest) const;
+    // The final scoreboard of a won round is shown; a key ends it.
+    bool showingResults() const { return showingResults_; }
+    void skipResults() { resultsSkipped_ = true; }
     // True while this match's Game is the Application's.
     bool drivesGame() const { return gameRunning_; }
 
@@ -125,6 +131,9 @@ private:
     void drawNetGraph(uint32_t now);
     void finishMatch(EndReason reason);
     void finishClient();
+    // The match is over here: the Game ends and the link lingers.
+    void leaveMatch();
+    void showResults(uint32_t now);
     void reportLinkFigures();
     void saveHostRecord(Game& game);
     void linger(uint32_t now);
@@ -160,6 +169,9 @@ private:
     MatchSettings lastSettings_;
     MatchSettings ownSettings_;  // a client's console settings before the match
     bool showingHostSettings_ = false;
+    bool showingResults_ = false;
+    bool resultsSkipped_ = false;
+    uint32_t resultsUntil_ = 0;
     uint32_t gathered_ = 0;  // game time not yet in a frame
     uint32_t lingerUntil_ = 0;
     bool gameRunning_ = false;
