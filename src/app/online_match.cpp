@@ -289,7 +289,7 @@ bool OnlineMatch::kick(const std::string& name) {
 }
 
 bool OnlineMatch::summary(MatchSummary& out) const {
-    if (!host_ || !gameRunning_ || lingering_) return false;
+    if (!host_ || !gameRunning_ || lingering_ || showingResults_) return false;
     out.port = link_.port();
     out.players = uint8_t(std::clamp(host_->humans(), 0, int(kMaxHumans)));
     out.places =

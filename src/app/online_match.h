@@ -109,7 +109,8 @@ public:
     int roundTripMs(PeerId peer) const { return link_.roundTripMs(peer); }
     const ClientSession* clientSession() const { return client_.get(); }
     EnetLink& link() { return link_; }
-    // What a host says of its match to a search; false once it is over.
+    // What a host says of its match to a search; false once it is over
+    // (its results too).
     bool summary(MatchSummary& out) const;
 
 private:
