@@ -488,7 +488,8 @@ void OnlineMatch::clientFrame(uint32_t now) {
             }
             if (client_->outcome() == ClientOutcome::OutOfSync) break;
         }
-        if (gameRunning_ && client_->outcome() != ClientOutcome::OutOfSync) {
+        // A won round has ended the prediction: the results hold the last frame.
+        if (gameRunning_ && prediction_ && client_->outcome() != ClientOutcome::OutOfSync) {
             keepHostSettings(*game);
             const uint32_t again = prediction_->settle(fresh == 0);
             rollbackThisSecond_ = std::max(rollbackThisSecond_, again);
