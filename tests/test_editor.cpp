@@ -15,6 +15,7 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/map_files.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
@@ -507,7 +508,7 @@ TEST_F(Editor, AWildStoredViewIsShownInsideTheMapUntilCentred) {
     game->view = ViewRect{hi - 10, lo + 5, lo, hi};
     TempDir dir;
     const std::string path = dir.path() + "/WILD.MAP";
-    ASSERT_TRUE(game->saveMap(path));
+    ASSERT_TRUE(saveMapFile(*game, path));
     theApp().endGame();
     theApp().console()->execute("LOAD " + path);
     game = theApp().game();

@@ -15,12 +15,14 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/map_files.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
+#include "record/match_record.h"
 #include "test_support.h"
 
 namespace {
@@ -79,7 +81,7 @@ TEST_F(EditorMap, EditMapOpensASavedMapInTheEditor) {
     EXPECT_EQ(game->mapName, path) << "Ctrl+S saves it back under its name";
     EXPECT_TRUE(logged("EDITING " + path + "."));
     runPass();
-    EXPECT_TRUE(game->recording.stopped) << "no match is recorded while editing";
+    EXPECT_TRUE(recordingOf(*game).stopped) << "no match is recorded while editing";
     EXPECT_FALSE(game->hasUnsavedEdits());
 
     run("EDITMAP " + name);
@@ -141,7 +143,7 @@ TEST_F(EditorMap, MapSizeKeepsWhatFitsAndRemovesTheRestAsOneStep) {
 
     const std::vector<uint8_t> after = saved();
     Game loaded(1, false);
-    ASSERT_EQ(loaded.loadMap(path), MapLoadResult::Loaded) << loaded.loadError;
+    ASSERT_EQ(loadMapFile(loaded, path), MapLoadResult::Loaded) << loaded.loadError;
     EXPECT_EQ(loaded.mapWidth(), 1000);
     EXPECT_EQ(loaded.platforms.size(), 3u);
 

@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/map_files.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/editor_select.h"
@@ -106,7 +107,7 @@ protected:
     std::vector<Box> platformsOfFile() {
         saved();
         Game loaded(1, false);
-        EXPECT_EQ(loaded.loadMap(path), MapLoadResult::Loaded) << loaded.loadError;
+        EXPECT_EQ(loadMapFile(loaded, path), MapLoadResult::Loaded) << loaded.loadError;
         return platformBoxes(loaded);
     }
 

@@ -19,6 +19,7 @@
 
 #include "app/application.h"
 #include "app/globals.h"
+#include "app/map_files.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "game/platform.h"
@@ -115,7 +116,7 @@ TEST_F(MapFile, FreshMapIsTheSixtyEightByteImage) {
     g.setMapSize(800, 600);
     g.core.settings.values[kSettingCtf] = 1;
     const std::string path = dir.path() + "/EMPTY.MAP";
-    ASSERT_TRUE(g.saveMap(path));
+    ASSERT_TRUE(saveMapFile(g, path));
     const std::vector<uint8_t> expected =
         Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(2).i32(12).b;
     EXPECT_EQ(readFile(path), expected);
@@ -215,7 +216,7 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
                 for (int x = 0; x < p->width; ++x) px.push_back(picture->getPixel(x, y));
             pictures.push_back(px);
         }
-        ASSERT_TRUE(g.saveMap(path));
+        ASSERT_TRUE(saveMapFile(g, path));
     }
     const std::vector<uint8_t> saved = readFile(path);
     EXPECT_EQ(saved.size(), 68u + 8 * 3 + 24 * 2 + 24 * 3);
@@ -230,7 +231,7 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
 
     Game g(0, false);
     g.core.settings.values[kSettingCtf] = 0;
-    ASSERT_EQ(g.loadMap(path), MapLoadResult::Loaded) << g.loadError;
+    ASSERT_EQ(loadMapFile(g, path), MapLoadResult::Loaded) << g.loadError;
     EXPECT_EQ(g.mapWidth(), 1600);
     EXPECT_EQ(g.mapHeight(), 1200);
     ASSERT_NE(g.canvas(), nullptr);
@@ -270,7 +271,7 @@ TEST_F(MapFile, SavingReplacesTheOldFile) {
     const std::string path = dir.write("OLD.MAP", std::string(500, 'x'));
     Game g(1, false);
     g.setMapSize(800, 600);
-    ASSERT_TRUE(g.saveMap(path));
+    ASSERT_TRUE(saveMapFile(g, path));
     EXPECT_EQ(readFile(path).size(), 68u);
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
@@ -289,7 +290,7 @@ TEST_F(MapFile, FailedSaveLeavesTheOldMapByteForByte) {
         rlimit small = saved;
         small.rlim_cur = 16;  // bytes; a map is at least 68
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = g.saveMap(path);
+        const bool written = saveMapFile(g, path);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previous);
         EXPECT_FALSE(written);
@@ -301,7 +302,7 @@ TEST_F(MapFile, FailedSaveLeavesTheOldMapByteForByte) {
     }
     const std::string folderInTheWay = dir.path() + "/FOLDER.MAP";
     std::filesystem::create_directories(folderInTheWay + "/inside");
-    EXPECT_FALSE(g.saveMap(folderInTheWay));
+    EXPECT_FALSE(saveMapFile(g, folderInTheWay));
     EXPECT_TRUE(std::filesystem::is_directory(folderInTheWay + "/inside"));
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
@@ -310,12 +311,12 @@ TEST_F(MapFile, FailedSaveLeavesTheOldMapByteForByte) {
     }
     EXPECT_EQ(entries, 2u) << "KEEP.MAP and FOLDER.MAP, no temporary file";
 
-    EXPECT_FALSE(g.saveMap(dir.path() + "/NO SUCH FOLDER/X.MAP"));
+    EXPECT_FALSE(saveMapFile(g, dir.path() + "/NO SUCH FOLDER/X.MAP"));
 }
 
 TEST_F(MapFile, MissingFileCannotBeOpened) {
     Game g(0, false);
-    EXPECT_EQ(g.loadMap(dir.path() + "/NOTHERE.MAP"), MapLoadResult::CannotOpen);
+    EXPECT_EQ(loadMapFile(g, dir.path() + "/NOTHERE.MAP"), MapLoadResult::CannotOpen);
     EXPECT_FALSE(g.loadError.empty());
     expectUntouched(g);
 }
@@ -479,7 +480,7 @@ TEST_F(MapFile, RefusalThroughTheFileNamesIt) {
     const std::vector<uint8_t> bad = Bytes().header(0, 480).u32(0).u32(0).i32(0).b;
     const std::string path = dir.write("SMALL.MAP", bad);
     Game g(0, false);
-    EXPECT_EQ(g.loadMap(path), MapLoadResult::Refused);
+    EXPECT_EQ(loadMapFile(g, path), MapLoadResult::Refused);
     EXPECT_EQ(g.loadError, "MAP FILE " + path + " IS DAMAGED: MAP TOO SMALL");
     expectUntouched(g);
 }
@@ -561,15 +562,15 @@ TEST_F(MapFile, SavingRefusesMoreSoldiersThanLoadingTakes) {
     g.setMapSize(800, 600);
     const std::string path = dir.path() + "/CROWD.MAP";
     g.maxClients = kMaxSoldiers;
-    ASSERT_TRUE(g.saveMap(path));
+    ASSERT_TRUE(saveMapFile(g, path));
     const std::vector<uint8_t> saved = readFile(path);
     g.maxClients = kMaxSoldiers + 1;
-    EXPECT_FALSE(g.saveMap(path));
+    EXPECT_FALSE(saveMapFile(g, path));
     EXPECT_EQ(theApp().console()->log().back(),
               "MAXCLIENTS IS AT MOST " + std::to_string(kMaxSoldiers) + " IN A MAP.");
     EXPECT_EQ(readFile(path), saved);
     Game again(0, false);
-    EXPECT_EQ(again.loadMap(path), MapLoadResult::Loaded) << again.loadError;
+    EXPECT_EQ(loadMapFile(again, path), MapLoadResult::Loaded) << again.loadError;
     EXPECT_EQ(again.maxClients, kMaxSoldiers);
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/bot_match.h"
 #include "app/globals.h"
+#include "app/map_files.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/paths.h"
@@ -88,7 +89,7 @@ TEST_F(ShippedMaps, EveryMapLoadsAndIsPlayable) {
         SCOPED_TRACE(m.name);
         EXPECT_LE(m.name.size(), 26u);
         Game game(0, false);
-        ASSERT_EQ(game.loadMap(m.path), MapLoadResult::Loaded) << game.loadError;
+        ASSERT_EQ(loadMapFile(game, m.path), MapLoadResult::Loaded) << game.loadError;
         EXPECT_GE(game.mapWidth(), 800);
         EXPECT_GE(game.mapHeight(), 600);
         EXPECT_GE(game.maxClients, 4);
@@ -132,7 +133,7 @@ TEST_F(ShippedMaps, FromEverySpawnPointTheItemsCanBeReached) {
     for (const ShippedMap& m : shippedMaps()) {
         SCOPED_TRACE(m.name);
         Game game(0, false);
-        ASSERT_EQ(game.loadMap(m.path), MapLoadResult::Loaded) << game.loadError;
+        ASSERT_EQ(loadMapFile(game, m.path), MapLoadResult::Loaded) << game.loadError;
         for (const SpawnPoint& s : game.spawnPoints) {
             const Platform* start = groundBelow(game, s.x, s.y);
             ASSERT_NE(start, nullptr);
@@ -157,7 +158,7 @@ TEST_F(ShippedMaps, TheSetCoversSizesItemsAndCaptureTheFlag) {
     std::set<int> itemTypes;
     for (const ShippedMap& m : shippedMaps()) {
         Game game(0, false);
-        ASSERT_EQ(game.loadMap(m.path), MapLoadResult::Loaded) << m.name;
+        ASSERT_EQ(loadMapFile(game, m.path), MapLoadResult::Loaded) << m.name;
         small = small || (game.mapWidth() == 800 && game.mapHeight() == 600);
         large = large || (game.mapWidth() >= 3200 && game.mapHeight() >= 1200);
         tall = tall || game.mapHeight() > game.mapWidth();

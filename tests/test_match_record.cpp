@@ -237,8 +237,8 @@ LiveRun playScripted(const std::string& map, int frameCount, uint32_t seed, bool
     LiveRun run;
     Game* game = theApp().game();
     if (!game) return run;
-    run.start = game->recording.start;
-    run.frames = game->recording.frames;
+    run.start = recordingOf(*game).start;
+    run.frames = recordingOf(*game).frames;
     run.checksum = game->checksum();
     run.scores = game->teamScores[1] + game->teamScores[2];
     headless::releaseAllKeys();
@@ -315,10 +315,10 @@ TEST(MatchRecord, EditingStopsTheRecordForGood) {
         headless::advanceClock(16);
         runPass();
     }
-    EXPECT_FALSE(game->recording.active);
-    EXPECT_TRUE(game->recording.stopped);
-    EXPECT_EQ(game->recording.frames.frameCount(), 20u);
-    EXPECT_EQ(game->recording.checksum, atSwitch);
+    EXPECT_FALSE(recordingOf(*game).active);
+    EXPECT_TRUE(recordingOf(*game).stopped);
+    EXPECT_EQ(recordingOf(*game).frames.frameCount(), 20u);
+    EXPECT_EQ(recordingOf(*game).checksum, atSwitch);
 }
 
 TEST(Checksum, SeesTheWorldAndTheGeneratorAndPrintsEightHexDigits) {

@@ -144,8 +144,8 @@ TEST_F(MouseAimMatch, ARecordedMatchWithMouseAimReplaysToTheSameWorld) {
     }
     ASSERT_EQ(theApp().game(), game);
     const uint32_t live = game->checksum();
-    const MatchStart start = game->recording.start;
-    const FrameLog frames = game->recording.frames;
+    const MatchStart start = recordingOf(*game).start;
+    const FrameLog frames = recordingOf(*game).frames;
     theApp().endGame();
 
     std::string why;

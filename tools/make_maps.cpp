@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/map_files.h"
 #include "game/game.h"
 
 namespace {
@@ -269,7 +270,7 @@ bool writeMap(const MapSpec& m, const std::string& folder) {
     game.fragLimit_ = m.fragLimit;
     game.core.settings.values[kSettingCtf] = m.ctf;
     const std::string path = folder + "/" + m.name + ".MAP";
-    const bool ok = game.saveMap(path);
+    const bool ok = saveMapFile(game, path);
     std::printf("%s %s: %dx%d, %zu platforms, %zu spawn points, %zu items\n",
                 ok ? "wrote" : "FAILED", path.c_str(), m.width, m.height, m.platforms.size(),
                 m.spawns.size(), m.items.size());

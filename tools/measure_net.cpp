@@ -42,6 +42,7 @@
 #include "net/host_session.h"
 #include "net/loopback.h"
 #include "platform/headless/headless.h"
+#include "record/match_record.h"
 
 using namespace net;
 using Clock = std::chrono::steady_clock;
@@ -222,7 +223,7 @@ Timing onlineHost() {
     app.loadMap(kMap, false);
     app.console()->execute("SET MAXCLIENTS 12");
     app.console()->execute("SET FRAGLIMIT 999");
-    MatchStart start = app.game()->recording.start;
+    MatchStart start = recordingOf(*app.game()).start;
     start.settings = consoleSettings(*app.game());
     start.randomState = randomState();
     start.humanSlots = 1;

@@ -23,6 +23,7 @@
 #include "app/bot_match.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/map_files.h"
 #include "base/random.h"
 #include "console/console.h"
 #include "game/checksum.h"
@@ -153,7 +154,7 @@ std::string makeCaptureMap(const std::string& folder) {
     game->fragsPerCapture = 2;
     game->core.settings.values[kSettingCtf] = 1;
     const std::string path = folder + "/CAPTURE_TEST.MAP";
-    game->saveMap(path);
+    saveMapFile(*game, path);
     theApp().endGame();
     return path;
 }

@@ -12,6 +12,7 @@
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/key_bindings.h"
+#include "app/map_files.h"
 #include "app/match_status.h"
 #include "app/online_match.h"
 #include "app/options.h"
@@ -25,6 +26,7 @@
 #include "gfx/sprite.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "record/match_record.h"
 #include "ui/list_box.h"
 
 namespace {
@@ -481,11 +483,11 @@ void Application::loadMap(const std::string& path, bool twoPlayers) {
     game_ = new Game(0, twoPlayers);
     startWorld(*game_);
     game_->stopLoading = loadInterrupted;
-    const MapLoadResult result = game_->loadMap(path);
+    const MapLoadResult result = loadMapFile(*game_, path);
     game_->stopLoading = nullptr;
     if (result == MapLoadResult::Loaded) {
         takeMapSettings(*game_);
-        game_->beginRecording();
+        beginRecording(*game_);
         demos_.matchStarted(*game_);
         return;
     }
@@ -602,6 +604,7 @@ public:
     }
     void report(Console& console, const char* line) override { console.report("%s", line); }
     bool consoleShown(const Console& console) const override { return console.state() != Closed; }
+    bool saveMap(Game& game, const std::string& path) override { return saveMapFile(game, path); }
 };
 
 ApplicationShell g_applicationShell;

@@ -153,7 +153,7 @@ void DemoSession::matchEnding(Game& game) {
         finishPlayback(game);
         return;
     }
-    MatchRecording& r = game.recording;
+    MatchRecording& r = recordingOf(game);
     if (!r.started) return;  // not recorded, or ended before its first frame
     Demo demo;
     demo.start = std::move(r.start);
@@ -219,7 +219,7 @@ bool DemoSession::playDemo(Demo demo, const std::string& shown, bool timed) {
 }
 
 void DemoSession::markLiveMatch(Game& game) {
-    MatchRecording& r = game.recording;
+    MatchRecording& r = recordingOf(game);
     if (!r.active || game.drivenByRecord) return;
     const uint32_t frame = uint32_t(r.frames.frameCount());
     if (r.markers.empty() || r.markers.back() < frame) r.markers.push_back(frame);

@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/editor_commands.h"
 #include "app/globals.h"
+#include "app/map_files.h"
 #include "app/options.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -86,7 +87,7 @@ bool handleSave(std::vector<std::string>& words, Console* console) {
         return false;
     }
     console->report("SAVING TO %s...", path.c_str());
-    if (!game->saveMap(path)) {
+    if (!saveMapFile(*game, path)) {
         console->report("COULDN'T SAVE %s", path.c_str());
         return false;
     }

@@ -11,6 +11,7 @@
 #include "app/demo_session.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/map_files.h"
 #include "app/options.h"
 #include "app/world_sounds.h"
 #include "base/random.h"
@@ -102,7 +103,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     MatchStart start;
     {
         Game probe(0, false);
-        if (probe.loadMap(path) != MapLoadResult::Loaded) {
+        if (loadMapFile(probe, path) != MapLoadResult::Loaded) {
             if (probe.loadError.empty())
                 appReport("COULDN'T LOAD %s", path.c_str());
             else
@@ -146,11 +147,11 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
     game->viewSlot = kHostSlot;
     // The host's player is named as the peers name them, on its scoreboard too.
     if (!g_dedicated) game->humanNames[kHostSlot] = m->host_->slotName(kHostSlot);
-    game->recording = MatchRecording{};
-    game->recording.active = true;
-    game->recording.started = true;
-    game->recording.start = start;
-    game->recording.lastSettings = start.settings;
+    recordingOf(*game) = MatchRecording{};
+    recordingOf(*game).active = true;
+    recordingOf(*game).started = true;
+    recordingOf(*game).start = start;
+    recordingOf(*game).lastSettings = start.settings;
     app.adoptGame(game);
     app.demos().matchStarted(*game);
     m->gameRunning_ = true;
@@ -353,7 +354,7 @@ bool OnlineMatch::step(const FrameEntry& f, bool draw) {
             game->showNotice(e.name + " LEFT", kSlotMessageMs);
         }
     }
-    game->recording.frames.append(record);
+    recordingOf(*game).frames.append(record);
     // Stepped while it is not the Application's, so that a round that ends
     // at this frame leaves the Game (`over`) for its checksum.
     app.releaseGame();
@@ -420,8 +421,8 @@ void OnlineMatch::saveHostRecord(Game& game) {
     std::string path, shown, why;
     if (!demoFileForName(kHostDesyncDemo, path, shown, why)) return;
     Demo demo;
-    demo.start = game.recording.start;
-    demo.frames = game.recording.frames;
+    demo.start = recordingOf(game).start;
+    demo.frames = recordingOf(game).frames;
     demo.checksum = game.checksum();
     if (theApp().demos().writeDemo(path, shown, serialiseDemo(demo)))
         appReport("DEMO SAVED: %s, %zu FRAMES, CHECKSUM %s", shown.c_str(),
@@ -444,11 +445,11 @@ void OnlineMatch::startClientGame() {
     showHostSettings();
     game->viewSlot = client_->slot();
     for (const SlotName& p : client_->welcome().players) game->humanNames[p.slot] = p.name;
-    game->recording = MatchRecording{};
-    game->recording.active = true;
-    game->recording.started = true;
-    game->recording.start = start_;
-    game->recording.lastSettings = start_.settings;
+    recordingOf(*game) = MatchRecording{};
+    recordingOf(*game).active = true;
+    recordingOf(*game).started = true;
+    recordingOf(*game).start = start_;
+    recordingOf(*game).lastSettings = start_.settings;
     theApp().adoptGame(game);
     theApp().demos().matchStarted(*game);
     prediction_ = std::make_unique<ClientPrediction>(*game, client_->slot(), 0, playWorldSounds);
@@ -586,7 +587,7 @@ bool OnlineMatch::confirmStep(const FrameEntry& f, bool draw) {
         }
     }
     const FrameRecord record = recordOf(f);
-    game->recording.frames.append(record);
+    recordingOf(*game).frames.append(record);
     prediction_->confirm(record, draw);
     return !game->over;
 }

@@ -9,6 +9,7 @@
 #include "game/edit_history.h"
 #include "game/editor_select.h"
 #include "game/game.h"
+#include "game/game_shell.h"
 #include "game/platform.h"
 
 namespace {
@@ -73,7 +74,8 @@ bool Game::saveByName() {
     }
     const std::string name = mapName;
     report("SAVING TO %s...", name.c_str());
-    if (!saveMap(name)) {
+    GameShell* shell = gameShell();
+    if (!shell || !shell->saveMap(*this, name)) {
         report("COULDN'T SAVE %s", name.c_str());
         showMessage("COULDN'T SAVE " + name, kWarningMs);
         return false;

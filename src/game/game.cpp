@@ -244,23 +244,7 @@ void Game::frame(const MatchSettings& console, bool mouseAim) {
         record.input[0].eventCount = pendingEvents.eventCount;
         std::copy(pendingEvents.events, pendingEvents.events + pendingEvents.eventCount,
                   record.input[0].events);
-        if (recording.active) {
-            if (!recording.started) {
-                // The generator as the first frame finds it: whatever drew
-                // from it between the map's loading and now is outside the
-                // match.
-                recording.started = true;
-                recording.start.randomState = core.random.state();
-                recording.start.settings = now;
-                recording.lastSettings = recording.start.settings;
-            }
-            if (now != recording.lastSettings) {
-                record.settingsChanged = true;
-                record.settings = now;
-                recording.lastSettings = now;
-            }
-            recording.frames.append(record);
-        }
+        if (recorder) recorder->liveFrame(record, now, core.random.state());
     }
     pendingEvents = PlayerInput{};
     runFrame(record, true);
@@ -572,21 +556,8 @@ void Game::releaseHuman(const Soldier* soldier) {
         if (h.soldier == soldier) h.soldier = nullptr;
 }
 
-void Game::beginRecording() {
-    recording = MatchRecording{};
-    recording.active = true;
-    recording.start.mapBytes = mapBytes;
-    recording.start.startClock = startClock;
-    recording.start.twoPlayer = twoPlayer_;
-    for (int i = 0; i < kMaxHumans; ++i)
-        if (humans[i].joined) recording.start.humanSlots |= uint16_t(1u << i);
-}
-
 void Game::stopRecording() {
-    if (!recording.active) return;
-    recording.active = false;
-    recording.stopped = true;
-    recording.checksum = checksum();
+    if (recorder) recorder->stop(*this);
 }
 
 bool Game::consoleShown() const {

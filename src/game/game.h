@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/random.h"
+#include "game/frame_input.h"
 #include "game/machine_input.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
@@ -19,7 +20,6 @@
 #include "game/sight_regions.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/rect.h"
-#include "record/match_record.h"
 #include "soldier/soldier.h"
 #include "weapons/projectile.h"
 #include "weapons/weapon.h"
@@ -106,6 +106,9 @@ struct KillNote {
     uint32_t time = 0;
 };
 
+// The longest map file the loader reads.
+constexpr long kMaxMapFileBytes = 16L * 1024 * 1024;
+
 // Whether bytes make a map the loader accepts; `why` as the loader says it.
 bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why);
 
@@ -115,20 +118,6 @@ bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why);
 struct HumanSlot {
     Soldier* soldier = nullptr;  // not owned; none while dead or not yet spawned
     bool joined = false;
-};
-
-// A live match's record as it is made: how it began and its frames. Made by
-// every Game that Application::loadMap starts; it stops for good when F12
-// switches to editing.
-struct MatchRecording {
-    bool active = false;   // frames are being added
-    bool started = false;  // the first frame has been added (start.randomState is set)
-    bool stopped = false;  // F12 stopped it; `checksum` is the world at that moment
-    MatchStart start;
-    FrameLog frames;
-    MatchSettings lastSettings;  // what the previous frame ran with
-    uint32_t checksum = 0;
-    std::vector<uint32_t> markers;  // frames recorded when M was pressed, rising
 };
 
 // What the world reads besides its objects: the match clock, the frame's
@@ -219,14 +208,16 @@ public:
     // Console::report on the Game's console; nothing when there is none.
     void report(const char* format, ...) const __attribute__((format(printf, 2, 3)));
 
-    // Map files. saveMap writes a fresh file beside the old one and renames it
-    // over (writeFileAtomically), so a failed save leaves the old map as it
-    // was; false when nothing was saved (also for a MAXCLIENTS above
-    // kMaxSoldiers, which loading would refuse).
-    bool saveMap(const std::string& path);
-    // Checks the whole file before using any of it. On Refused or CannotOpen
-    // the Game is left as constructed and `loadError` says why.
-    MapLoadResult loadMap(const std::string& path);
+    // Map files (read and written by app/map_files.h). mapFileBytes gives
+    // the map as a file holds it; false, with a report, for a MAXCLIENTS
+    // above kMaxSoldiers, which loading would refuse. savedAs notes that the
+    // map now is the file `path`.
+    bool mapFileBytes(std::vector<uint8_t>& bytes);
+    void savedAs(const std::string& path);
+    // Checks the whole file before using any of it. On Refused the Game is
+    // left as constructed and `loadError` says why; `path` names the file in
+    // the reasons and becomes the map's name.
+    MapLoadResult loadMapBytes(std::vector<uint8_t> bytes, const std::string& path);
     MapLoadResult loadMapFromMemory(const uint8_t* bytes, size_t size);
     std::string loadError;
     // Asked now and then while a map is built (every few hundred platforms
@@ -504,9 +495,8 @@ public:
     // Clears every slot's pointer to the soldier (it died or leaves the world).
     void releaseHuman(const Soldier* soldier);
 
-    // Recording (live matches only). beginRecording is called once the map is
-    // loaded; frames are added by Game::frame while playing.
-    void beginRecording();
+    // The record of a live match (see record/match_record.h): told of the
+    // live frames while playing, stopped for good when editing begins.
     void stopRecording();
     // The world as it stands, see game/checksum.h.
     uint32_t checksum() const;
@@ -617,7 +607,7 @@ public:
     // The match record's side of the Game.
     std::vector<uint8_t> mapBytes;  // the map file as loaded (none for a new map)
     uint32_t startClock = 0;        // the match clock when the Game was built
-    MatchRecording recording;
+    std::unique_ptr<LiveFrameSink> recorder;
     // Set for a Game stepped by stepFrame from a record: the keys of its
     // players then do not act on the world; the single actions of slot 0 are
     // kept in `localEvents` for whoever makes the records (online play).

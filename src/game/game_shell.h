@@ -1,11 +1,13 @@
 // What the program lends every Game it builds: the display it draws on, the
 // console its variables and reports go to, the machine's keys, pointer and
-// clock, and the end of a won round. The program installs its shell before it
-// builds a Game; a Game built while none is installed has no display, no
-// console and no machine, and marks a won round `over` for its owner.
+// clock, the map files, and the end of a won round. The program installs its
+// shell before it builds a Game; a Game built while none is installed has no
+// display, no console, no machine and no map files, and marks a won round
+// `over` for its owner.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "game/machine_input.h"
 
@@ -34,6 +36,9 @@ public:
     virtual void unbindVariable(Console& console, const char* name) = 0;
     virtual void report(Console& console, const char* line) = 0;
     virtual bool consoleShown(const Console& console) const = 0;
+    // Writes `game`'s map to the file `path` (the editor's save); false when
+    // nothing was saved.
+    virtual bool saveMap(Game& game, const std::string& path) = 0;
 };
 
 // The installed shell, or null. The shell outlives every Game built under it.

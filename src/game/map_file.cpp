@@ -18,7 +18,6 @@
 #include "game/map_outline.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
-#include "platform/paths.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ constexpr float kMaxCoordinate = 1.0e9f;
 // A platform's size, from 0 (nothing to draw, nothing strictly inside) up to
 // where its truncated left or top plus its size still fits an int32.
 constexpr int32_t kMaxPlatformSide = int32_t(1) << 30;
-constexpr long kMaxMapFileBytes = 16L * 1024 * 1024;
 
 constexpr int32_t kDefaultCtf = 0;
 constexpr int32_t kDefaultFragsPerCapture = 2;
@@ -325,26 +323,6 @@ std::vector<uint8_t> serialise(const Game& game) {
     return out;
 }
 
-// The whole file, or false when it cannot be read. tooLarge: it is longer
-// than any map the program accepts.
-bool readWhole(const std::string& file, std::vector<uint8_t>& bytes, bool& tooLarge) {
-    tooLarge = false;
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        if (bytes.size() + got > size_t(kMaxMapFileBytes)) {
-            tooLarge = true;
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 }  // namespace
 
 bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why) {
@@ -354,29 +332,21 @@ bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why) {
 
 // A map the game writes must load again: MAXCLIENTS travels in it and is
 // limited there.
-bool Game::saveMap(const std::string& path) {
+bool Game::mapFileBytes(std::vector<uint8_t>& bytes) {
     if (maxClients > kMaxSoldiers) {
         report("MAXCLIENTS IS AT MOST %d IN A MAP.", int(kMaxSoldiers));
         return false;
     }
-    const std::vector<uint8_t> bytes = serialise(*this);
-    if (!writeFileAtomically(resolveWritePath(path), bytes.data(), bytes.size())) return false;
-    mapName = path;
-    if (edits) edits->markSaved();
+    bytes = serialise(*this);
     return true;
 }
 
-MapLoadResult Game::loadMap(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    bool tooLarge = false;
-    if (!readWhole(resolvePath(path), bytes, tooLarge)) {
-        loadError = "MAP FILE " + path + " CAN'T BE READ.";
-        return MapLoadResult::CannotOpen;
-    }
-    if (tooLarge) {
-        loadError = "MAP FILE " + path + " IS DAMAGED: FILE TOO LARGE";
-        return MapLoadResult::Refused;
-    }
+void Game::savedAs(const std::string& path) {
+    mapName = path;
+    if (edits) edits->markSaved();
+}
+
+MapLoadResult Game::loadMapBytes(std::vector<uint8_t> bytes, const std::string& path) {
     const MapLoadResult result = loadImage(*this, bytes.data(), bytes.size(), path);
     if (result == MapLoadResult::Loaded) mapBytes = std::move(bytes);
     return result;

@@ -1,6 +1,7 @@
 #include "record/match_record.h"
 
 #include <cstring>
+#include <memory>
 
 #include "game/game.h"
 
@@ -44,57 +45,6 @@ bool inputsDifferFrom(const FrameRecord& f, const uint8_t* lastButtons) {
 }
 
 }  // namespace
-
-bool PlayerInput::addEvent(uint8_t event) {
-    if (eventCount >= kMaxEventsPerFrame) return false;
-    events[eventCount++] = event;
-    return true;
-}
-
-bool PlayerInput::operator==(const PlayerInput& o) const {
-    if (aiming != o.aiming || (aiming && (aimX != o.aimX || aimY != o.aimY))) return false;
-    const size_t n = eventCount <= kMaxEventsPerFrame ? eventCount : kMaxEventsPerFrame;
-    return buttons == o.buttons && eventCount == o.eventCount &&
-           std::memcmp(events, o.events, n) == 0;
-}
-
-bool FrameRecord::operator==(const FrameRecord& o) const {
-    if (delta != o.delta || settingsChanged != o.settingsChanged) return false;
-    if (settingsChanged && settings != o.settings) return false;
-    if (slotChangeCount != o.slotChangeCount) return false;
-    for (int i = 0; i < slotChangeCount && i < kMaxHumans; ++i)
-        if (slotChanges[i].slot != o.slotChanges[i].slot ||
-            slotChanges[i].kind != o.slotChanges[i].kind)
-            return false;
-    for (int i = 0; i < kMaxHumans; ++i)
-        if (input[i] != o.input[i]) return false;
-    return true;
-}
-
-MatchSettings MatchSettings::defaults() {
-    MatchSettings s;
-    s.values[kSettingAi] = 1;
-    s.values[kSettingCtf] = 0;
-    s.values[kSettingTracers] = 1;
-    s.values[kSettingArrow] = 1;
-    s.values[kSettingShowRank] = 1;
-    s.values[kSettingAutoswitchAmmo] = 0;
-    s.values[kSettingAutoswitchPickup] = 1;
-    s.values[kSettingMaxClients] = 1;
-    s.values[kSettingFragLimit] = 12;
-    s.values[kSettingFragsPerCapture] = 2;
-    return s;
-}
-
-bool MatchSettings::operator==(const MatchSettings& o) const {
-    return std::memcmp(values, o.values, sizeof values) == 0;
-}
-
-bool FrameRecord::addSlotChange(uint8_t slot, uint8_t kind) {
-    if (slotChangeCount >= kMaxHumans) return false;
-    slotChanges[slotChangeCount++] = SlotChange{slot, kind};
-    return true;
-}
 
 // A quiet frame joins the open run, or opens one; false when it is not quiet.
 bool FrameLog::appendToRun(uint32_t delta) {
@@ -368,17 +318,45 @@ Game* newMatchFromStart(const MatchStart& start, std::string& why) {
     return game;
 }
 
-MatchSettings Game::matchSettings() const {
-    MatchSettings s = core.settings;
-    s.values[kSettingMaxClients] = maxClients;
-    s.values[kSettingFragLimit] = fragLimit_;
-    s.values[kSettingFragsPerCapture] = fragsPerCapture;
-    return s;
+void MatchRecording::liveFrame(FrameRecord& record, const MatchSettings& now,
+                               uint64_t randomState) {
+    if (!active) return;
+    if (!started) {
+        // The generator as the first frame finds it: whatever drew from it
+        // between the map's loading and now is outside the match.
+        started = true;
+        start.randomState = randomState;
+        start.settings = now;
+        lastSettings = start.settings;
+    }
+    if (now != lastSettings) {
+        record.settingsChanged = true;
+        record.settings = now;
+        lastSettings = now;
+    }
+    frames.append(record);
 }
 
-void Game::applySettings(const MatchSettings& s) {
-    core.settings = s;
-    maxClients = s.values[kSettingMaxClients];
-    fragLimit_ = s.values[kSettingFragLimit];
-    fragsPerCapture = s.values[kSettingFragsPerCapture];
+void MatchRecording::stop(const Game& game) {
+    if (!active) return;
+    active = false;
+    stopped = true;
+    checksum = game.checksum();
+}
+
+MatchRecording& recordingOf(Game& game) {
+    if (!game.recorder) game.recorder = std::make_unique<MatchRecording>();
+    // A Game's recorder is only ever made here.
+    return static_cast<MatchRecording&>(*game.recorder);
+}
+
+void beginRecording(Game& game) {
+    MatchRecording& r = recordingOf(game);
+    r = MatchRecording{};
+    r.active = true;
+    r.start.mapBytes = game.mapBytes;
+    r.start.startClock = game.startClock;
+    r.start.twoPlayer = game.twoPlayer();
+    for (int i = 0; i < kMaxHumans; ++i)
+        if (game.humans[i].joined) r.start.humanSlots |= uint16_t(1u << i);
 }
