@@ -1,6 +1,7 @@
 // The Game: construction and destruction, the map canvas, the frame and the
 // Game's own keys.
 #include "game/game.h"
+#include "game/game_drawing.h"
 #include "game/game_shell.h"
 
 #include <algorithm>
@@ -149,7 +150,7 @@ bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
         }
         game.noteSoldierUpdated(index);
         if (draw)
-            s.draw();
+            gameDrawing().soldier(s);
         else
             s.finishFrame();
     }
@@ -202,14 +203,14 @@ void Game::projectilePass(bool draw) {
         if (p.update())
             p.removed = true;
         else if (draw)
-            drawProjectile(p, i);
+            gameDrawing().projectile(*this, p, i);
     }
     for (size_t i = 0; i < projectiles.size(); ++i)
         if (projectiles[i].removed) projectiles[i].onRemoved();
     projectiles.erase(std::remove_if(projectiles.begin(), projectiles.end(),
                                      [](const Projectile& p) { return p.removed; }),
                       projectiles.end());
-    if (draw) projectilesDrawn();
+    if (draw) gameDrawing().projectilesDrawn(*this);
 }
 
 void Game::beginLiveFrame(uint32_t delta) {
@@ -220,7 +221,7 @@ void Game::beginLiveFrame(uint32_t delta) {
 void Game::frame(const MatchSettings& console, bool mouseAim) {
     if (paused) {
         SoundEffect::stop(assets::sound[kSoundJetpack]);
-        drawPaused();
+        gameDrawing().paused(*this);
         return;
     }
     FrameRecord record;
@@ -282,7 +283,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         // The view may still move in this frame (player 1 is centred on below,
         // the editor scrolls), and nothing else is drawn before it does: the
         // platforms are drawn for wherever it will be.
-        drawMapScene(reachableView(), playing);
+        gameDrawing().mapScene(*this, reachableView(), playing);
     }
 
     if (playing) {
@@ -309,19 +310,17 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         updateFlag(draw);
         if (draw) drawCapturePoint();
     } else if (draw && !playing) {
-        drawUnusedCtfMarks();
+        gameDrawing().unusedCtfMarks(*this);
     }
 
     if (draw) {
         if (!playing) {
-            drawGrid();
-            drawSpawnPoints();
-            drawItemSpawners();
+            gameDrawing().editorMarks(*this);
             trackDrag();
-            drawDragRectangle();
-            drawSelection();
+            gameDrawing().dragRectangle(*this);
+            gameDrawing().selection(*this);
         } else {
-            drawEffects();
+            gameDrawing().effects(*this);
         }
 
         machine_.cursor(mouseX, mouseY);
@@ -346,12 +345,12 @@ void Game::drawCapturePoint() {
 // The frame is the canvas's view itself where the Display can show it so;
 // the HUD and whatever comes after are drawn over it there.
 void Game::drawView() {
-    const ViewRect v = presentedView();
+    const ViewRect v = gameDrawing().presentedView(*this);
     const Rect shown{v.left, v.top, v.right, v.bottom};
     if (!display_ || !display_->showView(mapCanvas, shown))
         drawOnto(display_, mapCanvas, 0, 0, false, &shown);
-    drawHud();
-    drawMessage();
+    gameDrawing().hud(*this);
+    gameDrawing().message(*this);
 }
 
 void Game::onKeyDown(int32_t vk, uint32_t modifiers) {

@@ -1,0 +1,46 @@
+// The picture of a Game, which the presentation draws: the world's frame calls
+// it at the places it draws, in the order it always drew. The presentation
+// installs its drawing when the program starts; while none is installed a
+// frame draws none of these.
+#pragma once
+
+#include <cstddef>
+
+struct ViewRect;
+class Game;
+struct Projectile;
+class Soldier;
+
+class GameDrawing {
+public:
+    virtual ~GameDrawing() = default;
+    // Before the world moves: the platforms for the view the frame may reach.
+    virtual void mapScene(Game& game, const ViewRect& area, bool playing) = 0;
+    // A projectile of the pass that is still flying, at `index` of the pass,
+    // and the end of the pass.
+    virtual void projectile(Game& game, const Projectile& projectile, size_t index) = 0;
+    virtual void projectilesDrawn(Game& game) = 0;
+    // A soldier, as its update left it.
+    virtual void soldier(Soldier& soldier) = 0;
+    // The editor's marks over the canvas: the flag and capture point of a map
+    // whose CTF is off, and the grid, spawn points, item spawners, dragged
+    // rectangle and selection.
+    virtual void unusedCtfMarks(Game& game) = 0;
+    virtual void editorMarks(Game& game) = 0;
+    virtual void dragRectangle(Game& game) = 0;
+    virtual void selection(Game& game) = 0;
+    // While playing, after the world moved: what the look adds over the map.
+    virtual void effects(Game& game) = 0;
+    // The part of the canvas the frame shows (the look's camera may move it
+    // off the world's view).
+    virtual ViewRect presentedView(const Game& game) = 0;
+    // Over the shown view: the HUD and then the centred message.
+    virtual void hud(Game& game) = 0;
+    virtual void message(Game& game) = 0;
+    // A paused match's last picture with PAUSED over it.
+    virtual void paused(Game& game) = 0;
+};
+
+// The installed drawing, or one that draws nothing.
+GameDrawing& gameDrawing();
+void installGameDrawing(GameDrawing* drawing);
