@@ -131,12 +131,8 @@ TEST_F(SettingsTest, SetKeepsABoundedValueWithinItsRange) {
     const struct {
         const char* name;
         int32_t low, high;
-    } bounded[] = {{"VOLUME", 0, 100},
-                   {"SHAKE", 0, 1},
-                   {"HOSTSPEED", 1, 1000},
-                   {"HOSTFRAMES", 0, kMax},
-                   {"HOSTWAIT", 0, kMax},
-                   {"NETGRAPH", 0, 1}};
+    } bounded[] = {{"VOLUME", 0, 100},      {"SHAKE", 0, 1},       {"HOSTSPEED", 1, 1000},
+                   {"HOSTFRAMES", 0, kMax}, {"HOSTWAIT", 0, kMax}, {"NETGRAPH", 0, 1}};
     Lines names;
     for (const auto& b : bounded) {
         SCOPED_TRACE(b.name);
