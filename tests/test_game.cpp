@@ -225,6 +225,60 @@ TEST_F(BareGame, RemovalSparesTheRoundWinnerAndForgetsTheDead) {
     EXPECT_EQ(game->respawnQueue.front().team, 2);
 }
 
+// A soldier waiting to respawn came with the killer and the target it had on
+// the map. When either leaves the world later, by either way out of it, the
+// waiting soldier no longer names its address: a freed soldier's address may
+// be the next newcomer's on one machine and nobody's on another, so a name
+// kept would make the world's checksum a matter of the heap.
+TEST_F(BareGame, TheRespawnQueueNamesNoAddressOfASoldierThatLeftAfterIt) {
+    struct Case {
+        const char* way;
+        float leaverY;
+        void (*leave)(Game& game);
+    };
+    const Case cases[] = {
+        {"falls out of the map", 700, [](Game&) {}},
+        // Four places, all taken: a human who joins takes the oldest bot's.
+        {"gives way to a joining human", 500,
+         [](Game& game) {
+             game.maxClients = 4;
+             game.joinSlot(1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        game->soldiers.clear();
+        game->respawnQueue.clear();
+        Soldier& staying = addSoldier(400, 500);
+        Soldier& leaver = addSoldier(200, c.leaverY);
+        const Soldier* const leftFrom = &leaver;
+        // Humans' soldiers, so that neither is a bot that gives way.
+        Soldier killed(game.get());
+        killed.isPlayer1 = true;
+        killed.killer = &leaver;
+        killed.botTarget = &staying;
+        Soldier hunting(game.get());
+        hunting.humanSlot = 3;
+        hunting.killer = &staying;
+        hunting.botTarget = &leaver;
+        game->respawnQueue.push_back(killed);
+        game->respawnQueue.push_back(hunting);
+
+        c.leave(*game);
+        frameAfter(16);
+        ASSERT_EQ(game->soldiers.size(), 1u);
+        ASSERT_EQ(&game->soldiers.front(), &staying);
+        ASSERT_GE(game->respawnQueue.size(), 2u);
+        for (const Soldier* named :
+             {game->respawnQueue[0].killer, game->respawnQueue[1].botTarget}) {
+            EXPECT_NE(named, leftFrom);
+            EXPECT_NE(named, &staying);
+        }
+        EXPECT_EQ(game->respawnQueue[0].botTarget, &staying) << "one still in the world stays";
+        EXPECT_EQ(game->respawnQueue[1].killer, &staying);
+    }
+}
+
 // A carrier that dies inside the map leaves the flag where it died.
 TEST_F(BareGame, FlagStaysWhereItsCarrierDiedInsideTheMap) {
     Soldier& carrier = addSoldier(300, 592);  // standing height over the bottom edge

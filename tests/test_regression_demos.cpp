@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <list>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -95,6 +96,53 @@ TEST(RegressionDemos, EachReplaysToItsChecksumAndTogetherTheyCoverTheGame) {
     }
     for (SoundId id : watched)
         EXPECT_GT(heard[id], 0) << "no demo plays " << assets::kSoundNames[id];
+}
+
+// The checksums after every frame of a demo's replay. `crowded`: between the
+// frames the heap is kept busy with blocks of a soldier's size, one taken and
+// an older one given back each frame, so that a soldier who enters the world
+// gets another address than in the quiet replay.
+std::vector<uint32_t> replayChecksums(const Demo& demo, bool crowded) {
+    constexpr size_t kHeldBlocks = 4;
+    std::string why;
+    std::unique_ptr<Game> game(newMatchFromStart(demo.start, why));
+    EXPECT_NE(game, nullptr) << why;
+    std::vector<uint32_t> checksums;
+    if (!game) return checksums;
+    std::list<Soldier> crowd;
+    FrameReader reader(demo.frames.bytes().data(), demo.frames.byteSize());
+    FrameRecord f;
+    while (!game->over && reader.next(f)) {
+        game->stepFrame(f, false);
+        checksums.push_back(game->checksum());
+        if (!crowded) continue;
+        crowd.emplace_back(game.get());
+        if (crowd.size() > kHeldBlocks) crowd.pop_front();
+    }
+    return checksums;
+}
+
+// The world names its soldiers by address, and the checksum names them by
+// place: a name kept for a soldier that has left would read as whichever
+// newcomer the heap put at its address. Two peers of a match, or a match and
+// its replay, whose heaps differ must still agree frame by frame.
+TEST(RegressionDemos, TheChecksumsOfEveryFrameDoNotDependOnTheHeap) {
+    startHeadlessProgram();
+    for (const Listed& l : readList()) {
+        SCOPED_TRACE(l.file);
+        Demo demo;
+        std::string message;
+        ASSERT_EQ(loadDemoFile("tests/demos/" + l.file, l.file, demo, message), DemoLoad::Read)
+            << message;
+        const std::vector<uint32_t> quiet = replayChecksums(demo, false);
+        const std::vector<uint32_t> crowded = replayChecksums(demo, true);
+        ASSERT_EQ(quiet.size(), l.frames);
+        ASSERT_EQ(crowded.size(), quiet.size());
+        size_t firstDifference = 0;
+        while (firstDifference < quiet.size() && quiet[firstDifference] == crowded[firstDifference])
+            ++firstDifference;
+        EXPECT_EQ(firstDifference, quiet.size()) << "the replays part at that frame";
+    }
 }
 
 }  // namespace
