@@ -669,15 +669,16 @@ void OnlineMatch::finishClient() {
 }
 
 // What the link did in this match: for the host, how the peers' inputs
-// arrived; for a client, its input delay and round trip.
+// arrived; for a client, its input delay and the figures it follows from.
 void OnlineMatch::reportLinkFigures() {
     if (host_) {
         for (const HostSession::InputTiming& t : host_->inputTimings())
             appReport("%s: %u OF %u INPUTS IN TIME", t.name.c_str(), unsigned(t.received - t.late),
                       unsigned(t.received));
     } else {
-        appReport("INPUT DELAY %d FRAMES, ROUND TRIP %u MS", client_->inputDelay(),
-                  unsigned(client_->roundTripMs()));
+        appReport("INPUT DELAY %d FRAMES, ROUND TRIP %u MS, DEVIATION %u MS, FRAMES OF %u MS",
+                  client_->inputDelay(), unsigned(client_->roundTripMs()),
+                  unsigned(client_->roundTripDeviationMs()), unsigned(client_->frameMs()));
     }
 }
 

@@ -9,6 +9,7 @@
 // for this client with the frame number.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -142,6 +143,8 @@ public:
         return hostClockKnown_ ? int(int64_t(inputFrame(now)) - int64_t(hostFrameAt(now))) : 0;
     }
     uint32_t roundTripMs() const { return uint32_t(rttMs_); }
+    uint32_t roundTripDeviationMs() const { return uint32_t(rttVarMs_); }
+    uint32_t frameMs() const { return uint32_t(std::lround(frameMs_)); }
     uint32_t framesReceived() const { return framesReceived_; }
     uint32_t lastInputFrame() const { return lastTag_; }
     uint32_t framesSimulated() const { return framesSimulated_; }
