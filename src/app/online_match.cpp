@@ -208,8 +208,10 @@ OnlineMatch::~OnlineMatch() {
     link_.close();
 }
 
+// A host is settled once every joined peer has the end (none joined: at
+// once); a dedicated server plays no soldier, so one human there is a peer.
 bool OnlineMatch::settled() const {
-    if (host_) return host_->endSettled() || host_->humans() == 1;
+    if (host_) return host_->endSettled() || host_->humans() == (host_->hostPlays() ? 1 : 0);
     return client_->linkClosed();
 }
 
