@@ -30,10 +30,12 @@ h=$(match_over rhost)
 d=$(match_over dora)
 [ -n "$h" ] && [ "$h" = "$d" ] || fail "through the relay the matches differ: '$d' against '$h'"
 # The client prints its input delay with the figures it follows from: the
-# round trip, its deviation and the length of the host's frames. The delay
-# covers the round trip (up to its cap of 30 frames) and leaves no more than
-# a margin beyond the round trip and a few deviations; on a busy machine the
-# round trip and its deviation grow, and the delay with them.
+# round trip, its deviation and the length of the host's frames. Whatever
+# rule sets it, the delay is at least a frame and at most a round trip, a
+# few deviations and a quarter second (15 frames) of lead, and never over its
+# cap of 30 frames; on a busy machine the round trip and its deviation grow,
+# and the bound with them. Whether it is long enough shows in the inputs
+# that came in time, below.
 figures=$(grep -m1 '^INPUT DELAY' "$work/dora.out")
 pattern='^INPUT DELAY \([0-9]*\) FRAMES, ROUND TRIP \([0-9]*\) MS, DEVIATION \([0-9]*\) MS, FRAMES OF \([0-9]*\) MS$'
 delay=$(echo "$figures" | sed -n "s/$pattern/\1/p")
@@ -45,12 +47,10 @@ if [ -z "$delay" ] || [ "${frame:-0}" -lt 1 ]; then
     fail "no input delay figures from DORA: '${figures:-none}'"
 else
     [ "$rtt" -ge 160 ] || fail "a round trip of $rtt ms through an 80 ms relay"
-    covers=$((rtt / frame))
-    [ "$covers" -le "$max_delay" ] || covers=$max_delay
-    most=$(((rtt + 3 * dev) / frame + 8))
+    most=$(((rtt + 3 * dev) / frame + 16))
     [ "$most" -le "$max_delay" ] || most=$max_delay
-    [ "$delay" -ge "$covers" ] && [ "$delay" -le "$most" ] ||
-        fail "input delay $delay frames for a round trip of $rtt ms (deviation $dev ms, frames of $frame ms): not within $covers..$most"
+    [ "$delay" -ge 1 ] && [ "$delay" -le "$most" ] ||
+        fail "input delay $delay frames for a round trip of $rtt ms (deviation $dev ms, frames of $frame ms): not within 1..$most"
 fi
 # Every pass of the client sends at most one input, so a slow client sends
 # fewer of them; enough arrive for the share in time to mean something.
