@@ -96,6 +96,11 @@ for p in anna bob; do
     [ "$(match_over "$p")" = "$h" ] || fail "$p's match differs: '$(match_over "$p")' against '$h'"
 done
 wait_for server "HOSTING ARENA ON PORT $port" 30 || fail "the next match did not start on ARENA, port $port"
+# The next match keeps the settings (800%, a frag wins): it is given a limit no
+# bot reaches before SIGTERM ends it, however slowly the steps below go.
+say "SET FRAGLIMIT 999"
+say "GET FRAGLIMIT"
+wait_for server "FRAGLIMIT IS 999" 10 || fail "the next match did not take FRAGLIMIT 999"
 kill -0 "$pid_server" 2>/dev/null || fail "the server ended after the won match"
 
 # --- 3. new players in the next match, a KICK, then SIGTERM -----------------
