@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An online match through a relay on 127.0.0.1 that delays every datagram by
 # 80 ms and drops 5%: the match stays in sync, the input delay covers the round
-# trip and the client's inputs reach the host in time for their frames.
+# trip and most of the client's inputs reach the host in time for their frames.
 # $1: the path of the quillfray executable.
 . "$(dirname "$0")/net_support.sh"
 
@@ -53,11 +53,15 @@ else
         fail "input delay $delay frames for a round trip of $rtt ms (deviation $dev ms, frames of $frame ms): not within 1..$most"
 fi
 # Every pass of the client sends at most one input, so a slow client sends
-# fewer of them; enough arrive for the share in time to mean something.
+# fewer of them; enough arrive for the share in time to mean something. The
+# lead aims at inputs that arrive just in time, and a late one is still used
+# at the next frame, so a starved machine sees more late ones (80-89% under a
+# load of 17-45 on two cores); a lead that does not cover the link sees most
+# of them late (half the delay: 23 of 307 in time).
 timing=$(grep -m1 '^DORA: ' "$work/rhost.out")
 in_time=$(echo "$timing" | sed -n 's/^DORA: \([0-9]*\) OF \([0-9]*\) INPUTS IN TIME/\1/p')
 total=$(echo "$timing" | sed -n 's/^DORA: \([0-9]*\) OF \([0-9]*\) INPUTS IN TIME/\2/p')
-[ "${total:-0}" -ge 50 ] && [ $((${in_time:-0} * 100)) -ge $((${total:-0} * 90)) ] ||
+[ "${total:-0}" -ge 50 ] && [ $((${in_time:-0} * 100)) -ge $((${total:-0} * 60)) ] ||
     fail "DORA's inputs in time: ${timing:-none}"
 stop "$pid_dora"
 kill -TERM "$relay_pid" 2>/dev/null
