@@ -163,7 +163,7 @@ TEST_F(Editor, CtrlSnapsTheDragToSixteen) {
     headless::holdKey(platform::VK_CONTROL);
     drag(37, 45, 100, 100);
     EXPECT_TRUE(logged("FORMED NEW PLATFORM 32,32 97,97"));
-    game->beginDrag(-5, -20);
+    game->beginDrag(-5, -20, true);
     EXPECT_EQ(game->dragStart.x, 0) << "the truncating remainder moves towards zero";
     EXPECT_EQ(game->dragStart.y, -16);
     game->dragging = false;

@@ -370,15 +370,24 @@ TEST(GameMachine, ThePointerKeysAndClockComeFromTheMachineInput) {
     g.onChar('F');
     EXPECT_FLOAT_EQ(g.flagHome.x, 123);
     EXPECT_FLOAT_EQ(g.flagHome.y, 45);
+    // A drag's end follows the pointer each frame, snapped while Ctrl is
+    // held (the press itself takes Ctrl from its message).
     g.beginDrag(13, 27);
-    EXPECT_EQ(g.dragStart.x, 0) << "Ctrl held snaps the drag to the grid";
-    EXPECT_EQ(g.dragStart.y, 16);
+    g.trackDrag();
+    EXPECT_EQ(g.dragEnd.x, 112) << "Ctrl held snaps the drag to the grid";
+    EXPECT_EQ(g.dragEnd.y, 32);
+    g.dragging = false;
 
     g.setMachine(MachineInput{});
     g.onChar('H');
     EXPECT_FLOAT_EQ(g.capturePoint.x, 0) << "no pointer reads as 0,0";
+    MachineInput pointerOnly;
+    pointerOnly.cursorPosition = &scripted::cursor;
+    g.setMachine(pointerOnly);
     g.beginDrag(13, 27);
-    EXPECT_EQ(g.dragStart.x, 13) << "no keys read as none held";
+    g.trackDrag();
+    EXPECT_EQ(g.dragEnd.x, 123) << "no keys read as none held";
+    g.dragging = false;
     freshProgram();
 }
 

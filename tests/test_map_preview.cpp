@@ -13,6 +13,7 @@
 
 #include "app/application.h"
 #include "app/controls_help.h"
+#include "app/main_loop.h"
 #include "app/map_preview.h"
 #include "app/options.h"
 #include "console/console.h"
@@ -25,6 +26,15 @@
 #include "ui/list_box.h"
 
 namespace {
+
+// A left press as the window sends it: the message carries the modifier
+// keys held now.
+void pressLeftButton() {
+    headless::queueMessage(platform::MessageKind::LeftDown);
+    platform::Message message;
+    ASSERT_TRUE(platform::backend().takeMessage(message));
+    dispatchMessage(message);
+}
 
 uint8_t cellAt(const MapPreview& p, int x, int y) {
     return p.cells[size_t(y) * kPreviewWidth + size_t(x)];
@@ -304,7 +314,7 @@ TEST_F(StartScreenPreview, CtrlClickOpensTheMapInTheEditor) {
     const int arena = indexOf("ARENA");
     headless::setCursor(kRowX, rowY(arena));
     headless::holdKey(platform::VK_CONTROL);
-    theApp().leftButtonDown();
+    pressLeftButton();
     ASSERT_NE(theApp().game(), nullptr);
     EXPECT_TRUE(theApp().game()->isEditing());
     const std::vector<std::string>& log = theApp().console()->log();
@@ -313,7 +323,7 @@ TEST_F(StartScreenPreview, CtrlClickOpensTheMapInTheEditor) {
 
     // A plain click plays it.
     headless::releaseKey(platform::VK_CONTROL);
-    theApp().leftButtonDown();
+    pressLeftButton();
     ASSERT_NE(theApp().game(), nullptr);
     EXPECT_FALSE(theApp().game()->isEditing());
     theApp().endGame();
@@ -321,14 +331,14 @@ TEST_F(StartScreenPreview, CtrlClickOpensTheMapInTheEditor) {
     // Ctrl+click on the new map's entry opens the editor on a new map.
     headless::setCursor(kRowX, rowY(indexOf(kNewMapEntry)));
     headless::holdKey(platform::VK_CONTROL);
-    theApp().leftButtonDown();
+    pressLeftButton();
     ASSERT_NE(theApp().game(), nullptr);
     EXPECT_TRUE(theApp().game()->isEditing());
     theApp().endGame();
 
     // Between two rows: no entry, nothing opens.
     headless::setCursor(kRowX, 247 + 12 * arena + 10);
-    theApp().leftButtonDown();
+    pressLeftButton();
     EXPECT_EQ(theApp().game(), nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/sdl_backend.h"
@@ -61,6 +63,15 @@ protected:
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.button = button;
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+
+    static void pushWheel(int32_t y, uint32_t direction) {
+        SDL_Event e;
+        SDL_zero(e);
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = direction;
         SDL_PushEvent(&e);
     }
 
@@ -288,6 +299,45 @@ TEST_F(SdlBackendTest, MouseButtonsArriveInOrder) {
     int x = -1, y = -1;
     b.cursorPosition(x, y);
     EXPECT_TRUE(x >= 0 && x < 800 && y >= 0 && y < 600) << x << "," << y;
+}
+
+// Each button's message carries the modifier keys held when it came, in the
+// order of the events; the wheel's notches are signed, up positive.
+TEST_F(SdlBackendTest, ButtonsAndTheWheelCarryTheModifiersTheyCameWith) {
+    pushKey(true, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    pushButton(true, SDL_BUTTON_LEFT);
+    pushKey(true, SDLK_RSHIFT, SDL_SCANCODE_RSHIFT);
+    pushWheel(2, SDL_MOUSEWHEEL_NORMAL);
+    pushKey(false, SDLK_LCTRL, SDL_SCANCODE_LCTRL);
+    pushButton(false, SDL_BUTTON_LEFT);
+    pushButton(true, SDL_BUTTON_MIDDLE);
+    pushKey(false, SDLK_RSHIFT, SDL_SCANCODE_RSHIFT);
+    pushButton(true, SDL_BUTTON_RIGHT);
+    pushWheel(-1, SDL_MOUSEWHEEL_NORMAL);
+    pushWheel(3, SDL_MOUSEWHEEL_FLIPPED);
+    pushWheel(0, SDL_MOUSEWHEEL_NORMAL);  // a sideways turn: no message
+    std::vector<Message> got;
+    for (const Message& m : drain())
+        if (m.kind != MessageKind::KeyDown) got.push_back(m);
+    const struct {
+        MessageKind kind;
+        uint32_t code, modifiers;
+    } expected[] = {
+        {MessageKind::LeftDown, 0, platform::kModCtrl},
+        {MessageKind::Wheel, 2, platform::kModCtrl | platform::kModShift},
+        {MessageKind::LeftUp, 0, platform::kModShift},
+        {MessageKind::MiddleDown, 0, platform::kModShift},
+        {MessageKind::RightDown, 0, 0},
+        {MessageKind::Wheel, uint32_t(-1), 0},
+        {MessageKind::Wheel, uint32_t(-3), 0},
+    };
+    ASSERT_EQ(got.size(), std::size(expected));
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].kind, expected[i].kind);
+        EXPECT_EQ(got[i].code, expected[i].code);
+        EXPECT_EQ(got[i].modifiers, expected[i].modifiers);
+    }
 }
 
 TEST_F(SdlBackendTest, TerminationSignalBecomesOneQuitMessageAheadOfWaitingInput) {

@@ -376,9 +376,9 @@ void Application::keyDown(uint32_t key, uint32_t modifiers) {
         g_showRank = game_->setting(kSettingShowRank);
 }
 
-void Application::leftButtonDown() {
+void Application::leftButtonDown(uint32_t modifiers) {
     if (!game_) {
-        click();
+        click(modifiers);
         return;
     }
     if (demos_.playing()) {
@@ -387,7 +387,7 @@ void Application::leftButtonDown() {
         demos_.player()->click(x, y);
         return;
     }
-    game_->onLeftButtonDown();
+    game_->onLeftButtonDown(modifiers);
 }
 
 void Application::charInput(uint32_t ch) {
@@ -415,7 +415,7 @@ bool Application::chatKeyDown(uint32_t key) {
     return true;
 }
 
-void Application::click() {
+void Application::click(uint32_t modifiers) {
     int x = 0;
     int y = 0;
     platform::cursorPosition(x, y);
@@ -428,7 +428,7 @@ void Application::click() {
             showDemoList(!listingDemos_);
             return;
         }
-        if (editClickedMap()) return;
+        if (editClickedMap(modifiers)) return;
         if (mapList_ && mapList_->click(kMapListX, kMapListY)) return;
     }
     // By index: an action may add buttons.
@@ -538,8 +538,8 @@ void Application::drawHighlightedPreview() {
     if (preview) drawMapPreview(display_, &lightFont_, *preview, kPreviewX, kPreviewY);
 }
 
-bool Application::editClickedMap() {
-    if (listingDemos_ || !mapList_ || !console_ || !platform::keyState(platform::VK_CONTROL))
+bool Application::editClickedMap(uint32_t modifiers) {
+    if (listingDemos_ || !mapList_ || !console_ || (modifiers & platform::kModCtrl) == 0)
         return false;
     const int i = mapList_->itemAt(kMapListX, kMapListY);
     if (i < 0) return false;

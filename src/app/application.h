@@ -48,10 +48,12 @@ public:
     // `modifiers`: the KeyModifier bits that came with the key's message.
     void keyDown(uint32_t key, uint32_t modifiers = 0);
     void charInput(uint32_t ch);
-    void click();
+    // `modifiers`: the KeyModifier bits that came with the button's message
+    // (Ctrl+click on the list edits the map).
+    void click(uint32_t modifiers = 0);
     // The left button: the start screen's click, a playback's timeline, or
     // the Game's own.
-    void leftButtonDown();
+    void leftButtonDown(uint32_t modifiers = 0);
     void newMap(int width, int height);
     void loadMap(const std::string& path, bool twoPlayers);
     void endGame();
@@ -94,7 +96,7 @@ private:
     void drawDemoTitle();
     void drawHighlightedPreview();
     // Ctrl+click on a map of the list: true when it opened it in the editor.
-    bool editClickedMap();
+    bool editClickedMap(uint32_t modifiers);
 
     Console* console_ = nullptr;
     Display* display_ = nullptr;

@@ -148,9 +148,9 @@ void dispatchMessage(const platform::Message& message) {
         case platform::MessageKind::Quit: g_quit = true; break;
         case platform::MessageKind::KeyDown: app.keyDown(message.code, message.modifiers); break;
         case platform::MessageKind::Char: app.charInput(message.code); break;
-        case platform::MessageKind::LeftDown: app.leftButtonDown(); break;
+        case platform::MessageKind::LeftDown: app.leftButtonDown(message.modifiers); break;
         case platform::MessageKind::LeftUp:
-            if (game) game->onLeftButtonUp();
+            if (game) game->onLeftButtonUp(message.modifiers);
             break;
         case platform::MessageKind::RightDown:
             if (game) game->onRightButtonDown();
@@ -163,6 +163,9 @@ void dispatchMessage(const platform::Message& message) {
             break;
         case platform::MessageKind::MiddleUp:
             if (game) game->onMiddleButtonUp();
+            break;
+        case platform::MessageKind::Wheel:
+            if (game) game->onWheel(int32_t(message.code));
             break;
     }
 }

@@ -23,7 +23,7 @@ bool shiftHeld(const MachineInput& m) { return m.key(platform::VK_SHIFT); }
 
 }  // namespace
 
-void Game::onLeftButtonDown() {
+void Game::onLeftButtonDown(uint32_t modifiers) {
     if (editMode == 0) return;
     const IntPoint s = pointerOnScreen(machine());
     if (s.x > kBarLeft && s.x < kBarRight && s.y > kBarTop && s.y < kBarBottom) {
@@ -31,10 +31,10 @@ void Game::onLeftButtonDown() {
         selection->leave();
         return;
     }
-    const ViewRect v = usableView();
-    const int mx = s.x + v.left, my = s.y + v.top;
+    const IntPoint m = editorPoint(s.x, s.y);
+    const int mx = m.x, my = m.y;
     if (selection->active()) {
-        selection->press(mx, my, shiftHeld(machine()));
+        selection->press(mx, my, (modifiers & platform::kModShift) != 0);
         return;
     }
     if (editorTool >= 0 && editorTool < kItemTypeCount) {
@@ -57,16 +57,15 @@ void Game::onLeftButtonDown() {
         }
         edits->addSpawnPoint(SpawnPoint{float(mx), float(my)});
     } else {
-        beginDrag(mx, my);
+        beginDrag(mx, my, (modifiers & platform::kModCtrl) != 0);
     }
 }
 
 // A drag of the select tool ends at the pointer of the release.
-void Game::onLeftButtonUp() {
+void Game::onLeftButtonUp(uint32_t modifiers) {
     if (editMode != 0 && selection->dragging()) {
-        const IntPoint s = pointerOnScreen(machine());
-        const ViewRect v = usableView();
-        selection->release(s.x + v.left, s.y + v.top, ctrlHeld(machine()));
+        const IntPoint m = editorPointer();
+        selection->release(m.x, m.y, (modifiers & platform::kModCtrl) != 0);
         return;
     }
     endDrag();
@@ -77,9 +76,8 @@ void Game::onLeftButtonUp() {
 // world holds to them).
 void Game::onRightButtonDown() {
     if (editMode == 0) return;
-    const IntPoint s = pointerOnScreen(machine());
-    const ViewRect v = usableView();
-    const float mx = float(s.x + v.left), my = float(s.y + v.top);
+    const IntPoint m = editorPointer();
+    const float mx = float(m.x), my = float(m.y);
     auto within = [&](float x, float y) { return distance(mx, my, x, y) < kDeleteRadius; };
     selection->forget();
 
@@ -106,6 +104,7 @@ void Game::onMiddleButtonDown() {
     panning = true;
     panPointer = pointerOnScreen(machine());
     panFrom = usableView();
+    panOrigin = editorOrigin();
 }
 
 void Game::onMiddleButtonUp() { panning = false; }
@@ -116,6 +115,10 @@ void Game::panView() {
     if (!panning || editMode == 0) return;
     const IntPoint s = pointerOnScreen(machine());
     const int32_t dx = panPointer.x - s.x, dy = panPointer.y - s.y;
+    if (zoom.zoomed()) {
+        placeEditorView(panOrigin.x + dx / zoom.scale, panOrigin.y + dy / zoom.scale);
+        return;
+    }
     view = usableView(
         ViewRect{panFrom.left + dx, panFrom.top + dy, panFrom.right + dx, panFrom.bottom + dy});
 }
@@ -132,6 +135,10 @@ void Game::scrollView() {
         for (uint32_t vk :
              {platform::VK_UP, platform::VK_DOWN, platform::VK_LEFT, platform::VK_RIGHT})
             machine_.key(vk);
+        return;
+    }
+    if (zoom.zoomed()) {
+        scrollZoomedView(step);
         return;
     }
     ViewRect v = usableView();
@@ -163,10 +170,10 @@ void Game::scrollView() {
 
 // The end starts at the start, so a release before any frame has drawn the
 // rectangle forms nothing.
-void Game::beginDrag(int32_t mx, int32_t my) {
+void Game::beginDrag(int32_t mx, int32_t my, bool snapped) {
     dragging = true;
     dragStart = IntPoint{mx, my};
-    if (ctrlHeld(machine())) dragStart = IntPoint{snapToGrid(mx), snapToGrid(my)};
+    if (snapped) dragStart = IntPoint{snapToGrid(mx), snapToGrid(my)};
     dragEnd = dragStart;
 }
 
@@ -192,15 +199,17 @@ bool Game::editorToolKey(int32_t vk, uint32_t modifiers) {
         editorGrid = !editorGrid;
         return true;
     }
-    const IntPoint s = pointerOnScreen(machine());
-    const ViewRect v = usableView();
-    return selection->key(vk, ctrl, shift, s.x + v.left, s.y + v.top);
+    if (vk == '0' && !ctrl) {
+        const IntPoint s = pointerOnScreen(machine());
+        zoomEditorAt(s.x, s.y, 0);
+        return true;
+    }
+    const IntPoint m = editorPointer();
+    return selection->key(vk, ctrl, shift, m.x, m.y);
 }
 
 void Game::trackDrag() {
     if (editMode == 0 || !dragging) return;
-    const IntPoint s = pointerOnScreen(machine());
-    const ViewRect v = usableView();
-    dragEnd = IntPoint{s.x + v.left, s.y + v.top};
+    dragEnd = editorPointer();
     if (ctrlHeld(machine())) dragEnd = IntPoint{snapToGrid(dragEnd.x), snapToGrid(dragEnd.y)};
 }

@@ -53,6 +53,18 @@ void outlineMark(Sprite* canvas, float x, float y) {
             int(y) + kMarkOutlineHalf);
 }
 
+class CanvasOutlines : public OutlineTarget {
+public:
+    explicit CanvasOutlines(Sprite* canvas) : canvas_(canvas) {}
+    void frame(int32_t left, int32_t top, int32_t right, int32_t bottom) const override {
+        outline(canvas_, left, top, right, bottom);
+    }
+    void mark(float x, float y) const override { outlineMark(canvas_, x, y); }
+
+private:
+    Sprite* canvas_;
+};
+
 }  // namespace
 
 const char* platformRefusal(const Game& game) {
@@ -441,11 +453,13 @@ bool EditorSelect::key(int32_t vk, bool ctrl, bool shift, int32_t mx, int32_t my
 }
 
 void EditorSelect::draw(int32_t mx, int32_t my, bool ctrl) const {
-    Sprite* canvas = game_.mapCanvas;
-    if (!canvas) return;
+    if (game_.mapCanvas) draw(mx, my, ctrl, CanvasOutlines(game_.mapCanvas));
+}
+
+void EditorSelect::draw(int32_t mx, int32_t my, bool ctrl, const OutlineTarget& target) const {
     if (drag_ == Drag::Box) {
-        outline(canvas, std::min(pressAt_.x, mx), std::min(pressAt_.y, my),
-                std::max(pressAt_.x, mx) + 1, std::max(pressAt_.y, my) + 1);
+        target.frame(std::min(pressAt_.x, mx), std::min(pressAt_.y, my),
+                     std::max(pressAt_.x, mx) + 1, std::max(pressAt_.y, my) + 1);
     }
     const IntPoint d = drag_ == Drag::Move ? moveDelta(mx, my, ctrl) : IntPoint{};
     for (const Platform* p : platforms_) {
@@ -458,14 +472,11 @@ void EditorSelect::draw(int32_t mx, int32_t my, bool ctrl) const {
             right = left + r.width;
             bottom = top + r.height;
         }
-        outline(canvas, left, top, right, bottom);
+        target.frame(left, top, right, bottom);
     }
     for (size_t i : spawnPoints_)
-        outlineMark(canvas, game_.spawnPoints[i].x + float(d.x),
-                    game_.spawnPoints[i].y + float(d.y));
-    for (const ItemSpawner* s : spawners_)
-        outlineMark(canvas, s->x + float(d.x), s->y + float(d.y));
-    if (flag_) outlineMark(canvas, game_.flagHome.x + float(d.x), game_.flagHome.y + float(d.y));
-    if (capture_)
-        outlineMark(canvas, game_.capturePoint.x + float(d.x), game_.capturePoint.y + float(d.y));
+        target.mark(game_.spawnPoints[i].x + float(d.x), game_.spawnPoints[i].y + float(d.y));
+    for (const ItemSpawner* s : spawners_) target.mark(s->x + float(d.x), s->y + float(d.y));
+    if (flag_) target.mark(game_.flagHome.x + float(d.x), game_.flagHome.y + float(d.y));
+    if (capture_) target.mark(game_.capturePoint.x + float(d.x), game_.capturePoint.y + float(d.y));
 }

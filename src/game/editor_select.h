@@ -17,6 +17,17 @@
 
 class Platform;
 
+// Where the select tool's outlines go: into the map canvas at 1:1, onto the
+// screen when the editor is zoomed. Coordinates are the map's.
+class OutlineTarget {
+public:
+    virtual ~OutlineTarget() = default;
+    // A frame just outside the rectangle [left, right) x [top, bottom).
+    virtual void frame(int32_t left, int32_t top, int32_t right, int32_t bottom) const = 0;
+    // A frame around a mark (spawn point, item spawner, flag, capture point).
+    virtual void mark(float x, float y) const = 0;
+};
+
 // Why the map cannot take one more platform, or none: the limits loading
 // enforces, so that every map the editor saves loads again.
 const char* platformRefusal(const Game& game);
@@ -54,6 +65,7 @@ public:
     // Outlines of the selection (where a drag would leave it) and the box,
     // into the map canvas; the pointer's map point is given.
     void draw(int32_t mx, int32_t my, bool ctrl) const;
+    void draw(int32_t mx, int32_t my, bool ctrl, const OutlineTarget& target) const;
 
     bool empty() const {
         return platforms_.empty() && spawnPoints_.empty() && spawners_.empty() && !flag_ &&

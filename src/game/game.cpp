@@ -277,7 +277,9 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
     if (!playing) panView();
-    if (draw) {
+    // A zoomed editor draws its picture on the display, not in the canvas.
+    const bool zoomedEditor = !playing && zoom.zoomed();
+    if (draw && !zoomedEditor) {
         // A view shown earlier in this pass is drawn again from the world.
         if (display_) display_->takeBackView(mapCanvas, false);
         // The view may still move in this frame (player 1 is centred on below,
@@ -307,16 +309,16 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
 
     if (setting(kSettingCtf) != 0) {
         if (!flagCarrier && flagPos.y < kFlagLostAboveY) flagPos = flagHome;
-        updateFlag(draw);
-        if (draw) drawCapturePoint();
-    } else if (draw && !playing) {
+        updateFlag(draw && !zoomedEditor);
+        if (draw && !zoomedEditor) drawCapturePoint();
+    } else if (draw && !playing && !zoomedEditor) {
         gameDrawing().unusedCtfMarks(*this);
     }
 
     if (draw) {
-        if (!playing) {
+        if (!playing) trackDrag();
+        if (!playing && !zoomedEditor) {
             gameDrawing().editorMarks(*this);
-            trackDrag();
             gameDrawing().dragRectangle(*this);
             gameDrawing().selection(*this);
         } else {
@@ -345,6 +347,13 @@ void Game::drawCapturePoint() {
 // The frame is the canvas's view itself where the Display can show it so;
 // the HUD and whatever comes after are drawn over it there.
 void Game::drawView() {
+    if (editMode != 0 && zoom.zoomed()) {
+        if (display_) display_->takeBackView(mapCanvas, false);
+        gameDrawing().zoomedEditor(*this);
+        gameDrawing().hud(*this);
+        gameDrawing().message(*this);
+        return;
+    }
     const ViewRect v = gameDrawing().presentedView(*this);
     const Rect shown{v.left, v.top, v.right, v.bottom};
     if (!display_ || !display_->showView(mapCanvas, shown))
@@ -377,10 +386,12 @@ void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
         case platform::VK_F5: showFps = !showFps; break;
         case platform::VK_SPACE:
             if (!playing) {
-                int sx = 0, sy = 0;
-                machine_.cursor(sx, sy);
-                const ViewRect v = usableView();
-                centreView(sx + v.left, sy + v.top);
+                const IntPoint m = editorPointer();
+                if (zoom.zoomed())
+                    placeEditorView(m.x - kViewWidth / 2 / zoom.scale,
+                                    m.y - kViewHeight / 2 / zoom.scale);
+                else
+                    centreView(m.x, m.y);
             }
             break;
         case platform::VK_TAB:
@@ -408,10 +419,8 @@ void Game::onChar(int32_t ch) {
         if (ch >= '1' && ch <= '6') playerEvent(uint8_t(kEventWeapon1 + (ch - '1')));
         return;
     }
-    int sx = 0, sy = 0;
-    machine_.cursor(sx, sy);
-    const ViewRect v = usableView();
-    const FloatPoint pointer{float(sx + v.left), float(sy + v.top)};
+    const IntPoint m = editorPointer();
+    const FloatPoint pointer{float(m.x), float(m.y)};
     if (ch == 'F' || ch == 'f') {
         edits->placeFlag(pointer);
     } else if (ch == 'H' || ch == 'h') {

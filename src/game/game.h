@@ -79,6 +79,20 @@ struct ViewRect {
     int32_t left = 0, top = 0, right = 800, bottom = 600;
 };
 
+// The editor's zoom: how many display pixels a map pixel takes, and which
+// map point lies at the display's top-left while it is not 1. At 1 the
+// view (Game::view) says where the editor looks, as in play. No part of the
+// world: the map file keeps the view alone.
+struct EditorZoom {
+    // The wheel's steps: the scale is 2 to the power level / 2, never below
+    // the scale that shows the whole map (nor above 1 for that bound).
+    static constexpr int kMaxLevel = 4;  // 4x
+    int level = 0;
+    double scale = 1;
+    double left = 0, top = 0;
+    bool zoomed() const { return scale != 1; }
+};
+
 constexpr int kMaxWeapons = 6;  // MAXWEAPONS
 constexpr uint32_t kSpawnIntervalMs = 1500;
 constexpr uint32_t kRoundEndDelayMs = 4000;
@@ -403,9 +417,10 @@ public:
     void drawKillFeed();
     void drawScoreboard();
 
-    // Editor.
-    void onLeftButtonDown();
-    void onLeftButtonUp();
+    // Editor. `modifiers`: the KeyModifier bits of the button's message
+    // (Shift adds to the selection, Ctrl snaps).
+    void onLeftButtonDown(uint32_t modifiers = 0);
+    void onLeftButtonUp(uint32_t modifiers = 0);
     void onRightButtonDown();
     void onRightButtonUp();
     // The middle button drags the view over the map while editing: each
@@ -415,7 +430,37 @@ public:
     void onMiddleButtonUp();
     void panView();
     void scrollView();
-    void beginDrag(int32_t mx, int32_t my);
+    // Zoom (editor_zoom.cpp). The wheel zooms about the pointer, one level
+    // a notch (up: in), from the whole map in the window to 4x; 0 goes back
+    // to 1:1 about the pointer. Play always shows 1:1.
+    void onWheel(int32_t notches);
+    void zoomEditorAt(int32_t sx, int32_t sy, int level);
+    // The smallest scale: the whole map in the window, or 1 for a map no
+    // larger than the window.
+    double leastEditorScale() const;
+    // The map point under a point of the screen while editing, at any zoom,
+    // and under the pointer.
+    IntPoint editorPoint(int32_t sx, int32_t sy) const;
+    IntPoint editorPointer() const;
+    // Where a map coordinate lands on the screen at the editor's zoom.
+    int32_t screenX(double mx) const;
+    int32_t screenY(double my) const;
+    // The map point at the screen's top-left, at any zoom.
+    FloatPoint editorOrigin() const;
+    // Moves the zoomed view so that its top-left is (left, top), kept on the
+    // map; at 1:1 the view itself moves.
+    void placeEditorView(double left, double top);
+    // The editor's picture at a zoom other than 1, drawn on the display
+    // from the map's records (the canvas is the 1:1 picture); and the
+    // corner readout of pointer, view and zoom.
+    void drawZoomedEditor();
+    void drawZoomReadout();
+    // The arrows' scroll while zoomed: `step` screen pixels a frame.
+    void scrollZoomedView(int32_t step);
+    EditorZoom zoom;
+    FloatPoint panOrigin;  // editorOrigin() at the middle press
+    // `snapped`: Ctrl was held at the press; the start goes to the grid.
+    void beginDrag(int32_t mx, int32_t my, bool snapped = false);
     void endDrag();
     void drawSpawnPoints();
     void drawItemSpawners();

@@ -14,6 +14,7 @@ public:
     void editorMarks(Game&) override {}
     void dragRectangle(Game&) override {}
     void selection(Game&) override {}
+    void zoomedEditor(Game&) override {}
     void effects(Game&) override {}
     ViewRect presentedView(const Game& game) override { return game.shownView(); }
     void hud(Game&) override {}

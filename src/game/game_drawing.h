@@ -29,6 +29,8 @@ public:
     virtual void editorMarks(Game& game) = 0;
     virtual void dragRectangle(Game& game) = 0;
     virtual void selection(Game& game) = 0;
+    // A zoomed editor's whole picture, drawn on the display from the map.
+    virtual void zoomedEditor(Game& game) = 0;
     // While playing, after the world moved: what the look adds over the map.
     virtual void effects(Game& game) = 0;
     // The part of the canvas the frame shows (the look's camera may move it

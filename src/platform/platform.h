@@ -32,16 +32,20 @@ enum class MessageKind {
     RightUp,
     MiddleDown,
     MiddleUp,
+    // code: the wheel's notches as a signed 32-bit number, positive away
+    // from the user (up), negative towards the user
+    Wheel,
     Quit,  // the window system asks the program to end
 };
 
 struct Message {
     MessageKind kind = MessageKind::Quit;
     uint32_t code = 0;
-    // KeyDown: the modifier keys held when the key went down (KeyModifier
-    // bits). A chord typed within one frame (Ctrl and Z, Ctrl already up
-    // when the message is taken) keeps its Ctrl here, where a poll of the
-    // key state would not.
+    // KeyDown, the buttons and the wheel: the modifier keys held when the
+    // key or button went down or up, or the wheel turned (KeyModifier bits).
+    // A chord made within one frame (Ctrl and Z, or Ctrl and a click, Ctrl
+    // already up when the message is taken) keeps its Ctrl here, where a
+    // poll of the key state would not.
     uint32_t modifiers = 0;
 };
 

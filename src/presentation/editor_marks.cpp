@@ -33,9 +33,8 @@ constexpr int kWidthLabelOffsetY = 15;
 }  // namespace
 
 void Game::drawSelection() {
-    const IntPoint s = pointerOnScreen(machine());
-    const ViewRect v = usableView();
-    selection->draw(s.x + v.left, s.y + v.top, ctrlHeld(machine()));
+    const IntPoint m = editorPointer();
+    selection->draw(m.x, m.y, ctrlHeld(machine()));
 }
 
 void Game::drawSpawnPoints() {
@@ -120,11 +119,11 @@ void Game::drawEditBar() {
     Display* display = this->display();
     if (!display) return;
     int sx = mouseX, sy = mouseY;
-    const ViewRect v = shownView();
     if (ctrlHeld(machine())) {
-        // On the map's grid, where a snapped drag lands.
-        sx = snapToGrid(sx + v.left) - v.left;
-        sy = snapToGrid(sy + v.top) - v.top;
+        // On the map's grid, where a snapped drag lands, at any zoom.
+        const IntPoint m = editorPoint(sx, sy);
+        sx = screenX(snapToGrid(m.x));
+        sy = screenY(snapToGrid(m.y));
     }
     drawOnto(display, assets::hBar, 0, sy, true);
     drawOnto(display, assets::vBar, sx, 0, true);
@@ -135,4 +134,5 @@ void Game::drawEditBar() {
         drawOnto(display, icon, kSlotX + kSlotSpacing * i, raised ? kCurrentSlotY : kSlotY, true);
     }
     drawToolName();
+    drawZoomReadout();
 }

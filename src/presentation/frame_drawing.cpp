@@ -24,6 +24,7 @@ public:
     }
     void dragRectangle(Game& game) override { game.drawDragRectangle(); }
     void selection(Game& game) override { game.drawSelection(); }
+    void zoomedEditor(Game& game) override { game.drawZoomedEditor(); }
     void effects(Game& game) override { game.drawEffects(); }
     ViewRect presentedView(const Game& game) override { return game.presentedView(); }
     void hud(Game& game) override { game.drawHud(); }

@@ -265,9 +265,12 @@ uint32_t clock() { return state().clock; }
 
 void queueMessage(platform::MessageKind kind, uint32_t code) {
     platform::InputState& input = state().input;
-    const bool keyDown = kind == platform::MessageKind::KeyDown;
-    input.queue(kind, code, keyDown ? input.heldModifiers() : 0);
+    const bool withModifiers =
+        kind != platform::MessageKind::Char && kind != platform::MessageKind::Quit;
+    input.queue(kind, code, withModifiers ? input.heldModifiers() : 0);
 }
+
+void queueWheel(int32_t notches) { queueMessage(platform::MessageKind::Wheel, uint32_t(notches)); }
 
 void queueKeyDown(uint32_t vk) { queueMessage(platform::MessageKind::KeyDown, vk); }
 void queueChar(uint32_t ch) { queueMessage(platform::MessageKind::Char, ch); }

@@ -28,9 +28,11 @@ void advanceClock(uint32_t ms);
 uint32_t clock();
 
 // Messages.
-// A key-down message carries the modifier keys held when it is queued, as a
-// real key's message carries those held when it went down.
+// A key-down, button or wheel message carries the modifier keys held when it
+// is queued, as a real one carries those held when it happened.
 void queueMessage(platform::MessageKind kind, uint32_t code = 0);
+// The wheel turned by `notches` (positive: up, away from the user).
+void queueWheel(int32_t notches);
 void queueKeyDown(uint32_t vk);
 void queueChar(uint32_t ch);
 void queueText(const std::string& text);  // one Char message per character

@@ -296,6 +296,31 @@ void onTextInput(const SDL_TextInputEvent& e) {
     }
 }
 
+// The buttons' messages carry the modifier keys held as the event comes, in
+// the order of the keyboard's own events, as the keys' messages do.
+void onMouseButton(const SDL_MouseButtonEvent& e) {
+    const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+    const uint32_t modifiers = state().input.heldModifiers();
+    if (e.button == SDL_BUTTON_LEFT) {
+        // The left button is also a key the game can poll (mouse aim's fire).
+        setKeyboardHeld(platform::VK_LBUTTON, down);
+        queue(down ? MessageKind::LeftDown : MessageKind::LeftUp, 0, modifiers);
+    } else if (e.button == SDL_BUTTON_RIGHT) {
+        queue(down ? MessageKind::RightDown : MessageKind::RightUp, 0, modifiers);
+    } else if (e.button == SDL_BUTTON_MIDDLE) {
+        queue(down ? MessageKind::MiddleDown : MessageKind::MiddleUp, 0, modifiers);
+    }
+}
+
+// One message per event, its notches signed: up (away from the user) is
+// positive whichever way the system turns the wheel's numbers.
+void onMouseWheel(const SDL_MouseWheelEvent& e) {
+    int32_t notches = e.y;
+    if (e.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+    if (notches == 0) return;
+    queue(MessageKind::Wheel, uint32_t(notches), state().input.heldModifiers());
+}
+
 // Game controllers: player 1's keys.
 
 void updatePadKeys() {
@@ -364,19 +389,8 @@ void handleEvent(const SDL_Event& e) {
         case SDL_KEYUP: onKeyUp(e.key); break;
         case SDL_TEXTINPUT: onTextInput(e.text); break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            if (e.button.button == SDL_BUTTON_LEFT) {
-                // The left button is also a key the game can poll (mouse aim's fire).
-                setKeyboardHeld(platform::VK_LBUTTON, down);
-                queue(down ? MessageKind::LeftDown : MessageKind::LeftUp);
-            } else if (e.button.button == SDL_BUTTON_RIGHT) {
-                queue(down ? MessageKind::RightDown : MessageKind::RightUp);
-            } else if (e.button.button == SDL_BUTTON_MIDDLE) {
-                queue(down ? MessageKind::MiddleDown : MessageKind::MiddleUp);
-            }
-            break;
-        }
+        case SDL_MOUSEBUTTONUP: onMouseButton(e.button); break;
+        case SDL_MOUSEWHEEL: onMouseWheel(e.wheel); break;
         case SDL_CONTROLLERDEVICEADDED: openController(e.cdevice.which); break;
         case SDL_CONTROLLERDEVICEREMOVED: closeController(e.cdevice.which); break;
         case SDL_CONTROLLERBUTTONDOWN:
