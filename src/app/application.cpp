@@ -453,6 +453,7 @@ void Application::newMap(int width, int height) {
         return;
     }
     game_ = new Game(1, twoPlayersChosen());
+    game_->mapSettingsEdited = takeMapSettings;
     startWorld(*game_);
     game_->setMapSize(width, height);
 }
@@ -481,6 +482,7 @@ bool loadInterrupted() {
 void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (game_) return;
     game_ = new Game(0, twoPlayers);
+    game_->mapSettingsEdited = takeMapSettings;
     startWorld(*game_);
     game_->stopLoading = loadInterrupted;
     const MapLoadResult result = loadMapFile(*game_, path);

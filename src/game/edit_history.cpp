@@ -174,6 +174,22 @@ void EditHistory::placeCapturePoint(FloatPoint point) {
     record(c, "CAPTURE POINT");
 }
 
+void EditHistory::setSetting(MatchSetting which, int32_t value) {
+    const int32_t now = game_.matchSettings().values[which];
+    if (now == value) return;
+    Change c;
+    c.target = Target::Setting;
+    c.index = size_t(which);
+    c.valueBefore = now;
+    c.valueAfter = value;
+    apply(c, true);
+    const char* label = which == kSettingMaxClients        ? "MAXCLIENTS"
+                        : which == kSettingFragLimit       ? "FRAGLIMIT"
+                        : which == kSettingFragsPerCapture ? "FPC"
+                                                           : "CTF";
+    record(c, label);
+}
+
 void EditHistory::begin(const char* label) {
     if (openDepth_++ == 0) open_ = Step{label ? label : "", 0, {}};
 }
@@ -290,5 +306,8 @@ void EditHistory::apply(Change& c, bool forward) {
             game_.platformsChanged();
             break;
         }
+        case Target::Setting:
+            game_.setMapSetting(MatchSetting(c.index), forward ? c.valueAfter : c.valueBefore);
+            break;
     }
 }

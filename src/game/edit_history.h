@@ -42,6 +42,9 @@ public:
     ItemSpawner* moveItemSpawner(ItemSpawner* spawner, float x, float y);
     // The map's size (a new canvas; the records stay as they are).
     void setMapSize(int32_t width, int32_t height);
+    // MAXCLIENTS, FRAGLIMIT, FPC or CTF of the map; nothing when it has the
+    // value already.
+    void setSetting(MatchSetting which, int32_t value);
     void placeFlag(FloatPoint at);
     void placeCapturePoint(FloatPoint at);
     void begin(const char* label);
@@ -63,7 +66,7 @@ public:
     bool unsaved() const { return state() != savedState_; }
 
 private:
-    enum class Target { Platform, SpawnPoint, ItemSpawner, Flag, CapturePoint, MapSize };
+    enum class Target { Platform, SpawnPoint, ItemSpawner, Flag, CapturePoint, MapSize, Setting };
     struct Change {
         Target target = Target::Platform;
         bool insertion = false;  // put in when made; taken out when undone
@@ -74,6 +77,9 @@ private:
         // The flag's position and home, the capture point, or the map's size.
         FloatPoint before[2];
         FloatPoint after[2];
+        // A setting's values; `index` says which MatchSetting.
+        int32_t valueBefore = 0;
+        int32_t valueAfter = 0;
     };
     struct Step {
         std::string label;

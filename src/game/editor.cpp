@@ -7,6 +7,7 @@
 #include "base/virtual_keys.h"
 #include "game/edit_history.h"
 #include "game/editor_bar.h"
+#include "game/editor_properties.h"
 #include "game/editor_select.h"
 #include "game/game.h"
 #include "game/platform.h"
@@ -31,6 +32,7 @@ void Game::onLeftButtonDown(uint32_t modifiers) {
         selection->leave();
         return;
     }
+    if (properties->click(s.x, s.y)) return;
     const IntPoint m = editorPoint(s.x, s.y);
     const int mx = m.x, my = m.y;
     if (selection->active()) {
@@ -131,7 +133,7 @@ void Game::scrollView() {
     // the selection does not count later as "pressed since" (a scroll, or a
     // Shift+click long after Shift was let go).
     const int32_t step = shiftHeld(machine()) ? kShiftScroll : 1;
-    if (selection->takesArrows()) {
+    if (selection->takesArrows() || properties->isOpen()) {
         for (uint32_t vk :
              {platform::VK_UP, platform::VK_DOWN, platform::VK_LEFT, platform::VK_RIGHT})
             machine_.key(vk);
@@ -195,6 +197,11 @@ void Game::endDrag() {
 bool Game::editorToolKey(int32_t vk, uint32_t modifiers) {
     const bool ctrl = (modifiers & platform::kModCtrl) != 0;
     const bool shift = (modifiers & platform::kModShift) != 0;
+    if (properties->key(vk, shift)) return true;
+    if (vk == 'P' && !ctrl) {
+        properties->toggle();
+        return true;
+    }
     if (vk == 'G' && !ctrl) {
         editorGrid = !editorGrid;
         return true;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t kMinMapWidth = 800, kMinMapHeight = 600;
 constexpr int32_t kMinPlatformSide = 16;
 // A soldier standing on a platform touches what lies less than this far
 // above its top: its centre 7 above, a jump's rise of 0.3^2 / (2 x 0.0005)
@@ -65,7 +64,7 @@ void Game::addPlacementWarnings(std::vector<std::string>& warnings) const {
 }
 
 bool Game::resizeMap(int32_t width, int32_t height, std::string& why) {
-    if (width < kMinMapWidth || height < kMinMapHeight) {
+    if (width < kMinEditedMapWidth || height < kMinEditedMapHeight) {
         why = "WIDTH MUST BE GREATER THAN 800 AND HEIGHT MUST BE GREATER THAN 600.";
         return false;
     }
@@ -120,4 +119,14 @@ bool Game::resizeMap(int32_t width, int32_t height, std::string& why) {
     if (!onMap(*this, flagHome.x, flagHome.y) || !onMap(*this, capturePoint.x, capturePoint.y))
         report("THE FLAG OR THE CAPTURE POINT LIES OUTSIDE: PLACE IT AGAIN (F, H)");
     return true;
+}
+
+void Game::setMapSetting(MatchSetting which, int32_t value) {
+    switch (which) {
+        case kSettingMaxClients: maxClients = value; break;
+        case kSettingFragLimit: fragLimit_ = value; break;
+        case kSettingFragsPerCapture: fragsPerCapture = value; break;
+        default: core.settings.values[which] = value; break;
+    }
+    if (mapSettingsEdited) mapSettingsEdited(*this);
 }

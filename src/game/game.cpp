@@ -13,6 +13,7 @@
 #include "base/virtual_keys.h"
 #include "game/checksum.h"
 #include "game/edit_history.h"
+#include "game/editor_properties.h"
 #include "game/editor_select.h"
 #include "game/platform.h"
 #include "gfx/canvas_draw.h"
@@ -78,6 +79,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
     humans[1].joined = twoPlayers;
     edits = std::make_unique<EditHistory>(*this);
     selection = std::make_unique<EditorSelect>(*this);
+    properties = std::make_unique<EditorProperties>(*this);
 
     if (GameShell* shell = gameShell(); shell && console_) {
         shell->bindVariable(*console_, "EDIT", &editMode);
@@ -402,7 +404,10 @@ void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
             }
             break;
         case platform::VK_RETURN:
-            if (playing) playerEvent(kEventDropJetpack);
+            if (playing)
+                playerEvent(kEventDropJetpack);
+            else
+                editorToolKey(vk, modifiers);  // closes the properties panel
             break;
         case platform::VK_END:
             if (playing) playerEvent(kEventBestWeapon);

@@ -27,6 +27,7 @@
 class Console;
 class Display;
 class EditHistory;
+class EditorProperties;
 class EditorSelect;
 class Platform;
 class Sprite;
@@ -101,6 +102,8 @@ constexpr int32_t kItemPeriodMs = 12000;
 // The largest map the canvas may hold, for new maps and loaded ones alike.
 constexpr int32_t kMaxMapSide = 8192;
 constexpr int64_t kMaxMapPixels = 40000000;
+// The smallest map the editor makes or resizes to: the view's size.
+constexpr int32_t kMinEditedMapWidth = 800, kMinEditedMapHeight = 600;
 // What one map may hold, for loaded maps and the editor alike (the README
 // says how they were chosen).
 constexpr int32_t kMaxPlatforms = 20000;
@@ -499,6 +502,15 @@ public:
     // the console says what. False (and nothing changes) for a size no map
     // may have; `why` says so.
     bool resizeMap(int32_t width, int32_t height, std::string& why);
+    // One of the settings a map file keeps (MAXCLIENTS, FRAGLIMIT, FPC,
+    // CTF), as the editor's history sets it; the program hears of it.
+    void setMapSetting(MatchSetting which, int32_t value);
+    // Called when the editor changed a setting the console holds for the
+    // program (CTF), so that the console's value follows; none: nobody
+    // listens (a world without a program).
+    void (*mapSettingsEdited)(const Game& game) = nullptr;
+    // P: the map properties panel (editor_properties.h).
+    std::unique_ptr<EditorProperties> properties;
     void showMapWarnings();
     void announceSaved();
     // Esc: true when the game may end now; with unsaved edits (in the editor

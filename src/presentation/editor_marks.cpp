@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "game/editor_bar.h"
+#include "game/editor_properties.h"
 #include "game/editor_select.h"
 #include "game/game.h"
 #include "gfx/bitmap_font.h"
@@ -135,4 +136,5 @@ void Game::drawEditBar() {
     }
     drawToolName();
     drawZoomReadout();
+    properties->draw();
 }
