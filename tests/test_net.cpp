@@ -168,6 +168,7 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     g.hasSettings = true;
     g.settings.values[kSettingAi] = 1;
     w.players = {{0, "HOST"}, {2, "X"}};
+    w.mapName = "TWIN TOWERS.MAP";
 
     const std::vector<Message> messages = {Refuse{RefuseReason::Full},
                                            Refuse{RefuseReason::Removed},
@@ -200,6 +201,45 @@ TEST(NetProtocol, EveryMessageComesBackAsItWasSent) {
     EXPECT_FALSE(back.frames[0].inputs[1].input == held(7));
     EXPECT_EQ(back.frames[1].settings.values[kSettingAi], 1);
     EXPECT_EQ(back.frames[0].checksum, 0xDEADBEEFu);
+}
+
+// The welcome names the host's map in 1 to kMaxMapNameBytes bytes; none
+// given goes as "MAP", a longer one is cut to the bound.
+TEST(NetProtocol, TheWelcomeNamesTheMapWithinItsBound) {
+    auto nameOf = [](const std::vector<uint8_t>& bytes) {
+        const Decoded d = decode(bytes.data(), bytes.size());
+        return d.status == DecodeStatus::Ok ? std::get<Welcome>(d.message).mapName
+                                            : std::string("damaged: ") + d.why;
+    };
+    Welcome w;
+    EXPECT_EQ(nameOf(encode(w)), "MAP");
+    w.mapName = std::string(kMaxMapNameBytes, 'A');
+    EXPECT_EQ(nameOf(encode(w)), w.mapName);
+    w.mapName += 'B';
+    EXPECT_EQ(nameOf(encode(w)), std::string(kMaxMapNameBytes, 'A'));
+
+    // By hand: the name's length byte is the last but the name's bytes.
+    w.mapName = "X";
+    const std::vector<uint8_t> one = encode(w);
+    auto withName = [&](uint8_t length, size_t bytes) {
+        std::vector<uint8_t> b(one.begin(), one.end() - 2);
+        b.push_back(length);
+        b.insert(b.end(), bytes, 'Y');
+        const uint32_t payload = uint32_t(b.size() - 8);
+        for (int i = 0; i < 4; ++i) b[4 + i] = uint8_t(payload >> (8 * i));
+        return b;
+    };
+    EXPECT_EQ(nameOf(withName(1, 1)), "Y");
+    EXPECT_EQ(nameOf(withName(0, 0)).rfind("damaged", 0), 0u) << "no name";
+    EXPECT_EQ(
+        nameOf(withName(uint8_t(kMaxMapNameBytes + 1), kMaxMapNameBytes + 1)).rfind("damaged", 0),
+        0u)
+        << "too long";
+    EXPECT_EQ(nameOf(withName(5, 4)).rfind("damaged", 0), 0u) << "cut short";
+    std::vector<uint8_t> none(one.begin(), one.end() - 2);
+    const uint32_t payload = uint32_t(none.size() - 8);
+    for (int i = 0; i < 4; ++i) none[4 + i] = uint8_t(payload >> (8 * i));
+    EXPECT_EQ(nameOf(none).rfind("damaged", 0), 0u) << "a welcome of the version before";
 }
 
 std::vector<uint8_t> patched(std::vector<uint8_t> b, size_t at, uint8_t v) {

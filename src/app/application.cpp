@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/demo_player.h"
+#include "app/downloaded_maps.h"
 #include "app/video_render.h"
 
 #include <algorithm>
@@ -126,6 +127,8 @@ std::vector<std::string> readMapEntries() {
         entries.push_back(name);
     }
     std::stable_sort(entries.begin(), entries.end(), mapEntryBefore);
+    // The maps kept from online matches come last.
+    for (const std::string& kept : downloadedMapEntries()) entries.push_back(kept);
     return entries;
 }
 

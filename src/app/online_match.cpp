@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/console_settings.h"
 #include "app/demo_session.h"
+#include "app/downloaded_maps.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
 #include "app/map_files.h"
@@ -144,6 +145,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
         std::make_unique<HostSession>(start, g_dedicated ? std::string(kServerName) : g_playerName,
                                       platform::clockMs(), !g_dedicated);
     m->host_->setFrameInterval(kFrameSendIntervalMs);
+    m->host_->setMapName(path.substr(path.find_last_of("/\\") + 1));
     game->viewSlot = kHostSlot;
     // The host's player is named as the peers name them, on its scoreboard too.
     if (!g_dedicated) game->humanNames[kHostSlot] = m->host_->slotName(kHostSlot);
@@ -458,6 +460,7 @@ void OnlineMatch::startClientGame() {
     gathered_ = 0;
     gameRunning_ = true;
     appReport("CONNECTED TO %s", address_.c_str());
+    keepHostMap(client_->welcome().mapName, start_.mapBytes);
 }
 
 void OnlineMatch::clientFrame(uint32_t now) {

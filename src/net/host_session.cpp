@@ -257,6 +257,7 @@ void HostSession::welcome(PeerId id, Peer& peer, const std::string& requested, u
     Welcome w;
     w.slot = uint8_t(slot);
     w.start = start_;
+    w.mapName = mapName_;
     for (int s = 0; s < kMaxHumans; ++s)
         if (slotUsed_[s] && s != slot && (s != kHostSlot || hostPlays_))
             w.players.push_back(SlotName{uint8_t(s), slotNames_[s]});

@@ -73,6 +73,10 @@ public:
     HostSession(const MatchStart& start, const std::string& hostName, uint32_t now,
                 bool hostPlays = true);
 
+    // The name a joiner is told the map has (the map file's, without its
+    // folders).
+    void setMapName(const std::string& name) { mapName_ = name; }
+
     // Transport events.
     void peerConnected(PeerId peer, uint32_t now);
     void peerDisconnected(PeerId peer, uint32_t now);
@@ -221,6 +225,7 @@ private:
     bool ending_ = false;  // endMatch was called: the state is Ending or Ended
     uint32_t frameIntervalMs_ = 0;
     End end_;
+    std::string mapName_ = "MAP";
 };
 
 }  // namespace net

@@ -216,6 +216,10 @@ struct Encoder {
             w.u8(p.slot);
             w.name(p.name);
         }
+        const std::string name = m.mapName.empty() ? std::string("MAP") : m.mapName;
+        const size_t n = std::min(name.size(), kMaxMapNameBytes);
+        w.u8(uint8_t(n));
+        w.bytes.insert(w.bytes.end(), name.begin(), name.begin() + long(n));
     }
     void operator()(const Input& m) {
         w.u32(m.sequence);
@@ -284,6 +288,8 @@ Message readMessage(MessageType type, Reader& r) {
                 p.name = r.name();
                 m.players.push_back(p);
             }
+            m.mapName = r.text(kMaxMapNameBytes, "the map's name is too long");
+            if (r.ok() && m.mapName.empty()) r.fail("the map has no name");
             return m;
         }
         case MessageType::Input: {

@@ -22,7 +22,7 @@ namespace net {
 
 constexpr uint8_t kMagic0 = 'Q';
 constexpr uint8_t kMagic1 = 'F';
-constexpr uint8_t kProtocolVersion = 4;
+constexpr uint8_t kProtocolVersion = 5;
 constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
 
 constexpr size_t kMaxNameLength = 15;
@@ -35,6 +35,7 @@ constexpr const char* kDefaultName = "PLAYER";
 constexpr const char* kServerName = "SERVER";
 constexpr size_t kMaxActions = kMaxEventsPerFrame;  // key messages of one slot in one frame
 constexpr size_t kMaxMapBytes = 16u << 20;          // as the map loader allows
+constexpr size_t kMaxMapNameBytes = 64;             // the host's map file's name
 constexpr size_t kMaxFramesPerMessage = 512;
 // No packet of ours is larger: the biggest is a welcome with the largest map.
 constexpr size_t kMaxPacketBytes = kMaxMapBytes + 4096;
@@ -117,6 +118,10 @@ struct Welcome {
     uint8_t slot = 0;
     MatchStart start;
     std::vector<SlotName> players;
+    // The name of the host's map file, without its folders, as the host
+    // says it (a joiner keeps the map under it): untrusted, 1 to
+    // kMaxMapNameBytes bytes (none given goes as "MAP").
+    std::string mapName;
 };
 // A client's input, meant for `frame` of the host's record.
 struct InputAt {
