@@ -390,8 +390,8 @@ void Game::onKeyDown(int32_t vk, uint32_t modifiers) {
             if (!playing) {
                 const IntPoint m = editorPointer();
                 if (zoom.zoomed())
-                    placeEditorView(m.x - kViewWidth / 2 / zoom.scale,
-                                    m.y - kViewHeight / 2 / zoom.scale);
+                    placeEditorView(m.x - kViewWidth / (2 * zoom.scale),
+                                    m.y - kViewHeight / (2 * zoom.scale));
                 else
                     centreView(m.x, m.y);
             }
