@@ -16,6 +16,7 @@
 #include "app/downloaded_maps.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/map_files.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
@@ -58,7 +59,7 @@ protected:
         Game g(1, false);
         g.setMapSize(800 + n, 600);
         const std::string path = "DATA\\MAPS\\DOWNLOADED TEST SOURCE.MAP";
-        EXPECT_TRUE(g.saveMap(path));
+        EXPECT_TRUE(saveMapFile(g, path));
         std::vector<uint8_t> bytes = readBytes(path);
         std::remove(resolvePath(path).c_str());
         return bytes;

@@ -12,6 +12,7 @@
 #include "app/application.h"
 #include "app/globals.h"
 #include "app/main_loop.h"
+#include "app/map_files.h"
 #include "console/console.h"
 #include "game/edit_history.h"
 #include "game/editor_properties.h"
@@ -201,7 +202,7 @@ TEST_F(EditorPropertiesTest, ChangesAreUndoneRedoneAndSaved) {
 
     theApp().console()->execute("SAVE " + path.substr(std::string("DATA\\MAPS\\").size()));
     Game loaded(1, false);
-    ASSERT_EQ(loaded.loadMap(path), MapLoadResult::Loaded) << loaded.loadError;
+    ASSERT_EQ(loadMapFile(loaded, path), MapLoadResult::Loaded) << loaded.loadError;
     EXPECT_EQ(loaded.fragLimit(), 11);
     EXPECT_EQ(loaded.fragsPerCapture, 3);
     EXPECT_EQ(loaded.setting(kSettingCtf), 1);
