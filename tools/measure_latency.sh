@@ -85,6 +85,9 @@ game() {
     rm -rf "$work/$run.$name"
     mkdir -p "$work/$run.$name"
     cp -r Data "$work/$run.$name/"
+    # The game as it starts for a new player: not the options this tree's
+    # own runs saved (LOOK MODERN's glowing items never stand still).
+    rm -f "$work/$run.$name/Data/OPTIONS.CFG"
     printf '%b' "$lines" >"$work/$run.$name.cfg"
     (cd "$work/$run.$name" && DISPLAY=$(display_of "$name") exec "$exe" /window \
         /exec "$work/$run.$name.cfg" "$@") >"$work/$run.$name.out" 2>&1 &
