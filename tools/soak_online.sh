@@ -85,6 +85,7 @@ start_peer() {
     shift 3
     mkdir -p "$work/$name"
     cp -r Data "$work/$name/"
+    rm -f "$work/$name/Data/OPTIONS.CFG"  # the default options, not this tree's saved ones
     printf '%b' "$lines" >"$work/$name.cfg"
     (cd "$work/$name" && exec "$peer" --exec "$work/$name.cfg" --input "$seed" --keys "$keys" \
         --seconds "$bound" "$@") >"$work/$name.out" 2>"$work/$name.err" &
