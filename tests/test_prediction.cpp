@@ -13,7 +13,9 @@
 #include "app/globals.h"
 #include "game/game.h"
 #include "game/world_state.h"
+#include "presentation/draw_smoothing.h"
 #include "record/match_record.h"
+#include "soldier/soldier.h"
 #include "test_support.h"
 
 namespace {
@@ -177,6 +179,165 @@ TEST_F(Prediction, GuessesStopAtTheBound) {
     p.predict(PlayerInput{}, false);
     EXPECT_EQ(p.aheadFrames(), ClientPrediction::kMaxAheadFrames);
     EXPECT_EQ(game->now(), clockBefore + kFrameMs) << "a guess past the bound was stepped";
+}
+
+// A Game stepped until its soldiers are in, for the table's own tests.
+class Smoothing : public Prediction {
+protected:
+    void SetUp() override {
+        Prediction::SetUp();
+        game = newGame();
+        ASSERT_NE(game, nullptr);
+        for (int i = 0; i < 200 && game->soldiers.size() < 2; ++i)
+            game->stepFrame(hostFrame(i), false);
+        ASSERT_GE(game->soldiers.size(), 2u);
+        table.begin(*game);
+        table.setDisplayTime(kAt);
+    }
+    // The world puts the first soldier (dx, dy) from where it was drawn.
+    Soldier& correctBy(float dx, float dy) {
+        Soldier& s = game->soldiers.front();
+        table.capture(*game);
+        s.x -= dx;
+        s.y -= dy;
+        table.finish(*game);
+        return s;
+    }
+    static constexpr uint32_t kAt = 100000;
+    DrawSmoothing table;
+};
+
+// The offset is the whole correction when it is made and shrinks evenly to
+// nothing at 100 ms; the other soldiers have none.
+TEST_F(Smoothing, OffsetShrinksToNothingOverTheGlide) {
+    constexpr uint32_t kGlide = 100;  // ms
+    const Soldier& s = correctBy(10, -4);
+    struct Case {
+        uint32_t afterMs;
+        float x, y;
+    };
+    for (const Case c : {Case{0, 10, -4}, Case{50, 5, -2}, Case{75, 2.5f, -1},
+                         Case{kGlide - 1, 0.1f, -0.04f}, Case{kGlide, 0, 0}, Case{5000, 0, 0}}) {
+        table.setDisplayTime(kAt + c.afterMs);
+        const DrawOffset o = table.offset(s);
+        EXPECT_NEAR(o.x, c.x, 1e-4) << c.afterMs << " ms";
+        EXPECT_NEAR(o.y, c.y, 1e-4) << c.afterMs << " ms";
+        EXPECT_EQ(o.none(), c.afterMs >= kGlide) << c.afterMs << " ms";
+    }
+    table.setDisplayTime(kAt);
+    EXPECT_EQ(table.gliding(), 1u);
+    EXPECT_TRUE(table.offset(*std::next(game->soldiers.begin())).none());
+}
+
+// Up to 48 px (by length, not per axis) the soldier glides; past it it
+// jumps, and keeps no offset from before either.
+TEST_F(Smoothing, ALargeCorrectionJumps) {
+    struct Case {
+        float dx, dy;
+        bool glides;
+    };
+    const float bound = 48;  // px
+    for (const Case c :
+         {Case{bound, 0, true}, Case{0, -bound, true}, Case{3, 4, true}, Case{bound + 1, 0, false},
+          Case{0, -(bound + 0.5f), false}, Case{40, 30, false}}) {
+        table.begin(*game);
+        // A jump also ends a glide under way.
+        if (!c.glides) correctBy(2, 0);
+        const Soldier& s = correctBy(c.dx, c.dy);
+        const DrawOffset o = table.offset(s);
+        if (c.glides) {
+            EXPECT_FLOAT_EQ(o.x, c.dx) << c.dx << "," << c.dy;
+            EXPECT_FLOAT_EQ(o.y, c.dy) << c.dx << "," << c.dy;
+        } else {
+            EXPECT_TRUE(o.none()) << c.dx << "," << c.dy;
+        }
+    }
+}
+
+// A respawned soldier jumps however near; a right guess leaves a glide as
+// it was; a capture the world has stepped past corrects nothing; a Game the
+// table was not begun for has no offsets.
+TEST_F(Smoothing, WhatDoesNotGlide) {
+    Soldier& s = game->soldiers.front();
+    table.capture(*game);
+    s.x -= 5;
+    s.spawnTime += 1;
+    table.finish(*game);
+    EXPECT_TRUE(table.offset(s).none()) << "a respawn glided";
+
+    correctBy(10, 0);
+    table.setDisplayTime(kAt + 40);
+    correctBy(0, 0);
+    table.setDisplayTime(kAt + 50);
+    EXPECT_FLOAT_EQ(table.offset(s).x, 5) << "a right guess started the glide again";
+
+    table.begin(*game);
+    table.capture(*game);
+    s.x -= 5;
+    game->stepFrame(hostFrame(300), false);
+    table.finish(*game);
+    EXPECT_TRUE(table.offset(s).none()) << "positions of different times were compared";
+
+    table.begin(*game);
+    correctBy(5, 0);
+    table.end(*game);
+    EXPECT_TRUE(table.offset(s).none());
+}
+
+// A client guesses the other human wrong: when the host's frames come the
+// world is put back and stepped again, its soldier stands elsewhere in the
+// world (the host's world, bit for bit) and is drawn where it was, gliding
+// to the new place. Whether the last step again is drawn or not.
+TEST_F(Prediction, ACorrectedSoldierGlidesWhereItIsDrawn) {
+    constexpr int kFrames = 900;
+    runStraight(kFrames);
+    for (const bool draw : {false, true}) {
+        game = newGame();
+        ASSERT_NE(game, nullptr);
+        ClientPrediction p(*game, kOwnSlot, 0, nullptr);
+        DrawSmoothing& table = drawSmoothing();
+        uint32_t display = 1000;
+        int at = 0;
+        int glided = 0;
+        while (at < kFrames - 8) {
+            // Every pass far apart on the display: no glide is left from the last.
+            display += 1000;
+            table.setDisplayTime(display);
+            const Soldier* other = game->humans[kOtherSlot].soldier;
+            const bool hadOther = other != nullptr && p.aheadFrames() > 3;
+            const int number = hadOther ? other->number : 0;
+            const float wasX = hadOther ? other->x : 0, wasY = hadOther ? other->y : 0;
+            const uint32_t spawned = hadOther ? other->spawnTime : 0;
+            for (int k = 0; k < 3; ++k) p.confirm(hostFrame(at++), false);
+            ASSERT_EQ(game->checksum(), straight[size_t(at - 1)]);
+            p.settle(draw);
+            other = game->humans[kOtherSlot].soldier;
+            if (hadOther && other && other->number == number && other->spawnTime == spawned) {
+                const float dx = wasX - other->x, dy = wasY - other->y;
+                const DrawOffset o = table.offset(*other);
+                if (dx * dx + dy * dy <= DrawSmoothing::kJumpPx * DrawSmoothing::kJumpPx) {
+                    EXPECT_FLOAT_EQ(o.x, dx) << "frame " << at;
+                    EXPECT_FLOAT_EQ(o.y, dy) << "frame " << at;
+                    if (!o.none()) {
+                        ++glided;
+                        table.setDisplayTime(display + DrawSmoothing::kGlideMs / 2);
+                        EXPECT_FLOAT_EQ(table.offset(*other).x, dx / 2);
+                        table.setDisplayTime(display + DrawSmoothing::kGlideMs);
+                        EXPECT_TRUE(table.offset(*other).none());
+                        table.setDisplayTime(display);
+                    }
+                } else {
+                    EXPECT_TRUE(o.none()) << "frame " << at;
+                }
+            }
+            while (p.aheadFrames() < 6)
+                p.predict(hostFrame(int(p.nextFrame())).input[kOwnSlot], false);
+        }
+        EXPECT_GT(glided, 5) << "no wrong guess was corrected";
+        p.dropGuesses();
+        EXPECT_EQ(game->checksum(), straight[size_t(at - 1)]) << "the drawing moved the world";
+    }
+    EXPECT_EQ(drawSmoothing().gliding(), 0u) << "the table outlived its prediction";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "game/game.h"
+#include "presentation/draw_smoothing.h"
 
 ClientPrediction::ClientPrediction(Game& game, int ownSlot, uint32_t confirmedFrames, Hear hear)
     : game_(game),
@@ -12,7 +13,11 @@ ClientPrediction::ClientPrediction(Game& game, int ownSlot, uint32_t confirmedFr
       confirmedWorld_(saveWorld(game)),
       confirmed_(confirmedFrames),
       heard_(confirmedFrames),
-      worldFrame_(confirmedFrames) {}
+      worldFrame_(confirmedFrames) {
+    drawSmoothing().begin(game);
+}
+
+ClientPrediction::~ClientPrediction() { drawSmoothing().end(game_); }
 
 // Every other human holds what the host last said they held; key messages
 // are single actions and are not repeated.
@@ -52,6 +57,7 @@ void ClientPrediction::stepWorld(const FrameRecord& record, uint32_t number, boo
 
 void ClientPrediction::confirm(const FrameRecord& record, bool draw) {
     if (worldFrame_ != confirmed_) {
+        drawSmoothing().capture(game_);
         restoreWorld(game_, confirmedWorld_);
         worldFrame_ = confirmed_;
     }
@@ -71,6 +77,7 @@ uint32_t ClientPrediction::settle(bool draw) {
     const uint32_t again = aheadFrames() - std::min(done, aheadFrames());
     for (uint32_t i = done; i < aheadFrames(); ++i)
         stepWorld(guessed(guesses_[i]), confirmed_ + i, draw && i + 1 == aheadFrames());
+    drawSmoothing().finish(game_);
     deepest_ = std::max(deepest_, again);
     return again;
 }

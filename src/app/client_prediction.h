@@ -10,7 +10,9 @@
 //
 // Each frame number is heard once: the sounds of the first step of a frame
 // (predicted or confirmed) are played through `hear`, a step of a frame
-// already heard is silent. Only confirmed frames are the match's: the caller
+// already heard is silent. Where the world was put back and stepped again,
+// the soldiers glide from where they were drawn (presentation/draw_smoothing.h)
+// while it lives. Only confirmed frames are the match's: the caller
 // records them and compares their checksums.
 #pragma once
 
@@ -36,6 +38,9 @@ public:
     // The Game stands at the start of the match, or after `confirmedFrames`
     // confirmed frames; `ownSlot` is this peer's human slot.
     ClientPrediction(Game& game, int ownSlot, uint32_t confirmedFrames, Hear hear);
+    ~ClientPrediction();
+    ClientPrediction(const ClientPrediction&) = delete;
+    ClientPrediction& operator=(const ClientPrediction&) = delete;
 
     uint32_t confirmedFrames() const { return confirmed_; }
     uint32_t aheadFrames() const { return uint32_t(guesses_.size()); }

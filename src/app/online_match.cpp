@@ -21,6 +21,7 @@
 #include "game/game.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "presentation/draw_smoothing.h"
 #include "record/demo_file.h"
 
 namespace net {
@@ -471,6 +472,7 @@ void OnlineMatch::clientFrame(uint32_t now) {
 
     Game* game = gameRunning_ ? theApp().game() : nullptr;
     if (game && prediction_) {
+        drawSmoothing().setDisplayTime(now);
         showChats();
         std::vector<FrameEntry> confirmed;
         FrameEntry f;

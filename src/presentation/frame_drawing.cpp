@@ -2,6 +2,7 @@
 // installed when the program starts.
 #include "game/game.h"
 #include "game/game_drawing.h"
+#include "presentation/draw_smoothing.h"
 #include "soldier/soldier.h"
 
 namespace {
@@ -15,7 +16,23 @@ public:
         game.drawProjectile(projectile, index);
     }
     void projectilesDrawn(Game& game) override { game.projectilesDrawn(); }
-    void soldier(Soldier& soldier) override { soldier.draw(); }
+    // A soldier gliding after a correction is drawn off its position: the
+    // position is moved for the drawing only and put back bit for bit.
+    void soldier(Soldier& soldier) override {
+        DrawSmoothing& smoothing = drawSmoothing();
+        smoothing.correct(soldier);
+        const DrawOffset offset = smoothing.offset(soldier);
+        if (offset.none()) {
+            soldier.draw();
+            return;
+        }
+        const float x = soldier.x, y = soldier.y;
+        soldier.x += offset.x;
+        soldier.y += offset.y;
+        soldier.draw();
+        soldier.x = x;
+        soldier.y = y;
+    }
     void unusedCtfMarks(Game& game) override { game.drawUnusedCtfMarks(); }
     void editorMarks(Game& game) override {
         game.drawGrid();
