@@ -46,7 +46,8 @@ inline int timesPlayed(SoundId id) {
 // How many times the world has asked for the effect since its last frame
 // began (the program plays them after the frame).
 inline int timesHeard(const Game& game, SoundId id) {
-    return int(std::count(game.sounds.effects.begin(), game.sounds.effects.end(), uint8_t(id)));
+    return int(std::count_if(game.sounds.effects.begin(), game.sounds.effects.end(),
+                             [id](const SoundEvent& e) { return e.sound == uint8_t(id); }));
 }
 
 inline size_t countWithSprite(const Game& game, const Sprite* sprite) {

@@ -79,8 +79,8 @@ TEST(RegressionDemos, EachReplaysToItsChecksumAndTogetherTheyCoverTheGame) {
         while (!game->over && reader.next(f)) {
             game->stepFrame(f, false);
             ++stepped;
-            for (uint8_t effect : game->sounds.effects)
-                if (effect < kSoundCount) ++heard[effect];
+            for (const SoundEvent& effect : game->sounds.effects)
+                if (effect.sound < kSoundCount) ++heard[effect.sound];
             if (game->sounds.jetpack) ++heard[kSoundJetpack];
         }
         EXPECT_EQ(stepped, l.frames) << "the round ended at another frame";

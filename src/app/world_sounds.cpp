@@ -1,14 +1,60 @@
 #include "app/world_sounds.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/game.h"
 #include "media/assets.h"
+#include "presentation/picture_options.h"
 #include "sound/sound_effect.h"
+
+namespace {
+
+// How far (x, y) lies outside the rectangle; 0 on it or inside.
+float distanceOutside(const ViewRect& view, float x, float y) {
+    const float dx = std::max({float(view.left) - x, 0.0f, x - float(view.right)});
+    const float dy = std::max({float(view.top) - y, 0.0f, y - float(view.bottom)});
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+HeardPlace hearFrom(const ViewRect& view, float x, float y) {
+    HeardPlace heard;
+    const float halfWidth = float(view.right - view.left) / 2;
+    if (halfWidth > 0) {
+        const float centre = float(view.left) + halfWidth;
+        heard.pan = std::clamp((x - centre) / halfWidth, -1.0f, 1.0f);
+    }
+    const float beyond = distanceOutside(view, x, y);
+    const float fall = (1 - kSoundGainFloor) * std::min(beyond / kSoundFalloffDistance, 1.0f);
+    heard.gain = 1 - fall;
+    return heard;
+}
+
+platform::VoiceGains stereoGains(const HeardPlace& place) {
+    const float pan = std::clamp(place.pan, -1.0f, 1.0f);
+    const float gain = std::max(place.gain, 0.0f);
+    constexpr double kEighthTurn = 0.78539816339744831;
+    const double angle = (double(pan) + 1) * kEighthTurn;
+    const double scale = double(platform::kUnityGain) * std::sqrt(2.0) * double(gain);
+    return platform::VoiceGains{int(std::lround(scale * std::cos(angle))),
+                                int(std::lround(scale * std::sin(angle)))};
+}
 
 void playWorldSounds(Game& game) {
     WorldSounds& s = game.sounds;
     if (!s.fresh) return;
-    for (uint8_t effect : s.effects)
-        if (effect < kSoundCount) SoundEffect::play(assets::sound[effect]);
+    const bool stereo = modernLook();
+    const ViewRect view = stereo ? game.presentedView() : ViewRect{};
+    for (const SoundEvent& effect : s.effects) {
+        if (effect.sound >= kSoundCount) continue;
+        SoundEffect* sound = assets::sound[effect.sound];
+        if (stereo && effect.placed)
+            SoundEffect::play(sound, stereoGains(hearFrom(view, effect.x, effect.y)));
+        else
+            SoundEffect::play(sound);
+    }
     if (s.jetpack)
         SoundEffect::playLooping(assets::sound[kSoundJetpack]);
     else

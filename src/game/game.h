@@ -160,12 +160,23 @@ struct WorldCore {
 // plays, otherwise it stops). The world only notes them; the program plays
 // them after the frame (or not: a frame stepped again, or one a demo passes
 // over while it seeks, stays silent).
+// An effect that comes from a place in the map (a shot, a blast, a pickup,
+// a cry) notes where; one of the match itself (a score, a win) has none.
+// The world never reads them back.
+struct SoundEvent {
+    uint8_t sound = 0;  // a SoundId value
+    bool placed = false;
+    float x = 0, y = 0;  // map coordinates, when placed
+};
 struct WorldSounds {
-    std::vector<uint8_t> effects;  // SoundId values
+    std::vector<SoundEvent> effects;
     bool jetpack = false;
     // A frame has run since the program last took them.
     bool fresh = false;
-    void emit(int sound) { effects.push_back(uint8_t(sound)); }
+    void emit(int sound) { effects.push_back(SoundEvent{uint8_t(sound), false, 0, 0}); }
+    void emitAt(int sound, float x, float y) {
+        effects.push_back(SoundEvent{uint8_t(sound), true, x, y});
+    }
 };
 
 // What loading a map file can end in. Stopped: `Game::stopLoading` asked to
@@ -571,6 +582,7 @@ public:
     // What the last frame wants heard; see WorldSounds.
     WorldSounds sounds;
     void emitSound(int sound) { sounds.emit(sound); }
+    void emitSoundAt(int sound, float x, float y) { sounds.emitAt(sound, x, y); }
 
     // Accessors the rest of the program uses.
     int32_t mapWidth() const { return mapWidth_; }

@@ -29,6 +29,16 @@ float stepPerFrame(float ms, int sampleRate) {
 
 std::atomic<int> g_masterVolume{kFullVolume};
 
+// The gain of channel `c` of `channels`, clamped to 0..4 x unity.
+int64_t channelGain(const VoiceGains& g, size_t c, size_t channels) {
+    const int left = std::clamp(g.left, 0, 4 * kUnityGain);
+    const int right = std::clamp(g.right, 0, 4 * kUnityGain);
+    if (channels < 2) return (int64_t(left) + right) / 2;
+    if (c == 0) return left;
+    if (c == 1) return right;
+    return (int64_t(left) + right) / 2;
+}
+
 }  // namespace
 
 void setMasterVolume(int volume) { g_masterVolume.store(std::clamp(volume, 0, kFullVolume)); }
@@ -49,7 +59,16 @@ void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels
         const size_t count = std::min(frames - done, voice.frameCount - voice.position);
         const int16_t* src = voice.frames + voice.position * width;
         int32_t* dst = accumulator + done * width;
-        if (level == kFullVolume) {
+        if (!voice.gains.unity()) {
+            for (size_t f = 0; f < count; ++f)
+                for (size_t c = 0; c < width; ++c) {
+                    const size_t i = f * width + c;
+                    const int64_t scaled = int64_t(src[i]) * level *
+                                           channelGain(voice.gains, c, width) /
+                                           (int64_t(kFullVolume) * kUnityGain);
+                    dst[i] += int32_t(scaled);
+                }
+        } else if (level == kFullVolume) {
             for (size_t i = 0; i < count * width; ++i) dst[i] += src[i];
         } else {
             for (size_t i = 0; i < count * width; ++i)

@@ -9,6 +9,15 @@
 
 namespace platform {
 
+// A voice's gain on each side of a stereo device, in 1/kUnityGain steps:
+// kUnityGain leaves the recording as it is.
+constexpr int kUnityGain = 4096;
+struct VoiceGains {
+    int left = kUnityGain;
+    int right = kUnityGain;
+    bool unity() const { return left == kUnityGain && right == kUnityGain; }
+};
+
 // One play position over interleaved signed 16-bit frames.
 struct MixVoice {
     const int16_t* frames = nullptr;
@@ -16,6 +25,7 @@ struct MixVoice {
     size_t position = 0;  // next frame to play
     bool playing = false;
     bool looping = false;
+    VoiceGains gains;
 };
 
 // The full level of a recording, and the master volume the device starts at.
@@ -26,6 +36,9 @@ constexpr int kFullVolume = 100;
 // (0 to 100, truncated toward zero; 100 adds the recording unchanged). A
 // voice played once stops at the end of its sample and is back at the start;
 // a looping voice wraps. A voice with an empty sample stops at once.
+// Gains other than unity then scale the first channel by gains.left and the
+// second by gains.right (a mono device takes their mean), truncated toward
+// zero; at unity the arithmetic is the plain one above, value for value.
 void mixVoice(MixVoice& voice, int32_t* accumulator, size_t frames, int channels,
               int volume = kFullVolume);
 

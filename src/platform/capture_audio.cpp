@@ -20,6 +20,7 @@ struct Voice {
     bool alive = false;
     bool playing = false;
     bool looping = false;
+    VoiceGains gains;
 };
 
 struct State {
@@ -111,6 +112,10 @@ bool playVoice(VoiceId id, bool looping) {
     return true;
 }
 
+void setVoiceGains(VoiceId id, int left, int right) {
+    if (Voice* v = findVoice(id)) v->gains = VoiceGains{left, right};
+}
+
 bool isVoicePlaying(VoiceId id) {
     const Voice* v = findVoice(id);
     return v && v->playing;
@@ -136,6 +141,7 @@ void installInto(Backend& b) {
     b.playVoice = playVoice;
     b.isVoicePlaying = isVoicePlaying;
     b.stopVoice = stopVoice;
+    b.setVoiceGains = setVoiceGains;
 }
 
 void mix(int16_t* out, size_t frames) {
@@ -153,6 +159,7 @@ void mix(int16_t* out, size_t frames) {
         mixed.position = v.position;
         mixed.playing = true;
         mixed.looping = v.looping;
+        mixed.gains = v.gains;
         mixVoice(mixed, s.accumulator.data(), frames, kChannels, volume);
         v.position = mixed.position;
         v.playing = mixed.playing;

@@ -26,13 +26,14 @@ VoiceId noVoice(SampleId) { return -1; }
 void noVoiceToChange(VoiceId) {}
 bool noVoicePlayed(VoiceId, bool) { return false; }
 bool noVoicePlaying(VoiceId) { return false; }
+void noGains(VoiceId, int, int) {}
 
 const Backend kNoBackend = {
     "none",       noClock,         noMessage,     noMessageTaken, noKey,
     noCursor,     noWindow,        nothing,       noPresent,      noSetting,
     noMessageBox, noAudio,         nothing,       noSample,       noSampleToDestroy,
     noVoice,      noVoiceToChange, noVoicePlayed, noVoicePlaying, noVoiceToChange,
-    noSetting,    noAnswer,
+    noSetting,    noAnswer,        noGains,
 };
 
 // Held by pointer so that installing a backend is a single store.

@@ -121,6 +121,10 @@ struct Backend {
     // Full screen or an 800x600 window, as F11 switches inside the backend.
     void (*setFullscreen)(bool fullscreen);
     bool (*isFullscreen)();
+
+    // The left and right gains the voice plays at from now on (stereo by
+    // where its sound comes from); a new voice plays at unity.
+    void (*setVoiceGains)(VoiceId voice, int left, int right);
 };
 
 // The backend in use. Starts as the backend of no machine (see above).

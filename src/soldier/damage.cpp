@@ -83,7 +83,7 @@ void hitHeadBand(Soldier& s, const Projectile& p) {
     if (s.hasHelmet) {
         bool breaks = s.helmetPoints == 0;
         if (!breaks) {
-            s.game->emitSound(kSoundChink);
+            s.game->emitSoundAt(kSoundChink, s.x, s.y);
             s.helmetPoints -= p.armourDamage;
             if (s.helmetPoints < 1) {
                 s.helmetPoints = 0;
@@ -136,7 +136,7 @@ bool hitHealth(Soldier& s, const Projectile& p) {
         s.health = 0;
         return true;
     }
-    s.game->emitSound(kSoundManHit);
+    s.game->emitSoundAt(kSoundManHit, s.x, s.y);
     splash(Burst{s.game, s.x, s.y - kChestOffset}, p, 3);
     return false;
 }
@@ -153,7 +153,7 @@ void burstByHit(Soldier& s) {
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
     chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
-    s.game->emitSound(kSoundDie);
+    s.game->emitSoundAt(kSoundDie, s.x, s.y);
 }
 
 }  // namespace
@@ -187,13 +187,13 @@ void Soldier::takeHit(const Projectile& p) {
 
 void Soldier::dieBeheaded() {
     dropJetpack();
-    game->emitSound(kSoundSplat);
+    game->emitSoundAt(kSoundSplat, x, y);
     dead = true;
     const Burst chest{game, x, y - kChestOffset};
     chest.scatter(5, 0.05f, 0.1f, kGoreGravity, 1500, 1000, smallFragSprite);
     chest.scatter(3, 0.05f, 0.1f, kGoreGravity, 2500, 1000, bigFragSprite);
     chest.scatter(20, 0.03f, 0.1f, kGoreGravity, 1000, 1500, sparkSprite);
-    game->emitSound(kSoundDie);
+    game->emitSoundAt(kSoundDie, x, y);
     game->noteDeath(*this, killer, killerCause);
     creditKill(*this, killer);
 }

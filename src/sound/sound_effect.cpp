@@ -98,16 +98,28 @@ platform::VoiceId SoundEffect::chooseFreeVoice() {
 void SoundEffect::setMuted(bool muted) { g_soundsMuted = muted; }
 bool SoundEffect::muted() { return g_soundsMuted; }
 
-bool SoundEffect::play(SoundEffect* effect) {
+namespace {
+
+// A voice taken over keeps no gains of the sound it played before.
+bool startVoice(platform::VoiceId voice, bool looping, const platform::VoiceGains& gains) {
+    if (voice == kNoVoice) return false;
+    const platform::Backend& audio = platform::backend();
+    if (audio.setVoiceGains) audio.setVoiceGains(voice, gains.left, gains.right);
+    return audio.playVoice(voice, looping);
+}
+
+}  // namespace
+
+bool SoundEffect::play(SoundEffect* effect) { return play(effect, platform::VoiceGains{}); }
+
+bool SoundEffect::play(SoundEffect* effect, const platform::VoiceGains& gains) {
     if (!effect || g_soundsMuted) return false;
-    const platform::VoiceId voice = effect->chooseFreeVoice();
-    return voice != kNoVoice && platform::backend().playVoice(voice, false);
+    return startVoice(effect->chooseFreeVoice(), false, gains);
 }
 
 bool SoundEffect::playLooping(SoundEffect* effect) {
     if (!effect || g_soundsMuted || effect->voiceCount() != 1) return false;
-    const platform::VoiceId voice = effect->chooseFreeVoice();
-    return voice != kNoVoice && platform::backend().playVoice(voice, true);
+    return startVoice(effect->chooseFreeVoice(), true, platform::VoiceGains{});
 }
 
 bool SoundEffect::stop(SoundEffect* effect) {

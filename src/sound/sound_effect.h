@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/audio_mixer.h"
 #include "platform/platform.h"
 
 // Opens the platform's audio device; false means the game runs silent.
@@ -27,6 +28,9 @@ public:
     static void destroy(SoundEffect* effect);
 
     static bool play(SoundEffect* effect);
+    // The same at the left and right gains given (a voice played without
+    // them plays at unity).
+    static bool play(SoundEffect* effect, const platform::VoiceGains& gains);
     static bool playLooping(SoundEffect* effect);
     static bool stop(SoundEffect* effect);
     // While muted, play and playLooping start nothing and give false (a demo

@@ -122,7 +122,7 @@ void throwShrapnel(Game* game, const ShrapnelRecipe& r, float x, float y, Sprite
 // or the jetpack.
 void explode(Game* game, ExplosionKind kind, float x, float y, Soldier* owner, int32_t cause) {
     const ExplosionRecipe& r = kExplosions[kind];
-    game->emitSound(r.sound);
+    game->emitSoundAt(r.sound, x, y);
     throwShrapnel(game, r.sparks, x, y, &assets::spark, 1, owner, cause);
     throwShrapnel(game, r.smallFrags, x, y, assets::smallFrag, 3, owner, cause);
     for (int i = 0; i < r.smokeCount; ++i) {
@@ -177,7 +177,7 @@ void bulletRicochet(Projectile* bullet, Platform* platform, int side, Game* game
         game->spawnProjectile(cx, cy, vx, vy, 0, kRicochetSparkLifeMs, assets::spark);
     }
     if (game->random().next() % kRicochetChance == kRicochetValue) {
-        game->emitSound(kSoundRicochet);
+        game->emitSoundAt(kSoundRicochet, cx, cy);
     } else {
         bullet->expiryTime = 0;
     }
@@ -228,7 +228,7 @@ void headBlood(Projectile* head, Game* game) {
 void headPickup(Projectile* head, Soldier* soldier, Game* game) {
     if (soldier->hasHead || soldier->dead) return;
     if (!(game->now() > soldier->headLostTime + kHeadPickupDelayMs)) return;
-    game->emitSound(kSoundPop);
+    game->emitSoundAt(kSoundPop, head->x, head->y);
     head->expiryTime = 0;
     head->expiryCallbackEnabled = false;
     soldier->hasHead = true;
@@ -237,7 +237,7 @@ void headPickup(Projectile* head, Soldier* soldier, Game* game) {
 
 void itemPickup(Projectile* item, Soldier* soldier, Game* game) {
     item->expiryTime = 0;
-    game->emitSound(kSoundPowerup);
+    game->emitSoundAt(kSoundPowerup, item->x, item->y);
     const int32_t type = item->healthDamage;
     if (type < 0 || type >= kItemTypeCount) return;
 

@@ -77,7 +77,7 @@ void Weapon::fire(Soldier& s, WeaponSlot& slot) {
     if (!unlimitedAmmo) --slot.ammo;
     slot.nextFireTime =
         now + uint32_t(fireIntervalBase) + randomPart(game->random(), fireIntervalRandom);
-    if (fireSound >= 0) game->emitSound(fireSound);
+    if (fireSound >= 0) game->emitSoundAt(fireSound, s.x, s.y);
 
     const float x0 = s.facing == 0 ? s.left() - 1 : s.right() + 1;
     const float y0 = s.y - float(muzzleHeight);

@@ -28,6 +28,7 @@ struct Voice {
     bool looping = false;
     uint32_t startedAt = 0;
     int plays = 0;
+    platform::VoiceGains gains;
 };
 
 // The last presented frame: the presented surface itself, held by a
@@ -235,15 +236,19 @@ void stopVoice(platform::VoiceId id) {
     }
 }
 
+void setVoiceGains(platform::VoiceId id, int left, int right) {
+    if (Voice* v = findVoice(id)) v->gains = platform::VoiceGains{left, right};
+}
+
 void setFullscreen(bool fullscreen) { state().fullscreen = fullscreen; }
 
 bool isFullscreen() { return state().fullscreen; }
 
 const platform::Backend kBackend = {
-    "headless",   clockMs,      peekMessage,   takeMessage,    keyState,     cursorPosition,
-    openWindow,   closeWindow,  present,       setPresentWait, messageBox,   openAudio,
-    closeAudio,   createSample, destroySample, createVoice,    destroyVoice, playVoice,
-    voicePlaying, stopVoice,    setFullscreen, isFullscreen,
+    "headless",   clockMs,      peekMessage,   takeMessage,    keyState,      cursorPosition,
+    openWindow,   closeWindow,  present,       setPresentWait, messageBox,    openAudio,
+    closeAudio,   createSample, destroySample, createVoice,    destroyVoice,  playVoice,
+    voicePlaying, stopVoice,    setFullscreen, isFullscreen,   setVoiceGains,
 };
 
 }  // namespace
@@ -357,6 +362,11 @@ bool isVoicePlaying(platform::VoiceId voice) { return voicePlaying(voice); }
 int voicePlays(platform::VoiceId voice) {
     const Voice* v = findVoice(voice);
     return v ? v->plays : 0;
+}
+
+platform::VoiceGains voiceGains(platform::VoiceId voice) {
+    const Voice* v = findVoice(voice);
+    return v ? v->gains : platform::VoiceGains{};
 }
 
 bool voiceLooping(platform::VoiceId voice) {

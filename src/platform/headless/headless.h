@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_mixer.h"
 #include "platform/platform.h"
 
 namespace headless {
@@ -71,5 +72,7 @@ int voiceCount();
 bool isVoicePlaying(platform::VoiceId voice);
 int voicePlays(platform::VoiceId voice);  // number of successful playVoice calls
 bool voiceLooping(platform::VoiceId voice);
+// The gains the voice was last given (unity for none).
+platform::VoiceGains voiceGains(platform::VoiceId voice);
 
 }  // namespace headless

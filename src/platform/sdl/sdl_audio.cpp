@@ -30,6 +30,7 @@ struct Voice {
     bool alive = false;
     bool playing = false;
     bool looping = false;
+    platform::VoiceGains gains;
 };
 
 struct State {
@@ -75,6 +76,7 @@ void mixAudio(void*, Uint8* stream, int length) {
         mixed.position = v.position;
         mixed.playing = true;
         mixed.looping = v.looping;
+        mixed.gains = v.gains;
         platform::mixVoice(mixed, mix.data(), frames, s.audioChannels, volume);
         v.position = mixed.position;
         v.playing = mixed.playing;
@@ -214,6 +216,11 @@ bool playVoice(platform::VoiceId id, bool looping) {
     v->playing = true;
     v->looping = looping;
     return true;
+}
+
+void setVoiceGains(platform::VoiceId id, int left, int right) {
+    AudioLock lock;
+    if (Voice* v = findVoice(id)) v->gains = platform::VoiceGains{left, right};
 }
 
 bool isVoicePlaying(platform::VoiceId id) {

@@ -20,5 +20,6 @@ void destroyVoice(platform::VoiceId voice);
 bool playVoice(platform::VoiceId voice, bool looping);
 bool isVoicePlaying(platform::VoiceId voice);
 void stopVoice(platform::VoiceId voice);
+void setVoiceGains(platform::VoiceId voice, int left, int right);
 
 }  // namespace sdl::audio

@@ -652,6 +652,7 @@ const platform::Backend kBackend = {
     audio::stopVoice,
     setFullscreen,
     isFullscreen,
+    audio::setVoiceGains,
 };
 
 }  // namespace

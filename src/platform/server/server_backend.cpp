@@ -46,12 +46,13 @@ platform::VoiceId noVoice(platform::SampleId) { return -1; }
 void noVoiceToChange(platform::VoiceId) {}
 bool noVoicePlayed(platform::VoiceId, bool) { return false; }
 bool noVoicePlaying(platform::VoiceId) { return false; }
+void noGains(platform::VoiceId, int, int) {}
 
 const platform::Backend kBackend = {
     "server",       clockMs,         peekMessage,       takeMessage, noKey,           noCursor,
     openWindow,     nothing,         noPresent,         noSetting,   messageBox,      noAudio,
     nothing,        noSample,        noSampleToDestroy, noVoice,     noVoiceToChange, noVoicePlayed,
-    noVoicePlaying, noVoiceToChange, noSetting,         noAnswer,
+    noVoicePlaying, noVoiceToChange, noSetting,         noAnswer,    noGains,
 };
 
 }  // namespace
