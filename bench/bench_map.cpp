@@ -29,6 +29,7 @@
 #include "base/random.h"
 #include "game/game.h"
 #include "game/platform.h"
+#include "headless_start.h"
 #include "map_cases.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
@@ -38,16 +39,6 @@ namespace {
 
 constexpr int kBigWidth = 6400;
 constexpr int kBigHeight = 4800;
-
-void startOnce() {
-    static bool started = [] {
-        char exe[PATH_MAX] = {};
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0) enterGameFolder(exe);
-        return startHeadless(2, 1);
-    }();
-    if (!started) std::abort();
-}
 
 struct Writer {
     std::vector<uint8_t> b;
@@ -97,7 +88,7 @@ std::vector<uint8_t> makeMap(int width, int height, int platforms) {
 }
 
 void BM_LoadMap(benchmark::State& state) {
-    startOnce();
+    startHeadlessOnce();
     const std::vector<uint8_t> image = makeMap(kBigWidth, kBigHeight, int(state.range(0)));
     for (auto _ : state) {
         Game game(0, false);
@@ -110,7 +101,7 @@ BENCHMARK(BM_LoadMap)->Arg(10)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // Arguments: map width, height, platforms.
 void BM_IdleEditorFrame(benchmark::State& state) {
-    startOnce();
+    startHeadlessOnce();
     const int width = int(state.range(0)), height = int(state.range(1));
     const std::vector<uint8_t> image = makeMap(width, height, int(state.range(2)));
     Game game(1, false);
@@ -141,7 +132,7 @@ namespace {
 // What every load pays before its first platform: the Game itself, and the
 // white canvas of the big map.
 void BM_NewGame(benchmark::State& state) {
-    startOnce();
+    startHeadlessOnce();
     for (auto _ : state) {
         Game game(0, false);
         benchmark::DoNotOptimize(game.weapons[0]);
@@ -150,7 +141,7 @@ void BM_NewGame(benchmark::State& state) {
 BENCHMARK(BM_NewGame)->Unit(benchmark::kMillisecond);
 
 void BM_BigCanvas(benchmark::State& state) {
-    startOnce();
+    startHeadlessOnce();
     Game game(0, false);
     for (auto _ : state) game.setMapSize(kBigWidth, kBigHeight);
 }
@@ -166,7 +157,7 @@ namespace {
 // destruction afterwards is not timed. The slow layouts of the old loader
 // run once.
 void BM_LoadCase(benchmark::State& state, const std::vector<uint8_t>& image) {
-    startOnce();
+    startHeadlessOnce();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         auto game = std::make_unique<Game>(0, false);
@@ -182,12 +173,6 @@ void BM_LoadCase(benchmark::State& state, const std::vector<uint8_t>& image) {
         benchmark::DoNotOptimize(game->platforms.size());
     }
     state.counters["KB"] = double(image.size()) / 1024;
-}
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
 }
 
 // Every shipped map and generated layout, by name, read or made once; `slow`
@@ -232,7 +217,7 @@ const bool g_loadCasesRegistered = registerLoadCases();
 // records are put back to their start before each frame, so every frame does
 // the same work; only the updates are timed.
 void BM_ProjectileCost(benchmark::State& state) {
-    startOnce();
+    startHeadlessOnce();
     const int platforms = int(state.range(1));
     const int w = bench_maps::kHugeWidth, h = bench_maps::kHugeHeight;
     const std::vector<uint8_t> image =
@@ -283,7 +268,7 @@ namespace {
 // is the way: 0 as the game chooses, -1 every picture copied, 1 the view
 // copied from the platform layer (its blocks drawn in the first pass).
 void BM_ViewPlatforms(benchmark::State& state, const std::vector<uint8_t>& image) {
-    startOnce();
+    startHeadlessOnce();
     Game game(0, false);
     if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
         state.SkipWithError(game.loadError.c_str());
@@ -321,7 +306,7 @@ namespace {
 // cost beyond an empty map's is the items'. ns_per_item shows whether that
 // cost grows linearly with their number (the same figure for every n).
 void BM_ItemsFrame(benchmark::State& state) {
-    startOnce();
+    startHeadlessOnce();
     const int items = int(state.range(0));
     bench_maps::MapLayout m;
     m.width = 3200;

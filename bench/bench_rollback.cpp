@@ -26,6 +26,7 @@
 #include "app/client_prediction.h"
 #include "app/main_loop.h"
 #include "game/game.h"
+#include "headless_start.h"
 #include "platform/paths.h"
 #include "record/match_record.h"
 
@@ -38,22 +39,6 @@ constexpr int kWarmUpFrames = 1500;
 constexpr uint32_t kDepth = 12;     // 100 ms each way, in 16 ms frames
 constexpr int kFramesPerBatch = 3;  // the host's frames of one 40 ms send
 constexpr int kDisplayedFrames = 3000;
-
-void startOnce() {
-    static bool started = [] {
-        char exe[PATH_MAX] = {};
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0) enterGameFolder(exe);
-        return startHeadless(2, 1);
-    }();
-    if (!started) std::abort();
-}
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
-}
 
 // The host's frame `i`: each human runs, jumps, flies and fires, changing
 // its keys every 4 to 8 frames.
@@ -77,7 +62,7 @@ double percentile(std::vector<double> v, double p) {
 }
 
 void BM_RollbackPerDisplayedFrame(benchmark::State& state) {
-    startOnce();
+    startHeadlessOnce();
     MatchStart start;
     start.mapBytes = fileBytes(resolvePath("Data\\Maps\\TWIN TOWERS.MAP"));
     start.settings = MatchSettings::defaults();

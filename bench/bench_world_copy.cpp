@@ -22,6 +22,7 @@
 #include "app/main_loop.h"
 #include "game/game.h"
 #include "game/world_state.h"
+#include "headless_start.h"
 #include "map_cases.h"
 #include "platform/paths.h"
 #include "record/match_record.h"
@@ -30,22 +31,6 @@ namespace {
 
 constexpr uint32_t kFrameMs = 16;
 constexpr int kWarmUpFrames = 1500;
-
-void startOnce() {
-    static bool started = [] {
-        char exe[PATH_MAX] = {};
-        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n > 0) enterGameFolder(exe);
-        return startHeadless(2, 1);
-    }();
-    if (!started) std::abort();
-}
-
-std::vector<uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
-}
 
 const std::vector<uint8_t>& mapBytes(const std::string& name);
 
@@ -125,7 +110,7 @@ const std::vector<uint8_t>& mapBytes(const std::string& name) {
     static std::vector<std::pair<std::string, std::vector<uint8_t>>> cache;
     for (const auto& c : cache)
         if (c.first == name) return c.second;
-    startOnce();
+    startHeadlessOnce();
     std::vector<uint8_t> bytes =
         name == "20000 random"
             ? bench_maps::encode(

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t before = search.found().size();
         // From the port the answer names (where there is one), as a real host's is.
         const uint16_t fromPort = n > 10 ? uint16_t(bytes[9] | bytes[10] << 8) : 0;
-        const bool kept = n > 0 && search.take(bytes, n, "192.168.0.7", fromPort);
+        const bool kept = n > 0 && search.take(bytes, n, "127.0.0.7", fromPort);
         if (kept != (search.found().size() == before + 1)) __builtin_trap();
         if (search.found().size() > kMaxDiscoveredMatches) __builtin_trap();
         for (const DiscoverySearch::Found& f : search.found()) {

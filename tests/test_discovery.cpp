@@ -174,17 +174,17 @@ TEST(DiscoveryResponder, AnswersABurstThenAFewASecond) {
 TEST(DiscoverySearch, KeepsEachMatchOnceUpToItsBound) {
     DiscoverySearch search(kNonce);
     const std::vector<uint8_t> a = encodeDiscoveryAnswer(kNonce, arena());
-    EXPECT_TRUE(search.take(a.data(), a.size(), "10.0.0.2", 24730));
-    EXPECT_FALSE(search.take(a.data(), a.size(), "10.0.0.2", 24730)) << "heard twice";
-    EXPECT_FALSE(search.take(a.data(), a.size(), "10.0.0.3", 24731)) << "from another port";
+    EXPECT_TRUE(search.take(a.data(), a.size(), "127.0.0.2", 24730));
+    EXPECT_FALSE(search.take(a.data(), a.size(), "127.0.0.2", 24730)) << "heard twice";
+    EXPECT_FALSE(search.take(a.data(), a.size(), "127.0.0.3", 24731)) << "from another port";
     const std::vector<uint8_t> other = encodeDiscoveryAnswer(kNonce + 1, arena());
-    EXPECT_FALSE(search.take(other.data(), other.size(), "10.0.0.4", 24730));
-    EXPECT_TRUE(search.take(a.data(), a.size(), "10.0.0.3", 24730));
+    EXPECT_FALSE(search.take(other.data(), other.size(), "127.0.0.4", 24730));
+    EXPECT_TRUE(search.take(a.data(), a.size(), "127.0.0.3", 24730));
     for (int i = 2; i < 40; ++i) {
         MatchSummary m = arena();
         m.port = uint16_t(24000 + i);
         const std::vector<uint8_t> b = encodeDiscoveryAnswer(kNonce, m);
-        EXPECT_EQ(search.take(b.data(), b.size(), "10.0.0.9", m.port),
+        EXPECT_EQ(search.take(b.data(), b.size(), "127.0.0.9", m.port),
                   size_t(i) < kMaxDiscoveredMatches)
             << i;
     }
