@@ -258,6 +258,11 @@ private:
     void visitEverything(F& f) const;
     template <typename F>
     void visitCellsOfBox(float left, float top, float right, float bottom, F& f) const;
+    // The shapes of the cells that hold the box l..b (a valid one) that meet
+    // the box qL..qB, each once; true when `f` stopped the walk.
+    template <typename F>
+    bool walkCells(float l, float t, float r, float b, float qL, float qT, float qR, float qB,
+                   F& f) const;
     template <typename F>
     bool visitSegmentIn(const Level& level, float x1, float y1, float x2, float y2, F& f,
                         uint32_t& mark) const;
@@ -397,20 +402,28 @@ void PlatformIndex::visitCellsOfBox(float left, float top, float right, float bo
         visitEverything(f);
         return;
     }
+    walkCells(left, top, right, bottom, left, top, right, bottom, f);
+}
+
+template <typename F>
+[[gnu::always_inline]] inline bool PlatformIndex::walkCells(float l, float t, float r, float b,
+                                                            float qL, float qT, float qR, float qB,
+                                                            F& f) const {
     for (const Level* each : active_) {
         const Level& level = *each;
-        const int32_t c0 = level.colOf(left), c1 = level.colOf(right);
-        const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
-        for (int32_t r = r0; r <= r1; ++r)
+        const int32_t c0 = level.colOf(l), c1 = level.colOf(r);
+        const int32_t r0 = level.rowOf(t), r1 = level.rowOf(b);
+        for (int32_t row = r0; row <= r1; ++row)
             for (int32_t c = c0; c <= c1; ++c)
-                for (uint32_t id : (level.occupiedAt(c, r) ? level.cell(c, r) : kNoIds)) {
+                for (uint32_t id : (level.occupiedAt(c, row) ? level.cell(c, row) : kNoIds)) {
                     const Entry& e = entries_[id];
-                    if (!e.meetsInside(left, top, right, bottom)) continue;
-                    if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
+                    if (!e.meetsInside(qL, qT, qR, qB)) continue;
+                    if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != row)
                         continue;
-                    if (f(static_cast<const PlatformEntry&>(e))) return;
+                    if (f(static_cast<const PlatformEntry&>(e))) return true;
                 }
     }
+    return false;
 }
 
 // The cells of a coarser level are unions of the cells of a finer one, the
@@ -436,21 +449,7 @@ template <typename F>
         region[2] = c1 == finest.cols - 1 ? HUGE_VALF : float(c1 + 1) * cs;
         region[3] = r1 == finest.rows - 1 ? HUGE_VALF : float(r1 + 1) * cs;
     }
-    const float qL = region[0], qT = region[1], qR = region[2], qB = region[3];
-    for (const Level* each : active_) {
-        const Level& level = *each;
-        const int32_t c0 = level.colOf(l), c1 = level.colOf(r);
-        const int32_t r0 = level.rowOf(t), r1 = level.rowOf(b);
-        for (int32_t row = r0; row <= r1; ++row)
-            for (int32_t c = c0; c <= c1; ++c)
-                for (uint32_t id : (level.occupiedAt(c, row) ? level.cell(c, row) : kNoIds)) {
-                    const Entry& e = entries_[id];
-                    if (!e.meetsInside(qL, qT, qR, qB)) continue;
-                    if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != row)
-                        continue;
-                    if (f(static_cast<const PlatformEntry&>(e))) return true;
-                }
-    }
+    walkCells(l, t, r, b, region[0], region[1], region[2], region[3], f);
     return true;
 }
 
