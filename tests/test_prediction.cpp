@@ -17,6 +17,7 @@
 #include "record/match_record.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
+#include "weapons/projectile.h"
 
 namespace {
 
@@ -284,6 +285,206 @@ TEST_F(Smoothing, WhatDoesNotGlide) {
     EXPECT_TRUE(table.offset(s).none());
 }
 
+// A Game with shots in flight and the view in the middle of the map, for
+// the glides of projectiles and of the view.
+class WorldSmoothing : public Smoothing {
+protected:
+    void SetUp() override {
+        Smoothing::SetUp();
+        for (int i = 0; i < 400 && game->projectiles.size() < 2; ++i)
+            game->stepFrame(hostFrame(i), false);
+        ASSERT_GE(game->projectiles.size(), 2u);
+        game->view = game->viewCentredOn(game->mapWidth() / 2, game->mapHeight() / 2);
+        ASSERT_EQ(game->viewSlot, 0);
+        table.begin(*game);
+    }
+    // The world puts the first projectile (dx, dy) from where it was drawn.
+    Projectile& correctShotBy(float dx, float dy) {
+        Projectile& p = game->projectiles.front();
+        table.capture(*game);
+        p.x -= dx;
+        p.y -= dy;
+        table.finish(*game);
+        return p;
+    }
+    // The world's view moves (dx, dy) from where it was shown.
+    void correctViewBy(int dx, int dy) {
+        table.capture(*game);
+        game->view.left -= dx;
+        game->view.right -= dx;
+        game->view.top -= dy;
+        game->view.bottom -= dy;
+        table.finish(*game);
+    }
+};
+
+// A projectile's offset and the view's are the whole correction when it is
+// made and shrink evenly to nothing at 100 ms.
+TEST_F(WorldSmoothing, ProjectileAndViewOffsetsShrinkToNothingOverTheGlide) {
+    constexpr uint32_t kGlide = 100;  // ms
+    const Projectile& p = correctShotBy(10, -4);
+    correctViewBy(-20, 8);
+    struct Case {
+        uint32_t afterMs;
+        float share;
+    };
+    for (const Case c : {Case{0, 1}, Case{50, 0.5f}, Case{75, 0.25f}, Case{kGlide - 1, 0.01f},
+                         Case{kGlide, 0}, Case{5000, 0}}) {
+        table.setDisplayTime(kAt + c.afterMs);
+        const DrawOffset o = table.offset(p);
+        EXPECT_NEAR(o.x, 10 * c.share, 1e-4) << c.afterMs << " ms";
+        EXPECT_NEAR(o.y, -4 * c.share, 1e-4) << c.afterMs << " ms";
+        EXPECT_EQ(o.none(), c.afterMs >= kGlide) << c.afterMs << " ms";
+        const DrawOffset v = table.viewOffset(*game);
+        EXPECT_NEAR(v.x, -20 * c.share, 1e-4) << c.afterMs << " ms";
+        EXPECT_NEAR(v.y, 8 * c.share, 1e-4) << c.afterMs << " ms";
+        EXPECT_EQ(table.projectilesGliding(), c.afterMs >= kGlide ? 0u : 1u);
+    }
+    table.setDisplayTime(kAt);
+    EXPECT_TRUE(table.offset(game->projectiles[1]).none());
+}
+
+// Up to 48 px (by length) a projectile and the view glide; past it they
+// jump, and keep no offset from before either.
+TEST_F(WorldSmoothing, ALargeCorrectionOfAProjectileOrTheViewJumps) {
+    struct Case {
+        int dx, dy;
+        bool glides;
+    };
+    const int bound = 48;  // px
+    for (const Case c :
+         {Case{bound, 0, true}, Case{0, -bound, true}, Case{28, 38, true},
+          Case{bound + 1, 0, false}, Case{0, -(bound + 1), false}, Case{36, 33, false}}) {
+        // The others of the first projectile's owner and kind are far away.
+        while (game->projectiles.size() > 1) game->projectiles.pop_back();
+        game->view = game->viewCentredOn(game->mapWidth() / 2, game->mapHeight() / 2);
+        table.begin(*game);
+        // A jump also ends a glide under way.
+        if (!c.glides) {
+            correctShotBy(2, 0);
+            correctViewBy(2, 0);
+        }
+        const Projectile& p = correctShotBy(float(c.dx), float(c.dy));
+        const DrawOffset o = table.offset(p);
+        correctViewBy(c.dx, c.dy);
+        const DrawOffset v = table.viewOffset(*game);
+        if (c.glides) {
+            EXPECT_FLOAT_EQ(o.x, float(c.dx)) << c.dx << "," << c.dy;
+            EXPECT_FLOAT_EQ(o.y, float(c.dy)) << c.dx << "," << c.dy;
+            EXPECT_FLOAT_EQ(v.x, float(c.dx)) << c.dx << "," << c.dy;
+            EXPECT_FLOAT_EQ(v.y, float(c.dy)) << c.dx << "," << c.dy;
+        } else {
+            EXPECT_TRUE(o.none()) << c.dx << "," << c.dy;
+            EXPECT_TRUE(v.none()) << c.dx << "," << c.dy;
+        }
+    }
+}
+
+// Projectiles are matched to the nearest of the same owner, picture and
+// cause: two shots side by side keep their own corrections, one of another
+// owner or cause is new and simply appears, one that is gone leaves nothing.
+TEST_F(WorldSmoothing, ProjectilesAreMatchedByOwnerKindAndNearestPlace) {
+    while (game->projectiles.size() > 1) game->projectiles.pop_back();
+    Projectile second = game->projectiles.front();
+    second.x += 30;
+    game->projectiles.push_back(second);
+    table.capture(*game);
+    game->projectiles[0].x -= 4;
+    game->projectiles[1].x += 4;
+    table.finish(*game);
+    EXPECT_FLOAT_EQ(table.offset(game->projectiles[0]).x, 4);
+    EXPECT_FLOAT_EQ(table.offset(game->projectiles[1]).x, -4);
+
+    table.begin(*game);
+    table.capture(*game);
+    Soldier* otherOwner = nullptr;
+    for (Soldier& s : game->soldiers)
+        if (&s != game->projectiles[0].owner) otherOwner = &s;
+    ASSERT_NE(otherOwner, nullptr);
+    game->projectiles[0].x -= 3;
+    game->projectiles[0].owner = otherOwner;
+    game->projectiles[1].x -= 3;
+    game->projectiles[1].cause = kCauseJetpack;
+    table.finish(*game);
+    EXPECT_TRUE(table.offset(game->projectiles[0]).none()) << "another owner's shot glided";
+    EXPECT_TRUE(table.offset(game->projectiles[1]).none()) << "another kind glided";
+
+    table.begin(*game);
+    correctShotBy(5, 0);
+    table.capture(*game);
+    game->projectiles.pop_front();
+    table.finish(*game);
+    EXPECT_EQ(table.projectilesGliding(), 0u) << "a projectile gone left a glide";
+}
+
+// A gliding projectile is followed as the world flies it on: a frame later
+// it is drawn with what is left of its glide.
+TEST_F(WorldSmoothing, AGlidingProjectileIsFollowedInFlight) {
+    Projectile& p = correctShotBy(6, 0);
+    ASSERT_FLOAT_EQ(table.follow(p).x, 6);
+    const float wasX = p.x, wasY = p.y;
+    FrameRecord still;
+    still.delta = kFrameMs;
+    game->stepFrame(still, false);
+    table.setDisplayTime(kAt + 16);
+    int followed = 0;
+    for (const Projectile& q : game->projectiles) {
+        const DrawOffset o = table.follow(q);
+        if (o.none()) continue;
+        ++followed;
+        EXPECT_NEAR(o.x, 6 * 0.84f, 1e-4);
+        EXPECT_TRUE(q.x != wasX || q.y != wasY) << "the projectile did not fly";
+    }
+    EXPECT_EQ(followed, 1);
+}
+
+// Without a glide the view is given back exactly, even one outside the map;
+// with one it moves by the rounded offset and stays inside the map. A
+// respawn of the soldier the view follows jumps, and the CLASSIC picture
+// shows the glided view.
+TEST_F(WorldSmoothing, TheViewGlidesInsideTheMapAndJumpsAcrossARespawn) {
+    const ViewRect outside{-7, -3, 793, 597};
+    EXPECT_EQ(table.glidedView(*game, outside).left, -7);
+    EXPECT_EQ(table.glidedView(*game, outside).top, -3);
+
+    correctViewBy(21, -9);
+    table.setDisplayTime(kAt + 50);  // half: 10.5 and -4.5 round away from 0
+    const ViewRect v = game->usableView();
+    const ViewRect g = table.glidedView(*game, v);
+    EXPECT_EQ(g.left, v.left + 11);
+    EXPECT_EQ(g.top, v.top - 5);
+    EXPECT_EQ(g.right - g.left, 800);
+    game->view = game->viewCentredOn(0, game->mapHeight() / 2);
+    EXPECT_EQ(table.glidedView(*game, game->usableView()).left, 11);
+    game->view = game->viewCentredOn(game->mapWidth(), game->mapHeight() / 2);
+    EXPECT_EQ(table.glidedView(*game, game->usableView()).right, game->mapWidth())
+        << "the glide left the map";
+
+    game->view = game->viewCentredOn(game->mapWidth() / 2, game->mapHeight() / 2);
+    table.setDisplayTime(kAt);
+    Soldier* viewed = game->humans[0].soldier;
+    ASSERT_NE(viewed, nullptr);
+    table.capture(*game);
+    game->view.left -= 5;
+    game->view.right -= 5;
+    viewed->spawnTime += 1;
+    table.finish(*game);
+    EXPECT_TRUE(table.viewOffset(*game).none()) << "a respawn glided";
+
+    DrawSmoothing& program = drawSmoothing();
+    program.begin(*game);
+    program.setDisplayTime(kAt);
+    const ViewRect before = game->presentedView();
+    program.capture(*game);
+    game->view.left -= 12;
+    game->view.right -= 12;
+    program.finish(*game);
+    EXPECT_EQ(game->presentedView().left, before.left) << "the picture jumped with the view";
+    program.setDisplayTime(kAt + DrawSmoothing::kGlideMs);
+    EXPECT_EQ(game->presentedView().left, before.left - 12);
+    program.end(*game);
+}
+
 // A client guesses the other human wrong: when the host's frames come the
 // world is put back and stepped again, its soldier stands elsewhere in the
 // world (the host's world, bit for bit) and is drawn where it was, gliding
@@ -338,6 +539,82 @@ TEST_F(Prediction, ACorrectedSoldierGlidesWhereItIsDrawn) {
         EXPECT_EQ(game->checksum(), straight[size_t(at - 1)]) << "the drawing moved the world";
     }
     EXPECT_EQ(drawSmoothing().gliding(), 0u) << "the table outlived its prediction";
+}
+
+// The same for what else a correction moves: the client follows the other
+// human's soldier (so the view moves with every wrong guess), and each
+// projectile drawn off its place is drawn exactly where one of the same
+// owner, picture and cause was before; the view is shown where it was.
+TEST_F(Prediction, CorrectedProjectilesAndViewGlideWhereTheyAreDrawn) {
+    constexpr int kFrames = 900;
+    runStraight(kFrames);
+    struct Seen {
+        int owner;
+        const Sprite* sprite;
+        int32_t cause;
+        float x, y;
+    };
+    for (const bool draw : {false, true}) {
+        game = newGame();
+        ASSERT_NE(game, nullptr);
+        game->viewSlot = kOtherSlot;
+        ClientPrediction p(*game, kOwnSlot, 0, nullptr);
+        DrawSmoothing& table = drawSmoothing();
+        uint32_t display = 1000;
+        int at = 0;
+        int shotsGlided = 0, viewGlided = 0;
+        while (at < kFrames - 8) {
+            display += 1000;
+            table.setDisplayTime(display);
+            std::vector<Seen> seen;
+            for (const Projectile& q : game->projectiles)
+                seen.push_back(Seen{q.owner ? q.owner->number : 0, q.sprite, q.cause, q.x, q.y});
+            const ViewRect wasView = game->usableView(game->shownView());
+            const Soldier* viewed = game->viewedSoldier();
+            const int viewedNumber = viewed ? viewed->number : 0;
+            const uint32_t viewedSpawn = viewed ? viewed->spawnTime : 0;
+            const bool guessed = p.aheadFrames() > 3;
+            for (int k = 0; k < 3; ++k) p.confirm(hostFrame(at++), false);
+            p.settle(draw);
+            for (const Projectile& q : game->projectiles) {
+                const DrawOffset o = table.offset(q);
+                if (o.none()) continue;
+                ++shotsGlided;
+                EXPECT_LE(o.x * o.x + o.y * o.y, DrawSmoothing::kJumpPx * DrawSmoothing::kJumpPx);
+                bool found = false;
+                for (const Seen& w : seen)
+                    found = found ||
+                            (w.owner == (q.owner ? q.owner->number : 0) && w.sprite == q.sprite &&
+                             w.cause == q.cause && w.x == q.x + o.x && w.y == q.y + o.y);
+                EXPECT_TRUE(found) << "frame " << at << ": drawn where no such shot was";
+            }
+            viewed = game->viewedSoldier();
+            const ViewRect nowView = game->usableView(game->shownView());
+            const int dx = wasView.left - nowView.left, dy = wasView.top - nowView.top;
+            const DrawOffset v = table.viewOffset(*game);
+            if (guessed && viewed && viewed->number == viewedNumber &&
+                viewed->spawnTime == viewedSpawn &&
+                dx * dx + dy * dy <= int(DrawSmoothing::kJumpPx * DrawSmoothing::kJumpPx)) {
+                EXPECT_FLOAT_EQ(v.x, float(dx)) << "frame " << at;
+                EXPECT_FLOAT_EQ(v.y, float(dy)) << "frame " << at;
+                if (!v.none()) {
+                    ++viewGlided;
+                    EXPECT_EQ(game->presentedView().left, wasView.left) << "frame " << at;
+                    EXPECT_EQ(game->presentedView().top, wasView.top) << "frame " << at;
+                }
+            } else if (guessed) {
+                EXPECT_TRUE(v.none()) << "frame " << at;
+            }
+            while (p.aheadFrames() < 6)
+                p.predict(hostFrame(int(p.nextFrame())).input[kOwnSlot], false);
+        }
+        EXPECT_GT(shotsGlided, 5) << "no projectile was corrected";
+        EXPECT_GT(viewGlided, 5) << "the view was never corrected";
+        p.dropGuesses();
+        EXPECT_EQ(game->checksum(), straight[size_t(at - 1)]) << "the drawing moved the world";
+    }
+    EXPECT_EQ(drawSmoothing().projectilesGliding(), 0u) << "the table outlived its prediction";
+    EXPECT_EQ(drawSmoothing().viewOffset(*game).x, 0);
 }
 
 }  // namespace

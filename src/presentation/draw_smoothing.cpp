@@ -1,23 +1,33 @@
 #include "presentation/draw_smoothing.h"
 
+#include <cmath>
 #include <iterator>
 
-#include "game/game.h"
 #include "soldier/soldier.h"
+#include "weapons/projectile.h"
+
+namespace {
+
+float lengthSquared(float x, float y) { return x * x + y * y; }
+
+}  // namespace
 
 void DrawSmoothing::begin(const Game& game) {
+    const uint32_t now = now_;
+    *this = DrawSmoothing{};
     game_ = &game;
-    pending_ = false;
-    captured_.clear();
-    glides_.clear();
+    now_ = now;
 }
 
 void DrawSmoothing::end(const Game& game) {
     if (game_ != &game) return;
-    game_ = nullptr;
-    pending_ = false;
-    captured_.clear();
-    glides_.clear();
+    const uint32_t now = now_;
+    *this = DrawSmoothing{};
+    now_ = now;
+}
+
+bool DrawSmoothing::atCapture(const Game& game) const {
+    return pending_ && &game == game_ && game.now() == capturedClock_;
 }
 
 void DrawSmoothing::capture(const Game& game) {
@@ -27,6 +37,40 @@ void DrawSmoothing::capture(const Game& game) {
     captured_.clear();
     for (const Soldier& s : game.soldiers)
         captured_[s.number] = Captured{s.x, s.y, offsetOf(s.number), s.spawnTime};
+
+    capturedProjectiles_.clear();
+    correctedProjectiles_.clear();
+    for (const Projectile& p : game.projectiles) {
+        const int glide = glideOf(p);
+        Glide was{};
+        if (glide >= 0 && !runOut(projectileGlides_[size_t(glide)].glide))
+            was = projectileGlides_[size_t(glide)].glide;
+        capturedProjectiles_.push_back(CapturedProjectile{keyOf(p), p.x, p.y, was, false});
+    }
+    projectilesCorrecting_ = false;
+
+    capturedView_ = game.usableView(game.shownView());
+    capturedViewGlide_ = runOut(viewGlide_) ? Glide{} : viewGlide_;
+    const Soldier* viewed = game.viewedSoldier();
+    capturedViewed_ = viewed ? viewed->number : 0;
+    capturedViewedSpawn_ = viewed ? viewed->spawnTime : 0;
+    viewCorrected_ = false;
+}
+
+// A correction by (dx, dy) of what was drawn with the glide `was`: none
+// leaves the glide as it was; otherwise the whole of what is now off glides,
+// unless it is more than the jump.
+void DrawSmoothing::startGlide(const Glide& was, float dx, float dy, Glide& to,
+                               bool& glides) const {
+    if (dx == 0 && dy == 0) {
+        to = was;
+        glides = true;
+        return;
+    }
+    const DrawOffset at = glideOffset(was);
+    const DrawOffset total{at.x + dx, at.y + dy};
+    glides = lengthSquared(total.x, total.y) <= kJumpPx * kJumpPx;
+    to = glides ? Glide{total, now_} : Glide{};
 }
 
 void DrawSmoothing::correct(const Soldier& soldier) {
@@ -47,23 +91,109 @@ void DrawSmoothing::correct(const Soldier& soldier) {
     glides_[soldier.number] = Glide{total, now_};
 }
 
+DrawSmoothing::ProjectileKey DrawSmoothing::keyOf(const Projectile& p) {
+    return ProjectileKey{p.owner ? p.owner->number : 0, p.sprite, p.cause};
+}
+
+void DrawSmoothing::correct(const Projectile& projectile) {
+    if (!pending_ || projectile.game != game_ || game_->now() != capturedClock_) return;
+    // Every glide before the correction is in the capture, and goes on only
+    // through a projectile matched to it.
+    if (!projectilesCorrecting_) {
+        projectileGlides_.clear();
+        projectilesCorrecting_ = true;
+    }
+    const ProjectileKey key = keyOf(projectile);
+    correctedProjectiles_.push_back(Corrected{key, projectile.x, projectile.y, false});
+    CapturedProjectile* nearest = nullptr;
+    float best = kJumpPx * kJumpPx;
+    for (CapturedProjectile& c : capturedProjectiles_) {
+        if (c.taken || !(c.key == key)) continue;
+        const float d = lengthSquared(c.x - projectile.x, c.y - projectile.y);
+        if (d <= best) {
+            best = d;
+            nearest = &c;
+        }
+    }
+    // None near enough: a new projectile, or one moved too far to glide.
+    if (!nearest) return;
+    nearest->taken = true;
+    Glide glide;
+    bool glides = false;
+    startGlide(nearest->glide, nearest->x - projectile.x, nearest->y - projectile.y, glide, glides);
+    if (!glides || glide.start.none()) return;
+    projectileGlides_.push_back(ProjectileGlide{key, projectile.x, projectile.y, projectile.vx,
+                                                projectile.vy, projectile.gravity, game_->now(),
+                                                glide});
+}
+
+void DrawSmoothing::correctView(const Game& game, const ViewRect& view) {
+    if (!atCapture(game) || viewCorrected_) return;
+    viewCorrected_ = true;
+    const Soldier* viewed = game.viewedSoldier();
+    const bool respawned = (viewed ? viewed->number : 0) != capturedViewed_ ||
+                           (viewed && viewed->spawnTime != capturedViewedSpawn_);
+    const float dx = float(capturedView_.left - view.left);
+    const float dy = float(capturedView_.top - view.top);
+    if (respawned && (dx != 0 || dy != 0)) {
+        viewGlide_ = Glide{};
+        return;
+    }
+    bool glides = false;
+    startGlide(capturedViewGlide_, dx, dy, viewGlide_, glides);
+}
+
 void DrawSmoothing::finish(const Game& game) {
     if (!pending_ || game_ != &game) return;
-    if (game.now() == capturedClock_)
+    if (game.now() == capturedClock_) {
         for (const Soldier& s : game.soldiers) correct(s);
+        if (!projectilesCorrecting_) {
+            projectileGlides_.clear();
+            projectilesCorrecting_ = true;
+        }
+        const size_t drawn = correctedProjectiles_.size();
+        for (const Projectile& p : game.projectiles) {
+            bool done = false;
+            const ProjectileKey key = keyOf(p);
+            for (size_t i = 0; i < drawn && !done; ++i) {
+                Corrected& c = correctedProjectiles_[i];
+                if (c.used || !(c.key == key) || c.x != p.x || c.y != p.y) continue;
+                c.used = true;
+                done = true;
+            }
+            if (!done) correct(p);
+        }
+        correctView(game, game.usableView(game.shownView()));
+    }
     pending_ = false;
     captured_.clear();
+    capturedProjectiles_.clear();
+    correctedProjectiles_.clear();
     for (auto it = glides_.begin(); it != glides_.end();)
-        it = now_ - it->second.sinceMs >= kGlideMs ? glides_.erase(it) : std::next(it);
+        it = runOut(it->second) ? glides_.erase(it) : std::next(it);
+    for (size_t i = 0; i < projectileGlides_.size();) {
+        if (runOut(projectileGlides_[i].glide)) {
+            projectileGlides_[i] = projectileGlides_.back();
+            projectileGlides_.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    if (runOut(viewGlide_)) viewGlide_ = Glide{};
+}
+
+DrawOffset DrawSmoothing::glideOffset(const Glide& glide) const {
+    if (glide.start.none()) return {};
+    const uint32_t elapsed = now_ - glide.sinceMs;
+    if (elapsed >= kGlideMs) return {};
+    const float left = float(kGlideMs - elapsed) / float(kGlideMs);
+    return {glide.start.x * left, glide.start.y * left};
 }
 
 DrawOffset DrawSmoothing::offsetOf(int number) const {
     const auto it = glides_.find(number);
     if (it == glides_.end()) return {};
-    const uint32_t elapsed = now_ - it->second.sinceMs;
-    if (elapsed >= kGlideMs) return {};
-    const float left = float(kGlideMs - elapsed) / float(kGlideMs);
-    return {it->second.start.x * left, it->second.start.y * left};
+    return glideOffset(it->second);
 }
 
 DrawOffset DrawSmoothing::offset(const Soldier& soldier) const {
@@ -71,9 +201,73 @@ DrawOffset DrawSmoothing::offset(const Soldier& soldier) const {
     return offsetOf(soldier.number);
 }
 
+// The glide whose projectile, flown on from where it was last seen to the
+// world's time, stands nearest this one, within kFollowPx. A glide seen at
+// this time already is only the one of the projectile standing where it was.
+int DrawSmoothing::glideOf(const Projectile& p) const {
+    if (projectileGlides_.empty() || p.game != game_ || !game_) return -1;
+    const ProjectileKey key = keyOf(p);
+    const uint32_t now = game_->now();
+    const float step = float(game_->frameDelta());
+    int found = -1;
+    float best = kFollowPx * kFollowPx;
+    for (size_t i = 0; i < projectileGlides_.size(); ++i) {
+        const ProjectileGlide& g = projectileGlides_[i];
+        if (!(g.key == key) || runOut(g.glide)) continue;
+        const float dt = float(int32_t(now - g.seenAt));
+        if (dt == 0 && (g.x != p.x || g.y != p.y)) continue;
+        const float x = g.x + g.vx * dt;
+        const float y = g.y + g.vy * dt + g.gravity * dt * (dt + step) / 2;
+        const float d = lengthSquared(x - p.x, y - p.y);
+        if (d <= best) {
+            best = d;
+            found = int(i);
+        }
+    }
+    return found;
+}
+
+DrawOffset DrawSmoothing::follow(const Projectile& projectile) {
+    const int i = glideOf(projectile);
+    if (i < 0) return {};
+    ProjectileGlide& g = projectileGlides_[size_t(i)];
+    g.x = projectile.x;
+    g.y = projectile.y;
+    g.vx = projectile.vx;
+    g.vy = projectile.vy;
+    g.gravity = projectile.gravity;
+    g.seenAt = game_->now();
+    return glideOffset(g.glide);
+}
+
+DrawOffset DrawSmoothing::offset(const Projectile& projectile) const {
+    const int i = glideOf(projectile);
+    return i < 0 ? DrawOffset{} : glideOffset(projectileGlides_[size_t(i)].glide);
+}
+
+DrawOffset DrawSmoothing::viewOffset(const Game& game) const {
+    if (game_ != &game) return {};
+    return glideOffset(viewGlide_);
+}
+
+ViewRect DrawSmoothing::glidedView(const Game& game, const ViewRect& view) const {
+    const DrawOffset off = viewOffset(game);
+    if (off.none()) return view;
+    const int32_t dx = int32_t(std::lround(off.x)), dy = int32_t(std::lround(off.y));
+    if (dx == 0 && dy == 0) return view;
+    return game.usableView(
+        ViewRect{view.left + dx, view.top + dy, view.right + dx, view.bottom + dy});
+}
+
 size_t DrawSmoothing::gliding() const {
     size_t n = 0;
     for (const auto& g : glides_) n += offsetOf(g.first).none() ? 0 : 1;
+    return n;
+}
+
+size_t DrawSmoothing::projectilesGliding() const {
+    size_t n = 0;
+    for (const ProjectileGlide& g : projectileGlides_) n += glideOffset(g.glide).none() ? 0 : 1;
     return n;
 }
 

@@ -1,19 +1,59 @@
 // The Game's picture as its frame asks for it (see game/game_drawing.h),
 // installed when the program starts.
+#include <algorithm>
+
 #include "game/game.h"
 #include "game/game_drawing.h"
 #include "presentation/draw_smoothing.h"
+#include "presentation/picture_options.h"
 #include "soldier/soldier.h"
+#include "weapons/projectile.h"
 
 namespace {
 
+bool sameRect(const ViewRect& a, const ViewRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 class FrameDrawing : public GameDrawing {
 public:
+    // `area` is where the view will stand at the end of the frame. While a
+    // correction moves it, the view shown glides: the MODERN camera eases
+    // after the glided view, and the CLASSIC one shows it, cleared and with
+    // its platforms as the view itself is.
     void mapScene(Game& game, const ViewRect& area, bool playing) override {
-        game.drawMapScene(area, playing);
+        DrawSmoothing& smoothing = drawSmoothing();
+        if (playing) smoothing.correctView(game, area);
+        const ViewRect glided = playing ? smoothing.glidedView(game, area) : area;
+        if (sameRect(glided, area)) {
+            game.drawMapScene(area, playing);
+        } else if (modernLook()) {
+            game.drawMapScene(glided, playing);
+        } else {
+            if (Sprite* canvas = game.canvas())
+                canvas->clearToBackground(
+                    Rect{glided.left, glided.top, glided.right, glided.bottom});
+            game.drawMapScene(ViewRect{std::min(area.left, glided.left),
+                                       std::min(area.top, glided.top),
+                                       std::max(area.right, glided.right),
+                                       std::max(area.bottom, glided.bottom)},
+                              playing);
+        }
     }
+    // A projectile gliding after a correction is drawn off its position, as
+    // a copy moved by the offset.
     void projectile(Game& game, const Projectile& projectile, size_t index) override {
-        game.drawProjectile(projectile, index);
+        DrawSmoothing& smoothing = drawSmoothing();
+        smoothing.correct(projectile);
+        const DrawOffset offset = smoothing.follow(projectile);
+        if (offset.none()) {
+            game.drawProjectile(projectile, index);
+            return;
+        }
+        Projectile moved = projectile;
+        moved.x += offset.x;
+        moved.y += offset.y;
+        game.drawProjectile(moved, index);
     }
     void projectilesDrawn(Game& game) override { game.projectilesDrawn(); }
     // A soldier gliding after a correction is drawn off its position: the

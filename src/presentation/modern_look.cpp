@@ -16,6 +16,7 @@
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "presentation/backdrop_file.h"
+#include "presentation/draw_smoothing.h"
 #include "presentation/modern_effects.h"
 #include "presentation/modern_text.h"
 #include "presentation/picture_options.h"
@@ -313,7 +314,9 @@ void Game::drawMapScene(const ViewRect& area, bool playing) {
 }
 
 ViewRect Game::presentedView() const {
-    if (!modernLook() || editMode != 0) return shownView();
+    if (editMode != 0) return shownView();
+    // CLASSIC shows the view itself, gliding while a correction moves it.
+    if (!modernLook()) return drawSmoothing().glidedView(*this, shownView());
     return look::cameraView(look::stageFor(*this), shownView());
 }
 
