@@ -3,6 +3,7 @@
 // record's input, so a recorded match replays to the same world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/application.h"
@@ -14,6 +15,7 @@
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "presentation/picture_options.h"
 #include "record/match_record.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
@@ -130,6 +132,54 @@ TEST_F(MouseAimMatch, OffByDefaultThePointerDoesNothing) {
     EXPECT_EQ(p1->facing, facing);
     EXPECT_EQ(p1->aim(), aim);
     EXPECT_EQ(game->projectiles.size(), before);
+}
+
+// The aim the last frame of the match's record holds for player 1.
+PlayerInput lastRecordedInput(Game& game) {
+    const FrameLog& frames = recordingOf(game).frames;
+    FrameReader reader(frames.bytes().data(), frames.byteSize());
+    FrameRecord f, last;
+    while (reader.next(f)) last = f;
+    return last.input[0];
+}
+
+// MODERN shows the map through its eased camera, which lags the world's
+// view while the soldier moves: the pointer aims at the map point under it
+// on that picture. CLASSIC aims through the world's view as always.
+TEST_F(MouseAimMatch, ThePointerAimsWhereThePictureShowsTheMap) {
+    // A map larger than the screen, so that the view moves.
+    theApp().endGame();
+    theApp().loadMap("Data\\Maps\\TWIN TOWERS.MAP", false);
+    auto started = [] {
+        const Game* g = theApp().game();
+        return g && g->mapWidth() > 800 && g->player1;
+    };
+    for (int i = 0; i < 200 && !started(); ++i) pass();
+    game = theApp().game();
+    ASSERT_TRUE(started());
+    for (const bool modern : {true, false}) {
+        SCOPED_TRACE(modern ? "MODERN" : "CLASSIC");
+        g_look = modern ? kLookModern : kLookClassic;
+        pass();
+        Soldier* p1 = game->player1;
+        ASSERT_NE(p1, nullptr);
+        // The soldier is carried off: the world's view follows it at once,
+        // the camera eases after it.
+        p1->x += p1->x < float(game->mapWidth() / 2) ? 150.0f : -150.0f;
+        pass();
+        const ViewRect shown = game->presentedView();
+        const ViewRect world = game->view;
+        const bool same = shown.left == world.left && shown.top == world.top;
+        EXPECT_NE(same, modern) << "the camera did not ease, or CLASSIC's moved";
+        constexpr int kPointerX = 612, kPointerY = 147;
+        headless::setCursor(kPointerX, kPointerY);
+        pass();
+        const PlayerInput aimed = lastRecordedInput(*game);
+        ASSERT_TRUE(aimed.aiming);
+        EXPECT_EQ(aimed.aimX, shown.left + kPointerX);
+        EXPECT_EQ(aimed.aimY, shown.top + kPointerY);
+    }
+    g_look = kLookClassic;
 }
 
 TEST_F(MouseAimMatch, ARecordedMatchWithMouseAimReplaysToTheSameWorld) {

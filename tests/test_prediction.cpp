@@ -12,6 +12,7 @@
 #include "app/client_prediction.h"
 #include "app/globals.h"
 #include "game/game.h"
+#include "game/game_drawing.h"
 #include "game/world_state.h"
 #include "presentation/draw_smoothing.h"
 #include "record/match_record.h"
@@ -480,6 +481,8 @@ TEST_F(WorldSmoothing, TheViewGlidesInsideTheMapAndJumpsAcrossARespawn) {
     game->view.right -= 12;
     program.finish(*game);
     EXPECT_EQ(game->presentedView().left, before.left) << "the picture jumped with the view";
+    EXPECT_EQ(gameDrawing().pointedView(*game, game->view).left, before.left)
+        << "the pointer aims off the picture";
     program.setDisplayTime(kAt + DrawSmoothing::kGlideMs);
     EXPECT_EQ(game->presentedView().left, before.left - 12);
     program.end(*game);

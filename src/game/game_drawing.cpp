@@ -17,6 +17,7 @@ public:
     void zoomedEditor(Game&) override {}
     void effects(Game&) override {}
     ViewRect presentedView(const Game& game) override { return game.shownView(); }
+    ViewRect pointedView(const Game&, const ViewRect& world) override { return world; }
     void hud(Game&) override {}
     void message(Game&) override {}
     void paused(Game&) override {}

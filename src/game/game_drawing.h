@@ -36,6 +36,10 @@ public:
     // The part of the canvas the frame shows (the look's camera may move it
     // off the world's view).
     virtual ViewRect presentedView(const Game& game) = 0;
+    // The view the screen under the pointer shows the map through, for mouse
+    // aim: `world` (the world's view this machine follows) where the picture
+    // shows it as it is.
+    virtual ViewRect pointedView(const Game& game, const ViewRect& world) = 0;
     // Over the shown view: the HUD and then the centred message.
     virtual void hud(Game& game) = 0;
     virtual void message(Game& game) = 0;

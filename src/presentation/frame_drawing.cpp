@@ -84,6 +84,12 @@ public:
     void zoomedEditor(Game& game) override { game.drawZoomedEditor(); }
     void effects(Game& game) override { game.drawEffects(); }
     ViewRect presentedView(const Game& game) override { return game.presentedView(); }
+    // The pointer aims at what is under it: the MODERN camera's view, the
+    // CLASSIC view while it glides, else the world's view exactly.
+    ViewRect pointedView(const Game& game, const ViewRect& world) override {
+        if (game.editMode == 0 && modernLook()) return game.presentedView();
+        return drawSmoothing().glidedView(game, world);
+    }
     void hud(Game& game) override { game.drawHud(); }
     void message(Game& game) override { game.drawMessage(); }
     void paused(Game& game) override { game.drawPaused(); }

@@ -6,6 +6,7 @@
 
 #include "base/virtual_keys.h"
 #include "game/game.h"
+#include "game/game_drawing.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 
@@ -43,8 +44,10 @@ void captureMouseAim(const Game& game, PlayerInput& in) {
     int sx = 0, sy = 0;
     game.machine().cursor(sx, sy);
     in.aiming = true;
-    // The view this machine shows (an online player's own, else the world's).
-    const ViewRect& view = game.viewSlot == 0 ? game.view : game.localView;
+    // The view this machine follows (an online player's own, else the
+    // world's), as the picture under the pointer shows it.
+    const ViewRect view =
+        gameDrawing().pointedView(game, game.viewSlot == 0 ? game.view : game.localView);
     in.aimX = uint16_t(std::clamp(sx + view.left, 0, int(UINT16_MAX)));
     in.aimY = uint16_t(std::clamp(sy + view.top, 0, int(UINT16_MAX)));
     if (game.machine().key(platform::VK_LBUTTON)) in.buttons |= kButtonFire;
