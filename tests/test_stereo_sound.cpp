@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/main_loop.h"
 #include "app/world_sounds.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -250,6 +251,83 @@ TEST_F(WorldEar, ModernPansByThePresentedViewAndClassicStaysAtUnity) {
     g_look = kLookClassic;
     EXPECT_TRUE(heard(true, float(view.left), midY).unity());
     EXPECT_TRUE(heard(true, float(view.right) + 3000, midY).unity());
+}
+
+// The jetpacks' loop in MODERN is heard from the firing jetpack nearest the
+// view's centre, moving with it while it plays on; CLASSIC keeps it centred.
+TEST_F(WorldEar, TheJetpackLoopPansByTheFlyingSoldier) {
+    SoundEffect* jet = assets::sound[kSoundJetpack];
+    ASSERT_NE(jet, nullptr);
+    ASSERT_EQ(jet->voiceCount(), 1);
+    const platform::VoiceId voice = jet->voice(0);
+    const ViewRect view = game->presentedView();
+    const float midY = float(view.top + view.bottom) / 2;
+    auto loop = [&](std::vector<WorldSounds::Place> places) {
+        game->sounds.jetpack = !places.empty();
+        game->sounds.jetpacks = places;
+        game->sounds.fresh = true;
+        playWorldSounds(*game);
+        return headless::voiceGains(voice);
+    };
+    g_look = kLookModern;
+    const VoiceGains left = loop({{float(view.left), midY}});
+    EXPECT_GT(left.left, kUnityGain);
+    EXPECT_EQ(left.right, 0);
+    const VoiceGains right = loop({{float(view.right), midY}});
+    EXPECT_EQ(right.left, 0);
+    EXPECT_GT(right.right, kUnityGain);
+    EXPECT_EQ(headless::voicePlays(voice), 1) << "the loop started again";
+    const VoiceGains nearer =
+        loop({{float(view.left) - 2000, midY}, {float(view.right) - 100, midY}});
+    EXPECT_GT(nearer.right, nearer.left) << "heard from the far jetpack";
+    EXPECT_TRUE(loop({{float(view.left + view.right) / 2, midY}}).unity());
+    loop({});
+    EXPECT_FALSE(platform::backend().isVoicePlaying(voice));
+
+    g_look = kLookClassic;
+    EXPECT_TRUE(loop({{float(view.left), midY}}).unity());
+    EXPECT_TRUE(platform::backend().isVoicePlaying(voice));
+    loop({});
+}
+
+// A soldier flying in a match is where the frame says its jetpack fires,
+// and MODERN pans the loop by it.
+TEST(JetpackSound, TheFrameNotesTheFlyingSoldiersPlace) {
+    startHeadlessProgram();
+    g_look = kLookModern;
+    theApp().loadMap("Data\\Maps\\TWIN TOWERS.MAP", false);
+    for (int i = 0; i < 200 && !(theApp().game() && theApp().game()->player1); ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    Game* game = theApp().game();
+    ASSERT_TRUE(game && game->player1);
+    game->player1->hasJetpack = true;
+    headless::holdKey(platform::VK_CONTROL);
+    for (int i = 0; i < 60 && !game->sounds.jetpack; ++i) {
+        headless::advanceClock(16);
+        runPass();
+    }
+    ASSERT_TRUE(game->sounds.jetpack) << "the jetpack never fired";
+    // Carried aside, the soldier is off the eased camera's centre for a while.
+    Soldier* p1 = game->player1;
+    const bool toTheRight = p1->x < float(game->mapWidth() / 2);
+    p1->x += toTheRight ? 120.0f : -120.0f;
+    const float x = p1->x, y = p1->y;
+    headless::advanceClock(16);
+    runPass();
+    ASSERT_TRUE(game->sounds.jetpack);
+    ASSERT_EQ(game->sounds.jetpacks.size(), 1u);
+    EXPECT_EQ(game->sounds.jetpacks[0].x, x);
+    EXPECT_EQ(game->sounds.jetpacks[0].y, y);
+    const VoiceGains expected = stereoGains(hearFrom(game->presentedView(), x, y));
+    const VoiceGains heard = headless::voiceGains(assets::sound[kSoundJetpack]->voice(0));
+    EXPECT_EQ(heard.left, expected.left);
+    EXPECT_EQ(heard.right, expected.right);
+    EXPECT_EQ(heard.right > heard.left, toTheRight) << heard.left << " " << heard.right;
+    headless::releaseAllKeys();
+    g_look = kLookClassic;
+    freshProgram();
 }
 
 }  // namespace

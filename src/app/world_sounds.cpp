@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "game/game.h"
 #include "media/assets.h"
@@ -15,6 +16,23 @@ float distanceOutside(const ViewRect& view, float x, float y) {
     const float dx = std::max({float(view.left) - x, 0.0f, x - float(view.right)});
     const float dy = std::max({float(view.top) - y, 0.0f, y - float(view.bottom)});
     return std::sqrt(dx * dx + dy * dy);
+}
+
+// The jetpacks' one loop is heard from the firing jetpack nearest the
+// view's centre (the loudest; the first of equals).
+platform::VoiceGains jetpackGains(const ViewRect& view,
+                                  const std::vector<WorldSounds::Place>& jetpacks) {
+    const float cx = float(view.left + view.right) / 2, cy = float(view.top + view.bottom) / 2;
+    const WorldSounds::Place* nearest = &jetpacks.front();
+    float best = -1;
+    for (const WorldSounds::Place& p : jetpacks) {
+        const float d = (p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy);
+        if (best < 0 || d < best) {
+            best = d;
+            nearest = &p;
+        }
+    }
+    return stereoGains(hearFrom(view, nearest->x, nearest->y));
 }
 
 }  // namespace
@@ -55,7 +73,9 @@ void playWorldSounds(Game& game) {
         else
             SoundEffect::play(sound);
     }
-    if (s.jetpack)
+    if (s.jetpack && stereo && !s.jetpacks.empty())
+        SoundEffect::playLooping(assets::sound[kSoundJetpack], jetpackGains(view, s.jetpacks));
+    else if (s.jetpack)
         SoundEffect::playLooping(assets::sound[kSoundJetpack]);
     else
         SoundEffect::stop(assets::sound[kSoundJetpack]);

@@ -10,8 +10,9 @@ struct ViewRect;
 // stops the jetpack's loop as that frame left it; then forgets them. Called
 // after each frame the program wants heard. Nothing when no frame ran since.
 // In the MODERN look an effect with a place is heard from the presented
-// view (see hearFrom); otherwise, and in the CLASSIC look, every effect
-// plays at unity on both sides.
+// view (see hearFrom), and so is the jetpacks' loop, from the firing one
+// nearest the view's centre; otherwise, and in the CLASSIC look, every
+// effect plays at unity on both sides.
 void playWorldSounds(Game& game);
 // A Game goes: what its last frame wanted heard, then silence for its loop.
 void silenceWorld(Game& game);

@@ -145,7 +145,10 @@ bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
     for (auto it = game.soldiers.begin(); it != game.soldiers.end(); ++it, ++index) {
         Soldier& s = *it;
         if (game.humanSlotOf(&s) < 0 && game.setting(kSettingAi) != 0) Bot::think(s);
-        if (s.jetFiring) anyJetpack = true;
+        if (s.jetFiring) {
+            anyJetpack = true;
+            game.sounds.jetpacks.push_back(WorldSounds::Place{s.x, s.y});
+        }
         if (s.update()) {
             game.releaseHuman(&s);
             if (!s.roundWinner) removals.push_back(it);
@@ -275,6 +278,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
     const bool playing = editMode == 0;
     // What the frame before wanted heard has been taken, or is dropped.
     sounds.effects.clear();
+    sounds.jetpacks.clear();
     sounds.fresh = true;
 
     if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;

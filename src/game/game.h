@@ -171,6 +171,11 @@ struct SoundEvent {
 struct WorldSounds {
     std::vector<SoundEvent> effects;
     bool jetpack = false;
+    // Where the soldiers stood whose jetpacks fired, in the order they moved.
+    struct Place {
+        float x, y;
+    };
+    std::vector<Place> jetpacks;
     // A frame has run since the program last took them.
     bool fresh = false;
     void emit(int sound) { effects.push_back(SoundEvent{uint8_t(sound), false, 0, 0}); }

@@ -122,6 +122,15 @@ bool SoundEffect::playLooping(SoundEffect* effect) {
     return startVoice(effect->chooseFreeVoice(), true, platform::VoiceGains{});
 }
 
+bool SoundEffect::playLooping(SoundEffect* effect, const platform::VoiceGains& gains) {
+    if (!effect || g_soundsMuted || effect->voiceCount() != 1) return false;
+    const platform::VoiceId voice = effect->voices_[0];
+    const platform::Backend& audio = platform::backend();
+    if (!audio.isVoicePlaying(voice)) return startVoice(voice, true, gains);
+    if (audio.setVoiceGains) audio.setVoiceGains(voice, gains.left, gains.right);
+    return true;
+}
+
 bool SoundEffect::stop(SoundEffect* effect) {
     if (!effect) return false;
     for (platform::VoiceId voice : effect->voices_) platform::backend().stopVoice(voice);

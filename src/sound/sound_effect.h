@@ -32,6 +32,9 @@ public:
     // them plays at unity).
     static bool play(SoundEffect* effect, const platform::VoiceGains& gains);
     static bool playLooping(SoundEffect* effect);
+    // The same at the gains given; a loop already playing goes on, from now
+    // on at them.
+    static bool playLooping(SoundEffect* effect, const platform::VoiceGains& gains);
     static bool stop(SoundEffect* effect);
     // While muted, play and playLooping start nothing and give false (a demo
     // that seeks steps its world without a sound); voices already playing go on.
