@@ -9,6 +9,10 @@
 // Counters: the median and the 99th percentile of that work in milliseconds,
 // the soldiers in play and waiting to respawn at the end, and the frames
 // stepped again at the deepest put-back.
+//
+// And the drawing's share at its worst: every one of a heavy fight's 500
+// projectiles moved a few pixels by a correction (matched to the captured
+// ones, then followed in the frame drawn), per corrected and drawn frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -27,8 +31,11 @@
 #include "app/main_loop.h"
 #include "game/game.h"
 #include "headless_start.h"
+#include "heavy_fight.h"
 #include "platform/paths.h"
+#include "presentation/draw_smoothing.h"
 #include "record/match_record.h"
+#include "weapons/projectile.h"
 
 namespace {
 
@@ -102,7 +109,41 @@ void BM_RollbackPerDisplayedFrame(benchmark::State& state) {
     state.counters["depth"] = double(p.deepestRollback());
 }
 
+void BM_ProjectileGlidesPerCorrection(benchmark::State& state) {
+    startHeadlessOnce();
+    MatchStart start;
+    start.mapBytes = fileBytes(resolvePath("Data\\Maps\\TWIN TOWERS.MAP"));
+    start.settings = MatchSettings::defaults();
+    start.randomState = 77;
+    start.startClock = 1000;
+    start.humanSlots = 1u;
+    std::string why;
+    std::unique_ptr<Game> game(newMatchFromStart(start, why));
+    if (!game) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    keepHeavyFight(*game);
+    DrawSmoothing table;
+    table.begin(*game);
+    uint32_t display = 0;
+    size_t gliding = 0;
+    for (auto _ : state) {
+        display += 1000;
+        table.setDisplayTime(display);
+        table.capture(*game);
+        for (Projectile& p : game->projectiles) p.x += 3;
+        table.finish(*game);
+        for (const Projectile& p : game->projectiles) benchmark::DoNotOptimize(table.follow(p));
+        gliding = table.projectilesGliding();
+        for (Projectile& p : game->projectiles) p.x -= 3;
+    }
+    state.counters["projectiles"] = double(game->projectiles.size());
+    state.counters["gliding"] = double(gliding);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ProjectileGlidesPerCorrection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RollbackPerDisplayedFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
