@@ -14,7 +14,9 @@
 #include "game/game.h"
 #include "game/game_drawing.h"
 #include "game/world_state.h"
+#include "gfx/sprite.h"
 #include "presentation/draw_smoothing.h"
+#include "presentation/picture_options.h"
 #include "record/match_record.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
@@ -486,6 +488,76 @@ TEST_F(WorldSmoothing, TheViewGlidesInsideTheMapAndJumpsAcrossARespawn) {
     program.setDisplayTime(kAt + DrawSmoothing::kGlideMs);
     EXPECT_EQ(game->presentedView().left, before.left - 12);
     program.end(*game);
+}
+
+// MODERN's camera follows the glided view: on its first frame it stands
+// exactly there (it cuts to its target), not on the world's view.
+TEST_F(WorldSmoothing, TheModernCameraFollowsTheGlidedView) {
+    g_look = kLookModern;
+    DrawSmoothing& program = drawSmoothing();
+    program.begin(*game);
+    program.setDisplayTime(kAt);
+    program.capture(*game);
+    game->view.left -= 20;
+    game->view.right -= 20;
+    program.finish(*game);
+    FrameRecord still;
+    still.delta = kFrameMs;
+    game->stepFrame(still, true);
+    const ViewRect world = game->usableView();
+    const ViewRect glided = program.glidedView(*game, world);
+    ASSERT_NE(glided.left, world.left) << "no glide to follow";
+    EXPECT_EQ(game->presentedView().left, glided.left);
+    EXPECT_EQ(game->presentedView().top, glided.top);
+    program.end(*game);
+    g_look = kLookClassic;
+}
+
+// CLASSIC shows the glided view as the world's own is shown: what an
+// earlier frame left on the canvas beside the world's view, where the glided
+// one reaches, is cleared like the rest of the view.
+TEST_F(WorldSmoothing, ClassicClearsTheGlidedViewBeyondTheWorlds) {
+    Sprite* canvas = game->canvas();
+    ASSERT_NE(canvas, nullptr);
+    DrawSmoothing& program = drawSmoothing();
+    // With the platform layer's copy and without it.
+    for (const int layer : {-1, 1}) {
+        SCOPED_TRACE(layer);
+        game->platformLayerUse = layer;
+        // The view follows player 1, here in the middle of the map.
+        ASSERT_NE(game->player1, nullptr);
+        game->player1->x = float(game->mapWidth() / 2);
+        game->view = game->reachableView();
+        program.begin(*game);
+        program.setDisplayTime(kAt);
+        program.capture(*game);
+        game->view.left -= 30;
+        game->view.right -= 30;
+        program.finish(*game);
+        const ViewRect world = game->reachableView();
+        // A place in the strip with no platform near it (a platform's
+        // picture would cover it anyway).
+        const int x = world.right + 20;
+        ASSERT_LT(x, game->mapWidth());
+        int y = world.top + 40;
+        auto bare = [&](int py) {
+            for (int dx = -8; dx <= 8; dx += 4)
+                for (int dy = -8; dy <= 8; dy += 4)
+                    if (game->walkPlatformAt(x + dx, py + dy)) return false;
+            return true;
+        };
+        while (y < world.bottom - 40 && !bare(y)) y += 8;
+        ASSERT_TRUE(bare(y));
+        canvas->fillRect(x - 4, y - 4, 8, 8, kBlack);
+        ASSERT_EQ(canvas->getPixel(x, y), kBlack);
+        FrameRecord still;
+        still.delta = kFrameMs;
+        game->stepFrame(still, true);
+        ASSERT_EQ(game->usableView().right, world.right) << "the world's view moved";
+        EXPECT_EQ(game->presentedView().right, world.right + 30);
+        EXPECT_EQ(canvas->getPixel(x, y), kWhite) << "an old picture shows in the glided view";
+        program.end(*game);
+    }
 }
 
 // A client guesses the other human wrong: when the host's frames come the
