@@ -12,8 +12,8 @@
 // (predicted or confirmed) are played through `hear`, a step of a frame
 // already heard is silent. Where the world was put back and stepped again,
 // the soldiers, projectiles and view glide from where they were drawn
-// (presentation/draw_smoothing.h) while it lives. Only confirmed frames are the match's: the caller
-// records them and compares their checksums.
+// (presentation/draw_smoothing.h) while it lives. Only confirmed frames are
+// the match's: the caller records them and compares their checksums.
 #pragma once
 
 #include <cstdint>
