@@ -1,5 +1,6 @@
 #include "presentation/draw_smoothing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -47,6 +48,10 @@ void DrawSmoothing::capture(const Game& game) {
             was = projectileGlides_[size_t(glide)].glide;
         capturedProjectiles_.push_back(CapturedProjectile{keyOf(p), p.x, p.y, was, false});
     }
+    std::stable_sort(capturedProjectiles_.begin(), capturedProjectiles_.end(),
+                     [](const CapturedProjectile& a, const CapturedProjectile& b) {
+                         return a.key < b.key;
+                     });
     projectilesCorrecting_ = false;
 
     capturedView_ = game.usableView(game.shownView());
@@ -91,6 +96,19 @@ void DrawSmoothing::correct(const Soldier& soldier) {
     glides_[soldier.number] = Glide{total, now_};
 }
 
+template <class Item>
+std::pair<size_t, size_t> DrawSmoothing::withKey(const std::vector<Item>& list, size_t end,
+                                                 const ProjectileKey& key) {
+    const auto first = list.begin(), last = list.begin() + std::ptrdiff_t(end);
+    const auto from = std::lower_bound(first, last, key, [](const Item& i, const ProjectileKey& k) {
+        return i.key < k;
+    });
+    const auto to = std::upper_bound(from, last, key, [](const ProjectileKey& k, const Item& i) {
+        return k < i.key;
+    });
+    return {size_t(from - first), size_t(to - first)};
+}
+
 DrawSmoothing::ProjectileKey DrawSmoothing::keyOf(const Projectile& p) {
     return ProjectileKey{p.owner ? p.owner->number : 0, p.sprite, p.cause};
 }
@@ -107,8 +125,10 @@ void DrawSmoothing::correct(const Projectile& projectile) {
     correctedProjectiles_.push_back(Corrected{key, projectile.x, projectile.y, false});
     CapturedProjectile* nearest = nullptr;
     float best = kJumpPx * kJumpPx;
-    for (CapturedProjectile& c : capturedProjectiles_) {
-        if (c.taken || !(c.key == key)) continue;
+    const auto range = withKey(capturedProjectiles_, capturedProjectiles_.size(), key);
+    for (size_t i = range.first; i < range.second; ++i) {
+        CapturedProjectile& c = capturedProjectiles_[i];
+        if (c.taken) continue;
         const float d = lengthSquared(c.x - projectile.x, c.y - projectile.y);
         if (d <= best) {
             best = d;
@@ -122,9 +142,12 @@ void DrawSmoothing::correct(const Projectile& projectile) {
     bool glides = false;
     startGlide(nearest->glide, nearest->x - projectile.x, nearest->y - projectile.y, glide, glides);
     if (!glides || glide.start.none()) return;
-    projectileGlides_.push_back(ProjectileGlide{key, projectile.x, projectile.y, projectile.vx,
-                                                projectile.vy, projectile.gravity, game_->now(),
-                                                glide});
+    const ProjectileGlide made{key,           projectile.x,       projectile.y, projectile.vx,
+                               projectile.vy, projectile.gravity, game_->now(), glide};
+    projectileGlides_.insert(
+        projectileGlides_.begin() +
+            std::ptrdiff_t(withKey(projectileGlides_, projectileGlides_.size(), key).second),
+        made);
 }
 
 void DrawSmoothing::correctView(const Game& game, const ViewRect& view) {
@@ -152,12 +175,14 @@ void DrawSmoothing::finish(const Game& game) {
             projectilesCorrecting_ = true;
         }
         const size_t drawn = correctedProjectiles_.size();
+        std::stable_sort(correctedProjectiles_.begin(), correctedProjectiles_.end(),
+                         [](const Corrected& a, const Corrected& b) { return a.key < b.key; });
         for (const Projectile& p : game.projectiles) {
             bool done = false;
-            const ProjectileKey key = keyOf(p);
-            for (size_t i = 0; i < drawn && !done; ++i) {
+            const auto range = withKey(correctedProjectiles_, drawn, keyOf(p));
+            for (size_t i = range.first; i < range.second && !done; ++i) {
                 Corrected& c = correctedProjectiles_[i];
-                if (c.used || !(c.key == key) || c.x != p.x || c.y != p.y) continue;
+                if (c.used || c.x != p.x || c.y != p.y) continue;
                 c.used = true;
                 done = true;
             }
@@ -171,14 +196,11 @@ void DrawSmoothing::finish(const Game& game) {
     correctedProjectiles_.clear();
     for (auto it = glides_.begin(); it != glides_.end();)
         it = runOut(it->second) ? glides_.erase(it) : std::next(it);
-    for (size_t i = 0; i < projectileGlides_.size();) {
-        if (runOut(projectileGlides_[i].glide)) {
-            projectileGlides_[i] = projectileGlides_.back();
-            projectileGlides_.pop_back();
-        } else {
-            ++i;
-        }
-    }
+    projectileGlides_.erase(std::remove_if(projectileGlides_.begin(), projectileGlides_.end(),
+                                           [this](const ProjectileGlide& g) {
+                                               return runOut(g.glide);
+                                           }),
+                            projectileGlides_.end());
     if (runOut(viewGlide_)) viewGlide_ = Glide{};
 }
 
@@ -211,9 +233,10 @@ int DrawSmoothing::glideOf(const Projectile& p) const {
     const float step = float(game_->frameDelta());
     int found = -1;
     float best = kFollowPx * kFollowPx;
-    for (size_t i = 0; i < projectileGlides_.size(); ++i) {
+    const auto range = withKey(projectileGlides_, projectileGlides_.size(), key);
+    for (size_t i = range.first; i < range.second; ++i) {
         const ProjectileGlide& g = projectileGlides_[i];
-        if (!(g.key == key) || runOut(g.glide)) continue;
+        if (runOut(g.glide)) continue;
         const float dt = float(int32_t(now - g.seenAt));
         if (dt == 0 && (g.x != p.x || g.y != p.y)) continue;
         const float x = g.x + g.vx * dt;

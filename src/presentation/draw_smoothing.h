@@ -20,7 +20,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "game/game.h"
@@ -101,7 +103,16 @@ private:
         bool operator==(const ProjectileKey& o) const {
             return owner == o.owner && sprite == o.sprite && cause == o.cause;
         }
+        bool operator<(const ProjectileKey& o) const {
+            if (owner != o.owner) return owner < o.owner;
+            if (sprite != o.sprite) return std::less<const void*>{}(sprite, o.sprite);
+            return cause < o.cause;
+        }
     };
+    // The part of `list` (sorted by key) with the key, as indices.
+    template <class Item>
+    static std::pair<size_t, size_t> withKey(const std::vector<Item>& list, size_t end,
+                                             const ProjectileKey& key);
     struct CapturedProjectile {
         ProjectileKey key;
         float x, y;
@@ -130,6 +141,8 @@ private:
     std::unordered_map<int, Captured> captured_;
     std::unordered_map<int, Glide> glides_;
 
+    // Each list of projectiles is kept sorted by key (the corrected ones
+    // once drawing is done), so that only those of one key are compared.
     std::vector<CapturedProjectile> capturedProjectiles_;
     // Projectiles corrected while the world was drawn at the captured time.
     struct Corrected {
