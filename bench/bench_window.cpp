@@ -23,7 +23,12 @@
 // cheapest bare loop's (x_cheapest): the figure to read, since the machine's
 // load shifts between benchmarks run one after another.
 //
+// BM_LookSideBySide: BM_GameFrame with LOOK CLASSIC and LOOK MODERN taken in
+// turns the same way, with MODERN's median over CLASSIC's (x_classic).
+//
 // BM_LookHeavySideBySide: the same with 16 soldiers and 500 projectiles.
+//
+// BM_LookMap/MAP: BM_LookSideBySide on each map of Data/Maps.
 //
 // Every benchmark reports median_ms over its timed passes and the renderer
 // SDL chose. Run: DISPLAY=:81 build/bench_window --benchmark_counters_tabular=true
@@ -37,6 +42,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,9 +231,14 @@ bool startWindowedProgram(int bits) {
     return startProgramQuietly(options);
 }
 
-// Starts the program in a window with ARENA played by bots for the warm-up;
-// false (and the program shut down) when it did not start.
-bool startArena(benchmark::State& state, int bits) {
+constexpr const char* kArena = "ARENA.MAP";
+
+// The path the game names a shipped map by.
+std::string mapPath(const std::string& map) { return "Data\\Maps\\" + map; }
+
+// Starts the program in a window with the map (of Data/Maps) played by bots
+// for the warm-up; false (and the program shut down) when it did not start.
+bool startMap(benchmark::State& state, int bits, const std::string& map) {
     char self[PATH_MAX] = {0};
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0 || !enterGameFolder(self) || !startWindowedProgram(bits)) {
@@ -236,9 +247,9 @@ bool startArena(benchmark::State& state, int bits) {
         return false;
     }
     seedRandom(2026);
-    theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+    theApp().loadMap(mapPath(map), false);
     if (!theApp().game()) {
-        state.SkipWithError("ARENA did not load");
+        state.SkipWithError("the map did not load");
         shutdownProgram();
         return false;
     }
@@ -249,17 +260,19 @@ bool startArena(benchmark::State& state, int bits) {
     }
     return true;
 }
+bool startArena(benchmark::State& state, int bits) { return startMap(state, bits, kArena); }
 
-// One pass of the main loop on ARENA (started again if its round ended);
+// One pass of the main loop on the map (started again if its round ended);
 // returns its wall-clock seconds.
-double arenaPass() {
-    if (!theApp().game()) theApp().loadMap("Data\\Maps\\ARENA.MAP", false);
+double mapPass(const std::string& map) {
+    if (!theApp().game()) theApp().loadMap(mapPath(map), false);
     if (theApp().game()) handPlayersToBots(*theApp().game());
     const auto start = std::chrono::steady_clock::now();
     runPass();
     const auto end = std::chrono::steady_clock::now();
     return std::chrono::duration<double>(end - start).count();
 }
+double arenaPass() { return mapPass(kArena); }
 
 void BM_GameFrame(benchmark::State& state) {
     const int bits = int(state.range(0));
@@ -278,50 +291,21 @@ BENCHMARK(BM_GameFrame)
     ->Iterations(kTimedPasses)
     ->Unit(benchmark::kMillisecond);
 
-// BM_GameFrame with LOOK CLASSIC (look 0) and LOOK MODERN (look 1), taken in
-// turns in one process as BM_SideBySide does; x_classic is MODERN's median
-// over CLASSIC's.
-void BM_LookSideBySide(benchmark::State& state) {
+// CLASSIC (look 0) and MODERN (look 1) on one map, taken in turns in one
+// process as BM_SideBySide does, the heavy fight topped up before every pass
+// when asked; x_classic is MODERN's median over CLASSIC's.
+void lookSideBySide(benchmark::State& state, int bits, const std::string& map, bool heavy) {
     constexpr int kRounds = 20;
     constexpr int kTurn = 30;
-    const int bits = int(state.range(0));
-    if (!startArena(state, bits)) return;
-    std::vector<double> seconds[2];
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round)
-            for (int look = 0; look < 2; ++look) {
-                g_look = look == 1 ? kLookModern : kLookClassic;
-                for (int i = 0; i < kTurn; ++i) seconds[look].push_back(arenaPass());
-            }
-    }
-    g_look = kLookClassic;
-    state.counters["classic_ms"] = medianMs(seconds[0]);
-    state.counters["modern_ms"] = medianMs(seconds[1]);
-    state.counters["x_classic"] = medianMs(seconds[1]) / std::max(medianMs(seconds[0]), 1e-9);
-    shutdownProgram();
-}
-BENCHMARK(BM_LookSideBySide)
-    ->ArgName("bits")
-    ->Arg(16)
-    ->Arg(32)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-
-// BM_LookSideBySide in a heavy fight: before every pass ARENA is topped up
-// to 16 soldiers and 500 projectiles (heavy_fight.h), the same for both looks.
-void BM_LookHeavySideBySide(benchmark::State& state) {
-    constexpr int kRounds = 20;
-    constexpr int kTurn = 30;
-    const int bits = int(state.range(0));
-    if (!startArena(state, bits)) return;
+    if (!startMap(state, bits, map)) return;
     std::vector<double> seconds[2];
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round)
             for (int look = 0; look < 2; ++look) {
                 g_look = look == 1 ? kLookModern : kLookClassic;
                 for (int i = 0; i < kTurn; ++i) {
-                    if (Game* g = theApp().game()) keepHeavyFight(*g);
-                    seconds[look].push_back(arenaPass());
+                    if (Game* g = theApp().game(); g && heavy) keepHeavyFight(*g);
+                    seconds[look].push_back(mapPass(map));
                 }
             }
     }
@@ -335,12 +319,67 @@ void BM_LookHeavySideBySide(benchmark::State& state) {
     }
     shutdownProgram();
 }
+
+// BM_GameFrame with LOOK CLASSIC and LOOK MODERN in turns.
+void BM_LookSideBySide(benchmark::State& state) {
+    lookSideBySide(state, int(state.range(0)), kArena, false);
+}
+BENCHMARK(BM_LookSideBySide)
+    ->ArgName("bits")
+    ->Arg(16)
+    ->Arg(32)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same in a heavy fight: before every pass ARENA is topped up to 16
+// soldiers and 500 projectiles (heavy_fight.h), the same for both looks.
+void BM_LookHeavySideBySide(benchmark::State& state) {
+    lookSideBySide(state, int(state.range(0)), kArena, true);
+}
 BENCHMARK(BM_LookHeavySideBySide)
     ->ArgName("bits")
     ->Arg(16)
     ->Arg(32)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The map files shipped in Data/Maps, by file name, sorted: looked for from
+// the executable's folder upwards, as the game finds its Data folder.
+std::vector<std::string> shippedMaps() {
+    std::vector<std::string> maps;
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return maps;
+    for (std::filesystem::path folder = self.parent_path(); !folder.empty();
+         folder = folder.parent_path()) {
+        const std::filesystem::path data = folder / "Data" / "Maps";
+        std::error_code missing;
+        if (std::filesystem::is_directory(data, missing)) {
+            for (const auto& e : std::filesystem::directory_iterator(data, missing))
+                if (e.path().extension() == ".MAP") maps.push_back(e.path().filename().string());
+            break;
+        }
+        if (folder == folder.root_path()) break;
+    }
+    std::sort(maps.begin(), maps.end());
+    return maps;
+}
+
+// BM_LookMap/MAP: BM_LookSideBySide on every shipped map.
+int registerMapBenchmarks() {
+    for (const std::string& map : shippedMaps())
+        benchmark::RegisterBenchmark(("BM_LookMap/" + map).c_str(),
+                                     [map](benchmark::State& state) {
+                                         lookSideBySide(state, int(state.range(0)), map, false);
+                                     })
+            ->ArgName("bits")
+            ->Arg(16)
+            ->Arg(32)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return 0;
+}
+const int kMapBenchmarks = registerMapBenchmarks();
 
 // The game's frame and every bare loop for a picture of the same depth,
 // taken in turns in one process (kRounds rounds of kTurn passes each), so
