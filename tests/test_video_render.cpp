@@ -1,7 +1,8 @@
 // Demos made into videos on the started program: the file read back with
 // libavformat and libavcodec (codecs, size, frame rate, length, a sound
 // track with sound in it, a picture as the game drew it), a part and a
-// followed soldier, and the refusals that leave no file behind.
+// followed soldier, the look the player set (its pictures and its stereo),
+// and the refusals that leave no file behind.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -96,6 +97,7 @@ struct VideoFacts {
     int frames = 0;
     double audioSeconds = 0;
     double audioRms = 0;           // of every decoded sample, full scale 1
+    double sideRms = 0;            // of (left - right) / 2 over the stereo frames
     std::vector<uint8_t> picture;  // RGB24 of frame `wanted`
 };
 
@@ -132,6 +134,8 @@ VideoFacts readVideo(const std::string& path, int wanted) {
     AVFrame* frame = av_frame_alloc();
     double squares = 0;
     long long samples = 0;
+    double sideSquares = 0;
+    long long sideFrames = 0;
     long long audioFrames = 0;
     int audioRate = decoders[1] ? decoders[1]->sample_rate : 1;
     const auto take = [&](AVCodecContext* ctx, bool video) {
@@ -155,14 +159,22 @@ VideoFacts readVideo(const std::string& path, int wanted) {
                 const int channels = frame->ch_layout.nb_channels;
                 const bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
                 if (frame->format == AV_SAMPLE_FMT_FLTP || frame->format == AV_SAMPLE_FMT_FLT) {
+                    const auto sample = [&](int c, int n) {
+                        return planar ? reinterpret_cast<const float*>(frame->data[c])[n]
+                                      : reinterpret_cast<const float*>(
+                                            frame->data[0])[n * channels + c];
+                    };
                     for (int c = 0; c < channels; ++c)
                         for (int n = 0; n < frame->nb_samples; ++n) {
-                            const float v = planar
-                                                ? reinterpret_cast<const float*>(frame->data[c])[n]
-                                                : reinterpret_cast<const float*>(
-                                                      frame->data[0])[n * channels + c];
+                            const float v = sample(c, n);
                             squares += double(v) * v;
                             ++samples;
+                        }
+                    if (channels == 2)
+                        for (int n = 0; n < frame->nb_samples; ++n) {
+                            const double side = (double(sample(0, n)) - sample(1, n)) / 2;
+                            sideSquares += side * side;
+                            ++sideFrames;
                         }
                 }
             }
@@ -184,6 +196,7 @@ VideoFacts readVideo(const std::string& path, int wanted) {
         }
     facts.audioSeconds = double(audioFrames) / audioRate;
     facts.audioRms = samples ? std::sqrt(squares / double(samples)) : 0;
+    facts.sideRms = sideFrames ? std::sqrt(sideSquares / double(sideFrames)) : 0;
     av_frame_free(&frame);
     av_packet_free(&packet);
     for (AVCodecContext*& ctx : decoders) avcodec_free_context(&ctx);
@@ -192,9 +205,9 @@ VideoFacts readVideo(const std::string& path, int wanted) {
 }
 
 // The game's own picture after `passes` passes of the video's clock
-// (16 and 17 ms in turn: 60 a second), as PLAYDEMO shows it.
-std::vector<uint8_t> gamePicture(int passes) {
-    theApp().console()->execute("PLAYDEMO LAST");
+// (16 and 17 ms in turn: 60 a second), as PLAYDEMO shows the demo.
+std::vector<uint8_t> gamePicture(int passes, const std::string& demo = "LAST") {
+    theApp().console()->execute("PLAYDEMO " + demo);
     for (int i = 0; i < passes; ++i) {
         headless::advanceClock(uint32_t((i + 1) * 1000 / kVideoFps - i * 1000 / kVideoFps));
         runPass();
@@ -247,6 +260,66 @@ TEST_F(VideoRenderTest, AnMp4IsH264AndAacAt800x600And60FramesASecond) {
     const double far = meanDifference(facts.picture, later);
     EXPECT_LT(near, 0.35);
     EXPECT_GT(far, near * 2) << "the frames differ enough to tell them apart";
+}
+
+// The render draws and mixes in the look the player set. Three seconds of a
+// capture-the-flag match on a map wider than the screen, where the fight
+// moves about the view: in MODERN the picture is the MODERN game's and each
+// sound is heard from where it is, so the two sides differ; in CLASSIC both
+// sides carry the same sound, up to what the lossy codec makes of it.
+TEST_F(VideoRenderTest, ARenderDrawsAndMixesInTheLookThatIsSet) {
+    constexpr int kWanted = 90;
+    fs::copy_file("tests/demos/CAPTURE.DEM", folder.path() + "/Demos/CAPTURE.DEM");
+    const Lines cut = run("DEMOCUT CAPTURE 3 6 PART");
+    ASSERT_EQ(cut.size(), 1u);
+    const std::string checksum = cut[0].substr(cut[0].size() - 8);
+    struct Rendered {
+        VideoFacts video;
+        std::vector<uint8_t> game, gameLater;
+        std::string said;
+    };
+    const auto renderInLook = [&](const char* out) {
+        RenderRequest r = request(out);
+        r.demoPath = folder.path() + "/Demos/PART.DEM";
+        r.demoShown = "PART.DEM";
+        bool rendered = false;
+        Rendered result;
+        const Lines said = render(r, rendered);
+        EXPECT_TRUE(rendered);
+        result.said = said.empty() ? "" : said.back();
+        result.video = readVideo(r.outPath, kWanted);
+        result.game = gamePicture(kWanted + 1, "PART");
+        result.gameLater = gamePicture(kWanted + 51, "PART");
+        return result;
+    };
+    ASSERT_EQ(run("GET LOOK"), Lines{"LOOK IS \"CLASSIC\""});
+    const Rendered classic = renderInLook("CLASSIC.MP4");
+    run("SET LOOK MODERN");
+    const Rendered modern = renderInLook("MODERN.MP4");
+
+    // The same world in either look: the same frames to the same checksum.
+    const std::string result = "181 FRAMES, 0:03, CHECKSUM " + checksum;
+    EXPECT_EQ(classic.said, "RENDERED CLASSIC.MP4: " + result);
+    EXPECT_EQ(modern.said, "RENDERED MODERN.MP4: " + result);
+    // As close to the game's picture as the codec keeps it (MODERN's finer
+    // detail costs it more), and much closer than the picture 50 frames on.
+    struct Look {
+        const char* name;
+        const Rendered& rendered;
+        double nearest;
+    };
+    for (const Look& look : {Look{"CLASSIC", classic, 0.35}, Look{"MODERN", modern, 3.0}}) {
+        SCOPED_TRACE(look.name);
+        const Rendered& r = look.rendered;
+        const double near = meanDifference(r.video.picture, r.game);
+        EXPECT_LT(near, look.nearest);
+        EXPECT_GT(meanDifference(r.video.picture, r.gameLater), near * 2);
+        EXPECT_GT(r.video.audioRms, 0.05) << "the fight is heard";
+    }
+    EXPECT_GT(meanDifference(modern.video.picture, classic.game), 20)
+        << "MODERN is not drawn as CLASSIC";
+    EXPECT_LT(classic.video.sideRms, classic.video.audioRms / 50) << "CLASSIC: both sides alike";
+    EXPECT_GT(modern.video.sideRms, classic.video.audioRms / 20) << "MODERN: the sounds are panned";
 }
 
 TEST_F(VideoRenderTest, AWebmIsVp9AndOpus) {
