@@ -2,7 +2,8 @@
 # /render on the real executable: a regression demo becomes an .MP4 and a
 # part of it, followed, a .WEBM; the result line names the frames, the length
 # and the checksum the demo was saved with, and the files are whole videos
-# (ffprobe, when it is installed, reads their streams). A missing or damaged
+# (ffprobe, when it is installed, reads their streams); with LOOK MODERN set
+# the render mixes in stereo. A missing or damaged
 # demo, an unknown extension and a folder that does not exist each print one
 # line, exit 1 and leave no file, as does a render stopped half-way; /render
 # without its words exits 2.
@@ -45,6 +46,37 @@ grep -qE '^RENDERED part\.webm: 1[78][0-9] FRAMES, 0:0[23], CHECKSUM [0-9A-F]{8}
 if command -v ffprobe >/dev/null; then
     streams=$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 part.webm | tr '\n' ' ')
     [ "$streams" = "vp9 opus " ] || fail "part.webm holds: $streams"
+fi
+
+# With LOOK MODERN set the render is MODERN's: the same world, and a sound
+# track whose two channels differ (ffmpeg's astats, when it is installed:
+# the RMS of left minus right against the RMS of the mix).
+echo "SET LOOK MODERN" >modern.cfg
+timeout 120 "$exe" /exec modern.cfg /render CAPTURE.DEM modern.mp4 3 6 >modern.txt 2>&1
+rc=$?
+[ "$rc" -eq 0 ] || fail "/render in MODERN exited with $rc: $(tail -2 modern.txt)"
+timeout 120 "$exe" /render CAPTURE.DEM classic.mp4 3 6 >classic.txt 2>&1 ||
+    fail "/render of the same part in CLASSIC: $(tail -2 classic.txt)"
+[ "$(tail -1 modern.txt | cut -d: -f2)" = "$(tail -1 classic.txt | cut -d: -f2)" ] ||
+    fail "the looks render different worlds: $(tail -1 modern.txt) / $(tail -1 classic.txt)"
+rmsDb() {  # video [filter]: the RMS level in dB of its sound track (through the filter)
+    ffmpeg -v info -i "$1" -af "${2:+$2,}astats=measure_perchannel=none" -f null - 2>&1 |
+        sed -n 's/.*RMS level dB: //p' | tail -1
+}
+if command -v ffmpeg >/dev/null; then
+    for look in modern classic; do
+        mix=$(rmsDb $look.mp4)
+        side=$(rmsDb $look.mp4 "pan=mono|c0=0.5*c0-0.5*c1")
+        apart=$(awk -v m="$mix" -v s="$side" 'BEGIN { print m - s }')
+        echo "render: $look: mix $mix dB, left minus right $side dB"
+        if [ $look = modern ]; then
+            awk -v a="$apart" 'BEGIN { exit !(a < 30) }' ||
+                fail "MODERN's channels are nearly alike: the side is $apart dB under the mix"
+        else
+            awk -v a="$apart" 'BEGIN { exit !(a > 30) }' ||
+                fail "CLASSIC's channels differ: the side is only $apart dB under the mix"
+        fi
+    done
 fi
 
 # Stopped half-way (SIGINT once the video is being written): no file at all.
