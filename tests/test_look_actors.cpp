@@ -110,6 +110,55 @@ TEST_P(PainterTest, AGlowFadesToItsRim) {
     }
 }
 
+// A label is the glyphs in the team's label colour ringed by the outline,
+// one pixel outside where the font would draw; a label partly off the
+// canvas keeps the part that is on it, pixel for pixel, whichever edge.
+TEST_P(PainterTest, ALabelIsRingedAndCutAtTheCanvasEdges) {
+    const BitmapFont& font = theApp().lightFont();
+    const std::string text = "CADET";
+    const int w = int(text.size()) * font.advance() + 2, h = font.glyphHeight() + 2;
+    look::drawLabel(*canvas, font, 1, text, 1, 1);
+    Sprite probe(theApp().display(), 1, 1);
+    probe.setPixel(0, 0, look::kLabelColour[1]);
+    const ColourRef fill = probe.getPixel(0, 0);
+    probe.setPixel(0, 0, look::kTextOutline);
+    const ColourRef outline = probe.getPixel(0, 0);
+    const int inked = countOf(Rect{0, 0, w, h}, fill);
+    EXPECT_GT(inked, 40);
+    EXPECT_GT(countOf(Rect{0, 0, w, h}, outline), inked) << "an outline all round";
+    EXPECT_EQ(countOf(Rect{0, 0, w, 1}, fill), 0) << "the outline's row above the glyphs";
+    EXPECT_EQ(countOf(Rect{0, 0, 64, 64}, kBlack),
+              64 * 64 - countOf(Rect{0, 0, w, h}, fill) - countOf(Rect{0, 0, w, h}, outline))
+        << "nothing beyond the label";
+    // The same label moved past each edge by d pixels: what is left on the
+    // canvas is the first one's pixels, moved.
+    std::vector<ColourRef> whole;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) whole.push_back(canvas->getPixel(x, y));
+    const int right = 64 - w + 1, bottom = 64 - h + 1;
+    struct Shift {
+        int dx, dy;
+    };
+    for (const Shift& d : {Shift{-1, 0}, Shift{0, -1}, Shift{-5, -3}, Shift{1, 0}, Shift{0, 1},
+                           Shift{6, 4}, Shift{-w + 5, 0}}) {
+        SCOPED_TRACE(std::to_string(d.dx) + "," + std::to_string(d.dy));
+        const int x0 = (d.dx <= 0 ? 1 : right) + d.dx, y0 = (d.dy <= 0 ? 1 : bottom) + d.dy;
+        canvas->fill(kBlack);
+        look::drawLabel(*canvas, font, 1, text, x0, y0);
+        int mismatched = 0, shown = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int lx = x - (x0 - 1), ly = y - (y0 - 1);
+                const bool on = lx >= 0 && ly >= 0 && lx < w && ly < h;
+                const ColourRef want = on ? whole[size_t(ly) * size_t(w) + size_t(lx)] : kBlack;
+                mismatched += canvas->getPixel(x, y) != want;
+                shown += on && want != kBlack;
+            }
+        EXPECT_EQ(mismatched, 0);
+        EXPECT_GT(shown, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, PainterTest, ::testing::Values(16, 32));
 
 // Light adds and stops at full (32 bits: 16 bits do not mix).
@@ -450,6 +499,23 @@ int presentedCount(const Rect& r, ColourRef c) {
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x) n += headless::presentedPixel(x, y) == rgb;
     return n;
+}
+
+// A soldier's rank stands over it in the team's label colour, outlined, in
+// the MODERN look; the classic team font's colour is not used.
+TEST_F(LookMatch, RankLabelsAreOutlinedInTheTeamsLabelColour) {
+    const Soldier& s = *game->player1;
+    ASSERT_TRUE(s.team == 1 || s.team == 2);
+    passes(1);
+    const ViewRect v = game->presentedView();
+    const std::string rank = s.rankLabel();
+    const int x = int(s.x - float(rank.size() * 4)) - v.left;
+    const int y = int(s.top() - 22) - v.top;
+    const Rect box{x - 1, y - 1, x + int(rank.size()) * 8 + 1, y + 10};
+    const int fill = presentedCount(box, look::kLabelColour[s.team]);
+    EXPECT_GT(fill, 20);
+    EXPECT_GT(presentedCount(box, look::kTextOutline), fill);
+    EXPECT_EQ(presentedCount(box, s.team == 1 ? 0xFF0000 : 0x0000FF), 0);
 }
 
 // A message stands in the middle in the outlined font at twice the

@@ -24,6 +24,23 @@ struct TextPicture {
 
 TextPicture g_text;
 
+// The labels made so far, for one display format; at most kMostLabels, then
+// made again from none (a match shows a handful of ranks and names).
+struct LabelPicture {
+    std::string text;
+    const BitmapFont* font = nullptr;
+    int team = 0;
+    std::unique_ptr<Sprite> picture;
+};
+struct LabelPictures {
+    const Display* display = nullptr;
+    uint32_t format = 0;
+    std::vector<LabelPicture> made;
+};
+constexpr size_t kMostLabels = 64;
+
+LabelPictures g_labels;
+
 // The ink of the text at the font's own size, row by row.
 std::vector<uint8_t> inkOf(const BitmapFont& font, const std::string& text, int& w, int& h) {
     const Sprite* glyphs = font.sprite();
@@ -103,7 +120,59 @@ std::unique_ptr<Sprite> makePicture(Display* display, const BitmapFont& font,
     return picture;
 }
 
+// The label's picture: the ink in the team's colour, the eight pixels round
+// each inked one in the outline's, a one-pixel border for the outline.
+std::unique_ptr<Sprite> makeLabel(Display* display, const BitmapFont& font, int team,
+                                  const std::string& text) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> ink = inkOf(font, text, w, h);
+    auto picture = std::make_unique<Sprite>(display, w + 2, h + 2);
+    if (picture->empty()) return picture;
+    picture->fill(kColourKey);
+    auto inked = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && ink[size_t(y) * size_t(w) + size_t(x)];
+    };
+    for (int y = 0; y < h + 2; ++y)
+        for (int x = 0; x < w + 2; ++x) {
+            if (inked(x - 1, y - 1)) {
+                picture->setPixel(x, y, kLabelColour[team]);
+                continue;
+            }
+            bool near = false;
+            for (int dy = -2; dy <= 0 && !near; ++dy)
+                for (int dx = -2; dx <= 0 && !near; ++dx) near = inked(x + dx, y + dy);
+            if (near) picture->setPixel(x, y, kTextOutline);
+        }
+    return picture;
+}
+
+const Sprite& labelPicture(Display* display, const BitmapFont& font, int team,
+                           const std::string& text) {
+    const uint32_t format = display->pixelFormat();
+    LabelPictures& labels = g_labels;
+    if (labels.display != display || labels.format != format || labels.made.size() >= kMostLabels)
+        labels = LabelPictures{display, format, {}};
+    for (const LabelPicture& l : labels.made)
+        if (l.font == &font && l.team == team && l.text == text) return *l.picture;
+    labels.made.push_back(LabelPicture{text, &font, team, makeLabel(display, font, team, text)});
+    return *labels.made.back().picture;
+}
+
 }  // namespace
+
+void drawLabel(Sprite& canvas, const BitmapFont& font, int team, const std::string& text, int x,
+               int y) {
+    Display* display = canvas.display();
+    if (!display || text.empty() || team < 0 || team > 2) return;
+    const Sprite& p = labelPicture(display, font, team, text);
+    if (p.empty()) return;
+    // The part of the picture that lands on the canvas.
+    const Rect on{std::max(0, 1 - x), std::max(0, 1 - y),
+                  std::min(p.width(), canvas.width() - x + 1),
+                  std::min(p.height(), canvas.height() - y + 1)};
+    if (on.left >= on.right || on.top >= on.bottom) return;
+    canvas.draw(&p, x - 1 + on.left, y - 1 + on.top, true, &on);
+}
 
 int outlinedWidth(const BitmapFont& font, const std::string& text) {
     return int(text.size()) * font.advance() * kTextScale + 2 * kTextMargin;
@@ -134,6 +203,9 @@ void drawOutlinedText(Display* display, const BitmapFont& font, const std::strin
     display->draw(&p, x, y, true, &part);
 }
 
-void resetText() { g_text = TextPicture{}; }
+void resetText() {
+    g_text = TextPicture{};
+    g_labels = LabelPictures{};
+}
 
 }  // namespace look

@@ -10,6 +10,7 @@
 
 class BitmapFont;
 class Display;
+class Sprite;
 
 namespace look {
 
@@ -27,7 +28,16 @@ int outlinedHeight(const BitmapFont& font);
 // y; the picture is made once per text, font and display format.
 void drawOutlinedText(Display* display, const BitmapFont& font, const std::string& text,
                       int centreX, int y);
-// Forgets the picture made last.
+// A label over a soldier (its rank, an online player's name): the font's
+// glyphs at their own size in the team's label colour, ringed by a
+// one-pixel outline of kTextOutline, so that the team's colour reads on the
+// dark sky as on the lit city. (x, y) is where the font would draw the text;
+// the outline stands one pixel outside it. What falls off the canvas is cut.
+constexpr ColourRef kLabelColour[3] = {makeColour(236, 236, 236), makeColour(120, 170, 255),
+                                       makeColour(255, 104, 88)};
+void drawLabel(Sprite& canvas, const BitmapFont& font, int team, const std::string& text, int x,
+               int y);
+// Forgets the pictures made last.
 void resetText();
 
 }  // namespace look

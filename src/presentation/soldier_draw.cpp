@@ -14,6 +14,7 @@
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "presentation/modern_actors.h"
+#include "presentation/modern_text.h"
 #include "presentation/picture_options.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
@@ -97,11 +98,16 @@ void drawAimer(const Soldier& s, Sprite* canvas) {
 }
 
 // A label centred on x, its top at y, in whole pixels as the font draws.
-void drawCentred(const BitmapFont& font, const std::string& text, Sprite* canvas, float x,
+// A label of the team's font centred on x; the MODERN look rings it with
+// an outline.
+void drawCentred(const BitmapFont& font, int team, const std::string& text, Sprite* canvas, float x,
                  float y) {
     const size_t halfAdvance = kGlyphAdvance / 2;
     const float textX = x - float(text.size() * halfAdvance);
-    font.drawText(text.c_str(), canvas, int(textX), int(y));
+    if (modernLook())
+        look::drawLabel(*canvas, font, team, text, int(textX), int(y));
+    else
+        font.drawText(text.c_str(), canvas, int(textX), int(y));
 }
 
 // The beheaded countdown, the rank label and player 1's arrow, above the head.
@@ -127,9 +133,9 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
             slot >= 0 && slot != s.game->viewSlot && !s.game->humanNames[slot].empty();
         const bool ranked = s.game->setting(kSettingShowRank) != 0;
         const BitmapFont& font = s.game->teamFont(s.team);
-        if (ranked) drawCentred(font, s.rankLabel(), canvas, s.x, T - kRankAbove);
+        if (ranked) drawCentred(font, s.team, s.rankLabel(), canvas, s.x, T - kRankAbove);
         if (named)
-            drawCentred(font, s.game->humanNames[slot], canvas, s.x,
+            drawCentred(font, s.team, s.game->humanNames[slot], canvas, s.x,
                         T - (ranked ? kNameAboveRank : kRankAbove));
     }
 
