@@ -2,13 +2,18 @@
 // `count` projectiles in the air around the view, topped up before every
 // pass from a fixed sequence (bullets, grenades, rockets, smoke, sparks and
 // debris in the proportions of a crowded fight), so that every look and
-// every run draws the same kinds in the same numbers.
+// every run draws the same kinds in the same numbers. The crowd is kept
+// full: while it is short a soldier joins every frame (the spawn interval
+// waived), and every soldier's health is put back to a fresh one's, so the
+// random shots never thin it; the scores are kept at nothing, so that no
+// round ends.
 #pragma once
 
 #include <cstdint>
 
 #include "game/game.h"
 #include "media/assets.h"
+#include "soldier/soldier.h"
 #include "weapons/impacts.h"
 #include "weapons/weapon.h"
 
@@ -23,6 +28,14 @@ inline void keepHeavyFight(Game& game, size_t count = kHeavyProjectiles) {
     };
     auto unit = [&]() { return float(next() % 2001) / 1000.0f - 1.0f; };  // -1 to 1
     game.maxClients = kHeavySoldiers;
+    if (game.soldiers.size() < size_t(kHeavySoldiers) && game.core.clock >= kSpawnIntervalMs)
+        game.lastSpawnTime = game.core.clock - kSpawnIntervalMs;
+    const int freshHealth = Soldier(nullptr).health;
+    for (Soldier& s : game.soldiers) {
+        s.health = freshHealth;
+        s.frags = 0;
+    }
+    for (int team = 0; team < 3; ++team) game.teamScore(team) = 0;
     const ViewRect v = game.shownView();
     const Sprite* bullet = game.weapon(kAk47) ? game.weapon(kAk47)->projectileSprite : nullptr;
     const Sprite* grenade =
