@@ -205,8 +205,16 @@ void Sprite::fill(ColourRef colour) {
 
 void Sprite::fillWholly(const Rect& rect, ColourRef colour) {
     if (!surface_ || !pixels::rectInside(rect, surface_->w, surface_->h)) return;
+    // The background over a tracked picture (a platform's white body on the
+    // canvas) need only be written where a tile is marked: a clean tile holds
+    // it already, and stays clean.
+    const uint32_t value = pixels::mapColour(surface_, colour);
+    if (tracking_ && value == pixels::mapColour(surface_, background_)) {
+        clearToBackground(rect);
+        return;
+    }
     touched(rect.left, rect.top, rect.right, rect.bottom);
-    pixels::fillRect(surface_, rect, pixels::mapColour(surface_, colour));
+    pixels::fillRect(surface_, rect, value);
 }
 
 void Sprite::fillRect(int x, int y, int width, int height, ColourRef colour) {
@@ -241,12 +249,14 @@ void Sprite::trackChanges(ColourRef background, bool fresh) {
     tileRows_ = (height_ + kTileSize - 1) / kTileSize;
     const bool zeros = fresh && surface_;
     marked_.assign(size_t(tileColumns_) * size_t(tileRows_), zeros ? kTileFresh : kTileMarked);
+    dirtyRows_.assign(marked_.size(), DirtyRows{0, kTileSize});
     freshTiles_ = zeros ? marked_.size() : 0;
     freshInRow_.assign(size_t(tileRows_), zeros ? tileColumns_ : 0);
 }
 
 void Sprite::markAll(bool marked) {
     std::fill(marked_.begin(), marked_.end(), marked ? kTileMarked : kTileClean);
+    std::fill(dirtyRows_.begin(), dirtyRows_.end(), DirtyRows{0, kTileSize});
     freshTiles_ = 0;
     std::fill(freshInRow_.begin(), freshInRow_.end(), 0);
 }
@@ -285,8 +295,9 @@ void Sprite::settleRect(const Rect* rect) const {
 
 // In each row of tiles the rectangle meets, the runs of marked tiles are
 // filled (cut to the rectangle), or the whole row where more than an eighth is
-// marked; the tiles wholly inside it are unmarked, the ones it cuts stay
-// marked for what lies outside.
+// marked, each in the pixel rows its tiles may have drawn on; the tiles wholly
+// inside the rectangle are unmarked, the ones it cuts stay marked for what
+// lies outside.
 void Sprite::clearToBackground(const Rect& rect) {
     if (!tracking_) {
         fillWholly(rect, background_);
@@ -304,9 +315,18 @@ void Sprite::clearToBackground(const Rect& rect) {
         const int y1 = std::min(rect.bottom, tileTop + kTileSize);
         const bool rowInside = y0 == tileTop && (y1 == tileTop + kTileSize || y1 == height_);
         uint8_t* row = &marked_[size_t(r) * size_t(tileColumns_)];
-        // Fills columns x0..x1 of the tile row and unmarks the tiles it holds whole.
+        const DirtyRows* dirty = &dirtyRows_[size_t(r) * size_t(tileColumns_)];
+        // Fills columns x0..x1 of the tile row, in the rows the marked tiles
+        // first..last may have drawn on, and unmarks the tiles it holds whole.
         auto whiten = [&](int first, int last, int x0, int x1) {
-            pixels::fillRect(surface_, Rect{x0, y0, x1, y1}, value);
+            int top = kTileSize, bottom = 0;
+            for (int t = first; t <= last; ++t) {
+                if (!row[t]) continue;
+                top = std::min(top, int(dirty[t].top));
+                bottom = std::max(bottom, int(dirty[t].bottom));
+            }
+            const int from = std::max(y0, tileTop + top), to = std::min(y1, tileTop + bottom);
+            if (from < to) pixels::fillRect(surface_, Rect{x0, from, x1, to}, value);
             if (!rowInside) return;
             for (int t = first; t <= last; ++t) {
                 const int tileLeft = t * kTileSize;

@@ -6,6 +6,7 @@
 // is drawn unless both rectangles lie wholly inside their pictures.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -98,9 +99,11 @@ public:
     // Change tracking, for a large picture that is cleared to one colour
     // piece by piece (the map canvas): the picture keeps, per tile of
     // kTileSize x kTileSize pixels, whether the tile may hold anything but
-    // the background colour. Every drawing operation above marks the tiles
-    // it may have touched; clearToBackground then writes only the marked
-    // ones. From the call on, every tile counts as marked.
+    // the background colour, and between which of its pixel rows. Every
+    // drawing operation above marks the tiles (and rows) it may have touched;
+    // clearToBackground then writes only those rows of the marked ones, so a
+    // line one pixel high costs one row to clear, not a tile's. From the call
+    // on, every tile counts as marked whole.
     static constexpr int kTileSize = 16;
     // fresh: the picture holds only zero bytes (as a new one does), which
     // stand for the background until a tile is first written or read: then
@@ -150,9 +153,20 @@ private:
         const int c0 = int(uint64_t(left) / kTileSize), c1 = int(uint64_t(right - 1) / kTileSize);
         const int r0 = int(uint64_t(top) / kTileSize), r1 = int(uint64_t(bottom - 1) / kTileSize);
         for (int r = r0; r <= r1; ++r) {
-            uint8_t* row = &marked_[size_t(r) * size_t(tileColumns_)];
+            const size_t first = size_t(r) * size_t(tileColumns_);
+            uint8_t* row = &marked_[first];
+            DirtyRows* rows = &dirtyRows_[first];
+            const int tileTop = r * kTileSize;
+            const uint8_t from = uint8_t(r == r0 ? int(top) - tileTop : 0);
+            const uint8_t to = uint8_t(r == r1 ? int(bottom) - tileTop : kTileSize);
             for (int c = c0; c <= c1; ++c) {
                 if (row[c] == kTileFresh) freshen(c, r);
+                if (row[c] == kTileMarked) {
+                    rows[c].top = std::min(rows[c].top, from);
+                    rows[c].bottom = std::max(rows[c].bottom, to);
+                } else {
+                    rows[c] = DirtyRows{from, to};
+                }
                 row[c] = kTileMarked;
             }
         }
@@ -164,6 +178,12 @@ private:
     int tileColumns_ = 0, tileRows_ = 0;
     // tileRows_ x tileColumns_, kTileMarked where marked.
     mutable std::vector<uint8_t> marked_;
+    // Per marked tile, its pixel rows (from the tile's top, bottom exclusive)
+    // that may hold anything but the background; meaningless elsewhere.
+    struct DirtyRows {
+        uint8_t top, bottom;
+    };
+    std::vector<DirtyRows> dirtyRows_;
     mutable size_t freshTiles_ = 0;
     mutable std::vector<int> freshInRow_;  // per row of tiles, so that settling passes rows
 
