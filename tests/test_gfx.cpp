@@ -232,7 +232,7 @@ TEST_P(GfxTest, KeyedCopyMatchesSdlsKeyedBlit) {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
-    for (int w = 1; w <= 21; w += 2) {
+    for (int w = 1; w <= 21; ++w) {
         for (int h : {1, 5}) {
             SCOPED_TRACE(::testing::Message() << w << "x" << h);
             Sprite source(display.get(), w, h);
@@ -264,6 +264,45 @@ TEST_P(GfxTest, KeyedCopyMatchesSdlsKeyedBlit) {
 }
 
 // fillWholly paints exactly the rectangle, and nothing when it does not fit.
+// The copy by opaque runs gives what the keyed copy gives, for runs of
+// every length from one pixel to past the short-run copies (ink and key
+// alternating in runs of 1..24 pixels), in rectangles cut from the picture.
+TEST_P(GfxTest, CopyByRunsGivesTheKeyedCopy) {
+    const int w = 64, h = 6;
+    Sprite source(display.get(), w, h);
+    SDL_Surface* s = source.surface();
+    const uint32_t key = pixels::mapColour(s, kColourKey);
+    int length = 1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0, left = 0, ink = y % 2; x < w; ++x, --left) {
+            if (left == 0) {
+                ink = 1 - ink;
+                left = length;
+                length = length % 24 + 1;
+            }
+            pixels::writeValue(s, x, y,
+                               ink ? pixels::mapColour(s, makeColour(7, uint8_t(x * 4),
+                                                                     uint8_t(y * 40)))
+                                   : key);
+        }
+    for (const Rect& part : {Rect{0, 0, w, h}, Rect{3, 1, 40, 5}, Rect{17, 0, 18, 6}}) {
+        SCOPED_TRACE(::testing::Message() << part.left << "," << part.top);
+        std::vector<pixels::OpaqueRun> runs;
+        pixels::opaqueRuns(s, part, runs);
+        ASSERT_FALSE(runs.empty());
+        Sprite byRuns(display.get(), 80, 10), keyed(display.get(), 80, 10);
+        byRuns.fill(kBlack);
+        keyed.fill(kBlack);
+        byRuns.drawRuns(&source, part, 5, 2, runs.data(), runs.size());
+        keyed.draw(&source, 5, 2, true, &part);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 80; ++x)
+                ASSERT_EQ(pixels::readValue(byRuns.surface(), x, y),
+                          pixels::readValue(keyed.surface(), x, y))
+                    << "at " << x << "," << y;
+    }
+}
+
 TEST_P(GfxTest, FillWhollyFollowsTheFitRule) {
     Sprite canvas(display.get(), 40, 30);
     canvas.fill(kBlack);

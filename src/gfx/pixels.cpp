@@ -67,23 +67,48 @@ void copyRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x,
 // copies are small sprites, for which SDL's per-call blit set-up costs more
 // than the copy. The rectangles have been checked to fit.
 // One row of a keyed copy: the source pixel where it is not the key, the
-// target's own elsewhere. Eight or four pixels at a time where SSE2 is there.
+// target's own elsewhere. Eight or four pixels at a time where SSE2 is there;
+// the part of a row that is no whole number of those is done by one more
+// step that ends at the row's end, over pixels already done: doing a pixel
+// twice gives it the same value, as the key test reads the source alone.
+#ifdef __SSE2__
+template <typename Pixel>
+__m128i keyedBlend(__m128i s, __m128i d, __m128i k) {
+    const __m128i isKey = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
+    return _mm_or_si128(_mm_and_si128(isKey, d), _mm_andnot_si128(isKey, s));
+}
+#endif
+
 template <typename Pixel>
 void keyedRow(const Pixel* from, Pixel* to, int width, Pixel key) {
-    int i = 0;
 #ifdef __SSE2__
     constexpr int kLanes = int(16 / sizeof(Pixel));
+    constexpr int kHalfLanes = kLanes / 2;
     const __m128i k =
         sizeof(Pixel) == 2 ? _mm_set1_epi16(int16_t(key)) : _mm_set1_epi32(int32_t(key));
-    for (; i + kLanes <= width; i += kLanes) {
+    auto whole = [&](int i) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-        const __m128i isKey = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, k) : _mm_cmpeq_epi32(s, k);
-        const __m128i out = _mm_or_si128(_mm_and_si128(isKey, d), _mm_andnot_si128(isKey, s));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), out);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), keyedBlend<Pixel>(s, d, k));
+    };
+    auto half = [&](int i) {
+        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + i));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), keyedBlend<Pixel>(s, d, k));
+    };
+    if (width >= kLanes) {
+        int i = 0;
+        for (; i + kLanes <= width; i += kLanes) whole(i);
+        if (i < width) whole(width - kLanes);
+        return;
+    }
+    if (width >= kHalfLanes) {
+        half(0);
+        if (width > kHalfLanes) half(width - kHalfLanes);
+        return;
     }
 #endif
-    for (; i < width; ++i)
+    for (int i = 0; i < width; ++i)
         if (from[i] != key) to[i] = from[i];
 }
 
@@ -195,10 +220,18 @@ void copyRuns(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x,
         const uint8_t* s = from + size_t(r.row) * size_t(source->pitch) + r.start * bytes;
         uint8_t* d = to + size_t(r.row) * size_t(target->pitch) + r.start * bytes;
         const size_t n = size_t(r.end - r.start) * bytes;
-        if (n <= 16) {
-            for (size_t b = 0; b < n; b += 2) std::memcpy(d + b, s + b, 2);
-        } else {
+        // Short runs (most of a glyph's) as two copies of a fixed size, the
+        // second ending at the run's end, both from the source.
+        if (n > 16) {
             std::memcpy(d, s, n);
+        } else if (n >= 8) {
+            std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + n - 4, s + n - 4, 4);
+        } else {
+            for (size_t b = 0; b < n; b += 2) std::memcpy(d + b, s + b, 2);
         }
     }
 }
