@@ -392,54 +392,66 @@ TEST_P(GfxTest, TrackedClearsGiveWhatWholeFillsGive) {
 // outside those rows, survive it; drawing again widens the rows. A fill in
 // the background colour marks nothing.
 TEST_P(GfxTest, TrackedClearWritesTheRowsDrawnOnAndNoOthers) {
-    Sprite canvas(display.get(), 64, 48);
-    canvas.trackChanges(kWhite);
-    canvas.fill(kWhite);
-    const ColourRef blue = makeColour(0, 0, 255);
-    auto probe = [&](int x, int y) {
-        pixels::writeValue(canvas.surface(), x, y, pixels::mapColour(canvas.surface(), blue));
-    };
-    const Rect whole{0, 0, 64, 48};
+    for (int width : {64, 320}) {
+        SCOPED_TRACE(::testing::Message() << "width " << width);
+        Sprite canvas(display.get(), width, 48);
+        canvas.trackChanges(kWhite);
+        canvas.fill(kWhite);
+        const ColourRef blue = makeColour(0, 0, 255);
+        auto probe = [&](int x, int y) {
+            pixels::writeValue(canvas.surface(), x, y, pixels::mapColour(canvas.surface(), blue));
+        };
+        const Rect whole{0, 0, width, 48};
 
-    // A line two rows high across two tiles of the second tile row (16..31).
-    canvas.fillRect(4, 19, 24, 2, kBlack);
-    for (int y : {18, 21}) probe(8, y);
-    canvas.clearToBackground(whole);
-    EXPECT_EQ(canvas.getPixel(4, 19), kWhite);
-    EXPECT_EQ(canvas.getPixel(27, 20), kWhite);
-    EXPECT_EQ(canvas.getPixel(8, 18), blue);
-    EXPECT_EQ(canvas.getPixel(8, 21), blue);
-    EXPECT_FALSE(canvas.tileMarked(8, 19));
+        // A line two rows high across two tiles of the second tile row (16..31).
+        canvas.fillRect(4, 19, 24, 2, kBlack);
+        for (int y : {18, 21}) probe(8, y);
+        canvas.clearToBackground(whole);
+        EXPECT_EQ(canvas.getPixel(4, 19), kWhite);
+        EXPECT_EQ(canvas.getPixel(27, 20), kWhite);
+        EXPECT_EQ(canvas.getPixel(8, 18), blue);
+        EXPECT_EQ(canvas.getPixel(8, 21), blue);
+        EXPECT_FALSE(canvas.tileMarked(8, 19));
 
-    // Two pixels in one tile: the rows from the first to the second are written.
-    canvas.setPixel(5, 17, kBlack);
-    canvas.setPixel(6, 24, kBlack);
-    for (int y : {16, 25}) probe(9, y);
-    canvas.clearToBackground(whole);
-    for (int y : {17, 18, 21, 24}) EXPECT_EQ(canvas.getPixel(y == 17 ? 5 : 8, y), kWhite) << y;
-    EXPECT_EQ(canvas.getPixel(6, 24), kWhite);
-    EXPECT_EQ(canvas.getPixel(9, 16), blue);
-    EXPECT_EQ(canvas.getPixel(9, 25), blue);
+        // Two pixels in one tile: the rows from the first to the second are written.
+        canvas.setPixel(5, 17, kBlack);
+        canvas.setPixel(6, 24, kBlack);
+        for (int y : {16, 25}) probe(9, y);
+        canvas.clearToBackground(whole);
+        for (int y : {17, 18, 21, 24}) EXPECT_EQ(canvas.getPixel(y == 17 ? 5 : 8, y), kWhite) << y;
+        EXPECT_EQ(canvas.getPixel(6, 24), kWhite);
+        EXPECT_EQ(canvas.getPixel(9, 16), blue);
+        EXPECT_EQ(canvas.getPixel(9, 25), blue);
 
-    // A clear that cuts the tile's rows writes its part of them and keeps the
-    // tile marked for the rest.
-    canvas.fillRect(40, 33, 4, 6, kBlack);  // rows 33..38 of the third tile row
-    canvas.clearToBackground(Rect{32, 32, 64, 36});
-    EXPECT_EQ(canvas.getPixel(41, 35), kWhite);
-    EXPECT_EQ(canvas.getPixel(41, 36), kBlack);
-    EXPECT_TRUE(canvas.tileMarked(41, 36));
-    canvas.clearToBackground(whole);
-    EXPECT_EQ(canvas.getPixel(41, 38), kWhite);
-    EXPECT_FALSE(canvas.tileMarked(41, 36));
+        // A clear that cuts the tile's rows writes its part of them and keeps the
+        // tile marked for the rest.
+        canvas.fillRect(40, 33, 4, 6, kBlack);  // rows 33..38 of the third tile row
+        canvas.clearToBackground(Rect{32, 32, width, 36});
+        EXPECT_EQ(canvas.getPixel(41, 35), kWhite);
+        EXPECT_EQ(canvas.getPixel(41, 36), kBlack);
+        EXPECT_TRUE(canvas.tileMarked(41, 36));
+        canvas.clearToBackground(whole);
+        EXPECT_EQ(canvas.getPixel(41, 38), kWhite);
+        EXPECT_FALSE(canvas.tileMarked(41, 36));
 
-    // The background colour over clean tiles leaves them clean; over a marked
-    // one it is written.
-    canvas.fillWholly(Rect{0, 0, 40, 30}, kWhite);
-    EXPECT_FALSE(canvas.tileMarked(0, 0));
-    EXPECT_FALSE(canvas.tileMarked(39, 29));
-    canvas.setPixel(50, 40, kBlack);
-    canvas.fillWholly(Rect{48, 38, 56, 44}, kWhite);
-    EXPECT_EQ(canvas.getPixel(50, 40), kWhite);
+        // A row drawn on in one tile alone is filled in that tile alone.
+        canvas.fillRect(0, 16, 16, 16, kBlack);
+        canvas.fillRect(50, 20, 6, 1, kBlack);
+        probe(52, 25);
+        canvas.clearToBackground(whole);
+        EXPECT_EQ(canvas.getPixel(5, 25), kWhite);
+        EXPECT_EQ(canvas.getPixel(52, 20), kWhite);
+        EXPECT_EQ(canvas.getPixel(52, 25), blue);
+
+        // The background colour over clean tiles leaves them clean; over a marked
+        // one it is written.
+        canvas.fillWholly(Rect{0, 0, 40, 30}, kWhite);
+        EXPECT_FALSE(canvas.tileMarked(0, 0));
+        EXPECT_FALSE(canvas.tileMarked(39, 29));
+        canvas.setPixel(50, 40, kBlack);
+        canvas.fillWholly(Rect{48, 38, 56, 44}, kWhite);
+        EXPECT_EQ(canvas.getPixel(50, 40), kWhite);
+    }
 }
 
 TEST_P(GfxTest, NearMagentaIsTransparentOnlyWhereItStoresAsMagenta) {

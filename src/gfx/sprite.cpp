@@ -316,6 +316,14 @@ void Sprite::clearToBackground(const Rect& rect) {
         const bool rowInside = y0 == tileTop && (y1 == tileTop + kTileSize || y1 == height_);
         uint8_t* row = &marked_[size_t(r) * size_t(tileColumns_)];
         const DirtyRows* dirty = &dirtyRows_[size_t(r) * size_t(tileColumns_)];
+        // Unmarks the tiles first..last that columns x0..x1 hold whole.
+        auto unmarkInside = [&](int first, int last, int x0, int x1) {
+            for (int t = first; t <= last; ++t) {
+                const int tileLeft = t * kTileSize;
+                if (x0 <= tileLeft && (x1 >= tileLeft + kTileSize || x1 == width_))
+                    row[t] = kTileClean;
+            }
+        };
         // Fills columns x0..x1 of the tile row, in the rows the marked tiles
         // first..last may have drawn on, and unmarks the tiles it holds whole.
         auto whiten = [&](int first, int last, int x0, int x1) {
@@ -327,18 +335,36 @@ void Sprite::clearToBackground(const Rect& rect) {
             }
             const int from = std::max(y0, tileTop + top), to = std::min(y1, tileTop + bottom);
             if (from < to) pixels::fillRect(surface_, Rect{x0, from, x1, to}, value);
-            if (!rowInside) return;
-            for (int t = first; t <= last; ++t) {
-                const int tileLeft = t * kTileSize;
-                if (x0 <= tileLeft && (x1 >= tileLeft + kTileSize || x1 == width_)) row[t] = 0;
-            }
+            if (rowInside) unmarkInside(first, last, x0, x1);
         };
         int marked = 0;
         for (int c = c0; c <= c1; ++c) marked += row[c];
         if (marked == 0) continue;
-        // Many marked tiles: one long fill costs less than many short ones.
+        // Many marked tiles: a few long fills cost less than many short
+        // ones. Each pixel row is filled from the first to the last tile that
+        // may have drawn on it, rows alike as one rectangle.
         if (marked * 8 > c1 - c0 + 1) {
-            whiten(c0, c1, rect.left, rect.right);
+            int from[kTileSize], to[kTileSize];
+            std::fill(from, from + kTileSize, rect.right);
+            std::fill(to, to + kTileSize, rect.left);
+            for (int c = c0; c <= c1; ++c) {
+                if (!row[c]) continue;
+                const int left = std::max(rect.left, c * kTileSize);
+                const int right = std::min(rect.right, (c + 1) * kTileSize);
+                for (int y = dirty[c].top; y < dirty[c].bottom; ++y) {
+                    from[y] = std::min(from[y], left);
+                    to[y] = std::max(to[y], right);
+                }
+            }
+            for (int y = y0 - tileTop; y < y1 - tileTop;) {
+                int end = y + 1;
+                while (end < y1 - tileTop && from[end] == from[y] && to[end] == to[y]) ++end;
+                if (from[y] < to[y])
+                    pixels::fillRect(surface_, Rect{from[y], tileTop + y, to[y], tileTop + end},
+                                     value);
+                y = end;
+            }
+            if (rowInside) unmarkInside(c0, c1, rect.left, rect.right);
             continue;
         }
         for (int c = c0; c <= c1;) {
