@@ -303,6 +303,28 @@ TEST_P(GfxTest, CopyByRunsGivesTheKeyedCopy) {
     }
 }
 
+// The row fill gives what SDL's fill gives, for every width from one pixel
+// to past the narrow rows, in a colour of one repeated byte and in one not.
+TEST_P(GfxTest, RowFillGivesSdlsFill) {
+    for (const ColourRef colour : {kBlack, kWhite, makeColour(12, 200, 77)}) {
+        for (int w = 1; w <= 20; ++w) {
+            SCOPED_TRACE(::testing::Message() << w << " wide, colour " << colour);
+            Sprite ours(display.get(), 30, 8), sdls(display.get(), 30, 8);
+            ours.fill(makeColour(1, 2, 3));
+            sdls.fill(makeColour(1, 2, 3));
+            const uint32_t value = pixels::mapColour(ours.surface(), colour);
+            pixels::fillRect(ours.surface(), Rect{3, 2, 3 + w, 7}, value);
+            SDL_Rect area{3, 2, w, 5};
+            ASSERT_EQ(SDL_FillRect(sdls.surface(), &area, value), 0);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 30; ++x)
+                    ASSERT_EQ(pixels::readValue(ours.surface(), x, y),
+                              pixels::readValue(sdls.surface(), x, y))
+                        << "at " << x << "," << y;
+        }
+    }
+}
+
 TEST_P(GfxTest, FillWhollyFollowsTheFitRule) {
     Sprite canvas(display.get(), 40, 30);
     canvas.fill(kBlack);

@@ -236,25 +236,48 @@ void copyRuns(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x,
     }
 }
 
+namespace {
+
+// Rows this narrow (a platform's side, a pen's column) are written pixel by
+// pixel: a library call per row would cost more than the row.
+constexpr size_t kNarrowRowBytes = 16;
+
+template <typename Pixel>
+void fillRows(uint8_t* row, int pitch, int rows, size_t count, Pixel v) {
+    if (count * sizeof(Pixel) <= kNarrowRowBytes) {
+        for (int y = 0; y < rows; ++y, row += pitch) {
+            Pixel* p = reinterpret_cast<Pixel*>(row);
+            for (size_t i = 0; i < count; ++i) p[i] = v;
+        }
+        return;
+    }
+    // A value of one repeated byte (black, white at 16 bits) is a memset.
+    const bool bytes = sizeof(Pixel) == 2 ? (v & 0xFF) == (v >> 8) : false;
+    for (int y = 0; y < rows; ++y, row += pitch) {
+        if (bytes) {
+            std::memset(row, int(v & 0xFF), count * sizeof(Pixel));
+        } else {
+            Pixel* p = reinterpret_cast<Pixel*>(row);
+            std::fill(p, p + count, v);
+        }
+    }
+}
+
+}  // namespace
+
 void fillRect(SDL_Surface* surface, const Rect& rect, uint32_t value) {
     SurfaceLock lock(surface);
     if (!lock.ok()) return;
     const int bytesPerPixel = surface->format->BytesPerPixel;
     const size_t count = size_t(rect.right - rect.left);
+    const int rows = rect.bottom - rect.top;
     uint8_t* row = pixelAddress(surface, rect.left, rect.top);
-    for (int y = rect.top; y < rect.bottom; ++y, row += surface->pitch) {
-        if (bytesPerPixel == 2) {
-            const uint16_t v = uint16_t(value);
-            if ((v & 0xFF) == (v >> 8)) {
-                std::memset(row, v & 0xFF, count * 2);
-            } else {
-                uint16_t* p = reinterpret_cast<uint16_t*>(row);
-                std::fill(p, p + count, v);
-            }
-        } else if (bytesPerPixel == 4) {
-            uint32_t* p = reinterpret_cast<uint32_t*>(row);
-            std::fill(p, p + count, value);
-        } else {
+    if (bytesPerPixel == 2) {
+        fillRows<uint16_t>(row, surface->pitch, rows, count, uint16_t(value));
+    } else if (bytesPerPixel == 4) {
+        fillRows<uint32_t>(row, surface->pitch, rows, count, value);
+    } else {
+        for (int y = rect.top; y < rect.bottom; ++y) {
             SDL_Rect area{rect.left, y, int(count), 1};
             SDL_FillRect(surface, &area, value);
         }
