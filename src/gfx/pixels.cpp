@@ -69,8 +69,11 @@ void copyRows(SDL_Surface* source, const Rect& rect, SDL_Surface* target, int x,
 // One row of a keyed copy: the source pixel where it is not the key, the
 // target's own elsewhere. Eight or four pixels at a time where SSE2 is there;
 // the part of a row that is no whole number of those is done by one more
-// step that ends at the row's end, over pixels already done: doing a pixel
-// twice gives it the same value, as the key test reads the source alone.
+// step that ends at the row's end, over pixels already done. That step reads
+// the target before the others write it (a read of what was just written,
+// at another offset, would wait for the write), and doing a pixel twice
+// from the target as it was gives it the same value: the key test reads the
+// source alone.
 #ifdef __SSE2__
 template <typename Pixel>
 __m128i keyedBlend(__m128i s, __m128i d, __m128i k) {
@@ -89,22 +92,26 @@ void keyedRow(const Pixel* from, Pixel* to, int width, Pixel key) {
     auto whole = [&](int i) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), keyedBlend<Pixel>(s, d, k));
+        return keyedBlend<Pixel>(s, d, k);
     };
     auto half = [&](int i) {
         const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i));
         const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + i));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), keyedBlend<Pixel>(s, d, k));
+        return keyedBlend<Pixel>(s, d, k);
     };
     if (width >= kLanes) {
-        int i = 0;
-        for (; i + kLanes <= width; i += kLanes) whole(i);
-        if (i < width) whole(width - kLanes);
+        const int last = width - kLanes;
+        const __m128i end = whole(last);
+        for (int i = 0; i < last; i += kLanes)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), whole(i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + last), end);
         return;
     }
     if (width >= kHalfLanes) {
-        half(0);
-        if (width > kHalfLanes) half(width - kHalfLanes);
+        const int last = width - kHalfLanes;
+        const __m128i start = half(0), end = half(last);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), start);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + last), end);
         return;
     }
 #endif
