@@ -10,11 +10,16 @@
 //     back buffer (one copy); a frame that covers the whole back buffer
 //     presents without any copy (bench_frames measures that);
 //   - a platform's picture: a blank Sprite with a bordered box, as a map
-//     load makes hundreds of them.
+//     load makes hundreds of them;
+//   - keyed copies of narrow sprites (3 to 21 pixels wide, as projectiles,
+//     soldiers and their weapons are) into a picture;
+//   - a view of a large tracked canvas drawn on as a frame draws on it
+//     (platforms' white bodies and black borders, sprites) and cleared.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -149,5 +154,60 @@ void BM_PlatformPicture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlatformPicture)->Arg(16)->Arg(32);
+
+// A keyed sprite of the given width, 12 rows, a third of it the key.
+void BM_DrawKeyedNarrow(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    const int width = int(state.range(1));
+    Sprite sprite(display.get(), width, 12);
+    sprite.fill(makeColour(200, 40, 90));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x + 2 * y) % 3 == 0) sprite.setPixel(x, y, kColourKey);
+    Sprite canvas(display.get(), 800, 600);
+    canvas.fill(kWhite);
+    int i = 0;
+    for (auto _ : state) {
+        canvas.draw(&sprite, 100 + (i & 255), 100 + (i >> 8 & 255), true);
+        ++i;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawKeyedNarrow)->ArgNames({"bits", "width"})->ArgsProduct({{16, 32}, {3, 7, 12, 21}});
+
+// A frame's work on the canvas of a 3200x1200 map: its view cleared, then
+// six platforms drawn over it as the game draws them (a white body, black
+// borders two pixels wide) and twenty 16x16 keyed sprites.
+void BM_ClearDrawnView(benchmark::State& state) {
+    auto display = makeDisplay(int(state.range(0)));
+    Sprite canvas(display.get(), 3200, 1200);
+    canvas.trackChanges(kWhite, true);
+    auto sprite = makeKeyedSprite(display.get());
+    const Rect view{1200, 300, 2000, 900};
+    const Rect bodies[6] = {{1100, 340, 2100, 380},  {1300, 500, 1500, 520},
+                            {1600, 560, 1900, 600},  {1250, 700, 1450, 900},
+                            {1700, 760, 1760, 1000}, {1900, 420, 2040, 460}};
+    int frame = 0;
+    for (auto _ : state) {
+        canvas.clearToBackground(view);
+        for (const Rect& b : bodies) {
+            const Rect cut{std::max(b.left, view.left), std::max(b.top, view.top),
+                           std::min(b.right, view.right), std::min(b.bottom, view.bottom)};
+            canvas.fillWholly(cut, kWhite);
+            canvas.fillWholly(Rect{cut.left, b.top, cut.right, b.top + 2}, kBlack);
+            canvas.fillWholly(Rect{cut.left, b.bottom - 2, cut.right, b.bottom}, kBlack);
+            if (b.left >= view.left)
+                canvas.fillWholly(Rect{b.left, cut.top, b.left + 2, cut.bottom}, kBlack);
+            if (b.right <= view.right)
+                canvas.fillWholly(Rect{b.right - 2, cut.top, b.right, cut.bottom}, kBlack);
+        }
+        for (int k = 0; k < 20; ++k)
+            canvas.draw(sprite.get(), view.left + (k * 173 + frame * 3) % 780,
+                        view.top + (k * 97 + frame) % 580, true);
+        ++frame;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ClearDrawnView)->Arg(16)->Arg(32);
 
 }  // namespace
