@@ -255,6 +255,17 @@ std::vector<uint8_t> withPayload(MessageType type, std::vector<uint8_t> payload)
     return b;
 }
 
+std::vector<uint8_t> framesFrom(uint32_t first, size_t count) {
+    Frames m;
+    for (size_t i = 0; i < count; ++i) {
+        FrameEntry f;
+        f.frame = first + uint32_t(i);
+        f.delta = kFrameMs;
+        m.frames.push_back(f);
+    }
+    return encode(m);
+}
+
 TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
     const std::vector<uint8_t> hello = encode(Hello{"ANNA"});
     std::vector<uint8_t> longer = hello;
@@ -282,27 +293,26 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
          withPayload(MessageType::Welcome, {1, 0xFF, 0xFF, 0, 0, 1, 2}), DecodeStatus::Damaged},
         {"slot 12", withPayload(MessageType::Welcome, {12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
          DecodeStatus::Damaged},
-        {"65535 frames in 2 bytes", withPayload(MessageType::Frames, {0xFF, 0xFF}),
+        {"65535 frames in 2 bytes", withPayload(MessageType::Frames, {0, 0, 0, 0, 0, 0xFF, 0xFF}),
          DecodeStatus::Damaged},
-        {"no frames", withPayload(MessageType::Frames, {0, 0}), DecodeStatus::Damaged},
-        {"inputs out of order",
-         withPayload(MessageType::Frames,
-                     {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 2, 3, 0, 0, 1, 0, 0}),
+        {"no frames", withPayload(MessageType::Frames, {0, 0, 0, 0, 0, 0, 0}),
          DecodeStatus::Damaged},
-        {"nine key messages", withPayload(MessageType::Input, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0,
-                                                               9, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
+        {"an input for a slot without one",
+         withPayload(MessageType::Frames, {0, 0, 0, 0, 0, 1, 0, 32, 1, 0, 1, 0}),
+         DecodeStatus::Damaged},
+        {"nine key messages",
+         withPayload(MessageType::Input,
+                     {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1}),
          DecodeStatus::Damaged},
         {"an unknown key message",
-         withPayload(MessageType::Input, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 9}),
+         withPayload(MessageType::Input, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 9}),
          DecodeStatus::Damaged},
-        {"no inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 0}), DecodeStatus::Damaged},
-        {"nine inputs", withPayload(MessageType::Input, {0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0}),
+        {"nine inputs",
+         withPayload(MessageType::Input, {0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0}),
          DecodeStatus::Damaged},
-        {"unknown frame flags",
-         withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 4, 0, 0}),
+        {"unknown frame flags", withPayload(MessageType::Frames, {0, 0, 0, 0, 0, 1, 0, 64}),
          DecodeStatus::Damaged},
-        {"a frame of 1001 ms",
-         withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE9, 3, 0, 0, 0, 0, 0}),
+        {"a frame of 1001 ms", withPayload(MessageType::Frames, {0, 0, 0, 0, 0, 1, 0, 4, 0xE9, 3}),
          DecodeStatus::Damaged},
         {"unknown refusal", withPayload(MessageType::Refuse, {9}), DecodeStatus::Damaged},
         {"refusal 0", withPayload(MessageType::Refuse, {0}), DecodeStatus::Damaged},
@@ -327,12 +337,14 @@ TEST(NetProtocol, BrokenPacketsAreRefusedWithTheirReason) {
             EXPECT_STRNE(d.why, "") << c.what;
         }
     }
-    // Frames must follow each other.
-    FrameEntry a, b;
-    a.frame = 5;
-    b.frame = 7;
-    const std::vector<uint8_t> gap = encode(Frames{{a, b}});
-    EXPECT_EQ(decode(gap.data(), gap.size()).status, DecodeStatus::Damaged);
+    // Frames are numbered on from the first: the last number a match has is
+    // 2^32 - 1, and a message beyond it is refused.
+    EXPECT_EQ(decode(framesFrom(0xFFFFFFFEu, 1).data(), framesFrom(0xFFFFFFFEu, 1).size()).status,
+              DecodeStatus::Ok);
+    const std::vector<uint8_t> beyond = framesFrom(0xFFFFFFFFu, 1);
+    const Decoded d = decode(beyond.data(), beyond.size());
+    EXPECT_EQ(d.status, DecodeStatus::Damaged);
+    EXPECT_STREQ(d.why, "the frames number past the last");
 }
 
 TEST(NetProtocol, NamesAreUpperCasePrintableAndAtMostFifteen) {
@@ -695,31 +707,32 @@ TEST(NetLockstep, KeyMessagesAreNeverLostWhenInputsArriveTogether) {
 
 namespace {
 
-// Frames bytes of one frame (number 0, 16 ms, no flags) with the event and
-// input parts as given, each led by its count.
-std::vector<uint8_t> oneFrame(std::vector<uint8_t> events, std::vector<uint8_t> inputs) {
-    std::vector<uint8_t> b = {1, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0};
-    b.insert(b.end(), events.begin(), events.end());
-    b.insert(b.end(), inputs.begin(), inputs.end());
+// Frames bytes of one frame, number 0, with these flags and the parts they
+// name.
+std::vector<uint8_t> oneFrame(uint8_t flags, std::vector<uint8_t> parts) {
+    std::vector<uint8_t> b = {0, 0, 0, 0, 0, 1, 0, flags};
+    b.insert(b.end(), parts.begin(), parts.end());
     return withPayload(MessageType::Frames, b);
+}
+
+// The flags of a frame's parts (as they travel).
+constexpr uint8_t kDeltaPart = 4, kEventsPart = 8, kSlotsPart = 16, kChangedPart = 32;
+
+// An Input message: the frames received (0), its flags and what they name,
+// then the inputs (count and bytes).
+std::vector<uint8_t> inputMessage(std::vector<uint8_t> flagged, std::vector<uint8_t> inputs) {
+    std::vector<uint8_t> b = {0, 0, 0, 0};
+    b.insert(b.end(), flagged.begin(), flagged.end());
+    b.insert(b.end(), {0, 0, 0, 0});
+    b.insert(b.end(), inputs.begin(), inputs.end());
+    return withPayload(MessageType::Input, b);
 }
 
 // An Input message of one input for frame 0 with these key messages.
 std::vector<uint8_t> inputWithKeys(std::vector<uint8_t> keys) {
-    std::vector<uint8_t> b = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, uint8_t(keys.size())};
-    b.insert(b.end(), keys.begin(), keys.end());
-    return withPayload(MessageType::Input, b);
-}
-
-std::vector<uint8_t> framesFrom(uint32_t first, size_t count) {
-    Frames m;
-    for (size_t i = 0; i < count; ++i) {
-        FrameEntry f;
-        f.frame = first + uint32_t(i);
-        f.delta = kFrameMs;
-        m.frames.push_back(f);
-    }
-    return encode(m);
+    std::vector<uint8_t> in = {1, 0, 0, 0, 0, 0, uint8_t(keys.size())};
+    in.insert(in.end(), keys.begin(), keys.end());
+    return inputMessage({0}, in);
 }
 
 std::vector<uint8_t> plus(std::vector<uint8_t> b, uint8_t extra) {
@@ -739,51 +752,81 @@ TEST(NetProtocol, EveryRuleOfAFrameAndAnInputHoldsAtItsEnds) {
         const char* why;  // nullptr: decodes
     };
     const char* const slot = "a slot number is out of range";
-    const char* const order = "the inputs of a frame are out of order";
     const char* const key = "an unknown key message";
     const char* const kind = "an unknown slot event";
     const char* const left = "bytes are left over after the message";
-    std::vector<uint8_t> mostInputs = {0, 0, 0, 0, uint8_t(kInputRedundancy)};
-    std::vector<uint8_t> tooManyInputs = {0, 0, 0, 0, uint8_t(kInputRedundancy + 1)};
+    const char* const repeated = "an input repeats the one before it";
+    std::vector<uint8_t> mostInputs = {uint8_t(kInputRedundancy)};
+    std::vector<uint8_t> tooManyInputs = {uint8_t(kInputRedundancy + 1)};
     for (size_t i = 0; i <= kInputRedundancy; ++i) {
         const std::vector<uint8_t> in = {0, 0, 0, 0, 0, 0};
         if (i < kInputRedundancy) mostInputs.insert(mostInputs.end(), in.begin(), in.end());
         tooManyInputs.insert(tooManyInputs.end(), in.begin(), in.end());
     }
-    // A Pong: time, frame, then the margin (two bytes).
-    const std::vector<uint8_t> pong = {5, 0, 0, 0, 9, 0, 0, 0, 0xFE, 0xFF};
+    // A Pong: time, frame, the margin, then the time held (two bytes each).
+    const std::vector<uint8_t> pong = {5, 0, 0, 0, 9, 0, 0, 0, 0xFE, 0xFF, 40, 0};
+    std::vector<uint8_t> framesWithPong = {1};
+    framesWithPong.insert(framesWithPong.end(), pong.begin(), pong.end());
+    framesWithPong.insert(framesWithPong.end(), {0, 0, 0, 0, 1, 0, 0});
+    const uint8_t inputs = kSlotsPart | kChangedPart;
     const std::vector<Case> cases = {
-        {"an input for slot 11", oneFrame({0}, {1, 11, 0, 0}), nullptr},
-        {"an input for slot 12", oneFrame({0}, {1, 12, 0, 0}), slot},
-        {"an input for slot 255", oneFrame({0}, {1, 255, 0, 0}), slot},
-        {"slots 2 and 3", oneFrame({0}, {2, 2, 0, 0, 3, 0, 0}), nullptr},
-        {"slot 3 twice", oneFrame({0}, {2, 3, 0, 0, 3, 0, 0}), order},
-        {"slot 0 twice", oneFrame({0}, {2, 0, 0, 0, 0, 0, 0}), order},
-        {"a join for slot 11", oneFrame({1, 1, 11, 1, 'A'}, {0}), nullptr},
-        {"a join for slot 12", oneFrame({1, 1, 12, 1, 'A'}, {0}), slot},
-        {"a leave", oneFrame({1, 2, 3, 1, 'A'}, {0}), nullptr},
-        {"slot event code 0", oneFrame({1, 0, 3, 1, 'A'}, {0}), kind},
-        {"slot event code 3", oneFrame({1, 3, 3, 1, 'A'}, {0}), kind},
+        {"an input for slot 11", oneFrame(inputs, {0, 8, 0, 8, 1, 0}), nullptr},
+        {"an input for slot 12", oneFrame(inputs, {0, 16, 0, 16, 1, 0}), slot},
+        {"input for all 16 slots", oneFrame(inputs, {0xFF, 0xFF, 1, 0, 1, 0}), slot},
+        {"slots 2 and 3", oneFrame(inputs, {12, 0, 12, 0, 1, 0, 2, 0}), nullptr},
+        {"slots 2 and 3, only 3 changed", oneFrame(inputs, {12, 0, 8, 0, 2, 0}), nullptr},
+        {"slots 2 and 3, empty inputs", oneFrame(kSlotsPart, {12, 0}), nullptr},
+        {"a changed input for slot 3 without one", oneFrame(inputs, {4, 0, 8, 0, 1, 0}),
+         "an input for a slot without one"},
+        {"an input as the one before it", oneFrame(inputs, {1, 0, 1, 0, 0, 0}), repeated},
+        {"no input changed", oneFrame(inputs, {1, 0, 0, 0}),
+         "a frame flags inputs it does not have"},
+        {"the slots of the frame before", oneFrame(kSlotsPart, {0, 0}),
+         "a frame repeats the slots before it"},
+        {"the delta of the frame before", oneFrame(kDeltaPart, {16, 0}),
+         "a frame repeats the delta before it"},
+        {"a delta of 17 ms", oneFrame(kDeltaPart, {17, 0}), nullptr},
+        {"a frame of 1000 ms", oneFrame(kDeltaPart, {0xE8, 3}), nullptr},
+        {"a frame of 1001 ms", oneFrame(kDeltaPart, {0xE9, 3}), "a frame is too long"},
+        {"a join for slot 11", oneFrame(kEventsPart, {1, 1, 11, 1, 'A'}), nullptr},
+        {"a join for slot 12", oneFrame(kEventsPart, {1, 1, 12, 1, 'A'}), slot},
+        {"a leave", oneFrame(kEventsPart, {1, 2, 3, 1, 'A'}), nullptr},
+        {"no events", oneFrame(kEventsPart, {0}), "a frame flags events it does not have"},
+        {"slot event code 0", oneFrame(kEventsPart, {1, 0, 3, 1, 'A'}), kind},
+        {"slot event code 3", oneFrame(kEventsPart, {1, 3, 3, 1, 'A'}), kind},
+        {"a frame of no parts", oneFrame(0, {}), nullptr},
+        {"a frame of every part",
+         oneFrame(kDeltaPart | kEventsPart | inputs, {17, 0, 1, 1, 0, 1, 'A', 1, 0, 1, 0, 1, 0}),
+         nullptr},
         {"key message 0", inputWithKeys({0}), key},
         {"key message 1", inputWithKeys({1}), nullptr},
         {"key message 8", inputWithKeys({8}), nullptr},
         {"key message 9", inputWithKeys({9}), key},
-        {"key message 0 in a frame", oneFrame({0}, {1, 4, 0, 1, 0}), key},
+        {"key message 0 in a frame", oneFrame(inputs, {16, 0, 16, 0, 0, 1, 0}), key},
         {"eight key messages", inputWithKeys({1, 2, 3, 4, 5, 6, 7, 8}), nullptr},
-        {"eight inputs", withPayload(MessageType::Input, mostInputs), nullptr},
-        {"nine inputs", withPayload(MessageType::Input, tooManyInputs), "too many inputs"},
-        {"a pong with its margin", withPayload(MessageType::Pong, pong), nullptr},
-        {"a pong without its margin",
+        {"eight inputs", inputMessage({0}, mostInputs), nullptr},
+        {"nine inputs", inputMessage({0}, tooManyInputs), "too many inputs"},
+        {"an acknowledgement alone", inputMessage({0}, {0}), nullptr},
+        {"an input with a ping", inputMessage({1, 9, 0, 0, 0}, {0}), nullptr},
+        {"an input without its ping", inputMessage({1, 9, 0}, {}), "the packet ends early"},
+        {"unknown input flags", inputMessage({2}, {0}), "unknown input flags"},
+        {"a pong with its margin and time held", withPayload(MessageType::Pong, pong), nullptr},
+        {"a pong without its time held",
          withPayload(MessageType::Pong, std::vector<uint8_t>(pong.begin(), pong.end() - 2)),
          "the packet ends early"},
         {"a byte after a pong", plus(withPayload(MessageType::Pong, pong), 0), left},
-        {"a frame of 1000 ms",
-         withPayload(MessageType::Frames, {1, 0, 0, 0, 0, 0, 0xE8, 3, 0, 0, 0, 0, 0}), nullptr},
+        {"frames with a pong", withPayload(MessageType::Frames, framesWithPong), nullptr},
+        {"frames with a pong cut short",
+         withPayload(MessageType::Frames,
+                     std::vector<uint8_t>(framesWithPong.begin(), framesWithPong.begin() + 10)),
+         "the packet ends early"},
+        {"unknown frames flags", withPayload(MessageType::Frames, {2, 0, 0, 0, 0, 1, 0, 0}),
+         "unknown frames flags"},
         {"512 frames", framesFrom(0, kMaxFramesPerMessage), nullptr},
         {"513 frames", framesFrom(0, kMaxFramesPerMessage + 1), "too many frames"},
         {"a ping", encode(Ping{7}), nullptr},
         {"a byte after a ping", plus(encode(Ping{7}), 0), left},
-        {"a byte after a frame", plus(oneFrame({0}, {1, 4, 0, 0}), 0), left},
+        {"a byte after a frame", plus(oneFrame(0, {}), 0), left},
         {"a byte after an end", plus(encode(End{EndReason::RoundOver, 5}), 0), left},
         {"a byte after an acknowledged end", plus(encode(EndAck{5}), 0), left},
         {"an acknowledged end", encode(EndAck{5}), nullptr},
@@ -841,19 +884,41 @@ std::vector<uint32_t> count(uint32_t from, uint32_t to) {
 
 }  // namespace
 
+// Batches repeat the frames not yet acknowledged and may overtake each
+// other: a frame is stepped once, in order, whatever comes twice or early,
+// and none of it is an offence. Each batch is acknowledged with the frames
+// the client has.
 TEST(NetClientBounds, FramesOutOfOrderOrTwiceAreNeverSteppedTwice) {
     LoneClient c;
+    auto acknowledged = [&] {
+        c.session.update(c.now);
+        c.session.update(c.now);  // no input took it: the second update sends it alone
+        std::vector<uint32_t> acks;
+        for (const Outgoing& o : c.session.outbox()) {
+            const Decoded d = decode(o.bytes.data(), o.bytes.size());
+            if (d.status == DecodeStatus::Ok && std::holds_alternative<Input>(d.message))
+                acks.push_back(std::get<Input>(d.message).received);
+        }
+        c.session.outbox().clear();
+        return acks;
+    };
     c.give(framesFrom(0, 10));
     EXPECT_EQ(c.simulate(), count(0, 10));
-    c.give(framesFrom(0, 10));   // again
-    c.give(framesFrom(5, 10));   // overlapping
+    EXPECT_EQ(acknowledged(), std::vector<uint32_t>{10});
+    c.give(framesFrom(0, 10));  // again
+    EXPECT_EQ(acknowledged(), std::vector<uint32_t>{10}) << "a repeat: the last ack was lost";
     c.give(framesFrom(20, 10));  // ahead of a gap
     EXPECT_TRUE(c.simulate().empty());
-    EXPECT_EQ(c.session.offences(), 3u);
-    c.give(framesFrom(10, 10));  // the next ones
-    c.give(framesFrom(9, 1));    // the last one again
-    EXPECT_EQ(c.simulate(), count(10, 20));
+    EXPECT_EQ(acknowledged(), std::vector<uint32_t>{10});
+    c.give(framesFrom(5, 10));  // overlapping: the new half is taken
+    EXPECT_EQ(c.simulate(), count(10, 15));
+    c.give(framesFrom(10, 10));  // the next ones, partly known
+    c.give(framesFrom(19, 1));   // the last one again
+    EXPECT_EQ(c.simulate(), count(15, 20));
+    EXPECT_EQ(acknowledged(), std::vector<uint32_t>{20});
+    EXPECT_TRUE(acknowledged().empty()) << "nothing came: nothing to acknowledge";
     EXPECT_EQ(c.session.framesSimulated(), 20u);
+    EXPECT_EQ(c.session.offences(), 0u);
     EXPECT_EQ(c.session.outcome(), ClientOutcome::None);
 }
 

@@ -96,6 +96,7 @@ void ClientSession::handle(const Message& message, uint32_t now) {
     }
     if (const Frames* f = std::get_if<Frames>(&message)) {
         takeFrames(*f);
+        if (f->hasPong && welcomed()) takePong(f->pong, now);
         return;
     }
     if (const End* e = std::get_if<End>(&message)) {
@@ -112,49 +113,65 @@ void ClientSession::handle(const Message& message, uint32_t now) {
         return;
     }
     if (const Pong* p = std::get_if<Pong>(&message)) {
-        const float sample = float(now - p->time);
-        if (sample > 60000) return;
-        if (!rttKnown_) {
-            rttMs_ = sample;
-            rttVarMs_ = sample / 2;
-            rttKnown_ = true;
-        } else {
-            rttVarMs_ += kRttVarGain * (std::fabs(sample - rttMs_) - rttVarMs_);
-            rttMs_ += kRttGain * (sample - rttMs_);
-        }
-        if (p->margin != kNoMargin) followMargin(p->margin);
-        adaptDelay();
-        followHostClock(*p, now);
+        takePong(*p, now);
         return;
     }
     // Hellos, inputs, pings and reports are the clients' to send.
     offend();
 }
 
-// Frames come in order, each once: anything else is not stepped.
+// The round trip leaves out the time the host held the ping.
+void ClientSession::takePong(const Pong& p, uint32_t now) {
+    const uint32_t since = now - p.time;
+    if (p.held > since) return;
+    const float sample = float(since - p.held);
+    if (sample > 60000) return;
+    if (!rttKnown_) {
+        rttMs_ = sample;
+        rttVarMs_ = sample / 2;
+        rttKnown_ = true;
+    } else {
+        rttVarMs_ += kRttVarGain * (std::fabs(sample - rttMs_) - rttVarMs_);
+        rttMs_ += kRttGain * (sample - rttMs_);
+    }
+    if (p.margin != kNoMargin) followMargin(p.margin);
+    adaptDelay();
+    followHostClock(p, now);
+}
+
+// Frames are handed out in order, each once. A batch repeats the frames not
+// yet acknowledged, so it may begin before the frames received (those are
+// skipped) or, having overtaken a reliable one, after them (it is left for a
+// repeat to fill); either way it is acknowledged, so the host learns where
+// this client is.
 void ClientSession::takeFrames(const Frames& f) {
-    if (!welcomed() || f.frames.front().frame != framesReceived_) {
+    if (!welcomed()) {
         offend();
         return;
     }
-    const uint32_t total = framesReceived_ + uint32_t(f.frames.size());
+    framesArrived_ = true;
+    const uint32_t first = f.frames.front().frame;
+    const uint64_t end = uint64_t(first) + f.frames.size();
+    if (first > framesReceived_ || end <= framesReceived_) return;
+    const size_t skip = framesReceived_ - first;
+    const uint32_t total = uint32_t(end);
     if (endKnown_ && total > endFrames_) {
         offend();
         return;
     }
     size_t bytes = 0;
-    for (const FrameEntry& e : f.frames) bytes += heldBytes(e);
+    for (size_t i = skip; i < f.frames.size(); ++i) bytes += heldBytes(f.frames[i]);
     if (total > kMaxMatchFrames || waitingBytes_ + bytes > kMaxWaitingBytes) {
         abandon(ClientOutcome::TooLong);
         return;
     }
-    for (const FrameEntry& e : f.frames) {
+    for (size_t i = skip; i < f.frames.size(); ++i) {
+        const FrameEntry& e = f.frames[i];
         frameMs_ += kFrameMsGain * (float(std::max<uint32_t>(e.delta, 1)) - frameMs_);
         frames_.push_back(e);
     }
     waitingBytes_ += bytes;
     framesReceived_ = total;
-    framesArrived_ = true;
     acknowledgeEnd();
 }
 
@@ -267,6 +284,13 @@ uint32_t ClientSession::inputFrame(uint32_t now) const {
 }
 
 void ClientSession::update(uint32_t now) {
+    // Frames are acknowledged while they are taken, the end's too.
+    if (welcomed() && listening(outcome_, endKnown_) && framesArrived_) {
+        if (ackHeld_)
+            sendInputs(now);
+        else
+            ackHeld_ = true;
+    }
     if (outcome_ != ClientOutcome::None) return;
     if (!welcomed()) {
         if (now - startTime_ >
@@ -278,7 +302,12 @@ void ClientSession::update(uint32_t now) {
         finish(ClientOutcome::HostEnded);
         return;
     }
-    if (now - lastPing_ >= kPingIntervalMs) {
+    if (now - lastPing_ >= kPingIntervalMs && !pingDue_) {
+        pingDue_ = true;
+        pingDueAt_ = now;
+    }
+    if (pingDue_ && now - pingDueAt_ >= kPingRideMs) {
+        pingDue_ = false;
         lastPing_ = now;
         send(Ping{now}, false);
     }
@@ -321,21 +350,29 @@ void ClientSession::makeInput(uint32_t frame) {
     pending_.aimY = lastSent_.aimY;
 }
 
-// The newest inputs go out with the acknowledgement of the host's frames
-// (one packet for both), else once per kInputIntervalMs, each in
-// kInputRepeats messages: a lost message is made good by the next.
+// One message acknowledges each batch of frames that arrived, with the
+// newest inputs; inputs owed without frames go once per kInputIntervalMs.
+// Each input travels in kInputRepeats messages: a lost message is made good
+// by the next.
 void ClientSession::sendInputs(uint32_t now) {
     const bool withFrames = framesArrived_;
-    framesArrived_ = false;
     // The inputs still owed a send are the newest ones.
     size_t owed = 0;
     while (owed < recentInputs_.size() &&
            recentInputs_[recentInputs_.size() - 1 - owed].sends < kInputRepeats)
         ++owed;
-    if (owed == 0) return;
-    if (!withFrames && now - lastSendTime_ < kInputIntervalMs) return;
+    if (!withFrames && (owed == 0 || now - lastSendTime_ < kInputIntervalMs)) return;
+    framesArrived_ = false;
+    ackHeld_ = false;
     lastSendTime_ = now;
     Input m;
+    m.received = framesReceived_;
+    if (pingDue_) {
+        pingDue_ = false;
+        lastPing_ = now;
+        m.hasPing = true;
+        m.pingTime = now;
+    }
     m.sequence = nextSequence_ - uint32_t(owed);
     for (size_t i = recentInputs_.size() - owed; i < recentInputs_.size(); ++i) {
         ++recentInputs_[i].sends;

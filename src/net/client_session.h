@@ -46,10 +46,13 @@ public:
     static constexpr int kMinInputDelay = 1;
     static constexpr int kMaxInputDelay = 30;
     static constexpr uint32_t kDefaultFrameMs = 16;
-    // Inputs go out with the acknowledgement of the host's frames, else at
-    // most once per kInputIntervalMs; each new one travels kInputRepeats
-    // times.
+    // An Input message goes for every batch of the host's frames that
+    // arrives (it acknowledges them, with the newest inputs when there are
+    // any), else at most once per kInputIntervalMs while inputs are owed;
+    // each new input travels kInputRepeats times. A ping rides on the next
+    // Input message, or goes alone after kPingRideMs without one.
     static constexpr uint32_t kInputIntervalMs = 40;
+    static constexpr uint32_t kPingRideMs = 40;
     static constexpr int kInputRepeats = 3;
     // An unchanged input is made again after this many frames.
     static constexpr int64_t kKeepAliveFrames = 4;
@@ -166,6 +169,7 @@ private:
     void offend();
     void abandon(ClientOutcome outcome);
     void takeFrames(const Frames& frames);
+    void takePong(const Pong& pong, uint32_t now);
     void takeEnd(const End& end);
     void acknowledgeEnd();
 
@@ -192,8 +196,13 @@ private:
     PlayerInput lastSent_;
     PlayerInput pending_;
     uint32_t lastSendTime_ = 0;
-    bool framesArrived_ = false;  // frames came since the last submit
-    int roomyAnswers_ = 0;        // answers in a row whose margin was more than enough
+    bool framesArrived_ = false;  // frames came since the last Input message
+    // Frames came before the last update and no input has carried their
+    // acknowledgement since: the next update sends it alone.
+    bool ackHeld_ = false;
+    bool pingDue_ = false;  // the next Input message carries a ping
+    uint32_t pingDueAt_ = 0;
+    int roomyAnswers_ = 0;  // answers in a row whose margin was more than enough
     int leadAdjust_ = 0;
     // The host's clock as its answers tell it: its frame at hostBaseAt_ and
     // the frames it decides a millisecond.

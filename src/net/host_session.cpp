@@ -130,11 +130,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     if (const Ping* ping = std::get_if<Ping>(&message)) {
-        Pong pong{ping->time, frameCount(), kNoMargin};
-        if (peer.marginKnown)
-            pong.margin = int16_t(std::clamp<int32_t>(peer.margin, kNoMargin + 1, INT16_MAX));
-        peer.marginKnown = false;
-        send(id, pong, false);
+        send(id, answer(peer, ping->time, 0), false);
         return;
     }
     if (!peer.joined()) {
@@ -142,6 +138,8 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     if (const Input* input = std::get_if<Input>(&message)) {
+        takeAcknowledgement(id, peer, *input, now);
+        if (peers_.find(id) == peers_.end()) return;
         // Inputs already taken from an earlier message are repeats.
         for (size_t i = 0; i < input->inputs.size(); ++i) {
             const uint32_t sequence = input->sequence + uint32_t(i);
@@ -178,10 +176,36 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
             return;
         }
         peer.state = PeerState::Acknowledged;
+        // It has every frame of the match.
+        peer.acked = std::max(peer.acked, std::min(ack->frames, peer.sentUpTo));
         return;
     }
     // Refusals, welcomes, frames, ends and pongs are the host's to send.
     offend(id, peer);
+}
+
+Pong HostSession::answer(Peer& peer, uint32_t time, uint32_t held) {
+    Pong pong{time, frameCount(), kNoMargin, uint16_t(std::min<uint32_t>(held, UINT16_MAX))};
+    if (peer.marginKnown)
+        pong.margin = int16_t(std::clamp<int32_t>(peer.margin, kNoMargin + 1, INT16_MAX));
+    peer.marginKnown = false;
+    return pong;
+}
+
+// A client cannot have frames it was never sent: such an acknowledgement is
+// an offence and moves nothing.
+void HostSession::takeAcknowledgement(PeerId id, Peer& peer, const Input& input, uint32_t now) {
+    if (input.hasPing) {
+        peer.pongOwed = true;
+        peer.pongTime = input.pingTime;
+        peer.pongAskedAt = now;
+    }
+    if (input.received > peer.sentUpTo) {
+        offend(id, peer);
+        return;
+    }
+    peer.acked = std::max(peer.acked, input.received);
+    peer.ackHeard = true;
 }
 
 bool HostSession::takeInput(Peer& peer, const InputAt& input) {
@@ -380,6 +404,50 @@ void HostSession::send(PeerId id, const Message& m, bool reliable) {
 }
 
 void HostSession::sendFrames(PeerId id, Peer& peer, uint32_t now) {
+    const uint32_t count = frameCount();
+    // Frames sent reliably or acknowledged need no repeat.
+    const uint32_t have = std::max(peer.acked, peer.nextFrameToSend);
+    if (peer.ackHeard && count - have <= kMaxRepeatedFrames) {
+        // New frames wait for the interval and go out together with the
+        // ones not acknowledged; at the end a new frame goes at once.
+        const bool due = frameIntervalMs_ == 0 || now - peer.lastFramesSent >= frameIntervalMs_ ||
+                         (ending_ && peer.sentUpTo < count);
+        if (due && have < count) repeatFrames(id, peer, have, now);
+    } else {
+        peer.nextFrameToSend = have;
+        sendReliableFrames(id, peer, now);
+    }
+    if (peer.pongOwed && now - peer.pongAskedAt >= kMaxPongHoldMs) {
+        peer.pongOwed = false;
+        send(id, answer(peer, peer.pongTime, now - peer.pongAskedAt), false);
+    }
+    if (!ending_ || peer.state == PeerState::Acknowledged || peer.sentUpTo < count) return;
+    if (peer.state == PeerState::Joined) {
+        peer.state = PeerState::Told;
+        peer.lastEndSent = now;
+        send(id, end_);
+    } else if (now - peer.lastEndSent >= kEndResendMs) {
+        // Reliable packets arrive unless the link closes first; the repeats
+        // travel unreliably, beside whatever is still on its way.
+        peer.lastEndSent = now;
+        send(id, end_, false);
+    }
+}
+
+void HostSession::repeatFrames(PeerId id, Peer& peer, uint32_t from, uint32_t now) {
+    Frames m;
+    m.frames.assign(record_.begin() + from, record_.end());
+    if (peer.pongOwed) {
+        m.hasPong = true;
+        m.pong = answer(peer, peer.pongTime, now - peer.pongAskedAt);
+        peer.pongOwed = false;
+    }
+    peer.sentUpTo = frameCount();
+    peer.lastFramesSent = now;
+    send(id, m, false);
+}
+
+void HostSession::sendReliableFrames(PeerId id, Peer& peer, uint32_t now) {
     // New frames wait for the interval, and go out together: a frame is
     // still its own packet when the interval is none, and a backlog or the
     // end never waits.
@@ -393,21 +461,15 @@ void HostSession::sendFrames(PeerId id, Peer& peer, uint32_t now) {
         const uint32_t last =
             std::min<uint32_t>(frameCount(), peer.nextFrameToSend + uint32_t(kMaxFramesPerMessage));
         m.frames.assign(record_.begin() + peer.nextFrameToSend, record_.begin() + last);
+        if (peer.pongOwed) {
+            m.hasPong = true;
+            m.pong = answer(peer, peer.pongTime, now - peer.pongAskedAt);
+            peer.pongOwed = false;
+        }
         peer.nextFrameToSend = last;
         send(id, m);
     }
-    if (!ending_ || peer.state == PeerState::Acknowledged || peer.nextFrameToSend < frameCount())
-        return;
-    if (peer.state == PeerState::Joined) {
-        peer.state = PeerState::Told;
-        peer.lastEndSent = now;
-        send(id, end_);
-    } else if (now - peer.lastEndSent >= kEndResendMs) {
-        // Reliable packets arrive unless the link closes first; the repeats
-        // travel unreliably, beside whatever is still on its way.
-        peer.lastEndSent = now;
-        send(id, end_, false);
-    }
+    peer.sentUpTo = std::max(peer.sentUpTo, peer.nextFrameToSend);
 }
 
 void HostSession::flush(uint32_t now) {

@@ -7,6 +7,13 @@
 // peer delays only its own soldier and never stalls the host. Every decided
 // frame goes to every client, which simulates exactly those frames.
 //
+// Live frames travel unreliably: each batch repeats every frame the client has
+// not acknowledged yet (its Input messages say how many it has), so a lost
+// batch is made good by the next one and no packet waits for another. Until a
+// peer's first acknowledgement, and whenever more frames are unacknowledged
+// than kMaxRepeatedFrames (a late joiner's backlog, a long stall), frames go
+// reliably instead; those are never repeated.
+//
 // A late joiner is sent the whole record so far (from frame 0) before the
 // live frames, and fast-forwards through it. A peer silent for 5 s, or one
 // that leaves, is dropped at the next frame: its soldier becomes a bot.
@@ -66,6 +73,12 @@ public:
     static constexpr uint32_t kMaxInputBehindFrames = 128;
     // A peer that sends this many broken or unwanted packets is disconnected.
     static constexpr uint32_t kMaxOffences = 64;
+    // The most frames one unreliable batch repeats (half a second): more
+    // unacknowledged frames than that go reliably, once.
+    static constexpr uint32_t kMaxRepeatedFrames = 32;
+    // A ping that came inside an Input waits at most this long for a batch
+    // of frames to carry its answer; then the Pong goes alone.
+    static constexpr uint32_t kMaxPongHoldMs = 50;
 
     // `hostPlays` false: a dedicated server. Slot 0 stays the host's but
     // holds no human (a bot plays it), frames carry no input of the host's
@@ -165,9 +178,15 @@ private:
         RateBudget packets, bytes, chat;
         uint32_t offences = 0;
         std::deque<QueuedInput> inputs;
-        PlayerInput held;      // the last input applied
-        PlayerInput leftover;  // key messages that did not fit into a frame
-        uint32_t nextFrameToSend = 0;
+        PlayerInput held;              // the last input applied
+        PlayerInput leftover;          // key messages that did not fit into a frame
+        uint32_t nextFrameToSend = 0;  // frames sent reliably, from frame 0
+        uint32_t sentUpTo = 0;         // frames sent at all, reliably or not
+        uint32_t acked = 0;            // frames the peer says it has
+        bool ackHeard = false;         // it has said so at least once
+        bool pongOwed = false;         // a ping in an Input waits for its answer
+        uint32_t pongTime = 0;
+        uint32_t pongAskedAt = 0;
         uint32_t lastTag = 0;
         uint32_t nextSequence = 0;  // the first input not yet taken
         uint32_t inputsReceived = 0;
@@ -199,6 +218,12 @@ private:
     void removePeer(PeerId id, uint32_t now, bool keepPlace);
     PlayerInput consumeInput(Peer& peer, uint32_t frame);
     void sendFrames(PeerId id, Peer& peer, uint32_t now);
+    void sendReliableFrames(PeerId id, Peer& peer, uint32_t now);
+    // Every frame the peer has not acknowledged, in one unreliable message.
+    void repeatFrames(PeerId id, Peer& peer, uint32_t from, uint32_t now);
+    // The answer to a ping that came `held` ms ago, with the peer's margin.
+    Pong answer(Peer& peer, uint32_t time, uint32_t held);
+    void takeAcknowledgement(PeerId id, Peer& peer, const Input& input, uint32_t now);
     void makeRoomForPending(uint32_t now);
     void send(PeerId id, const Message& m, bool reliable = true);
     void broadcastChat(const Chat& chat);

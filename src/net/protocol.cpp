@@ -12,6 +12,10 @@ constexpr uint8_t kChecksumFlag = 1;
 constexpr uint8_t kSettingsFlag = 2;
 // In an input's count byte: a mouse aim point follows the key messages.
 constexpr uint8_t kAimFlag = 0x80;
+// In an Input message's flags: a ping's time follows.
+constexpr uint8_t kPingFlag = 1;
+// In a Frames message's flags: a Pong follows.
+constexpr uint8_t kPongFlag = 1;
 
 class Writer {
 public:
@@ -143,59 +147,144 @@ private:
     const char* why_ = nullptr;
 };
 
-void writeFrame(Writer& w, const FrameEntry& f) {
-    w.u32(f.frame);
-    w.u32(f.delta);
-    w.u8(uint8_t((f.hasChecksum ? kChecksumFlag : 0) | (f.hasSettings ? kSettingsFlag : 0)));
+// What a frame is packed against: the one before it in the message, or for
+// the first, the usual delta, no slot with input and every input empty.
+struct FramePacking {
+    uint32_t delta = kUsualFrameDeltaMs;
+    uint16_t slots = 0;
+    PlayerInput inputs[kMaxHumans];
+};
+
+uint16_t slotBit(int slot) { return uint16_t(1u << slot); }
+
+// The parts of a frame in its flags byte; each flagged part follows in this
+// order, and one not flagged is the previous frame's.
+constexpr uint8_t kDeltaFlag = 4;     // a delta of its own, in two bytes
+constexpr uint8_t kEventsFlag = 8;    // joins and leaves
+constexpr uint8_t kSlotsFlag = 16;    // the slots with input changed
+constexpr uint8_t kChangedFlag = 32;  // some slot's input changed
+constexpr uint8_t kFrameFlags =
+    kChecksumFlag | kSettingsFlag | kDeltaFlag | kEventsFlag | kSlotsFlag | kChangedFlag;
+
+void writeFrame(Writer& w, const FrameEntry& f, FramePacking& before) {
+    uint16_t slots = 0;
+    uint16_t changed = 0;
+    PlayerInput now[kMaxHumans];
+    for (const SlotInput& s : f.inputs) {
+        if (s.slot >= kMaxHumans) continue;
+        slots = uint16_t(slots | slotBit(s.slot));
+        now[s.slot] = s.input;
+    }
+    for (int s = 0; s < kMaxHumans; ++s)
+        if ((slots & slotBit(s)) && now[s] != before.inputs[s])
+            changed = uint16_t(changed | slotBit(s));
+    const uint16_t delta = uint16_t(std::min<uint32_t>(f.delta, 0xFFFF));
+    const uint8_t flags =
+        uint8_t((f.hasChecksum ? kChecksumFlag : 0) | (f.hasSettings ? kSettingsFlag : 0) |
+                (delta != before.delta ? kDeltaFlag : 0) | (!f.events.empty() ? kEventsFlag : 0) |
+                (slots != before.slots ? kSlotsFlag : 0) | (changed != 0 ? kChangedFlag : 0));
+    w.u8(flags);
     if (f.hasChecksum) w.u32(f.checksum);
     if (f.hasSettings) w.settings(f.settings);
-    w.u8(uint8_t(f.events.size()));
-    for (const SlotEvent& e : f.events) {
-        w.u8(uint8_t(e.kind));
-        w.u8(e.slot);
-        w.name(e.name);
+    if (flags & kDeltaFlag) w.u16(delta);
+    if (flags & kEventsFlag) {
+        w.u8(uint8_t(f.events.size()));
+        for (const SlotEvent& e : f.events) {
+            w.u8(uint8_t(e.kind));
+            w.u8(e.slot);
+            w.name(e.name);
+        }
     }
-    w.u8(uint8_t(f.inputs.size()));
-    for (const SlotInput& s : f.inputs) {
-        w.u8(s.slot);
-        w.input(s.input);
+    if (flags & kSlotsFlag) w.u16(slots);
+    if (flags & kChangedFlag) {
+        w.u16(changed);
+        for (int s = 0; s < kMaxHumans; ++s)
+            if (changed & slotBit(s)) w.input(now[s]);
     }
+    before.delta = delta;
+    before.slots = slots;
+    for (int s = 0; s < kMaxHumans; ++s) before.inputs[s] = now[s];
 }
 
-// Events and inputs name each slot at most once, inputs in ascending order.
-FrameEntry readFrame(Reader& r) {
+// A 16-bit set of slots: no bit at or past kMaxHumans.
+uint16_t readSlots(Reader& r) {
+    const uint16_t slots = r.u16();
+    if (slots >> kMaxHumans) r.fail("a slot number is out of range");
+    return slots;
+}
+
+// Events name each slot at most once. A part flagged must differ from the
+// previous frame's (else it would not be sent), and a part flagged empty is
+// refused: one frame has one encoding.
+FrameEntry readFrame(Reader& r, uint32_t number, FramePacking& before) {
     FrameEntry f;
-    f.frame = r.u32();
-    f.delta = r.u32();
-    if (f.delta > kMaxFrameDeltaMs) r.fail("a frame is too long");
+    f.frame = number;
     const uint8_t flags = r.u8();
-    if (flags & ~(kChecksumFlag | kSettingsFlag)) r.fail("unknown frame flags");
+    if (flags & ~kFrameFlags) r.fail("unknown frame flags");
     f.hasChecksum = flags & kChecksumFlag;
     f.hasSettings = flags & kSettingsFlag;
     if (f.hasChecksum) f.checksum = r.u32();
     if (f.hasSettings) f.settings = r.settings();
-    const size_t events = r.count(r.u8(), 3, 2 * kMaxHumans, "too many join and leave events");
-    for (size_t i = 0; i < events && r.ok(); ++i) {
-        SlotEvent e;
-        const uint8_t kind = r.u8();
-        if (kind != uint8_t(SlotEventKind::Join) && kind != uint8_t(SlotEventKind::Leave))
-            r.fail("an unknown slot event");
-        e.kind = SlotEventKind(kind);
-        e.slot = r.slot();
-        e.name = r.name();
-        f.events.push_back(e);
+    f.delta = before.delta;
+    if (flags & kDeltaFlag) {
+        f.delta = r.u16();
+        if (f.delta == before.delta) r.fail("a frame repeats the delta before it");
     }
-    const size_t inputs = r.count(r.u8(), 3, kMaxHumans, "too many inputs in a frame");
-    int previous = -1;
-    for (size_t i = 0; i < inputs && r.ok(); ++i) {
-        SlotInput s;
-        s.slot = r.slot();
-        if (int(s.slot) <= previous) r.fail("the inputs of a frame are out of order");
-        previous = s.slot;
-        s.input = r.input();
-        f.inputs.push_back(s);
+    if (f.delta > kMaxFrameDeltaMs) r.fail("a frame is too long");
+    if (flags & kEventsFlag) {
+        const size_t events = r.count(r.u8(), 3, 2 * kMaxHumans, "too many join and leave events");
+        if (events == 0) r.fail("a frame flags events it does not have");
+        for (size_t i = 0; i < events && r.ok(); ++i) {
+            SlotEvent e;
+            const uint8_t kind = r.u8();
+            if (kind != uint8_t(SlotEventKind::Join) && kind != uint8_t(SlotEventKind::Leave))
+                r.fail("an unknown slot event");
+            e.kind = SlotEventKind(kind);
+            e.slot = r.slot();
+            e.name = r.name();
+            f.events.push_back(e);
+        }
     }
+    uint16_t slots = before.slots;
+    if (flags & kSlotsFlag) {
+        slots = readSlots(r);
+        if (slots == before.slots) r.fail("a frame repeats the slots before it");
+    }
+    PlayerInput now[kMaxHumans];
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (slots & slotBit(s)) now[s] = before.inputs[s];
+    if (flags & kChangedFlag) {
+        const uint16_t changed = readSlots(r);
+        if (changed == 0) r.fail("a frame flags inputs it does not have");
+        if (changed & ~slots) r.fail("an input for a slot without one");
+        for (int s = 0; s < kMaxHumans && r.ok(); ++s) {
+            if (!(changed & slotBit(s))) continue;
+            now[s] = r.input();
+            if (now[s] == before.inputs[s]) r.fail("an input repeats the one before it");
+        }
+    }
+    for (int s = 0; s < kMaxHumans; ++s)
+        if (slots & slotBit(s)) f.inputs.push_back(SlotInput{uint8_t(s), now[s]});
+    before.delta = uint16_t(f.delta);
+    before.slots = slots;
+    for (int s = 0; s < kMaxHumans; ++s) before.inputs[s] = now[s];
     return f;
+}
+
+void writePong(Writer& w, const Pong& m) {
+    w.u32(m.time);
+    w.u32(m.frame);
+    w.u16(uint16_t(m.margin));
+    w.u16(m.held);
+}
+
+Pong readPong(Reader& r) {
+    Pong m;
+    m.time = r.u32();
+    m.frame = r.u32();
+    m.margin = int16_t(r.u16());
+    m.held = r.u16();
+    return m;
 }
 
 struct Encoder {
@@ -222,6 +311,9 @@ struct Encoder {
         w.bytes.insert(w.bytes.end(), name.begin(), name.begin() + long(n));
     }
     void operator()(const Input& m) {
+        w.u32(m.received);
+        w.u8(m.hasPing ? kPingFlag : 0);
+        if (m.hasPing) w.u32(m.pingTime);
         w.u32(m.sequence);
         w.u8(uint8_t(m.inputs.size()));
         for (const InputAt& i : m.inputs) {
@@ -230,19 +322,19 @@ struct Encoder {
         }
     }
     void operator()(const Frames& m) {
+        w.u8(m.hasPong ? kPongFlag : 0);
+        if (m.hasPong) writePong(w, m.pong);
+        w.u32(m.frames.empty() ? 0 : m.frames.front().frame);
         w.u16(uint16_t(m.frames.size()));
-        for (const FrameEntry& f : m.frames) writeFrame(w, f);
+        FramePacking before;
+        for (const FrameEntry& f : m.frames) writeFrame(w, f, before);
     }
     void operator()(const End& m) {
         w.u8(uint8_t(m.reason));
         w.u32(m.frames);
     }
     void operator()(const Ping& m) { w.u32(m.time); }
-    void operator()(const Pong& m) {
-        w.u32(m.time);
-        w.u32(m.frame);
-        w.u16(uint16_t(m.margin));
-    }
+    void operator()(const Pong& m) { writePong(w, m); }
     void operator()(const OutOfSync& m) { w.u32(m.frame); }
     void operator()(const EndAck& m) { w.u32(m.frames); }
     void operator()(const Chat& m) {
@@ -294,9 +386,14 @@ Message readMessage(MessageType type, Reader& r) {
         }
         case MessageType::Input: {
             Input m;
+            m.received = r.u32();
+            const uint8_t flags = r.u8();
+            if (flags & ~kPingFlag) r.fail("unknown input flags");
+            m.hasPing = flags & kPingFlag;
+            if (m.hasPing) m.pingTime = r.u32();
             m.sequence = r.u32();
+            // None: an acknowledgement alone.
             const size_t n = r.count(r.u8(), 6, kInputRedundancy, "too many inputs");
-            if (n == 0) r.fail("no inputs");
             for (size_t i = 0; i < n && r.ok(); ++i) {
                 InputAt a;
                 a.frame = r.u32();
@@ -307,14 +404,19 @@ Message readMessage(MessageType type, Reader& r) {
         }
         case MessageType::Frames: {
             Frames m;
-            // A frame is at least 11 bytes: number, delta, flags, two counts.
-            const size_t n = r.count(r.u16(), 11, kMaxFramesPerMessage, "too many frames");
+            const uint8_t flags = r.u8();
+            if (flags & ~kPongFlag) r.fail("unknown frames flags");
+            m.hasPong = flags & kPongFlag;
+            if (m.hasPong) m.pong = readPong(r);
+            const uint32_t first = r.u32();
+            // A frame is at least its flags byte.
+            const size_t n = r.count(r.u16(), 1, kMaxFramesPerMessage, "too many frames");
             if (n == 0) r.fail("no frames");
-            for (size_t i = 0; i < n && r.ok(); ++i) {
-                m.frames.push_back(readFrame(r));
-                if (i > 0 && m.frames[i].frame != m.frames[i - 1].frame + 1)
-                    r.fail("the frames are not consecutive");
-            }
+            if (r.ok() && first > UINT32_MAX - uint32_t(n))
+                r.fail("the frames number past the last");
+            FramePacking before;
+            for (size_t i = 0; i < n && r.ok(); ++i)
+                m.frames.push_back(readFrame(r, first + uint32_t(i), before));
             return m;
         }
         case MessageType::End: {
@@ -327,13 +429,7 @@ Message readMessage(MessageType type, Reader& r) {
             return m;
         }
         case MessageType::Ping: return Ping{r.u32()};
-        case MessageType::Pong: {
-            Pong m;
-            m.time = r.u32();
-            m.frame = r.u32();
-            m.margin = int16_t(r.u16());
-            return m;
-        }
+        case MessageType::Pong: return readPong(r);
         case MessageType::OutOfSync: return OutOfSync{r.u32()};
         case MessageType::EndAck: return EndAck{r.u32()};
         case MessageType::Chat: {

@@ -8,6 +8,10 @@
 //
 // The match itself is a stream of frames decided by the host: each frame holds
 // its delta, the players who join or leave at it, and every human slot's input.
+// Frames travel packed: a part a frame shares with the one before it in the
+// same message (its delta, who has input, a slot's input) costs a bit of its
+// flags, not bytes. Only one encoding of a message is accepted, so that what
+// decodes encodes back to the same bytes.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +26,7 @@ namespace net {
 
 constexpr uint8_t kMagic0 = 'Q';
 constexpr uint8_t kMagic1 = 'F';
-constexpr uint8_t kProtocolVersion = 5;
+constexpr uint8_t kProtocolVersion = 6;
 constexpr size_t kHeaderBytes = 8;  // magic 2, version 1, type 1, payload length 4
 
 constexpr size_t kMaxNameLength = 15;
@@ -50,6 +54,9 @@ constexpr uint16_t kDefaultPort = 24726;
 // The host decides 16 ms frames; a longer one than this comes from no host of
 // ours, and a world stepped by it would leap.
 constexpr uint32_t kMaxFrameDeltaMs = 1000;
+// The delta a message's first frame is packed against: the host's frame.
+constexpr uint32_t kUsualFrameDeltaMs = 16;
+static_assert(kMaxHumans <= 16, "a frame names its slots in 16 bits");
 
 // A slot's input travels as the match record holds it (record/match_record.h):
 // the buttons held and the key messages of the frame.
@@ -129,13 +136,17 @@ struct InputAt {
     PlayerInput input;
 };
 // The client's newest inputs, oldest first; the first is number `sequence`
-// of the inputs it has made, the others follow it.
+// of the inputs it has made, the others follow it. None when the message
+// only acknowledges: `received` is the frames the client has from the host,
+// in order from frame 0, which the host need not send again. With `hasPing`
+// it asks for a Pong as a Ping{pingTime} would; the host answers in its next
+// Frames.
 struct Input {
     uint32_t sequence = 0;
     std::vector<InputAt> inputs;
-};
-struct Frames {
-    std::vector<FrameEntry> frames;  // consecutive
+    uint32_t received = 0;
+    bool hasPing = false;
+    uint32_t pingTime = 0;
 };
 struct End {
     EndReason reason = EndReason::HostEnded;
@@ -149,10 +160,23 @@ struct Ping {
 // inputs came since the previous answer (the fewest frames by which one came
 // before the host decided its frame; negative: that many frames late), or
 // kNoMargin when none came.
+// `held`: the milliseconds the host kept the ping before it answered (an
+// answer that rides on the next Frames waits for it), which the round trip
+// leaves out.
 struct Pong {
     uint32_t time = 0;
     uint32_t frame = 0;
     int16_t margin = kNoMargin;
+    uint16_t held = 0;
+};
+// Frames numbered on from `frames[0].frame` (the others' own numbers are not
+// sent). A live batch travels unreliably and repeats every frame the client
+// has not acknowledged; `hasPong`: the answer to the client's last ping rides
+// along.
+struct Frames {
+    std::vector<FrameEntry> frames;
+    bool hasPong = false;
+    Pong pong = {};
 };
 struct OutOfSync {
     uint32_t frame = 0;
