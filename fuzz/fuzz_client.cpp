@@ -5,7 +5,9 @@
 // number), a packet of raw bytes, or time passing. Whatever arrives, the
 // client hands out each frame once and in order, never more than a match
 // may hold, keeps what waits within its bound, answers only an End it has
-// every frame for, and once it leaves takes nothing more.
+// every frame for, acknowledges exactly the frames it has, and once it leaves
+// takes nothing more. Frames may carry a Pong: the round trip it gives never
+// exceeds the minute past which a sample is not taken.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,8 +34,11 @@ struct Bytes {
     }
 };
 
-std::vector<uint8_t> frames(uint32_t first, uint32_t count, bool heavy) {
+std::vector<uint8_t> frames(uint32_t first, uint32_t count, bool heavy, bool withPong,
+                            uint32_t pongTime) {
     Frames m;
+    m.hasPong = withPong;
+    m.pong = Pong{pongTime, first, int16_t(pongTime), uint16_t(pongTime >> 16)};
     for (uint32_t i = 0; i < count; ++i) {
         FrameEntry f;
         f.frame = first + i;
@@ -57,6 +62,9 @@ bool answersEnd(ClientSession& client) {
     for (const Outgoing& o : client.outbox()) {
         const Decoded d = decode(o.bytes.data(), o.bytes.size());
         if (d.status != DecodeStatus::Ok) __builtin_trap();
+        // An acknowledgement names only frames there are.
+        if (const Input* input = std::get_if<Input>(&d.message))
+            if (input->received != client.framesReceived()) __builtin_trap();
         if (const EndAck* ack = std::get_if<EndAck>(&d.message)) {
             if (ack->frames > client.framesReceived() || ack->frames != client.endFrames())
                 __builtin_trap();
@@ -90,8 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 1: {
                 const int8_t offset = int8_t(in.u8());
                 const uint32_t count = 1 + in.u8() % kMaxFramesPerMessage;
-                packet =
-                    frames(client.framesReceived() + uint32_t(int32_t(offset)), count, op & 0x80);
+                const bool withPong = op & 0x40;
+                packet = frames(client.framesReceived() + uint32_t(int32_t(offset)), count,
+                                op & 0x80, withPong, withPong ? now - in.u32() : 0);
                 break;
             }
             case 2: {
@@ -122,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (client.outcome() == ClientOutcome::OutOfSync) break;
         }
         if (client.framesSimulated() != simulated) __builtin_trap();
+        if (client.roundTripMs() > 60000) __builtin_trap();
         if (client.finished()) left = true;
         client.outbox().clear();
     }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/online_match.h"
 #include "net/client_session.h"
 #include "net/enet_link.h"
 #include "net/host_session.h"
@@ -1547,4 +1548,447 @@ TEST(NetHostBounds, APongTellsHowEarlyTheInputsCame) {
     EXPECT_EQ(p.margin, -4);  // the input for frame 26 came at frame 30
     h.say(1, Ping{78});
     EXPECT_EQ(lastPong().margin, kNoMargin);
+}
+
+namespace {
+
+// A Frames message as the host sent it to one peer.
+struct SentFrames {
+    bool reliable = false;
+    uint32_t first = 0;
+    size_t count = 0;
+    bool hasPong = false;
+    Pong pong;
+};
+
+// What the host sent the peer since the last call: its Frames and lone Pongs.
+struct Sent {
+    std::vector<SentFrames> frames;
+    std::vector<Pong> pongs;
+};
+
+Sent takeSent(BareHost& h, PeerId id) {
+    Sent out;
+    for (const Outgoing& o : h.host.outbox()) {
+        const Decoded d = decode(o.bytes.data(), o.bytes.size());
+        if (o.peer != id || d.status != DecodeStatus::Ok) continue;
+        if (const Frames* f = std::get_if<Frames>(&d.message))
+            out.frames.push_back(SentFrames{o.reliable, f->frames.front().frame, f->frames.size(),
+                                            f->hasPong, f->pong});
+        if (const Pong* p = std::get_if<Pong>(&d.message)) out.pongs.push_back(*p);
+    }
+    h.host.outbox().clear();
+    return out;
+}
+
+// An acknowledgement of `received` frames, with no input.
+Input ack(uint32_t received) {
+    Input m;
+    m.received = received;
+    return m;
+}
+
+::testing::AssertionResult sentOnly(const Sent& s, bool reliable, uint32_t first, size_t count) {
+    if (s.frames.size() != 1)
+        return ::testing::AssertionFailure() << s.frames.size() << " Frames messages";
+    const SentFrames& f = s.frames[0];
+    if (f.reliable != reliable || f.first != first || f.count != count)
+        return ::testing::AssertionFailure()
+               << (f.reliable ? "reliable " : "unreliable ") << f.count << " from " << f.first;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Until the peer acknowledges anything, frames go reliably and once. From its
+// first acknowledgement each batch repeats, unreliably, every frame it has
+// not acknowledged and was not sent reliably, as long as they are at most
+// kMaxRepeatedFrames; past that they go reliably once more. An acknowledgement
+// of frames never sent is an offence and counts for nothing.
+TEST(NetHostBounds, FramesAreRepeatedUntilAcknowledged) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    auto decide = [&](int n) {
+        for (int i = 0; i < n; ++i) h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+        h.host.outbox().clear();
+        h.host.flush(h.now);
+        return takeSent(h, 1);
+    };
+    EXPECT_TRUE(sentOnly(decide(5), true, 0, 5));
+    EXPECT_TRUE(sentOnly(decide(3), true, 5, 3));
+    h.say(1, ack(6));  // 6 and 7 went reliably: they arrive without repeats
+    EXPECT_TRUE(sentOnly(decide(2), false, 8, 2));
+    EXPECT_TRUE(sentOnly(decide(0), false, 8, 2)) << "again, until acknowledged";
+    h.say(1, ack(9));
+    EXPECT_TRUE(sentOnly(decide(0), false, 9, 1));
+    h.say(1, ack(10));
+    EXPECT_TRUE(decide(0).frames.empty());
+
+    const uint32_t most = HostSession::kMaxRepeatedFrames;
+    EXPECT_TRUE(sentOnly(decide(int(most)), false, 10, most));
+    EXPECT_TRUE(sentOnly(decide(1), true, 10, most + 1)) << "one more goes reliably";
+    EXPECT_TRUE(sentOnly(decide(1), false, 11 + most, 1));
+
+    h.say(1, ack(13 + most));  // one frame beyond those sent
+    EXPECT_EQ(h.host.offences(1), 1u);
+    EXPECT_TRUE(sentOnly(decide(0), false, 11 + most, 1));
+    h.say(1, ack(12 + most));
+    EXPECT_TRUE(decide(0).frames.empty());
+    EXPECT_EQ(h.host.offences(1), 1u);
+}
+
+// The host gathers a batch at most once per interval: the repeats wait for
+// it too, and only the end's frames go at once.
+TEST(NetHostBounds, RepeatsWaitForTheFrameInterval) {
+    BareHost h;
+    h.host.setFrameInterval(40);
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.flush(h.now);
+    h.say(1, ack(0));
+    h.host.outbox().clear();
+    h.now += 40;
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.flush(h.now);
+    // Frame 0 went reliably: only frame 1 is repeated.
+    EXPECT_TRUE(sentOnly(takeSent(h, 1), false, 1, 1));
+    h.now += 39;
+    h.host.flush(h.now);
+    EXPECT_TRUE(takeSent(h, 1).frames.empty()) << "not before its time";
+    h.now += 1;
+    h.host.flush(h.now);
+    EXPECT_TRUE(sentOnly(takeSent(h, 1), false, 1, 1));
+    h.now += 1;
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.endMatch(EndReason::HostEnded, 3);
+    h.host.flush(h.now);
+    EXPECT_TRUE(sentOnly(takeSent(h, 1), false, 1, 2)) << "the last frame goes at once";
+    h.now += 1;
+    h.host.flush(h.now);
+    EXPECT_TRUE(takeSent(h, 1).frames.empty()) << "its repeats wait";
+}
+
+// A ping inside an Input is answered by the next batch, with the time the
+// host held it; with no batch to carry it, the Pong goes alone after
+// kMaxPongHoldMs.
+TEST(NetHostBounds, APingInAnInputIsAnsweredWithTheNextFrames) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    for (int i = 0; i < 3; ++i) h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.flush(h.now);
+    h.say(1, ack(3));
+    Input pinged = ack(3);
+    pinged.hasPing = true;
+    pinged.pingTime = 500;
+    h.say(1, pinged);
+    h.host.outbox().clear();
+    h.now += 20;
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.flush(h.now);
+    Sent s = takeSent(h, 1);
+    ASSERT_TRUE(sentOnly(s, false, 3, 1));
+    EXPECT_TRUE(s.pongs.empty());
+    ASSERT_TRUE(s.frames[0].hasPong);
+    EXPECT_EQ(s.frames[0].pong.time, 500u);
+    EXPECT_EQ(s.frames[0].pong.frame, 4u);
+    EXPECT_EQ(s.frames[0].pong.held, 20u);
+
+    h.say(1, ack(4));
+    pinged.pingTime = 600;
+    h.say(1, pinged);
+    h.now += HostSession::kMaxPongHoldMs - 1;
+    h.host.flush(h.now);
+    s = takeSent(h, 1);
+    EXPECT_TRUE(s.frames.empty());
+    EXPECT_TRUE(s.pongs.empty()) << "it may still ride";
+    h.now += 1;
+    h.host.flush(h.now);
+    s = takeSent(h, 1);
+    ASSERT_EQ(s.pongs.size(), 1u);
+    EXPECT_EQ(s.pongs[0].time, 600u);
+    EXPECT_EQ(s.pongs[0].held, HostSession::kMaxPongHoldMs);
+    h.host.flush(h.now);
+    EXPECT_TRUE(takeSent(h, 1).pongs.empty()) << "once";
+}
+
+// The round trip is the time since the ping less the time the host held it,
+// whether the Pong came alone or with frames.
+TEST(NetClientBounds, TheRoundTripLeavesOutTheTimeTheHostHeldThePing) {
+    struct Case {
+        uint16_t held;
+        bool withFrames;
+        uint32_t rtt;
+    };
+    for (const Case c : {Case{0, false, 100}, Case{60, false, 40}, Case{100, false, 0},
+                         Case{60, true, 40}, Case{0, true, 100}}) {
+        LoneClient client;
+        const Pong p{client.now - 100, 0, kNoMargin, c.held};
+        if (c.withFrames) {
+            Frames f;
+            f.frames.resize(1);
+            f.hasPong = true;
+            f.pong = p;
+            client.give(encode(f));
+        } else {
+            client.give(encode(p));
+        }
+        EXPECT_EQ(client.session.roundTripMs(), c.rtt) << c.held << " " << c.withFrames;
+    }
+    // Held longer than the whole round trip: no sample.
+    LoneClient client;
+    client.give(encode(Pong{client.now - 100, 0, kNoMargin, 101}));
+    client.give(encode(Pong{client.now - 30, 0, kNoMargin, 0}));
+    EXPECT_EQ(client.session.roundTripMs(), 30u);
+}
+
+// A due ping rides on the next Input message (one for each batch that came);
+// with none within kPingRideMs it goes alone.
+TEST(NetClientBounds, APingRidesOnTheNextInputOrGoesAlone) {
+    LoneClient c;
+    auto sent = [&] {
+        std::vector<Message> out;
+        for (const Outgoing& o : c.session.outbox()) {
+            const Decoded d = decode(o.bytes.data(), o.bytes.size());
+            if (d.status == DecodeStatus::Ok) out.push_back(d.message);
+        }
+        c.session.outbox().clear();
+        return out;
+    };
+    c.now += kPingIntervalMs;
+    c.session.update(c.now);
+    EXPECT_TRUE(sent().empty());
+    c.give(framesFrom(0, 3));
+    c.session.update(c.now);
+    c.session.update(c.now);
+    std::vector<Message> m = sent();
+    ASSERT_EQ(m.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<Input>(m[0]));
+    EXPECT_EQ(std::get<Input>(m[0]).received, 3u);
+    EXPECT_TRUE(std::get<Input>(m[0]).hasPing);
+    EXPECT_EQ(std::get<Input>(m[0]).pingTime, c.now);
+
+    c.now += kPingIntervalMs;
+    c.session.update(c.now);
+    c.now += ClientSession::kPingRideMs - 1;
+    c.session.update(c.now);
+    EXPECT_TRUE(sent().empty());
+    c.now += 1;
+    c.session.update(c.now);
+    m = sent();
+    ASSERT_EQ(m.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<Ping>(m[0]));
+    EXPECT_EQ(std::get<Ping>(m[0]).time, c.now);
+}
+
+namespace {
+
+// A packed batch with every part a frame can have: two players joining, a
+// delta of its own, inputs changing (one aiming, one with a key message),
+// a player leaving, the settings and a checksum.
+Frames variedFrames() {
+    Frames m;
+    for (uint32_t i = 0; i < 6; ++i) {
+        FrameEntry f;
+        f.frame = 100 + i;
+        f.delta = i == 3 ? 20 : kFrameMs;
+        if (i == 0) f.events = {{SlotEventKind::Join, 0, "HOST"}, {SlotEventKind::Join, 1, "ANNA"}};
+        if (i == 4) f.events = {{SlotEventKind::Leave, 1, "ANNA"}};
+        f.inputs.push_back({0, held(uint16_t(i / 2))});
+        if (i < 4) {
+            PlayerInput a = held(3);
+            if (i == 2) {
+                a.aiming = true;
+                a.aimX = 300;
+                a.aimY = 200;
+                a.addEvent(kEventWeapon1);
+            }
+            f.inputs.push_back({1, a});
+        }
+        f.hasChecksum = i == 0;
+        f.checksum = 0x1234;
+        f.hasSettings = i == 5;
+        f.settings.values[kSettingAi] = 1;
+        m.frames.push_back(f);
+    }
+    m.hasPong = true;
+    m.pong = Pong{1000, 106, -2, 30};
+    return m;
+}
+
+}  // namespace
+
+// What a frame shares with the one before it costs a bit: a frame as the one
+// before costs one byte, and one slot's new input its slot bits and its own
+// bytes. The first frame is packed against no input at all.
+TEST(NetProtocol, AFrameAsTheOneBeforeItCostsAByte) {
+    FrameEntry f;
+    f.delta = kFrameMs;
+    f.inputs = {{0, held(1)}, {1, held(2)}};
+    Frames one{{f}};
+    const size_t oneFrame = encode(one).size();
+    // Header, flags, first frame number, count; the frame's flags, its slots,
+    // the changed slots and two inputs of two bytes.
+    EXPECT_EQ(oneFrame, kHeaderBytes + 1 + 4 + 2 + 1 + 2 + 2 + 4);
+    Frames ten = one;
+    for (uint32_t i = 1; i < 10; ++i) {
+        FrameEntry g = f;
+        g.frame = i;
+        ten.frames.push_back(g);
+    }
+    EXPECT_EQ(encode(ten).size(), oneFrame + 9);
+    // A new input in one frame, and the old one back in the next: each
+    // costs the changed slots and the input.
+    ten.frames[5].inputs[1].input = held(3);
+    EXPECT_EQ(encode(ten).size(), oneFrame + 9 + 2 * (2 + 2));
+    // Every part comes back as it was.
+    const Frames varied = variedFrames();
+    const std::vector<uint8_t> bytes = encode(varied);
+    const Decoded d = decode(bytes.data(), bytes.size());
+    ASSERT_EQ(d.status, DecodeStatus::Ok) << d.why;
+    const Frames& back = std::get<Frames>(d.message);
+    ASSERT_EQ(back.frames.size(), varied.frames.size());
+    for (size_t i = 0; i < varied.frames.size(); ++i) {
+        const FrameEntry& a = varied.frames[i];
+        const FrameEntry& b = back.frames[i];
+        EXPECT_EQ(b.frame, a.frame);
+        EXPECT_EQ(b.delta, a.delta);
+        EXPECT_EQ(b.hasChecksum, a.hasChecksum);
+        EXPECT_EQ(b.hasSettings, a.hasSettings);
+        EXPECT_EQ(b.events.size(), a.events.size());
+        ASSERT_EQ(b.inputs.size(), a.inputs.size()) << i;
+        for (size_t s = 0; s < a.inputs.size(); ++s) {
+            EXPECT_EQ(b.inputs[s].slot, a.inputs[s].slot);
+            EXPECT_TRUE(b.inputs[s].input == a.inputs[s].input) << i << " " << s;
+        }
+    }
+    EXPECT_EQ(back.pong.held, 30u);
+    EXPECT_EQ(back.pong.margin, -2);
+}
+
+// Every cut of a batch is refused, and a client counts it an offence and
+// takes none of its frames.
+TEST(NetClientBounds, EveryCutOfABatchIsRefusedAsAnOffence) {
+    Frames m = variedFrames();
+    for (FrameEntry& f : m.frames) f.frame -= 100;
+    const std::vector<uint8_t> whole = encode(m);
+    for (size_t size = kHeaderBytes; size < whole.size(); ++size) {
+        std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(size));
+        for (int i = 0; i < 4; ++i) cut[4 + i] = uint8_t((size - kHeaderBytes) >> (8 * i));
+        ASSERT_EQ(decode(cut.data(), cut.size()).status, DecodeStatus::Damaged) << size;
+        LoneClient c;
+        c.give(cut);
+        EXPECT_EQ(c.session.offences(), 1u) << size;
+        EXPECT_EQ(c.session.framesReceived(), 0u) << size;
+    }
+    LoneClient c;
+    c.give(whole);
+    EXPECT_EQ(c.session.offences(), 0u);
+    EXPECT_EQ(c.session.framesReceived(), 6u);
+}
+
+// The largest Input a client sends (every input repeated, each with all its
+// key messages and an aim, and a ping) is within what the host reads from a
+// client, and the host takes it.
+TEST(NetHostBounds, TheLargestInputFitsTheHostsBound) {
+    Input m;
+    m.hasPing = true;
+    m.pingTime = 0xFFFFFFFF;
+    m.received = 0;
+    for (size_t i = 0; i < kInputRedundancy; ++i) {
+        PlayerInput in;
+        for (size_t k = 0; k < kMaxActions; ++k) in.addEvent(kEventWeapon1);
+        in.aiming = true;
+        in.aimX = in.aimY = 0xFFFF;
+        m.inputs.push_back(InputAt{uint32_t(i), in});
+    }
+    const std::vector<uint8_t> bytes = encode(m);
+    EXPECT_LE(bytes.size(), HostSession::kMaxClientPacketBytes);
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.host.received(1, bytes.data(), bytes.size(), h.now);
+    EXPECT_EQ(h.host.offences(1), 0u);
+    EXPECT_EQ(h.host.droppedPackets(), 0u);
+}
+
+// Over ENet on 127.0.0.1, a match as the game plays it (the host's frames
+// sent together every kFrameSendIntervalMs, the clients predicting, every
+// player's keys changing every few frames): per frame of the match, each
+// client sends and receives at most half a datagram (30 a second at 60
+// frames a second) and 1.5 KB a second of ENet's bytes with two humans,
+// 4 KB with twelve. Counted per frame decided, never per second of the wall
+// clock: the sessions' clock is the frames'.
+TEST(NetEnet, AMatchStaysWithinItsPacketsAndBytesPerFrame) {
+    struct Case {
+        int clients;
+        double bytesPerSecond;
+    };
+    for (const Case c : {Case{1, 1536}, Case{11, 4096}}) {
+        EnetLink hostLink;
+        ASSERT_TRUE(hostLink.listen(0, true));
+        uint32_t now = 1000;
+        MatchStart start;
+        start.mapBytes.assign(100, 1);
+        start.humanSlots = 1;
+        HostSession host(start, "HOST", now);
+        host.setFrameInterval(kFrameSendIntervalMs);
+        std::vector<std::unique_ptr<EnetLink>> links;
+        std::vector<std::unique_ptr<ClientSession>> clients;
+        for (int i = 0; i < c.clients; ++i) {
+            links.push_back(std::make_unique<EnetLink>());
+            ASSERT_TRUE(links.back()->connect("127.0.0.1", hostLink.port()));
+            clients.push_back(std::make_unique<ClientSession>("P" + std::to_string(i), now));
+        }
+        auto keys = [](uint32_t frame, int who) {
+            return held(uint16_t(((frame / uint32_t(3 + who % 5)) * 2654435761u) >> 28));
+        };
+        int frame = 0;
+        auto pass = [&] {
+            now += kFrameMs;
+            pumpHost(host, hostLink.transport(), now);
+            host.decideFrame(kFrameMs, keys(uint32_t(frame), 0), nullptr, now);
+            host.flush(now);
+            pumpHost(host, hostLink.transport(), now);
+            for (int i = 0; i < c.clients; ++i) {
+                const Transport t = links[size_t(i)]->transport();
+                ClientSession& client = *clients[size_t(i)];
+                pumpClient(client, t, now);
+                client.submitInputFor(keys(uint32_t(frame), i + 1), client.inputFrame(now), now);
+                FrameEntry e;
+                while (client.nextFrame(e)) {}
+                pumpClient(client, t, now);
+            }
+            ++frame;
+        };
+        const uint32_t deadline = wallMs() + 5000;
+        while (host.humans() < c.clients + 1 && int32_t(wallMs() - deadline) < 0) {
+            pass();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(host.humans(), c.clients + 1);
+        for (int i = 0; i < 120; ++i) pass();  // the welcome's reliable traffic is done
+        std::vector<uint64_t> up, down, bytesUp, bytesDown;
+        for (const auto& l : links) {
+            up.push_back(l->datagramsSent());
+            down.push_back(l->datagramsReceived());
+            bytesUp.push_back(l->bytesSent());
+            bytesDown.push_back(l->bytesReceived());
+        }
+        constexpr int kFrames = 600;
+        for (int i = 0; i < kFrames; ++i) pass();
+        const double seconds = kFrames * kFrameMs / 1000.0;
+        for (size_t i = 0; i < links.size(); ++i) {
+            EXPECT_LE(links[i]->datagramsSent() - up[i], uint64_t(kFrames / 2)) << c.clients;
+            EXPECT_LE(links[i]->datagramsReceived() - down[i], uint64_t(kFrames / 2)) << c.clients;
+            EXPECT_LE(double(links[i]->bytesSent() - bytesUp[i]) / seconds, c.bytesPerSecond)
+                << c.clients;
+            EXPECT_LE(double(links[i]->bytesReceived() - bytesDown[i]) / seconds, c.bytesPerSecond)
+                << c.clients;
+            EXPECT_EQ(clients[i]->offences(), 0u);
+        }
+        EXPECT_GT(host.inputTimings().front().received, 100u) << "inputs kept coming";
+    }
 }

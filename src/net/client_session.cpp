@@ -351,17 +351,19 @@ void ClientSession::makeInput(uint32_t frame) {
 }
 
 // One message acknowledges each batch of frames that arrived, with the
-// newest inputs; inputs owed without frames go once per kInputIntervalMs.
-// Each input travels in kInputRepeats messages: a lost message is made good
-// by the next.
+// newest inputs; a new input that finds no batch goes within
+// kInputIntervalMs by itself. Each input travels in kInputRepeats messages
+// (the repeats with the acknowledgements): a lost message is made good by the
+// next.
 void ClientSession::sendInputs(uint32_t now) {
     const bool withFrames = framesArrived_;
-    // The inputs still owed a send are the newest ones.
+    // The inputs still owed a send are the newest ones; a new one has had none.
     size_t owed = 0;
     while (owed < recentInputs_.size() &&
            recentInputs_[recentInputs_.size() - 1 - owed].sends < kInputRepeats)
         ++owed;
-    if (!withFrames && (owed == 0 || now - lastSendTime_ < kInputIntervalMs)) return;
+    const bool fresh = owed > 0 && recentInputs_.back().sends == 0;
+    if (!withFrames && (!fresh || now - lastSendTime_ < kInputIntervalMs)) return;
     framesArrived_ = false;
     ackHeld_ = false;
     lastSendTime_ = now;

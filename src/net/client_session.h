@@ -48,8 +48,8 @@ public:
     static constexpr uint32_t kDefaultFrameMs = 16;
     // An Input message goes for every batch of the host's frames that
     // arrives (it acknowledges them, with the newest inputs when there are
-    // any), else at most once per kInputIntervalMs while inputs are owed;
-    // each new input travels kInputRepeats times. A ping rides on the next
+    // any), else at most once per kInputIntervalMs when a new input has not
+    // been sent; each input travels kInputRepeats times. A ping rides on the next
     // Input message, or goes alone after kPingRideMs without one.
     static constexpr uint32_t kInputIntervalMs = 40;
     static constexpr uint32_t kPingRideMs = 40;
