@@ -1992,3 +1992,29 @@ TEST(NetEnet, AMatchStaysWithinItsPacketsAndBytesPerFrame) {
         EXPECT_GT(host.inputTimings().front().received, 100u) << "inputs kept coming";
     }
 }
+
+// The host knows each peer's round trip from its acknowledgements: from the
+// batch that brought new frames to the first Input that has them, one probe
+// at a time, smoothed.
+TEST(NetHostBounds, AcknowledgementsTellThePeersRoundTrip) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    EXPECT_EQ(h.host.roundTripMs(1), -1);
+    EXPECT_EQ(h.host.roundTripMs(9), -1);
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.flush(h.now);  // frame 0 goes: the probe
+    h.now += 30;
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.flush(h.now);  // frame 1 goes while the probe waits
+    h.now += 40;
+    h.say(1, ack(0));
+    EXPECT_EQ(h.host.roundTripMs(1), -1) << "not yet the probe's frame";
+    h.say(1, ack(1));
+    EXPECT_EQ(h.host.roundTripMs(1), 70);
+    h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    h.host.flush(h.now);
+    h.now += 30;
+    h.say(1, ack(3));
+    EXPECT_EQ(h.host.roundTripMs(1), 65);  // 70 + (30 - 70) / 8
+}

@@ -105,8 +105,13 @@ public:
     bool say(const std::string& text);
     // KICK on the host: false when no joined player has that name.
     bool kick(const std::string& name);
-    // A joined peer's round trip as the link measures it; -1 when unknown.
-    int roundTripMs(PeerId peer) const { return link_.roundTripMs(peer); }
+    // A joined peer's round trip as its acknowledgements tell it, else as
+    // the link measures it (which sees only reliable packets); -1 when
+    // unknown.
+    int roundTripMs(PeerId peer) const {
+        const int acknowledged = host_ ? host_->roundTripMs(peer) : -1;
+        return acknowledged >= 0 ? acknowledged : link_.roundTripMs(peer);
+    }
     const ClientSession* clientSession() const { return client_.get(); }
     EnetLink& link() { return link_; }
     // What a host says of its match to a search; false once it is over

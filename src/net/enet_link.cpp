@@ -45,6 +45,7 @@ PeerId idOf(const ENetPeer* peer) { return PeerId(reinterpret_cast<intptr_t>(pee
 bool pollLink(void* self, LinkEvent& out) { return static_cast<EnetLink*>(self)->poll(out); }
 void sendLink(void* self, const Outgoing& packet) { static_cast<EnetLink*>(self)->send(packet); }
 void disconnectLink(void* self, PeerId peer) { static_cast<EnetLink*>(self)->disconnect(peer); }
+void flushLink(void* self) { static_cast<EnetLink*>(self)->flush(); }
 
 static_assert(kEnetPeerLimit >= (kMaxHumans - 1) + kMaxPendingPeers + 16,
               "every client, every connection without a hello and some on their way out");
@@ -259,6 +260,8 @@ uint64_t EnetLink::bytesReceived() const { return host_ ? host_->totalReceivedDa
 uint64_t EnetLink::datagramsSent() const { return host_ ? host_->totalSentPackets : 0; }
 uint64_t EnetLink::datagramsReceived() const { return host_ ? host_->totalReceivedPackets : 0; }
 
-Transport EnetLink::transport() { return Transport{this, pollLink, sendLink, disconnectLink}; }
+Transport EnetLink::transport() {
+    return Transport{this, pollLink, sendLink, disconnectLink, flushLink};
+}
 
 }  // namespace net

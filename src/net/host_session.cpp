@@ -1,6 +1,7 @@
 #include "net/host_session.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace net {
 
@@ -11,6 +12,8 @@ constexpr size_t kMaxQueuedInputs = 128;
 // A late joiner's backlog goes out in batches of this many messages a flush,
 // so that one joiner never floods the link in one go.
 constexpr int kBacklogMessagesPerFlush = 8;
+// The weight of the newest sample in a peer's smoothed round trip.
+constexpr float kRttGain = 0.125f;
 
 // The held part of an input: the buttons and the mouse aim.
 void takeHeld(PlayerInput& into, const PlayerInput& from) {
@@ -206,6 +209,26 @@ void HostSession::takeAcknowledgement(PeerId id, Peer& peer, const Input& input,
     }
     peer.acked = std::max(peer.acked, input.received);
     peer.ackHeard = true;
+    if (peer.probing && input.received >= peer.probeFrame) {
+        peer.probing = false;
+        const float sample = float(now - peer.probeSentAt);
+        peer.rttMs = peer.rttMs < 0 ? sample : peer.rttMs + kRttGain * (sample - peer.rttMs);
+    }
+}
+
+void HostSession::framesWent(Peer& peer, uint32_t sentUpTo, uint32_t now) {
+    if (sentUpTo > peer.sentUpTo && !peer.probing) {
+        peer.probing = true;
+        peer.probeFrame = sentUpTo;
+        peer.probeSentAt = now;
+    }
+    peer.sentUpTo = std::max(peer.sentUpTo, sentUpTo);
+}
+
+int HostSession::roundTripMs(PeerId id) const {
+    const auto it = peers_.find(id);
+    if (it == peers_.end() || it->second.rttMs < 0) return -1;
+    return int(std::lround(it->second.rttMs));
 }
 
 bool HostSession::takeInput(Peer& peer, const InputAt& input) {
@@ -442,7 +465,7 @@ void HostSession::repeatFrames(PeerId id, Peer& peer, uint32_t from, uint32_t no
         m.pong = answer(peer, peer.pongTime, now - peer.pongAskedAt);
         peer.pongOwed = false;
     }
-    peer.sentUpTo = frameCount();
+    framesWent(peer, frameCount(), now);
     peer.lastFramesSent = now;
     send(id, m, false);
 }
@@ -469,7 +492,7 @@ void HostSession::sendReliableFrames(PeerId id, Peer& peer, uint32_t now) {
         peer.nextFrameToSend = last;
         send(id, m);
     }
-    peer.sentUpTo = std::max(peer.sentUpTo, peer.nextFrameToSend);
+    framesWent(peer, peer.nextFrameToSend, now);
 }
 
 void HostSession::flush(uint32_t now) {

@@ -163,6 +163,10 @@ public:
         uint32_t late = 0;
     };
     std::vector<InputTiming> inputTimings() const;
+    // A joined peer's round trip as its acknowledgements tell it: from a
+    // batch with new frames going out to the Input that says it has them.
+    // -1 before the first, or for a peer the host does not know.
+    int roundTripMs(PeerId peer) const;
 
 private:
     struct QueuedInput {
@@ -187,6 +191,12 @@ private:
         bool pongOwed = false;         // a ping in an Input waits for its answer
         uint32_t pongTime = 0;
         uint32_t pongAskedAt = 0;
+        // The round trip: a batch that brought frames up to probeFrame went
+        // at probeSentAt and is being waited for.
+        bool probing = false;
+        uint32_t probeFrame = 0;
+        uint32_t probeSentAt = 0;
+        float rttMs = -1;
         uint32_t lastTag = 0;
         uint32_t nextSequence = 0;  // the first input not yet taken
         uint32_t inputsReceived = 0;
@@ -224,6 +234,8 @@ private:
     // The answer to a ping that came `held` ms ago, with the peer's margin.
     Pong answer(Peer& peer, uint32_t time, uint32_t held);
     void takeAcknowledgement(PeerId id, Peer& peer, const Input& input, uint32_t now);
+    // Frames up to `sentUpTo` went out now.
+    void framesWent(Peer& peer, uint32_t sentUpTo, uint32_t now);
     void makeRoomForPending(uint32_t now);
     void send(PeerId id, const Message& m, bool reliable = true);
     void broadcastChat(const Chat& chat);

@@ -16,8 +16,10 @@ void pumpHost(HostSession& host, const Transport& link, uint32_t now, int maxEve
             case LinkEvent::Kind::Disconnected: host.peerDisconnected(e.peer, now); break;
         }
     }
+    const bool sending = !host.outbox().empty();
     for (const Outgoing& packet : host.outbox()) link.send(link.self, packet);
     host.outbox().clear();
+    if (sending && link.flush) link.flush(link.self);
     for (PeerId peer : host.takeDisconnects()) link.disconnect(link.self, peer);
 }
 
@@ -33,8 +35,10 @@ void pumpClient(ClientSession& client, const Transport& link, uint32_t now, int 
         }
     }
     client.update(now);
+    const bool sending = !client.outbox().empty();
     for (const Outgoing& packet : client.outbox()) link.send(link.self, packet);
     client.outbox().clear();
+    if (sending && link.flush) link.flush(link.self);
 }
 
 }  // namespace net

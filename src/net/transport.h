@@ -31,11 +31,15 @@ struct Transport {
     void (*send)(void* self, const Outgoing& packet) = nullptr;
     // Ends the connection once what was sent to the peer has gone out.
     void (*disconnect)(void* self, PeerId peer) = nullptr;
+    // Puts what was sent on the wire now rather than at the next poll; null
+    // for a transport that delivers at once.
+    void (*flush)(void* self) = nullptr;
 };
 
-// Feeds every waiting event to the session, sends its outbox and carries out
-// its disconnects. At most `maxEvents` events a call, so that a flood cannot
-// hold a frame.
+// Feeds every waiting event to the session, sends its outbox (on the wire
+// before the call returns, so that a packet made after the poll does not wait
+// for the next one) and carries out its disconnects. At most `maxEvents` events a call, so that a
+// flood cannot hold a frame.
 void pumpHost(HostSession& host, const Transport& link, uint32_t now, int maxEvents = 512);
 void pumpClient(ClientSession& client, const Transport& link, uint32_t now, int maxEvents = 4096);
 
