@@ -280,7 +280,12 @@ uint32_t ClientSession::inputFrame(uint32_t now) const {
     const double oneWay = double(rttMs_) / 2 * hostRate_;
     const double lead = std::max(double(kMinInputDelay), double(inputDelay_) - oneWay);
     const double frame = hostFrameAt(now) + lead;
-    return std::max(framesReceived_, frame > 0 ? uint32_t(frame) : 0u);
+    // A host's word is untrusted: a frame past the last one there can be is
+    // the last one.
+    const uint32_t tag = frame <= 0                    ? 0u
+                         : frame >= double(UINT32_MAX) ? UINT32_MAX
+                                                       : uint32_t(frame);
+    return std::max(framesReceived_, tag);
 }
 
 void ClientSession::update(uint32_t now) {

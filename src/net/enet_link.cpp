@@ -50,6 +50,16 @@ void flushLink(void* self) { static_cast<EnetLink*>(self)->flush(); }
 static_assert(kEnetPeerLimit >= (kMaxHumans - 1) + kMaxPendingPeers + 16,
               "every client, every connection without a hello and some on their way out");
 
+// A match's packets are unreliable and carry their own repeats. ENet's
+// throttle would drop a share of them before they leave whenever a round
+// trip grew, and with no reliable packet left to measure one it would never
+// let go: it stays open.
+void keepThrottleOpen(ENetPeer* peer) {
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_ACCELERATION, 0);
+    peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+}
+
 // No packet of ours is larger, in either direction; ENet would otherwise put
 // together a packet of up to 32 MB from a peer's fragments.
 void limitPackets(ENetHost* host) { host->maximumPacketSize = kMaxPacketBytes; }
@@ -206,6 +216,7 @@ bool EnetLink::poll(LinkEvent& out) {
                     event.peer->data = reinterpret_cast<void*>(intptr_t(nextPeer_++));
                     enet_peer_timeout(event.peer, 0, kEnetTimeoutMinimumMs, kEnetTimeoutMaximumMs);
                 }
+                keepThrottleOpen(event.peer);
                 out.kind = LinkEvent::Kind::Connected;
                 out.peer = idOf(event.peer);
                 out.bytes.clear();
