@@ -49,8 +49,8 @@ public:
     // An Input message goes for every batch of the host's frames that
     // arrives (it acknowledges them, with the newest inputs when there are
     // any), else at most once per kInputIntervalMs when a new input has not
-    // been sent; each input travels kInputRepeats times. A ping rides on the next
-    // Input message, or goes alone after kPingRideMs without one.
+    // been sent; each input travels kInputRepeats times. A ping rides on the
+    // next Input message, or goes alone after kPingRideMs without one.
     static constexpr uint32_t kInputIntervalMs = 40;
     static constexpr uint32_t kPingRideMs = 40;
     static constexpr int kInputRepeats = 3;

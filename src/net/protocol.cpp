@@ -161,7 +161,7 @@ uint16_t slotBit(int slot) { return uint16_t(1u << slot); }
 // order, and one not flagged is the previous frame's.
 constexpr uint8_t kDeltaFlag = 4;     // a delta of its own, in two bytes
 constexpr uint8_t kEventsFlag = 8;    // joins and leaves
-constexpr uint8_t kSlotsFlag = 16;    // the slots with input changed
+constexpr uint8_t kSlotsFlag = 16;    // another set of slots has input
 constexpr uint8_t kChangedFlag = 32;  // some slot's input changed
 constexpr uint8_t kFrameFlags =
     kChecksumFlag | kSettingsFlag | kDeltaFlag | kEventsFlag | kSlotsFlag | kChangedFlag;
@@ -213,9 +213,8 @@ uint16_t readSlots(Reader& r) {
     return slots;
 }
 
-// Events name each slot at most once. A part flagged must differ from the
-// previous frame's (else it would not be sent), and a part flagged empty is
-// refused: one frame has one encoding.
+// A part flagged must differ from the previous frame's (else it would not be
+// sent), and a part flagged empty is refused: one frame has one encoding.
 FrameEntry readFrame(Reader& r, uint32_t number, FramePacking& before) {
     FrameEntry f;
     f.frame = number;

@@ -38,8 +38,8 @@ struct Transport {
 
 // Feeds every waiting event to the session, sends its outbox (on the wire
 // before the call returns, so that a packet made after the poll does not wait
-// for the next one) and carries out its disconnects. At most `maxEvents` events a call, so that a
-// flood cannot hold a frame.
+// for the next one) and carries out its disconnects. At most `maxEvents`
+// events a call, so that a flood cannot hold a frame.
 void pumpHost(HostSession& host, const Transport& link, uint32_t now, int maxEvents = 512);
 void pumpClient(ClientSession& client, const Transport& link, uint32_t now, int maxEvents = 4096);
 
