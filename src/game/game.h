@@ -768,9 +768,10 @@ template <typename BoxNow, typename Apply>
         for (uint64_t touching = near.touching(m.bl, m.bt, m.br, m.bb) & ~idle; touching != 0;
              touching &= touching - 1) {
             const int i = __builtin_ctzll(touching);
-            if (near.lastSerial[i] <= after) continue;
-            uint64_t serial = near.firstSerial[i];
-            if (serial <= after) serial = near.entry[i]->firstAfter(after)->serial;
+            const PlatformEntry& e = *near.entry[i];
+            if (e.lastSerial <= after) continue;
+            uint64_t serial = e.firstSerial;
+            if (serial <= after) serial = e.firstAfter(after)->serial;
             if (best < 0 || serial < bestSerial) {
                 best = i;
                 bestSerial = serial;

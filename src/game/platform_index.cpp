@@ -45,6 +45,7 @@ void PlatformIndex::reset(int32_t mapWidth, int32_t mapHeight) {
     for (auto& entry : shapes_) delete entry.second;
     shapes_.clear();
     levels_.clear();
+    packed_ = false;
     active_.clear();
     entries_.clear();
     const int64_t width = std::max<int32_t>(mapWidth, 0), height = std::max<int32_t>(mapHeight, 0);
@@ -102,13 +103,49 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
     Level& level = levels_[chosen];
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {
-            level.cell(c, r).push_back(s->id);
+            level.cell(c, r).push_back(slotOf(*s, s->id, c, r));
+            level.unpack();
             level.setOccupied(c, r, true);
             ++entryCount_;
         }
+    packed_ = false;
     if (++level.shapes == 1) findActive();
     shapes_.emplace(key, s);
     return s;
+}
+
+PlatformIndex::Slot PlatformIndex::slotOf(const PlatformShape& s, uint32_t id, int32_t col,
+                                          int32_t row) {
+    Slot slot;
+    slot.left = s.left;
+    slot.top = s.top;
+    slot.right = s.right;
+    slot.bottom = s.bottom;
+    slot.tag = id << Slot::kIdShift | (col == s.col0 ? Slot::kFirstColumn : 0) |
+               (row == s.row0 ? Slot::kFirstRow : 0);
+    return slot;
+}
+
+void PlatformIndex::Level::pack() {
+    if (packedFresh) return;
+    packedStart.resize(cells.size() + 1);
+    size_t total = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        packedStart[i] = uint32_t(total);
+        total += cells[i].size();
+    }
+    packedStart[cells.size()] = uint32_t(total);
+    packed.clear();
+    packed.reserve(total);
+    for (const std::vector<Slot>& list : cells) packed.insert(packed.end(), list.begin(), list.end());
+    packedFresh = true;
+}
+
+void PlatformIndex::Level::unpack() {
+    if (!packedFresh) return;
+    packedFresh = false;
+    std::vector<Slot>().swap(packed);
+    std::vector<uint32_t>().swap(packedStart);
 }
 
 void PlatformIndex::findActive() {
@@ -165,11 +202,14 @@ void PlatformIndex::remove(Platform* platform) {
         renumber(*s);
         return;
     }
+    packed_ = false;
     Level& level = levels_[size_t(s->level)];
     for (int32_t r = s->row0; r <= s->row1; ++r)
         for (int32_t c = s->col0; c <= s->col1; ++c) {
             auto& list = level.cell(c, r);
-            list.erase(std::find(list.begin(), list.end(), s->id));
+            level.unpack();
+            list.erase(std::find_if(list.begin(), list.end(),
+                                    [s](const Slot& slot) { return slot.id() == s->id; }));
             if (list.empty()) level.setOccupied(c, r, false);
             --entryCount_;
         }
@@ -183,7 +223,10 @@ void PlatformIndex::remove(Platform* platform) {
         for (int32_t r = moved->row0; r <= moved->row1; ++r)
             for (int32_t c = moved->col0; c <= moved->col1; ++c) {
                 auto& list = movedLevel.cell(c, r);
-                *std::find(list.begin(), list.end(), last) = s->id;
+                movedLevel.unpack();
+                *std::find_if(list.begin(), list.end(), [last](const Slot& slot) {
+                    return slot.id() == last;
+                }) = slotOf(*moved, s->id, c, r);
             }
         moved->id = s->id;
     }

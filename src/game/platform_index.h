@@ -144,13 +144,6 @@ public:
     // can take.
     template <typename F>
     void visitInterior(float left, float top, float right, float bottom, F&& f) const;
-    // The region of the cells that hold the closed box (l, t, r, b) in every
-    // level, and a visit of the shapes whose open box meets that region:
-    // whatever box lies in the region, the shapes whose open box meets it
-    // are among them. False, with nothing visited, for a box with a NaN or
-    // an inverted edge.
-    template <typename F>
-    bool visitAround(float l, float t, float r, float b, float region[4], F&& f) const;
     // Every shape whose picture, drawn, may cover a pixel of the rectangle
     // (right and bottom exclusive).
     template <typename F>
@@ -195,7 +188,31 @@ private:
         return c >= double(count - 1) ? count - 1 : int32_t(c);
     }
     // A shape as the table holds it.
-    struct Entry : PlatformEntry {
+    struct Entry : PlatformEntry {};
+    static Entry entryOf(const PlatformShape& s);
+    // A shape's place in a cell, its stored bounds beside it: a walk reads
+    // one run of memory per cell, and the table only for the shapes it takes.
+    struct Slot {
+        float left, top, right, bottom;
+        // The place in the table, and whether this cell is in the first
+        // column and in the first row of the shape's cells.
+        uint32_t tag;
+
+        static constexpr uint32_t kFirstColumn = 1, kFirstRow = 2, kIdShift = 2;
+        uint32_t id() const { return tag >> kIdShift; }
+        // A shape that spans several cells of a walked range (first column
+        // c0, first row r0) is taken in the first of them there only: the
+        // cell (c, r) is that one when each of its coordinates is the
+        // range's first or the shape's first.
+        bool firstIn(int32_t c, int32_t c0, int32_t r, int32_t r0) const {
+            return (c == c0 || (tag & kFirstColumn) != 0) && (r == r0 || (tag & kFirstRow) != 0);
+        }
+        bool meets(float qL, float qT, float qR, float qB) const {
+            return left <= qR && right >= qL && top <= qB && bottom >= qT;
+        }
+        bool meetsInside(float qL, float qT, float qR, float qB) const {
+            return left < qR && right > qL && top < qB && bottom > qT;
+        }
         // The same for the box between its edges, whichever way round they
         // are stored: a crossing is reported on an edge, so it lies in there.
         bool spansInto(double qL, double qT, double qR, double qB) const {
@@ -203,7 +220,15 @@ private:
                    lesser(top, bottom) <= qB && greater(top, bottom) >= qT;
         }
     };
-    static Entry entryOf(const PlatformShape& s);
+    const PlatformEntry& entryOf(const Slot& slot) const { return entries_[slot.id()]; }
+    // The slots of one cell, side by side.
+    struct SlotRun {
+        const Slot* first;
+        const Slot* last;
+        const Slot* begin() const { return first; }
+        const Slot* end() const { return last; }
+    };
+    static Slot slotOf(const PlatformShape& s, uint32_t id, int32_t col, int32_t row);
     // After the shape's first member changed: every entry of it told.
     void renumber(PlatformShape& s);
     // One grid: cells of kCellSize << its number, a bit per cell that holds a
@@ -213,19 +238,34 @@ private:
         double perCell = 1.0 / kCellSize;  // 1 / the side of a cell, exact
         double cellSize = kCellSize;
         int32_t cols = 1, rows = 1;
-        std::vector<std::vector<uint32_t>> cells;  // places in the table
+        std::vector<std::vector<Slot>> cells;
+        // The same slots packed in one run, cell after cell, while nothing
+        // has changed since they were packed: the walks of the world's steps
+        // read neighbouring cells from neighbouring memory, without a list
+        // of their own per cell to find first.
+        bool packedFresh = false;
+        std::vector<uint32_t> packedStart;  // per cell, then the end of the last
+        std::vector<Slot> packed;
         size_t wordsPerRow = 1;
         std::vector<uint64_t> occupied;
         size_t shapes = 0;
 
         int32_t colOf(double x) const { return clampedCell(x, perCell, cols); }
         int32_t rowOf(double y) const { return clampedCell(y, perCell, rows); }
-        std::vector<uint32_t>& cell(int32_t col, int32_t row) {
+        std::vector<Slot>& cell(int32_t col, int32_t row) {
             return cells[size_t(row) * size_t(cols) + size_t(col)];
         }
-        const std::vector<uint32_t>& cell(int32_t col, int32_t row) const {
-            return cells[size_t(row) * size_t(cols) + size_t(col)];
+        SlotRun slotsAt(int32_t col, int32_t row) const {
+            const size_t i = size_t(row) * size_t(cols) + size_t(col);
+            if (packedFresh) {
+                const Slot* run = packed.data();
+                return SlotRun{run + packedStart[i], run + packedStart[i + 1]};
+            }
+            const std::vector<Slot>& list = cells[i];
+            return SlotRun{list.data(), list.data() + list.size()};
         }
+        void pack();
+        void unpack();
         // The first cell from column c on (up to last) in the row that holds
         // a shape, or last + 1: long segments cross mostly empty cells.
         int32_t nextOccupied(int32_t row, int32_t c, int32_t last) const {
@@ -258,17 +298,36 @@ private:
     void visitEverything(F& f) const;
     template <typename F>
     void visitCellsOfBox(float left, float top, float right, float bottom, F& f) const;
-    // The shapes of the cells that hold the box l..b (a valid one) that meet
-    // the box qL..qB, each once; true when `f` stopped the walk.
+    // The slots of the cells that hold the box l..b (a valid one) whose shapes
+    // meet the box qL..qB, each shape once, f(const Slot&); true when `f`
+    // stopped the walk.
     template <typename F>
     bool walkCells(float l, float t, float r, float b, float qL, float qT, float qR, float qB,
                    F& f) const;
+    friend class ShapesNear;
+    // The region of the cells that hold the closed box (l, t, r, b) in every
+    // level, and a visit of the slots of the shapes whose open box meets that
+    // region, f(const Slot&): whatever box lies in the region, the shapes
+    // whose open box meets it are among them. False, with nothing visited,
+    // for a box with a NaN or an inverted edge.
+    template <typename F>
+    bool visitAround(float l, float t, float r, float b, float region[4], F&& f) const;
     template <typename F>
     bool visitSegmentIn(const Level& level, float x1, float y1, float x2, float y2, F& f,
                         uint32_t& mark) const;
 
-    static inline const std::vector<uint32_t> kNoIds;
-    std::vector<Level> levels_;
+    static constexpr SlotRun kNoSlots{nullptr, nullptr};
+    // Packs the cells of every level that changed since it was last packed.
+    // Only the walks of the world's steps ask for it: the loader's queries
+    // come between its adds, and would pack again after each.
+    void packCells() const {
+        if (!packed_) {
+            for (Level& level : levels_) level.pack();
+            packed_ = true;
+        }
+    }
+    mutable bool packed_ = false;
+    mutable std::vector<Level> levels_;  // mutable: packCells
     std::vector<const Level*> active_;  // the levels that hold shapes, finest first
     void findActive();
     std::vector<Entry> entries_;  // one per shape, at the shape's id
@@ -328,12 +387,12 @@ public:
     // Grows with every gathering: the places of the shapes change then.
     uint32_t gatherings() const { return gatherings_; }
 
-    // The gathered shapes: bounds, first and last serial, and the entry.
+    // The gathered shapes: their bounds, read from the cells, and their
+    // entries, which the gathering does not read (most are never touched).
     alignas(16) float left[kCapacity];
     alignas(16) float top[kCapacity];
     alignas(16) float right[kCapacity];
     alignas(16) float bottom[kCapacity];
-    uint64_t firstSerial[kCapacity], lastSerial[kCapacity];
     const PlatformEntry* entry[kCapacity];
 
 private:
@@ -356,21 +415,20 @@ private:
     overflowed_ = false;
     ++gatherings_;
     float region[4];
-    const bool laid = index_.visitAround(l, t, r, b, region, [this](const PlatformEntry& e) {
-        if (count_ == kCapacity) {
-            overflowed_ = true;
-            return true;
-        }
-        const int i = count_++;
-        left[i] = e.left;
-        top[i] = e.top;
-        right[i] = e.right;
-        bottom[i] = e.bottom;
-        firstSerial[i] = e.firstSerial;
-        lastSerial[i] = e.lastSerial;
-        entry[i] = &e;
-        return false;
-    });
+    const bool laid =
+        index_.visitAround(l, t, r, b, region, [this](const PlatformIndex::Slot& slot) {
+            if (count_ == kCapacity) {
+                overflowed_ = true;
+                return true;
+            }
+            const int i = count_++;
+            left[i] = slot.left;
+            top[i] = slot.top;
+            right[i] = slot.right;
+            bottom[i] = slot.bottom;
+            entry[i] = &index_.entryOf(slot);
+            return false;
+        });
     if (!laid) {
         regionLeft_ = regionTop_ = regionRight_ = regionBottom_ = NAN;
         return;
@@ -402,7 +460,8 @@ void PlatformIndex::visitCellsOfBox(float left, float top, float right, float bo
         visitEverything(f);
         return;
     }
-    walkCells(left, top, right, bottom, left, top, right, bottom, f);
+    auto take = [this, &f](const Slot& slot) { return f(entryOf(slot)); };
+    walkCells(left, top, right, bottom, left, top, right, bottom, take);
 }
 
 template <typename F>
@@ -415,12 +474,11 @@ template <typename F>
         const int32_t r0 = level.rowOf(t), r1 = level.rowOf(b);
         for (int32_t row = r0; row <= r1; ++row)
             for (int32_t c = c0; c <= c1; ++c)
-                for (uint32_t id : (level.occupiedAt(c, row) ? level.cell(c, row) : kNoIds)) {
-                    const Entry& e = entries_[id];
-                    if (!e.meetsInside(qL, qT, qR, qB)) continue;
-                    if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != row)
+                for (const Slot& slot :
+                     (level.occupiedAt(c, row) ? level.slotsAt(c, row) : kNoSlots)) {
+                    if (!slot.meetsInside(qL, qT, qR, qB) || !slot.firstIn(c, c0, row, r0))
                         continue;
-                    if (f(static_cast<const PlatformEntry&>(e))) return true;
+                    if (f(slot)) return true;
                 }
     }
     return false;
@@ -434,6 +492,7 @@ template <typename F>
 [[gnu::always_inline]] inline bool PlatformIndex::visitAround(float l, float t, float r, float b,
                                                               float region[4], F&& f) const {
     if (!(l <= r) || !(t <= b)) return false;
+    packCells();
     if (active_.empty()) {
         region[0] = region[1] = -HUGE_VALF;
         region[2] = region[3] = HUGE_VALF;
@@ -467,14 +526,13 @@ void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t
         const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
         for (int32_t r = r0; r <= r1; ++r)
             for (int32_t c = c0; c <= c1; ++c)
-                for (uint32_t id : (level.occupiedAt(c, r) ? level.cell(c, r) : kNoIds)) {
-                    const Entry& e = entries_[id];
+                for (const Slot& slot : (level.occupiedAt(c, r) ? level.slotsAt(c, r) : kNoSlots)) {
+                    if (!slot.firstIn(c, c0, r, r0)) continue;
+                    const PlatformEntry& e = entryOf(slot);
                     if (e.drawLeft() >= right || e.drawTop() >= bottom || e.drawRight() <= left ||
                         e.drawBottom() <= top)
                         continue;
-                    if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
-                        continue;
-                    if (f(static_cast<const PlatformEntry&>(e))) return;
+                    if (f(e)) return;
                 }
     }
 }
@@ -485,6 +543,7 @@ void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) 
         visitEverything(f);
         return;
     }
+    packCells();
     uint32_t mark = 0;  // taken when a level needs one
     for (const Level* level : active_)
         if (visitSegmentIn(*level, x1, y1, x2, y2, f, mark)) return;
@@ -511,12 +570,10 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         if (c1 - c0 <= 1 && r1 - r0 <= 1) {
             for (int32_t r = r0; r <= r1; ++r)
                 for (int32_t c = c0; c <= c1; ++c)
-                    for (uint32_t id : (level.occupiedAt(c, r) ? level.cell(c, r) : kNoIds)) {
-                        const Entry& e = entries_[id];
-                        if (!e.meets(qL, qT, qR, qB)) continue;
-                        if ((e.col0 > c0 ? e.col0 : c0) != c || (e.row0 > r0 ? e.row0 : r0) != r)
-                            continue;
-                        if (f(static_cast<const PlatformEntry&>(e))) return true;
+                    for (const Slot& slot :
+                         (level.occupiedAt(c, r) ? level.slotsAt(c, r) : kNoSlots)) {
+                        if (!slot.meets(qL, qT, qR, qB) || !slot.firstIn(c, c0, r, r0)) continue;
+                        if (f(entryOf(slot))) return true;
                     }
             return false;
         }
@@ -549,13 +606,12 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         const int32_t c0 = level.colOf(sL), c1 = level.colOf(sR);
         for (int32_t c = level.nextOccupied(r, c0, c1); c <= c1;
              c = level.nextOccupied(r, c + 1, c1))
-            for (uint32_t id : level.cell(c, r)) {
-                const Entry& e = entries_[id];
-                if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||
-                    e.shape->visitMark == mark)
-                    continue;
+            for (const Slot& slot : level.slotsAt(c, r)) {
+                if (!slot.meets(qL, qT, qR, qB) || !slot.spansInto(sL, sT, sR, sB)) continue;
+                const PlatformEntry& e = entryOf(slot);
+                if (e.shape->visitMark == mark) continue;
                 e.shape->visitMark = mark;
-                if (f(static_cast<const PlatformEntry&>(e))) return true;
+                if (f(e)) return true;
             }
     }
     return false;
