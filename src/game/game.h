@@ -743,17 +743,21 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
     // something changes. Skipping idle shapes saves work only, so a walk may
     // forget them at any time.
     //
-    // The first step asks the index alone: a box that touches nothing, the
-    // most common case, costs one visit. The steps after it test the shapes
-    // gathered near the box, and ask the index again only where those are
-    // too many.
-    uint64_t after = 0;
-    if (walkContactsByIndex(box, apply, after, 1)) walkContactsNear(box, apply, after);
+    // A box that touches nothing, the most common case, costs one look at
+    // the index, which stops at the first shape it touches. The steps test
+    // the shapes gathered near the box, and ask the index at each step only
+    // where those are too many.
+    const MovingBox m = box();
+    bool touches = false;
+    platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformEntry&) {
+        touches = true;
+        return true;
+    });
+    if (touches) walkContactsNear(box, apply, 0);
 }
 
 // The contact walk from the platform after `after` on, over the shapes
-// gathered near the box. Kept out of line: most walks end at their first
-// step.
+// gathered near the box.
 template <typename BoxNow, typename Apply>
 [[gnu::noinline]] void Game::walkContactsNear(BoxNow& box, Apply& apply, uint64_t after) {
     ShapesNear near(platformIndex_);

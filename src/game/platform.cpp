@@ -548,7 +548,7 @@ Platform* Game::platformAt(int32_t x, int32_t y) const {
 bool Game::isPathClear(float x1, float y1, float x2, float y2) const {
     if (platformSearch == PlatformSearch::PlainWalk) return walkIsPathClear(x1, y1, x2, y2);
     bool clear = true;
-    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const PlatformEntry& s) {
+    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const ShapeBox& s, const PlatformEntry&) {
         if (segmentHitsBox(s.left, s.top, s.right, s.bottom, x1, y1, x2, y2, nullptr, nullptr))
             clear = false;
         return !clear;
@@ -567,13 +567,14 @@ bool Game::castSegment(float x1, float y1, float x2, float y2, float& outX, floa
     float bestX = x2, bestY = y2;
     float bestDistance = distance(x1, y1, x2, y2);
     uint64_t bestSerial = 0;  // the end point wins every tie
-    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const PlatformEntry& s) {
+    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const ShapeBox& s, const PlatformEntry& e) {
         float hx = 0, hy = 0;
         if (!segmentHitsBox(s.left, s.top, s.right, s.bottom, x1, y1, x2, y2, &hx, &hy))
             return false;
         const float d = distance(x1, y1, hx, hy);
-        const uint64_t serial = s.firstSerial;
-        if (d < bestDistance || (d == bestDistance && serial < bestSerial)) {
+        if (!(d <= bestDistance)) return false;
+        const uint64_t serial = e.firstSerial;
+        if (d < bestDistance || serial < bestSerial) {
             bestDistance = d;
             bestSerial = serial;
             bestX = hx;

@@ -137,7 +137,8 @@ void PlatformIndex::Level::pack() {
     packedStart[cells.size()] = uint32_t(total);
     packed.clear();
     packed.reserve(total);
-    for (const std::vector<Slot>& list : cells) packed.insert(packed.end(), list.begin(), list.end());
+    for (const std::vector<Slot>& list : cells)
+        packed.insert(packed.end(), list.begin(), list.end());
     packedFresh = true;
 }
 

@@ -49,11 +49,16 @@ struct PlatformShape {
     const Member* firstAfter(uint64_t serial) const;
 };
 
+// The stored bounds of a shape.
+struct ShapeBox {
+    float left, top, right, bottom;
+};
+
 // A shape as the visits hand it over: what the tests read of it, kept in one
 // compact table beside the shapes themselves (the cells hold only places in
-// it), so that a visit reads the shape only for one that the test takes.
-struct PlatformEntry {
-    float left, top, right, bottom;
+// it and the bounds), so that a visit reads the shape only for one that the
+// test takes.
+struct PlatformEntry : ShapeBox {
     int32_t width, height;
     int32_t col0, row0;  // the first cell of the shape in its level
     // The serial of the shape's first platform in list order, and that one;
@@ -151,6 +156,8 @@ public:
     // Every shape whose box may hold a point of the segment, with room for the
     // rounding of the segment tests (a hit is reported only on a face that
     // lies within a hair of the segment, or in a box that holds its start).
+    // f(const ShapeBox&, const PlatformEntry&): the bounds come from the
+    // cell, so that the entry is read only for the shapes the test takes.
     template <typename F>
     void visitSegment(float x1, float y1, float x2, float y2, F&& f) const;
 
@@ -192,8 +199,7 @@ private:
     static Entry entryOf(const PlatformShape& s);
     // A shape's place in a cell, its stored bounds beside it: a walk reads
     // one run of memory per cell, and the table only for the shapes it takes.
-    struct Slot {
-        float left, top, right, bottom;
+    struct Slot : ShapeBox {
         // The place in the table, and whether this cell is in the first
         // column and in the first row of the shape's cells.
         uint32_t tag;
@@ -328,7 +334,7 @@ private:
     }
     mutable bool packed_ = false;
     mutable std::vector<Level> levels_;  // mutable: packCells
-    std::vector<const Level*> active_;  // the levels that hold shapes, finest first
+    std::vector<const Level*> active_;   // the levels that hold shapes, finest first
     void findActive();
     std::vector<Entry> entries_;  // one per shape, at the shape's id
     std::unordered_map<Key, PlatformShape*, KeyHash> shapes_;
@@ -540,7 +546,8 @@ void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t
 template <typename F>
 void PlatformIndex::visitSegment(float x1, float y1, float x2, float y2, F&& f) const {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) {
-        visitEverything(f);
+        auto take = [&f](const PlatformEntry& e) { return f(e, e); };
+        visitEverything(take);
         return;
     }
     packCells();
@@ -573,7 +580,7 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
                     for (const Slot& slot :
                          (level.occupiedAt(c, r) ? level.slotsAt(c, r) : kNoSlots)) {
                         if (!slot.meets(qL, qT, qR, qB) || !slot.firstIn(c, c0, r, r0)) continue;
-                        if (f(entryOf(slot))) return true;
+                        if (f(static_cast<const ShapeBox&>(slot), entryOf(slot))) return true;
                     }
             return false;
         }
@@ -611,7 +618,7 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
                 const PlatformEntry& e = entryOf(slot);
                 if (e.shape->visitMark == mark) continue;
                 e.shape->visitMark = mark;
-                if (f(e)) return true;
+                if (f(static_cast<const ShapeBox&>(slot), e)) return true;
             }
     }
     return false;
