@@ -135,17 +135,31 @@ void PlatformIndex::Level::pack() {
         total += cells[i].size();
     }
     packedStart[cells.size()] = uint32_t(total);
-    packed.clear();
-    packed.reserve(total);
+    // The padding meets nothing (NaN) and is the first of nothing.
+    packedLeft.assign(total + kPackPadding, NAN);
+    packedTop.assign(total + kPackPadding, NAN);
+    packedRight.assign(total + kPackPadding, NAN);
+    packedBottom.assign(total + kPackPadding, NAN);
+    packedTag.assign(total + kPackPadding, 0);
+    size_t k = 0;
     for (const std::vector<Slot>& list : cells)
-        packed.insert(packed.end(), list.begin(), list.end());
+        for (const Slot& slot : list) {
+            packedLeft[k] = slot.left;
+            packedTop[k] = slot.top;
+            packedRight[k] = slot.right;
+            packedBottom[k] = slot.bottom;
+            packedTag[k] = slot.tag;
+            ++k;
+        }
     packedFresh = true;
 }
 
 void PlatformIndex::Level::unpack() {
     if (!packedFresh) return;
     packedFresh = false;
-    std::vector<Slot>().swap(packed);
+    for (std::vector<float>* field : {&packedLeft, &packedTop, &packedRight, &packedBottom})
+        std::vector<float>().swap(*field);
+    std::vector<uint32_t>().swap(packedTag);
     std::vector<uint32_t>().swap(packedStart);
 }
 
@@ -163,8 +177,6 @@ PlatformIndex::Entry PlatformIndex::entryOf(const PlatformShape& s) {
     e.bottom = s.bottom;
     e.width = s.width;
     e.height = s.height;
-    e.col0 = s.col0;
-    e.row0 = s.row0;
     e.firstSerial = s.members.empty() ? 0 : s.members[0].serial;
     e.firstPlatform = s.members.empty() ? nullptr : s.members[0].platform;
     e.lastSerial = s.members.empty() ? 0 : s.members.back().serial;

@@ -60,7 +60,6 @@ struct ShapeBox {
 // test takes.
 struct PlatformEntry : ShapeBox {
     int32_t width, height;
-    int32_t col0, row0;  // the first cell of the shape in its level
     // The serial of the shape's first platform in list order, and that one;
     // the serial of its last.
     uint64_t firstSerial;
@@ -161,6 +160,15 @@ public:
     template <typename F>
     void visitSegment(float x1, float y1, float x2, float y2, F&& f) const;
 
+    // Whether a shape's open box may meet the open box (l, t, r, b): false
+    // only when none does.
+    bool mayTouch(float l, float t, float r, float b) const {
+        if (!(l <= r) || !(t <= b)) return !entries_.empty();
+        packCells();
+        auto any = [](const Level&, size_t) { return true; };
+        return walkPacked<true>(l, t, r, b, l, t, r, b, any);
+    }
+
     // A fresh value for PlatformShape::idleMark: a shape marked with the
     // current token is known to do nothing more until the state it was
     // tested against changes, when the caller takes a new token.
@@ -245,13 +253,15 @@ private:
         double cellSize = kCellSize;
         int32_t cols = 1, rows = 1;
         std::vector<std::vector<Slot>> cells;
-        // The same slots packed in one run, cell after cell, while nothing
-        // has changed since they were packed: the walks of the world's steps
-        // read neighbouring cells from neighbouring memory, without a list
-        // of their own per cell to find first.
+        // The same slots packed cell after cell, field by field, while
+        // nothing has changed since they were packed: the walks of the
+        // world's steps read neighbouring cells from neighbouring memory and
+        // test four slots at once. Each field has room for kPackPadding more
+        // at the end, so that a run's last four may be read whole.
         bool packedFresh = false;
         std::vector<uint32_t> packedStart;  // per cell, then the end of the last
-        std::vector<Slot> packed;
+        std::vector<float> packedLeft, packedTop, packedRight, packedBottom;
+        std::vector<uint32_t> packedTag;
         size_t wordsPerRow = 1;
         std::vector<uint64_t> occupied;
         size_t shapes = 0;
@@ -262,12 +272,7 @@ private:
             return cells[size_t(row) * size_t(cols) + size_t(col)];
         }
         SlotRun slotsAt(int32_t col, int32_t row) const {
-            const size_t i = size_t(row) * size_t(cols) + size_t(col);
-            if (packedFresh) {
-                const Slot* run = packed.data();
-                return SlotRun{run + packedStart[i], run + packedStart[i + 1]};
-            }
-            const std::vector<Slot>& list = cells[i];
+            const std::vector<Slot>& list = cells[size_t(row) * size_t(cols) + size_t(col)];
             return SlotRun{list.data(), list.data() + list.size()};
         }
         void pack();
@@ -312,8 +317,8 @@ private:
                    F& f) const;
     friend class ShapesNear;
     // The region of the cells that hold the closed box (l, t, r, b) in every
-    // level, and a visit of the slots of the shapes whose open box meets that
-    // region, f(const Slot&): whatever box lies in the region, the shapes
+    // level, and a visit of the packed slots of the shapes whose open box
+    // meets that region, f(level, k): whatever box lies in the region, the shapes
     // whose open box meets it are among them. False, with nothing visited,
     // for a box with a NaN or an inverted edge.
     template <typename F>
@@ -323,6 +328,18 @@ private:
                         uint32_t& mark) const;
 
     static constexpr SlotRun kNoSlots{nullptr, nullptr};
+    static constexpr size_t kPackPadding = 3;
+    // The packed slots of cell (c, r) whose box meets the query box, closed
+    // or (kOpen) open, and whose tag holds the bits `need` (see
+    // Slot::firstIn), in the order of the cell: f(level, k) for each, k its
+    // place in the packed fields; true when f stopped. The level is packed.
+    template <bool kOpen, typename F>
+    static bool scanPacked(const Level& level, int32_t c, int32_t r, uint32_t need, float qL,
+                           float qT, float qR, float qB, F& f);
+    // walkCells over the packed slots: f(level, k) once per shape.
+    template <bool kOpen, typename F>
+    bool walkPacked(float l, float t, float r, float b, float qL, float qT, float qR, float qB,
+                    F& f) const;
     // Packs the cells of every level that changed since it was last packed.
     // Only the walks of the world's steps ask for it: the loader's queries
     // come between its adds, and would pack again after each.
@@ -422,17 +439,19 @@ private:
     ++gatherings_;
     float region[4];
     const bool laid =
-        index_.visitAround(l, t, r, b, region, [this](const PlatformIndex::Slot& slot) {
+        index_.visitAround(l, t, r, b, region, [this](const PlatformIndex::Level& level, size_t k) {
             if (count_ == kCapacity) {
                 overflowed_ = true;
                 return true;
             }
             const int i = count_++;
-            left[i] = slot.left;
-            top[i] = slot.top;
-            right[i] = slot.right;
-            bottom[i] = slot.bottom;
-            entry[i] = &index_.entryOf(slot);
+            left[i] = level.packedLeft[k];
+            top[i] = level.packedTop[k];
+            right[i] = level.packedRight[k];
+            bottom[i] = level.packedBottom[k];
+            entry[i] = &index_.entries_[level.packedTag[k] >> PlatformIndex::Slot::kIdShift];
+            // The walk reads the entries of the shapes it touches, soon.
+            __builtin_prefetch(entry[i]);
             return false;
         });
     if (!laid) {
@@ -490,6 +509,64 @@ template <typename F>
     return false;
 }
 
+template <bool kOpen, typename F>
+[[gnu::always_inline]] inline bool PlatformIndex::scanPacked(const Level& level, int32_t c,
+                                                             int32_t r, uint32_t need, float qL,
+                                                             float qT, float qR, float qB, F& f) {
+    const size_t cell = size_t(r) * size_t(level.cols) + size_t(c);
+    const size_t end = level.packedStart[cell + 1];
+#if defined(__SSE2__)
+    const __m128 vl = _mm_set1_ps(qL), vt = _mm_set1_ps(qT), vr = _mm_set1_ps(qR),
+                 vb = _mm_set1_ps(qB);
+    const __m128i vneed = _mm_set1_epi32(int32_t(need));
+    for (size_t k = level.packedStart[cell]; k < end; k += 4) {
+        const __m128 sl = _mm_loadu_ps(&level.packedLeft[k]);
+        const __m128 st = _mm_loadu_ps(&level.packedTop[k]);
+        const __m128 sr = _mm_loadu_ps(&level.packedRight[k]);
+        const __m128 sb = _mm_loadu_ps(&level.packedBottom[k]);
+        const __m128 in = kOpen
+                              ? _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(sl, vr), _mm_cmpgt_ps(sr, vl)),
+                                           _mm_and_ps(_mm_cmplt_ps(st, vb), _mm_cmpgt_ps(sb, vt)))
+                              : _mm_and_ps(_mm_and_ps(_mm_cmple_ps(sl, vr), _mm_cmpge_ps(sr, vl)),
+                                           _mm_and_ps(_mm_cmple_ps(st, vb), _mm_cmpge_ps(sb, vt)));
+        const __m128i tag = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&level.packedTag[k]));
+        const __m128i first = _mm_cmpeq_epi32(_mm_and_si128(tag, vneed), vneed);
+        uint32_t bits = uint32_t(_mm_movemask_ps(_mm_and_ps(in, _mm_castsi128_ps(first))));
+        if (end - k < 4) bits &= (1u << (end - k)) - 1;
+        for (; bits != 0; bits &= bits - 1)
+            if (f(level, k + size_t(__builtin_ctz(bits)))) return true;
+    }
+#else
+    for (size_t k = level.packedStart[cell]; k < end; ++k) {
+        const float sl = level.packedLeft[k], st = level.packedTop[k], sr = level.packedRight[k],
+                    sb = level.packedBottom[k];
+        const bool in = kOpen ? (sl < qR && sr > qL && st < qB && sb > qT)
+                              : (sl <= qR && sr >= qL && st <= qB && sb >= qT);
+        if (in && (level.packedTag[k] & need) == need && f(level, k)) return true;
+    }
+#endif
+    return false;
+}
+
+template <bool kOpen, typename F>
+[[gnu::always_inline]] inline bool PlatformIndex::walkPacked(float l, float t, float r, float b,
+                                                             float qL, float qT, float qR, float qB,
+                                                             F& f) const {
+    for (const Level* each : active_) {
+        const Level& level = *each;
+        const int32_t c0 = level.colOf(l), c1 = level.colOf(r);
+        const int32_t r0 = level.rowOf(t), r1 = level.rowOf(b);
+        for (int32_t row = r0; row <= r1; ++row)
+            for (int32_t c = c0; c <= c1; ++c) {
+                if (!level.occupiedAt(c, row)) continue;
+                const uint32_t need =
+                    (c != c0 ? Slot::kFirstColumn : 0u) | (row != r0 ? Slot::kFirstRow : 0u);
+                if (scanPacked<kOpen>(level, c, row, need, qL, qT, qR, qB, f)) return true;
+            }
+    }
+    return false;
+}
+
 // The cells of a coarser level are unions of the cells of a finer one, the
 // border cells reaching out to infinity in every level: the region is that
 // of the finest level that holds shapes, and the cells of the others that
@@ -514,7 +591,7 @@ template <typename F>
         region[2] = c1 == finest.cols - 1 ? HUGE_VALF : float(c1 + 1) * cs;
         region[3] = r1 == finest.rows - 1 ? HUGE_VALF : float(r1 + 1) * cs;
     }
-    walkCells(l, t, r, b, region[0], region[1], region[2], region[3], f);
+    walkPacked<true>(l, t, r, b, region[0], region[1], region[2], region[3], f);
     return true;
 }
 
@@ -575,13 +652,18 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         const int32_t c0 = level.colOf(qL), c1 = level.colOf(qR);
         const int32_t r0 = level.rowOf(qT), r1 = level.rowOf(qB);
         if (c1 - c0 <= 1 && r1 - r0 <= 1) {
+            auto take = [this, &f](const Level& at, size_t k) {
+                const ShapeBox box{at.packedLeft[k], at.packedTop[k], at.packedRight[k],
+                                   at.packedBottom[k]};
+                return f(box, entries_[at.packedTag[k] >> Slot::kIdShift]);
+            };
             for (int32_t r = r0; r <= r1; ++r)
-                for (int32_t c = c0; c <= c1; ++c)
-                    for (const Slot& slot :
-                         (level.occupiedAt(c, r) ? level.slotsAt(c, r) : kNoSlots)) {
-                        if (!slot.meets(qL, qT, qR, qB) || !slot.firstIn(c, c0, r, r0)) continue;
-                        if (f(static_cast<const ShapeBox&>(slot), entryOf(slot))) return true;
-                    }
+                for (int32_t c = c0; c <= c1; ++c) {
+                    if (!level.occupiedAt(c, r)) continue;
+                    const uint32_t need =
+                        (c != c0 ? Slot::kFirstColumn : 0u) | (r != r0 ? Slot::kFirstRow : 0u);
+                    if (scanPacked<false>(level, c, r, need, qL, qT, qR, qB, take)) return true;
+                }
             return false;
         }
     }
