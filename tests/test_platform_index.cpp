@@ -423,6 +423,121 @@ TEST_F(PlatformIndexTest, CrowdedStepsMoveAsWithThePlainWalk) {
     }
 }
 
+// Segments of every kind over a dense map (platforms of 16..400 by 16..48
+// covering each point about three times over, as the densest maps do) and
+// over a sparse one, cast by the index and by the walk over every platform.
+// The hits must agree to the bit, and so must the answer whether the path
+// is clear. The segments start anywhere, on the faces and corners of
+// platforms and on cell borders, and run for one frame's motion, further,
+// across the map, straight along an axis or not at all.
+TEST_F(PlatformIndexTest, SegmentsOverDenseAndSparseMapsGiveWhatTheWalkGives) {
+    struct Layout {
+        const char* name;
+        int platforms;
+        int casts;
+        double minHitShare;  // of the casts: the map is as dense as it claims
+    };
+    const Layout layouts[] = {
+        {"dense", 1300, 40000, 0.5},
+        {"sparse", 40, 20000, 0.0},
+    };
+    seedRandom(1404);
+    for (const Layout& layout : layouts) {
+        Game game(0, false);
+        game.setMapSize(2048, 1220);
+        std::vector<const Platform*> list;
+        for (int i = 0; i < layout.platforms; ++i) {
+            const int w = irand(16, 400), h = irand(16, 48);
+            const float l = float(irand(0, 2048 - w)), t = float(irand(0, 1220 - h));
+            addRecord(game, w, h, l, t, l + float(w), t + float(h));
+        }
+        list.assign(game.platforms.begin(), game.platforms.end());
+        int hits = 0;
+        for (int k = 0; k < layout.casts; ++k) {
+            Segment s{frand(-20, 2068), frand(-20, 1240), 0, 0};
+            const Platform* p = list[size_t(gameRand()) % list.size()];
+            switch (gameRand() % 6) {
+                case 0:  // from a face or corner of a platform
+                    s.x1 = gameRand() % 3 == 0 ? p->centreX() : gameRand() % 2 ? p->left : p->right;
+                    s.y1 = gameRand() % 2 ? p->top : p->bottom;
+                    break;
+                case 1:  // from a cell border
+                    s.x1 = float(PlatformIndex::kCellSize * irand(0, 32));
+                    s.y1 = float(PlatformIndex::kCellSize * irand(0, 19));
+                    break;
+                default: break;
+            }
+            const float reach = gameRand() % 3 == 0 ? 2000.f : gameRand() % 2 ? 150.f : 8.f;
+            s.x2 = s.x1 + frand(-reach, reach);
+            s.y2 = s.y1 + frand(-reach, reach);
+            switch (gameRand() % 6) {
+                case 0: s.x2 = s.x1; break;
+                case 1: s.y2 = s.y1; break;
+                case 2:
+                    if (gameRand() % 4 == 0) {
+                        s.x2 = s.x1;
+                        s.y2 = s.y1;
+                    }
+                    break;
+                default: break;
+            }
+            auto cast = bothWays(game, [&] {
+                float ox = -1, oy = -1;
+                const bool hit = game.castSegment(s.x1, s.y1, s.x2, s.y2, ox, oy, false);
+                return std::vector<float>{hit ? 1.f : 0.f, ox, oy};
+            });
+            ASSERT_EQ(cast.first, cast.second) << layout.name << " castSegment " << s.x1 << ","
+                                               << s.y1 << " " << s.x2 << "," << s.y2;
+            hits += cast.first[0] != 0 ? 1 : 0;
+            auto clear = bothWays(game, [&] { return game.isPathClear(s.x1, s.y1, s.x2, s.y2); });
+            ASSERT_EQ(clear.first, clear.second) << layout.name << " isPathClear " << s.x1 << ","
+                                                 << s.y1 << " " << s.x2 << "," << s.y2;
+        }
+        EXPECT_GE(double(hits), layout.minHitShare * layout.casts) << layout.name;
+    }
+}
+
+// The world's steps read the cells as they were packed at the first step
+// after a change: a platform added or removed after a step must be met, or
+// no longer met, by the next one.
+TEST_F(PlatformIndexTest, StepsAfterAnEditSeeTheEdit) {
+    Game game(1, false);
+    game.setMapSize(1600, 1200);
+    game.addPlatform(0, 1000, 1600, 1040, 1);
+    Sprite item(nullptr, 16, 16);
+    game.core.frameDelta = 16;
+    auto fall = [&] {
+        Projectile p;
+        p.game = &game;
+        p.x = 300;
+        p.y = 500;
+        p.vy = 0.3f;
+        p.sprite = &item;
+        p.onPlatformHit = recordHit;
+        p.expiryTime = 0xFFFFFFFFu;
+        g_hits.clear();
+        p.update();
+        return g_hits;
+    };
+    auto castDown = [&] {
+        float x = 0, y = 0;
+        game.castSegment(300, 0, 300, 1100, x, y, false);
+        return y;
+    };
+    EXPECT_EQ(castDown(), 1000.f);
+    EXPECT_TRUE(fall().empty());
+    Platform* ledge = game.addPlatform(290, 500, 310, 510, 1);
+    EXPECT_EQ(castDown(), 500.f);
+    const auto hits = fall();
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].first, ledge);
+    EXPECT_FALSE(game.isPathClear(300, 0, 300, 600));
+    game.removePlatform(ledge);
+    EXPECT_EQ(castDown(), 1000.f);
+    EXPECT_TRUE(fall().empty());
+    EXPECT_TRUE(game.isPathClear(300, 0, 300, 600));
+}
+
 // A stack of identical platforms behaves as the walk over all of them: one
 // landing, one callback per platform the walk would call it for.
 TEST_F(PlatformIndexTest, StackedPlatformsAreMetInListOrder) {
