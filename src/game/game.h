@@ -774,6 +774,8 @@ template <typename BoxNow, typename Apply>
             const int i = __builtin_ctzll(touching);
             const PlatformEntry& e = *near.entry[i];
             if (e.lastSerial <= after) continue;
+            // apply reads the platform chosen, after the side test.
+            __builtin_prefetch(e.firstPlatform);
             uint64_t serial = e.firstSerial;
             if (serial <= after) serial = e.firstAfter(after)->serial;
             if (best < 0 || serial < bestSerial) {

@@ -568,6 +568,9 @@ bool Game::castSegment(float x1, float y1, float x2, float y2, float& outX, floa
     float bestDistance = distance(x1, y1, x2, y2);
     uint64_t bestSerial = 0;  // the end point wins every tie
     platformIndex_.visitSegment(x1, y1, x2, y2, [&](const ShapeBox& s, const PlatformEntry& e) {
+        // The shapes about a projectile's step are the ones its contact walk
+        // reads next: their entries are fetched while the cast goes on.
+        __builtin_prefetch(&e);
         float hx = 0, hy = 0;
         if (!segmentHitsBox(s.left, s.top, s.right, s.bottom, x1, y1, x2, y2, &hx, &hy))
             return false;

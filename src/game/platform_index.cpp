@@ -129,37 +129,39 @@ PlatformIndex::Slot PlatformIndex::slotOf(const PlatformShape& s, uint32_t id, i
 void PlatformIndex::Level::pack() {
     if (packedFresh) return;
     packedStart.resize(cells.size() + 1);
-    size_t total = 0;
+    size_t groups = 0;
     for (size_t i = 0; i < cells.size(); ++i) {
-        packedStart[i] = uint32_t(total);
-        total += cells[i].size();
+        packedStart[i] = uint32_t(groups);
+        groups += (cells[i].size() + 3) / 4;
     }
-    packedStart[cells.size()] = uint32_t(total);
-    // The padding meets nothing (NaN) and is the first of nothing.
-    packedLeft.assign(total + kPackPadding, NAN);
-    packedTop.assign(total + kPackPadding, NAN);
-    packedRight.assign(total + kPackPadding, NAN);
-    packedBottom.assign(total + kPackPadding, NAN);
-    packedTag.assign(total + kPackPadding, 0);
-    size_t k = 0;
-    for (const std::vector<Slot>& list : cells)
-        for (const Slot& slot : list) {
-            packedLeft[k] = slot.left;
-            packedTop[k] = slot.top;
-            packedRight[k] = slot.right;
-            packedBottom[k] = slot.bottom;
-            packedTag[k] = slot.tag;
+    packedStart[cells.size()] = uint32_t(groups);
+    // The filling meets nothing (NaN) and is the first of nothing.
+    Group filler;
+    for (size_t i = 0; i < 4; ++i) {
+        filler.left[i] = filler.top[i] = filler.right[i] = filler.bottom[i] = NAN;
+        filler.tag[i] = 0;
+    }
+    packed.assign(groups, filler);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        size_t k = size_t(packedStart[i]) * 4;
+        for (const Slot& slot : cells[i]) {
+            Group& g = packed[k >> 2];
+            const size_t at = k & 3;
+            g.left[at] = slot.left;
+            g.top[at] = slot.top;
+            g.right[at] = slot.right;
+            g.bottom[at] = slot.bottom;
+            g.tag[at] = slot.tag;
             ++k;
         }
+    }
     packedFresh = true;
 }
 
 void PlatformIndex::Level::unpack() {
     if (!packedFresh) return;
     packedFresh = false;
-    for (std::vector<float>* field : {&packedLeft, &packedTop, &packedRight, &packedBottom})
-        std::vector<float>().swap(*field);
-    std::vector<uint32_t>().swap(packedTag);
+    std::vector<Group>().swap(packed);
     std::vector<uint32_t>().swap(packedStart);
 }
 

@@ -253,15 +253,26 @@ private:
         double cellSize = kCellSize;
         int32_t cols = 1, rows = 1;
         std::vector<std::vector<Slot>> cells;
-        // The same slots packed cell after cell, field by field, while
-        // nothing has changed since they were packed: the walks of the
-        // world's steps read neighbouring cells from neighbouring memory and
-        // test four slots at once. Each field has room for kPackPadding more
-        // at the end, so that a run's last four may be read whole.
+        // The same slots packed cell after cell in groups of four, field by
+        // field within a group, while nothing has changed since they were
+        // packed: the walks of the world's steps read a cell from one run of
+        // memory and test four slots at once. A cell's last group is filled
+        // up with slots that meet nothing (NaN bounds).
+        struct Group {
+            alignas(16) float left[4];
+            float top[4], right[4], bottom[4];
+            uint32_t tag[4];
+        };
         bool packedFresh = false;
-        std::vector<uint32_t> packedStart;  // per cell, then the end of the last
-        std::vector<float> packedLeft, packedTop, packedRight, packedBottom;
-        std::vector<uint32_t> packedTag;
+        std::vector<uint32_t> packedStart;  // per cell its first group, then the end
+        std::vector<Group> packed;
+        // Slot k of the packed run: group k / 4, place k % 4.
+        ShapeBox packedBox(size_t k) const {
+            const Group& g = packed[k >> 2];
+            const size_t i = k & 3;
+            return ShapeBox{g.left[i], g.top[i], g.right[i], g.bottom[i]};
+        }
+        uint32_t packedId(size_t k) const { return packed[k >> 2].tag[k & 3] >> Slot::kIdShift; }
         size_t wordsPerRow = 1;
         std::vector<uint64_t> occupied;
         size_t shapes = 0;
@@ -328,7 +339,6 @@ private:
                         uint32_t& mark) const;
 
     static constexpr SlotRun kNoSlots{nullptr, nullptr};
-    static constexpr size_t kPackPadding = 3;
     // The packed slots of cell (c, r) whose box meets the query box, closed
     // or (kOpen) open, and whose tag holds the bits `need` (see
     // Slot::firstIn), in the order of the cell: f(level, k) for each, k its
@@ -445,11 +455,12 @@ private:
                 return true;
             }
             const int i = count_++;
-            left[i] = level.packedLeft[k];
-            top[i] = level.packedTop[k];
-            right[i] = level.packedRight[k];
-            bottom[i] = level.packedBottom[k];
-            entry[i] = &index_.entries_[level.packedTag[k] >> PlatformIndex::Slot::kIdShift];
+            const ShapeBox box = level.packedBox(k);
+            left[i] = box.left;
+            top[i] = box.top;
+            right[i] = box.right;
+            bottom[i] = box.bottom;
+            entry[i] = &index_.entries_[level.packedId(k)];
             // The walk reads the entries of the shapes it touches, soon.
             __builtin_prefetch(entry[i]);
             return false;
@@ -514,35 +525,36 @@ template <bool kOpen, typename F>
                                                              int32_t r, uint32_t need, float qL,
                                                              float qT, float qR, float qB, F& f) {
     const size_t cell = size_t(r) * size_t(level.cols) + size_t(c);
-    const size_t end = level.packedStart[cell + 1];
+    const size_t last = level.packedStart[cell + 1];
 #if defined(__SSE2__)
     const __m128 vl = _mm_set1_ps(qL), vt = _mm_set1_ps(qT), vr = _mm_set1_ps(qR),
                  vb = _mm_set1_ps(qB);
     const __m128i vneed = _mm_set1_epi32(int32_t(need));
-    for (size_t k = level.packedStart[cell]; k < end; k += 4) {
-        const __m128 sl = _mm_loadu_ps(&level.packedLeft[k]);
-        const __m128 st = _mm_loadu_ps(&level.packedTop[k]);
-        const __m128 sr = _mm_loadu_ps(&level.packedRight[k]);
-        const __m128 sb = _mm_loadu_ps(&level.packedBottom[k]);
+    for (size_t g = level.packedStart[cell]; g < last; ++g) {
+        const Level::Group& group = level.packed[g];
+        const __m128 sl = _mm_load_ps(group.left), st = _mm_load_ps(group.top),
+                     sr = _mm_load_ps(group.right), sb = _mm_load_ps(group.bottom);
         const __m128 in = kOpen
                               ? _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(sl, vr), _mm_cmpgt_ps(sr, vl)),
                                            _mm_and_ps(_mm_cmplt_ps(st, vb), _mm_cmpgt_ps(sb, vt)))
                               : _mm_and_ps(_mm_and_ps(_mm_cmple_ps(sl, vr), _mm_cmpge_ps(sr, vl)),
                                            _mm_and_ps(_mm_cmple_ps(st, vb), _mm_cmpge_ps(sb, vt)));
-        const __m128i tag = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&level.packedTag[k]));
+        const __m128i tag = _mm_load_si128(reinterpret_cast<const __m128i*>(group.tag));
         const __m128i first = _mm_cmpeq_epi32(_mm_and_si128(tag, vneed), vneed);
-        uint32_t bits = uint32_t(_mm_movemask_ps(_mm_and_ps(in, _mm_castsi128_ps(first))));
-        if (end - k < 4) bits &= (1u << (end - k)) - 1;
-        for (; bits != 0; bits &= bits - 1)
-            if (f(level, k + size_t(__builtin_ctz(bits)))) return true;
+        for (uint32_t bits = uint32_t(_mm_movemask_ps(_mm_and_ps(in, _mm_castsi128_ps(first))));
+             bits != 0; bits &= bits - 1)
+            if (f(level, g * 4 + size_t(__builtin_ctz(bits)))) return true;
     }
 #else
-    for (size_t k = level.packedStart[cell]; k < end; ++k) {
-        const float sl = level.packedLeft[k], st = level.packedTop[k], sr = level.packedRight[k],
-                    sb = level.packedBottom[k];
-        const bool in = kOpen ? (sl < qR && sr > qL && st < qB && sb > qT)
-                              : (sl <= qR && sr >= qL && st <= qB && sb >= qT);
-        if (in && (level.packedTag[k] & need) == need && f(level, k)) return true;
+    for (size_t g = level.packedStart[cell]; g < last; ++g) {
+        const Level::Group& group = level.packed[g];
+        for (size_t i = 0; i < 4; ++i) {
+            const float sl = group.left[i], st = group.top[i], sr = group.right[i],
+                        sb = group.bottom[i];
+            const bool in = kOpen ? (sl < qR && sr > qL && st < qB && sb > qT)
+                                  : (sl <= qR && sr >= qL && st <= qB && sb >= qT);
+            if (in && (group.tag[i] & need) == need && f(level, g * 4 + i)) return true;
+        }
     }
 #endif
     return false;
@@ -653,9 +665,7 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         const int32_t r0 = level.rowOf(qT), r1 = level.rowOf(qB);
         if (c1 - c0 <= 1 && r1 - r0 <= 1) {
             auto take = [this, &f](const Level& at, size_t k) {
-                const ShapeBox box{at.packedLeft[k], at.packedTop[k], at.packedRight[k],
-                                   at.packedBottom[k]};
-                return f(box, entries_[at.packedTag[k] >> Slot::kIdShift]);
+                return f(at.packedBox(k), entries_[at.packedId(k)]);
             };
             for (int32_t r = r0; r <= r1; ++r)
                 for (int32_t c = c0; c <= c1; ++c) {
