@@ -258,6 +258,32 @@ BENCHMARK(BM_ProjectileCost)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
+// What a platform added in the editor costs the next step of the world on
+// the dense map of 20000: the index enters it, and the first cast after
+// it lays the changed cells out again for the steps (then the platform is
+// removed and the next cast does the same), so that an iteration is two
+// edits and two casts. Beside it, the same cast with no edit between.
+void BM_CastAfterEdit(benchmark::State& state) {
+    startHeadlessOnce();
+    const bool edit = state.range(0) != 0;
+    const std::vector<uint8_t> image = bench_maps::encode(
+        bench_maps::scattered(20000, bench_maps::kHugeWidth, bench_maps::kHugeHeight, 21));
+    Game game(0, false);
+    if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded) {
+        state.SkipWithError(game.loadError.c_str());
+        return;
+    }
+    float x = 0, y = 0;
+    for (auto _ : state) {
+        Platform* p = edit ? game.addPlatform(4000, 2000, 4100, 2030, 1) : nullptr;
+        benchmark::DoNotOptimize(game.castSegment(4050, 1900, 4050, 2100, x, y, false));
+        if (p) game.removePlatform(p);
+        benchmark::DoNotOptimize(game.castSegment(4050, 1900, 4050, 2100, x, y, false));
+    }
+    state.counters["cell_places"] = double(game.platformIndex().entryCount());
+}
+BENCHMARK(BM_CastAfterEdit)->ArgName("edit")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 namespace {
