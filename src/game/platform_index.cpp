@@ -109,6 +109,15 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
             ++entryCount_;
         }
     packed_ = false;
+    if (left != left || top != top || right != right || bottom != bottom) {
+        level.lowX = level.lowY = -HUGE_VAL;
+        level.highX = level.highY = HUGE_VAL;
+    } else {
+        level.lowX = std::min(level.lowX, lowX);
+        level.lowY = std::min(level.lowY, lowY);
+        level.highX = std::max(level.highX, highX);
+        level.highY = std::max(level.highY, highY);
+    }
     if (++level.shapes == 1) findActive();
     shapes_.emplace(key, s);
     return s;
@@ -117,16 +126,12 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
 PlatformIndex::Slot PlatformIndex::slotOf(const PlatformShape& s, uint32_t id, int32_t col,
                                           int32_t row) {
     Slot slot;
-    slot.left = s.left;
-    slot.top = s.top;
-    slot.right = s.right;
-    slot.bottom = s.bottom;
     slot.tag = id << Slot::kIdShift | (col == s.col0 ? Slot::kFirstColumn : 0) |
                (row == s.row0 ? Slot::kFirstRow : 0);
     return slot;
 }
 
-void PlatformIndex::Level::pack() {
+void PlatformIndex::Level::pack(const std::vector<Entry>& entries) {
     if (packedFresh) return;
     packedStart.resize(cells.size() + 1);
     size_t groups = 0;
@@ -145,12 +150,13 @@ void PlatformIndex::Level::pack() {
     for (size_t i = 0; i < cells.size(); ++i) {
         size_t k = size_t(packedStart[i]) * 4;
         for (const Slot& slot : cells[i]) {
+            const Entry& e = entries[slot.id()];
             Group& g = packed[k >> 2];
             const size_t at = k & 3;
-            g.left[at] = slot.left;
-            g.top[at] = slot.top;
-            g.right[at] = slot.right;
-            g.bottom[at] = slot.bottom;
+            g.left[at] = e.left;
+            g.top[at] = e.top;
+            g.right[at] = e.right;
+            g.bottom[at] = e.bottom;
             g.tag[at] = slot.tag;
             ++k;
         }
@@ -228,7 +234,11 @@ void PlatformIndex::remove(Platform* platform) {
             if (list.empty()) level.setOccupied(c, r, false);
             --entryCount_;
         }
-    if (--level.shapes == 0) findActive();
+    if (--level.shapes == 0) {
+        level.lowX = level.lowY = HUGE_VAL;
+        level.highX = level.highY = -HUGE_VAL;
+        findActive();
+    }
     // The last entry of the table takes the place of the removed one.
     const uint32_t last = uint32_t(entries_.size() - 1);
     if (s->id != last) {

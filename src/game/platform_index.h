@@ -114,11 +114,11 @@ public:
     // Side of a cell of the finest level, in map pixels; each level above
     // doubles it.
     static constexpr int32_t kCellSize = 64;
-    // The most cells of its level one shape is entered in.
-    // A cell holds a 4-byte place per shape, so this bounds the index at
-    // about 1 KB per platform, and keeps the long floors of real maps in the
-    // finest level.
-    static constexpr int32_t kMaxCellsPerShape = 256;
+    // The most cells of its level one shape is entered in. A cell holds a
+    // 4-byte place per shape, and its packed copy 20 bytes (bounds and
+    // place), so this bounds the index at about 1.5 KB per platform; a long
+    // floor lies in a coarser level, where its cells are few.
+    static constexpr int32_t kMaxCellsPerShape = 64;
 
     PlatformIndex() { reset(0, 0); }
     ~PlatformIndex();
@@ -203,13 +203,18 @@ private:
         return c >= double(count - 1) ? count - 1 : int32_t(c);
     }
     // A shape as the table holds it.
-    struct Entry : PlatformEntry {};
+    struct Entry : PlatformEntry {
+        // The same for the box between its edges, whichever way round they
+        // are stored: a crossing is reported on an edge, so it lies in there.
+        bool spansInto(double qL, double qT, double qR, double qB) const {
+            return lesser(left, right) <= qR && greater(left, right) >= qL &&
+                   lesser(top, bottom) <= qB && greater(top, bottom) >= qT;
+        }
+    };
     static Entry entryOf(const PlatformShape& s);
-    // A shape's place in a cell, its stored bounds beside it: a walk reads
-    // one run of memory per cell, and the table only for the shapes it takes.
-    struct Slot : ShapeBox {
-        // The place in the table, and whether this cell is in the first
-        // column and in the first row of the shape's cells.
+    // A shape's place in a cell: its place in the table, and whether this
+    // cell is in the first column and in the first row of the shape's cells.
+    struct Slot {
         uint32_t tag;
 
         static constexpr uint32_t kFirstColumn = 1, kFirstRow = 2, kIdShift = 2;
@@ -221,20 +226,8 @@ private:
         bool firstIn(int32_t c, int32_t c0, int32_t r, int32_t r0) const {
             return (c == c0 || (tag & kFirstColumn) != 0) && (r == r0 || (tag & kFirstRow) != 0);
         }
-        bool meets(float qL, float qT, float qR, float qB) const {
-            return left <= qR && right >= qL && top <= qB && bottom >= qT;
-        }
-        bool meetsInside(float qL, float qT, float qR, float qB) const {
-            return left < qR && right > qL && top < qB && bottom > qT;
-        }
-        // The same for the box between its edges, whichever way round they
-        // are stored: a crossing is reported on an edge, so it lies in there.
-        bool spansInto(double qL, double qT, double qR, double qB) const {
-            return lesser(left, right) <= qR && greater(left, right) >= qL &&
-                   lesser(top, bottom) <= qB && greater(top, bottom) >= qT;
-        }
     };
-    const PlatformEntry& entryOf(const Slot& slot) const { return entries_[slot.id()]; }
+    const Entry& entryOf(const Slot& slot) const { return entries_[slot.id()]; }
     // The slots of one cell, side by side.
     struct SlotRun {
         const Slot* first;
@@ -276,6 +269,13 @@ private:
         size_t wordsPerRow = 1;
         std::vector<uint64_t> occupied;
         size_t shapes = 0;
+        // A box that holds every shape of the level, bounds and pictures
+        // (everything while one has a NaN bound): a query that does not meet
+        // it passes the level by without a cell.
+        double lowX = HUGE_VAL, lowY = HUGE_VAL, highX = -HUGE_VAL, highY = -HUGE_VAL;
+        bool passedBy(double qL, double qT, double qR, double qB) const {
+            return qR < lowX || qL > highX || qB < lowY || qT > highY;
+        }
 
         int32_t colOf(double x) const { return clampedCell(x, perCell, cols); }
         int32_t rowOf(double y) const { return clampedCell(y, perCell, rows); }
@@ -286,7 +286,7 @@ private:
             const std::vector<Slot>& list = cells[size_t(row) * size_t(cols) + size_t(col)];
             return SlotRun{list.data(), list.data() + list.size()};
         }
-        void pack();
+        void pack(const std::vector<Entry>& entries);
         void unpack();
         // The first cell from column c on (up to last) in the row that holds
         // a shape, or last + 1: long segments cross mostly empty cells.
@@ -355,7 +355,7 @@ private:
     // come between its adds, and would pack again after each.
     void packCells() const {
         if (!packed_) {
-            for (Level& level : levels_) level.pack();
+            for (Level& level : levels_) level.pack(entries_);
             packed_ = true;
         }
     }
@@ -506,13 +506,14 @@ template <typename F>
                                                             F& f) const {
     for (const Level* each : active_) {
         const Level& level = *each;
+        if (level.passedBy(qL, qT, qR, qB)) continue;
         const int32_t c0 = level.colOf(l), c1 = level.colOf(r);
         const int32_t r0 = level.rowOf(t), r1 = level.rowOf(b);
         for (int32_t row = r0; row <= r1; ++row)
             for (int32_t c = c0; c <= c1; ++c)
                 for (const Slot& slot :
                      (level.occupiedAt(c, row) ? level.slotsAt(c, row) : kNoSlots)) {
-                    if (!slot.meetsInside(qL, qT, qR, qB) || !slot.firstIn(c, c0, row, r0))
+                    if (!slot.firstIn(c, c0, row, r0) || !entryOf(slot).meetsInside(qL, qT, qR, qB))
                         continue;
                     if (f(slot)) return true;
                 }
@@ -566,6 +567,7 @@ template <bool kOpen, typename F>
                                                              F& f) const {
     for (const Level* each : active_) {
         const Level& level = *each;
+        if (level.passedBy(qL, qT, qR, qB)) continue;
         const int32_t c0 = level.colOf(l), c1 = level.colOf(r);
         const int32_t r0 = level.rowOf(t), r1 = level.rowOf(b);
         for (int32_t row = r0; row <= r1; ++row)
@@ -617,6 +619,7 @@ void PlatformIndex::visitDrawn(int32_t left, int32_t top, int32_t right, int32_t
                                F&& f) const {
     for (const Level* each : active_) {
         const Level& level = *each;
+        if (level.passedBy(left, top, right, bottom)) continue;
         const int32_t c0 = level.colOf(left), c1 = level.colOf(right);
         const int32_t r0 = level.rowOf(top), r1 = level.rowOf(bottom);
         for (int32_t r = r0; r <= r1; ++r)
@@ -655,6 +658,7 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
                                    uint32_t& mark) const {
     const float qL = lesser(x1, x2), qR = greater(x1, x2);
     const float qT = lesser(y1, y2), qB = greater(y1, y2);
+    if (level.passedBy(qL, qT, qR, qB)) return false;
     // A short segment (the most common: a projectile's step) whose bounding
     // box lies in one cell or in two or four neighbours: the shapes that meet
     // that box are all in those cells, so they are walked as visitCellsOfBox
@@ -706,11 +710,12 @@ bool PlatformIndex::visitSegmentIn(const Level& level, float x1, float y1, float
         for (int32_t c = level.nextOccupied(r, c0, c1); c <= c1;
              c = level.nextOccupied(r, c + 1, c1))
             for (const Slot& slot : level.slotsAt(c, r)) {
-                if (!slot.meets(qL, qT, qR, qB) || !slot.spansInto(sL, sT, sR, sB)) continue;
-                const PlatformEntry& e = entryOf(slot);
-                if (e.shape->visitMark == mark) continue;
+                const Entry& e = entryOf(slot);
+                if (!e.meets(qL, qT, qR, qB) || !e.spansInto(sL, sT, sR, sB) ||
+                    e.shape->visitMark == mark)
+                    continue;
                 e.shape->visitMark = mark;
-                if (f(static_cast<const ShapeBox&>(slot), e)) return true;
+                if (f(e, e)) return true;
             }
     }
     return false;
