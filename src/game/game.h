@@ -748,12 +748,7 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
     // the shapes gathered near the box, and ask the index at each step only
     // where those are too many.
     const MovingBox m = box();
-    bool touches = false;
-    platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformEntry&) {
-        touches = true;
-        return true;
-    });
-    if (touches) walkContactsNear(box, apply, 0);
+    if (platformIndex_.mayTouch(m.bl, m.bt, m.br, m.bb)) walkContactsNear(box, apply, 0);
 }
 
 // The contact walk from the platform after `after` on, over the shapes
