@@ -16,6 +16,14 @@
 // outside the map fall into the border cells, so a box or point off the map
 // still meets every shape it could touch. The visits are supersets: the
 // callers make the exact test.
+//
+// The cells are lists of places, which entering and leaving change. The
+// walks of the world's steps (a projectile's cast and contacts, a soldier's)
+// read a packed copy instead, laid out at the first of them after a change:
+// each cell one run of the shapes' bounds in groups of four, so that a step
+// reads a cell from neighbouring memory and tests four shapes at once.
+// Which shapes a visit hands over, and in which order, is the same either
+// way.
 #pragma once
 
 #include <cmath>
