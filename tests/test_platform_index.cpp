@@ -258,6 +258,50 @@ TEST_F(PlatformIndexTest, AddsAndDeletionsKeepTheIndexWithTheList) {
     EXPECT_EQ(game.platformAt(280, 180), nullptr);
 }
 
+// A shape is entered in at most kMaxCellsPerShape cells of the finest level
+// it fits, and in more than kCellsPerShape only while the places of all
+// shapes stay within kCellsPerShape per shape and kSparePlaces: the long
+// floor of a real map keeps the finest cells, a flood of big shapes cannot
+// make the index large.
+TEST_F(PlatformIndexTest, BigShapesTakeManyCellsOnlyWhileThePlacesAreFew) {
+    constexpr int32_t kCell = PlatformIndex::kCellSize;
+    const size_t perShape = size_t(PlatformIndex::kCellsPerShape);
+    const size_t most = size_t(PlatformIndex::kMaxCellsPerShape);
+    Game game(1, false);
+    game.setMapSize(8192, 4800);
+    // 16 x 16 cells: the most a shape takes; 17 x 16 goes a level up, where
+    // it covers 9 x 8 cells of twice the side.
+    Platform* square = game.addPlatform(0, 0, 16 * kCell - 1, 16 * kCell - 1, 1);
+    EXPECT_EQ(game.platformIndex().entryCount(), most);
+    game.removePlatform(square);
+    game.addPlatform(0, 0, 17 * kCell - 1, 16 * kCell - 1, 1);
+    EXPECT_EQ(game.platformIndex().entryCount(), size_t(9 * 8));
+    game.clearPlatforms();
+    // Distinct shapes of 16 x 16 cells each, until the spare places are
+    // gone: from then on each takes the coarser level's 8 x 8.
+    size_t full = 0;
+    for (int i = 0; i < 400; ++i) {
+        const int32_t x = i % 64, y = i / 64;
+        const size_t before = game.platformIndex().entryCount();
+        game.addPlatform(x, y, x + 15 * kCell, y + 15 * kCell, 1);
+        const size_t taken = game.platformIndex().entryCount() - before;
+        ASSERT_TRUE(taken == most || taken == perShape) << i << ": " << taken;
+        if (taken == most) {
+            EXPECT_EQ(full, size_t(i)) << "only the first ones take the finest cells";
+            ++full;
+        }
+        ASSERT_LE(game.platformIndex().entryCount(),
+                  PlatformIndex::kSparePlaces + perShape * size_t(i + 1));
+    }
+    // The spare places went to the first shapes, and no more of them than
+    // there were.
+    EXPECT_EQ(full, PlatformIndex::kSparePlaces / (most - perShape));
+    EXPECT_EQ(game.platformIndex().entryCount(), full * most + (400 - full) * perShape);
+    // Queries meet the shapes of both levels.
+    EXPECT_EQ(game.platformAt(500, 500), game.platforms.front());
+    EXPECT_FALSE(game.isPathClear(500, -10, 500, 2000));
+}
+
 // What a platform-hit callback saw, in order.
 std::vector<std::pair<const Platform*, int>> g_hits;
 void recordHit(Projectile* p, Platform* platform, int side, Game*) {

@@ -95,7 +95,9 @@ PlatformShape* PlatformIndex::enter(const Key& key, float left, float top, float
         s->row0 = level.rowOf(lowY);
         s->row1 = level.rowOf(highY);
         const int64_t cells = int64_t(s->col1 - s->col0 + 1) * (s->row1 - s->row0 + 1);
-        if (cells <= kMaxCellsPerShape || chosen + 1 == levels_.size()) break;
+        const size_t allowed = kSparePlaces + size_t(kCellsPerShape) * (entries_.size() + 1);
+        const bool spare = cells <= kMaxCellsPerShape && entryCount_ + size_t(cells) <= allowed;
+        if (cells <= kCellsPerShape || spare || chosen + 1 == levels_.size()) break;
     }
     s->level = int32_t(chosen);
     s->id = uint32_t(entries_.size());

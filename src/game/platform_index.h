@@ -2,7 +2,8 @@
 // segment, so that the Game's queries ask only those.
 //
 // The grids are levels of doubling cell size. A shape lives in the finest
-// level where it covers at most kMaxCellsPerShape cells, so the index holds
+// level where it covers at most kCellsPerShape cells (or kMaxCellsPerShape
+// while the index holds few places), so the index holds
 // a few entries per shape however large the shapes are: its memory grows
 // with the count of platforms, not with their area.
 //
@@ -122,11 +123,15 @@ public:
     // Side of a cell of the finest level, in map pixels; each level above
     // doubles it.
     static constexpr int32_t kCellSize = 64;
-    // The most cells of its level one shape is entered in. A cell holds a
-    // 4-byte place per shape, and its packed copy 20 bytes (bounds and
-    // place), so this bounds the index at about 1.5 KB per platform; a long
-    // floor lies in a coarser level, where its cells are few.
-    static constexpr int32_t kMaxCellsPerShape = 64;
+    // The most cells of its level one shape is entered in.
+    static constexpr int32_t kMaxCellsPerShape = 256;
+    // A cell holds a 4-byte place per shape, and its packed copy 20 bytes
+    // (bounds and place). A shape takes more than kCellsPerShape cells only
+    // while all the places stay within kCellsPerShape per shape and
+    // kSparePlaces, so that the long floors of real maps keep the finest
+    // level and the index of any map costs about 1.5 KB per shape at most.
+    static constexpr int32_t kCellsPerShape = 64;
+    static constexpr size_t kSparePlaces = 16384;
 
     PlatformIndex() { reset(0, 0); }
     ~PlatformIndex();
