@@ -16,6 +16,7 @@
 #include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "presentation/soldier_draw.h"
+#include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "weapons/weapon.h"
@@ -115,11 +116,11 @@ protected:
         const auto expected =
             frame([&] { font.drawTextOnDisplay(text, display, x, y); }, x - 4, y - 2, w, h);
         ASSERT_FALSE(blank(expected)) << "the font drew nothing";
-        EXPECT_EQ(frame([&] { game->drawHud(); }, x - 4, y - 2, w, h), expected);
+        EXPECT_EQ(frame([&] { drawHud(*game); }, x - 4, y - 2, w, h), expected);
     }
 
     void expectNothingAt(int x, int y, int w) {
-        EXPECT_TRUE(blank(frame([&] { game->drawHud(); }, x, y, w, 9)));
+        EXPECT_TRUE(blank(frame([&] { drawHud(*game); }, x, y, w, 9)));
     }
 
     Display* display = nullptr;
@@ -158,7 +159,7 @@ TEST_F(HudTest, OnePlayerAmmunitionPictures) {
     Weapon* rifle = game->weapon(kSniperRifle);
     const auto expected = frame([&] { rifle->drawAmmo(12); }, 600, 560, 200, 40);
     ASSERT_FALSE(blank(expected));
-    EXPECT_EQ(frame([&] { game->drawHud(); }, 600, 560, 200, 40), expected);
+    EXPECT_EQ(frame([&] { drawHud(*game); }, 600, 560, 200, 40), expected);
 }
 
 TEST_F(HudTest, NoPlayerReadoutsWithoutASoldierOrWhileEditing) {
@@ -192,7 +193,7 @@ TEST_F(HudTest, TwoPlayerReadouts) {
     const auto corner = [&](const std::function<void()>& draw) {
         return frame(draw, 600, 540, 200, 60);
     };
-    EXPECT_EQ(corner([&] { game->drawHud(); }), corner([&] {
+    EXPECT_EQ(corner([&] { drawHud(*game); }), corner([&] {
                   consoleFont().drawTextOnDisplay("HEALTH: 100%", display, 650, 585);
                   consoleFont().drawTextOnDisplay("JET FUEL: 500", display, 650, 570);
                   consoleFont().drawTextOnDisplay("AMMO: 42", display, 650, 555);
@@ -232,16 +233,16 @@ TEST_F(HudTest, MessageIsCentredAndEndsOnTime) {
     const auto expected =
         region([&] { game->messageFont.drawTextOnDisplay("TEN  CHARS", display, 360, 296); });
     ASSERT_FALSE(blank(expected));
-    EXPECT_EQ(region([&] { game->drawMessage(); }), expected);
+    EXPECT_EQ(region([&] { drawMessage(*game); }), expected);
 
     setWorldClock(game.get(), end - 1);
-    EXPECT_EQ(region([&] { game->drawMessage(); }), expected);
+    EXPECT_EQ(region([&] { drawMessage(*game); }), expected);
     setWorldClock(game.get(), end);
-    EXPECT_TRUE(blank(region([&] { game->drawMessage(); })));
+    EXPECT_TRUE(blank(region([&] { drawMessage(*game); })));
 
     // A new message replaces the old one at once; odd lengths truncate the half.
     game->showMessage("ODD", 100);
-    EXPECT_EQ(region([&] { game->drawMessage(); }),
+    EXPECT_EQ(region([&] { drawMessage(*game); }),
               region([&] { game->messageFont.drawTextOnDisplay("ODD", display, 388, 296); }));
 }
 

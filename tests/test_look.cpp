@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "presentation/backdrop_file.h"
 #include "presentation/modern_look.h"
+#include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 
@@ -195,7 +196,7 @@ TEST(LookSmoke, ModernDrawsEveryShippedMapAtBothDepths) {
             EXPECT_LT(white, 200) << "white pixels";
 
             // The part of a platform in view, below its lit edge.
-            const ViewRect v = game->presentedView();
+            const ViewRect v = presentedView(*game);
             bool checked = false;
             for (const Platform* p : game->platforms) {
                 const int px = int(p->left) - v.left, py = int(p->top) - v.top;

@@ -23,6 +23,7 @@
 #include "presentation/modern_actors.h"
 #include "presentation/modern_effects.h"
 #include "presentation/modern_text.h"
+#include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "weapons/impacts.h"
@@ -377,7 +378,7 @@ TEST_F(LookMatch, PlayerOneStaysOnTheScreenWhileTheCameraFollows) {
         passes(1);
         const Soldier* s = game->player1;
         if (!s) continue;
-        const ViewRect v = game->presentedView();
+        const ViewRect v = presentedView(*game);
         const ViewRect w = game->shownView();
         EXPECT_LE(std::abs(v.left - w.left), look::kCameraSlackX) << i;
         EXPECT_LE(std::abs(v.top - w.top), look::kCameraSlackY) << i;
@@ -397,7 +398,7 @@ TEST_F(LookMatch, AHitFlashesTheSoldierWhite) {
     Soldier* s = game->player1;
     s->hasArmour = false;
     auto brightPixels = [&]() {
-        const ViewRect v = game->presentedView();
+        const ViewRect v = presentedView(*game);
         const int cx = int(s->x) - v.left, top = int(s->top()) - v.top;
         int n = 0;
         for (int y = top - 9; y < top + 16; ++y)
@@ -469,7 +470,7 @@ TEST_F(LookMatch, AnExplosionGivesLightAndShakesOnlyWithShake) {
                 EXPECT_EQ(particlesOf(look::Effect::Light), lights + 1);
             }
             // The camera as shown against where its ease alone put it.
-            const ViewRect shown = game->presentedView();
+            const ViewRect shown = presentedView(*game);
             const look::Stage& stage = look::stageFor(*game);
             const ViewRect eased = game->usableView(
                 at(int(std::lround(stage.cameraX)), int(std::lround(stage.cameraY))));
@@ -507,7 +508,7 @@ TEST_F(LookMatch, RankLabelsAreOutlinedInTheTeamsLabelColour) {
     const Soldier& s = *game->player1;
     ASSERT_TRUE(s.team == 1 || s.team == 2);
     passes(1);
-    const ViewRect v = game->presentedView();
+    const ViewRect v = presentedView(*game);
     const std::string rank = s.rankLabel();
     const int x = int(s.x - float(rank.size() * 4)) - v.left;
     const int y = int(s.top() - 22) - v.top;

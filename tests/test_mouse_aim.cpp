@@ -16,6 +16,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "presentation/picture_options.h"
+#include "presentation/view_hud.h"
 #include "record/match_record.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
@@ -167,7 +168,7 @@ TEST_F(MouseAimMatch, ThePointerAimsWhereThePictureShowsTheMap) {
         // the camera eases after it.
         p1->x += p1->x < float(game->mapWidth() / 2) ? 150.0f : -150.0f;
         pass();
-        const ViewRect shown = game->presentedView();
+        const ViewRect shown = presentedView(*game);
         const ViewRect world = game->view;
         const bool same = shown.left == world.left && shown.top == world.top;
         EXPECT_NE(same, modern) << "the camera did not ease, or CLASSIC's moved";

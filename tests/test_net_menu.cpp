@@ -19,6 +19,7 @@
 #include "net/enet_link.h"
 #include "net/protocol.h"
 #include "platform/headless/headless.h"
+#include "presentation/scoreboard.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "ui/list_box.h"
@@ -695,7 +696,7 @@ TEST_F(NetMenuTest, AWonRoundShowsTheFinalScoreboardForAFewSeconds) {
         ASSERT_NE(theApp().game(), nullptr);
         EXPECT_TRUE(theApp().game()->over);
         passes(1, 16);
-        ASSERT_NE(theApp().game()->scoreboardPanel, nullptr) << "the scoreboard was drawn";
+        ASSERT_NE(scoreboardPanelOf(*theApp().game()), nullptr) << "the scoreboard was drawn";
         std::vector<std::string> names;
         for (const Soldier* s : theApp().game()->scoreboardOrder())
             names.push_back(theApp().game()->soldierName(*s));

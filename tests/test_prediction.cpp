@@ -17,6 +17,7 @@
 #include "gfx/sprite.h"
 #include "presentation/draw_smoothing.h"
 #include "presentation/picture_options.h"
+#include "presentation/view_hud.h"
 #include "record/match_record.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
@@ -477,16 +478,16 @@ TEST_F(WorldSmoothing, TheViewGlidesInsideTheMapAndJumpsAcrossARespawn) {
     DrawSmoothing& program = drawSmoothing();
     program.begin(*game);
     program.setDisplayTime(kAt);
-    const ViewRect before = game->presentedView();
+    const ViewRect before = presentedView(*game);
     program.capture(*game);
     game->view.left -= 12;
     game->view.right -= 12;
     program.finish(*game);
-    EXPECT_EQ(game->presentedView().left, before.left) << "the picture jumped with the view";
+    EXPECT_EQ(presentedView(*game).left, before.left) << "the picture jumped with the view";
     EXPECT_EQ(gameDrawing().pointedView(*game, game->view).left, before.left)
         << "the pointer aims off the picture";
     program.setDisplayTime(kAt + DrawSmoothing::kGlideMs);
-    EXPECT_EQ(game->presentedView().left, before.left - 12);
+    EXPECT_EQ(presentedView(*game).left, before.left - 12);
     program.end(*game);
 }
 
@@ -507,8 +508,8 @@ TEST_F(WorldSmoothing, TheModernCameraFollowsTheGlidedView) {
     const ViewRect world = game->usableView();
     const ViewRect glided = program.glidedView(*game, world);
     ASSERT_NE(glided.left, world.left) << "no glide to follow";
-    EXPECT_EQ(game->presentedView().left, glided.left);
-    EXPECT_EQ(game->presentedView().top, glided.top);
+    EXPECT_EQ(presentedView(*game).left, glided.left);
+    EXPECT_EQ(presentedView(*game).top, glided.top);
     program.end(*game);
     g_look = kLookClassic;
 }
@@ -554,7 +555,7 @@ TEST_F(WorldSmoothing, ClassicClearsTheGlidedViewBeyondTheWorlds) {
         still.delta = kFrameMs;
         game->stepFrame(still, true);
         ASSERT_EQ(game->usableView().right, world.right) << "the world's view moved";
-        EXPECT_EQ(game->presentedView().right, world.right + 30);
+        EXPECT_EQ(presentedView(*game).right, world.right + 30);
         EXPECT_EQ(canvas->getPixel(x, y), kWhite) << "an old picture shows in the glided view";
         program.end(*game);
     }
@@ -674,8 +675,8 @@ TEST_F(Prediction, CorrectedProjectilesAndViewGlideWhereTheyAreDrawn) {
                 EXPECT_FLOAT_EQ(v.y, float(dy)) << "frame " << at;
                 if (!v.none()) {
                     ++viewGlided;
-                    EXPECT_EQ(game->presentedView().left, wasView.left) << "frame " << at;
-                    EXPECT_EQ(game->presentedView().top, wasView.top) << "frame " << at;
+                    EXPECT_EQ(presentedView(*game).left, wasView.left) << "frame " << at;
+                    EXPECT_EQ(presentedView(*game).top, wasView.top) << "frame " << at;
                 }
             } else if (guessed) {
                 EXPECT_TRUE(v.none()) << "frame " << at;

@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "gfx/display.h"
 #include "platform/headless/headless.h"
+#include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "weapons/impacts.h"
@@ -111,7 +112,7 @@ protected:
         return pixels;
     }
     std::vector<uint32_t> hud(int x, int y, int w, int h) {
-        return frame([&] { game->drawHud(); }, x, y, w, h);
+        return frame([&] { drawHud(*game); }, x, y, w, h);
     }
     uint32_t white() {
         return frame([] {}, 0, 0, 1, 1)[0];

@@ -16,6 +16,7 @@
 #include "platform/capture_audio.h"
 #include "platform/headless/headless.h"
 #include "presentation/picture_options.h"
+#include "presentation/view_hud.h"
 #include "sound/sound_effect.h"
 #include "test_support.h"
 
@@ -232,7 +233,7 @@ protected:
 };
 
 TEST_F(WorldEar, ModernPansByThePresentedViewAndClassicStaysAtUnity) {
-    const ViewRect view = game->presentedView();
+    const ViewRect view = presentedView(*game);
     const float midY = float(view.top + view.bottom) / 2;
     g_look = kLookModern;
     const VoiceGains left = heard(true, float(view.left), midY);
@@ -260,7 +261,7 @@ TEST_F(WorldEar, TheJetpackLoopPansByTheFlyingSoldier) {
     ASSERT_NE(jet, nullptr);
     ASSERT_EQ(jet->voiceCount(), 1);
     const platform::VoiceId voice = jet->voice(0);
-    const ViewRect view = game->presentedView();
+    const ViewRect view = presentedView(*game);
     const float midY = float(view.top + view.bottom) / 2;
     auto loop = [&](std::vector<WorldSounds::Place> places) {
         game->sounds.jetpack = !places.empty();
@@ -320,7 +321,7 @@ TEST(JetpackSound, TheFrameNotesTheFlyingSoldiersPlace) {
     ASSERT_EQ(game->sounds.jetpacks.size(), 1u);
     EXPECT_EQ(game->sounds.jetpacks[0].x, x);
     EXPECT_EQ(game->sounds.jetpacks[0].y, y);
-    const VoiceGains expected = stereoGains(hearFrom(game->presentedView(), x, y));
+    const VoiceGains expected = stereoGains(hearFrom(presentedView(*game), x, y));
     const VoiceGains heard = headless::voiceGains(assets::sound[kSoundJetpack]->voice(0));
     EXPECT_EQ(heard.left, expected.left);
     EXPECT_EQ(heard.right, expected.right);

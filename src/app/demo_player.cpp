@@ -11,6 +11,7 @@
 #include "gfx/display.h"
 #include "media/assets.h"
 #include "platform/platform.h"
+#include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"
 #include "ui/plate.h"
@@ -281,7 +282,7 @@ void DemoPlayer::pass(uint32_t deltaMs, bool timed) {
         offerCopy(*game);
     }
     if (haveNext_) stepLookAhead(*game);
-    if (steps == 0) game->drawView();
+    if (steps == 0) drawView(*game);
     drawTimeline();
     if (!haveNext_) app.endGame();
 }
@@ -332,7 +333,7 @@ void DemoPlayer::seekToFrame(size_t frame) {
         app.endGame();
         return;
     }
-    game->drawView();
+    drawView(*game);
 }
 
 size_t demoFrameAt(const Demo& demo, uint64_t ms) {

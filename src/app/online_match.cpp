@@ -22,6 +22,8 @@
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "presentation/draw_smoothing.h"
+#include "presentation/scoreboard.h"
+#include "presentation/view_hud.h"
 #include "record/demo_file.h"
 
 namespace net {
@@ -417,7 +419,7 @@ void OnlineMatch::hostFrame(uint32_t now) {
     }
     // With no frame due the world stands, but the console may have moved
     // over the last picture: the view is shown again, as a replay does.
-    if (due == 0 && !dedicated_) game->drawView();
+    if (due == 0 && !dedicated_) drawView(*game);
     host_->flush(now);
     pump(now);
 }
@@ -509,7 +511,7 @@ void OnlineMatch::clientFrame(uint32_t now) {
                 drawn = true;
             }
             // Nothing stepped: the Game is the one of the last pass.
-            if (!drawn) game->drawView();
+            if (!drawn) drawView(*game);
             if (g_netGraph != 0) drawNetGraph(now);
         }
         pump(now);
@@ -650,8 +652,8 @@ void OnlineMatch::showResults(uint32_t now) {
         leaveMatch();
         return;
     }
-    game->drawView();
-    game->drawScoreboard();
+    drawView(*game);
+    drawScoreboard(*game);
 }
 
 void OnlineMatch::finishClient() {

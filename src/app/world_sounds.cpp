@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "media/assets.h"
 #include "presentation/picture_options.h"
+#include "presentation/view_hud.h"
 #include "sound/sound_effect.h"
 
 namespace {
@@ -64,7 +65,7 @@ void playWorldSounds(Game& game) {
     WorldSounds& s = game.sounds;
     if (!s.fresh) return;
     const bool stereo = modernLook();
-    const ViewRect view = stereo ? game.presentedView() : ViewRect{};
+    const ViewRect view = stereo ? presentedView(game) : ViewRect{};
     for (const SoundEvent& effect : s.effects) {
         if (effect.sound >= kSoundCount) continue;
         SoundEffect* sound = assets::sound[effect.sound];

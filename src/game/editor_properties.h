@@ -44,8 +44,6 @@ public:
     // stays as it is.
     void change(Row row, int32_t by);
 
-    // The box over the editor (presentation/editor_properties_view.cpp).
-    void draw() const;
     // Where a row's line and its buttons are on the screen.
     static int rowY(Row row);
     static Rect minusButton(Row row);

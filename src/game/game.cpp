@@ -34,8 +34,6 @@ constexpr int kViewHeight = 600;
 // A loose flag this near the top edge has left the map and goes home.
 constexpr float kFlagLostAboveY = 6;
 constexpr int32_t kPauseKey = 'P';
-constexpr int kHolderOffsetX = 4;
-constexpr int kHolderOffsetY = 5;
 
 const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
 
@@ -99,6 +97,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
 }
 
 Game::~Game() {
+    gameDrawing().forget(*this);
     clearPlatforms();
     // Re-arms the spawners of the items still lying on the map.
     for (size_t i = 0; i < projectiles.size(); ++i) projectiles[i].onRemoved();
@@ -316,7 +315,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
     if (setting(kSettingCtf) != 0) {
         if (!flagCarrier && flagPos.y < kFlagLostAboveY) flagPos = flagHome;
         updateFlag(draw && !zoomedEditor);
-        if (draw && !zoomedEditor) drawCapturePoint();
+        if (draw && !zoomedEditor) gameDrawing().capturePoint(*this);
     } else if (draw && !playing && !zoomedEditor) {
         gameDrawing().unusedCtfMarks(*this);
     }
@@ -332,7 +331,7 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         }
 
         machine_.cursor(mouseX, mouseY);
-        drawView();
+        gameDrawing().view(*this);
     }
 
     if (roundWinner && now() >= roundEndTime) {
@@ -343,29 +342,6 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
         over = true;
         return;
     }
-}
-
-void Game::drawCapturePoint() {
-    drawOnto(mapCanvas, assets::holder, int(capturePoint.x - kHolderOffsetX),
-             int(capturePoint.y - kHolderOffsetY), true);
-}
-
-// The frame is the canvas's view itself where the Display can show it so;
-// the HUD and whatever comes after are drawn over it there.
-void Game::drawView() {
-    if (editMode != 0 && zoom.zoomed()) {
-        if (display_) display_->takeBackView(mapCanvas, false);
-        gameDrawing().zoomedEditor(*this);
-        gameDrawing().hud(*this);
-        gameDrawing().message(*this);
-        return;
-    }
-    const ViewRect v = gameDrawing().presentedView(*this);
-    const Rect shown{v.left, v.top, v.right, v.bottom};
-    if (!display_ || !display_->showView(mapCanvas, shown))
-        drawOnto(display_, mapCanvas, 0, 0, false, &shown);
-    gameDrawing().hud(*this);
-    gameDrawing().message(*this);
 }
 
 void Game::onKeyDown(int32_t vk, uint32_t modifiers) {

@@ -219,9 +219,6 @@ public:
     // check theApp().game() before touching it again. A Game that is not the
     // Application's sets `over` instead.
     void stepFrame(const FrameRecord& frame, bool draw);
-    // Frame steps 15 to 17 alone: the view of the canvas as it was last drawn,
-    // the HUD and the message (a playback pass in which no frame was due).
-    void drawView();
     // `modifiers`: the KeyModifier bits that came with the key's message.
     void onKeyDown(int32_t vk, uint32_t modifiers = 0);
     void onChar(int32_t ch);
@@ -356,7 +353,8 @@ public:
     void spawnStep();
     int32_t countTeam(int32_t team) const;
     void updateItemSpawners();
-    // Carries the flag and scores a capture; draws the flag when `draw`.
+    // Carries the flag and scores a capture; with `draw` the flag is drawn
+    // between the two (game_drawing.h).
     void updateFlag(bool draw = true);
     void endRound(Soldier* winner);
     // Clears every pointer that names the soldier (projectile owners, killers,
@@ -385,9 +383,6 @@ public:
     ViewRect shownView() const {
         return viewSlot == 0 && followedNumber == 0 ? usableView() : localView;
     }
-    // What is on the screen: the shown view, or in the MODERN look its
-    // camera, which follows the shown view with a short ease.
-    ViewRect presentedView() const;
     void followViewSlot();
     // The soldier the view and the HUD follow in place of the slot's own
     // (a playback's choice), or none while it is dead or when nobody is chosen.
@@ -407,34 +402,27 @@ public:
     void clearView();
     // What clearView makes white: the shown view.
     Rect clearedRect() const;
-    void drawHud();
-    void drawMessage();
-    // The MODERN look's frame steps (modern_look.cpp): the backdrop and the
+    // The MODERN look's frame step (modern_look.cpp): the backdrop and the
     // platforms as ground, in place of the white clear and the outlined
-    // pictures, over the camera's view eased after `target`; and its HUD in
-    // place of the text lines.
+    // pictures, over the camera's view eased after `target`.
     void drawModernScene(const ViewRect& target);
     // The MODERN look's effects over everything of the map (its smoke,
     // flashes and light); nothing in the CLASSIC look.
     void drawEffects();
-    void drawModernHud();
     // The map's picture over the area in the look LOOK asks for: the MODERN
     // scene while playing, else the white clear and the platforms (the editor
     // keeps the outlines, which show a map maker the exact boxes).
     void drawMapScene(const ViewRect& area, bool playing);
-    void drawOverlays();
 
-    // Scoreboard (F2 held, and at the end of a won round) and kill feed: only
-    // drawing over the HUD. noteDeath counts the victim's death and adds the
-    // kill to the feed, named by its cause (a KillCause); a killer that is
-    // the victim itself is a self-kill, and none names no killer.
+    // The scoreboard's and kill feed's side of the world. noteDeath counts the
+    // victim's death and adds the kill to the feed, named by its cause (a
+    // KillCause); a killer that is the victim itself is a self-kill, and none
+    // names no killer.
     void noteDeath(Soldier& victim, const Soldier* killer, int32_t cause);
     std::string soldierName(const Soldier& s) const;
     // Every soldier, on the map or waiting to respawn, by team, then frags
     // (most first), deaths (fewest first) and number.
     std::vector<const Soldier*> scoreboardOrder() const;
-    void drawKillFeed();
-    void drawScoreboard();
 
     // Editor. `modifiers`: the KeyModifier bits of the button's message
     // (Shift adds to the selection, Ctrl snaps).
@@ -469,11 +457,6 @@ public:
     // Moves the zoomed view so that its top-left is (left, top), kept on the
     // map; at 1:1 the view itself moves.
     void placeEditorView(double left, double top);
-    // The editor's picture at a zoom other than 1, drawn on the display
-    // from the map's records (the canvas is the 1:1 picture); and the
-    // corner readout of pointer, view and zoom.
-    void drawZoomedEditor();
-    void drawZoomReadout();
     // The arrows' scroll while zoomed: `step` screen pixels a frame.
     void scrollZoomedView(int32_t step);
     EditorZoom zoom;
@@ -481,24 +464,12 @@ public:
     // `snapped`: Ctrl was held at the press; the start goes to the grid.
     void beginDrag(int32_t mx, int32_t my, bool snapped = false);
     void endDrag();
-    void drawSpawnPoints();
-    void drawItemSpawners();
     // While a platform is dragged out: its far corner at the pointer (on the
     // grid with Ctrl), as the frame's drawing finds it.
     void trackDrag();
-    void drawDragRectangle();
-    void drawEditBar();
     // The editor's keys beyond the Parts' (the select tool's, see
     // editor_select.h, and G for the grid): true when taken.
     bool editorToolKey(int32_t vk, uint32_t modifiers);
-    void drawSelection();
-    void drawToolName();
-    void drawGrid();
-    // The flag at its place and the capture point's holder; while editing
-    // with CTF off they are drawn marked as unused.
-    void drawFlagAtRest();
-    void drawCapturePoint();
-    void drawUnusedCtfMarks();
 
     // Undo, redo and saving by name in the editor (Ctrl+Z, Ctrl+Y, Ctrl+S),
     // the warnings about a map that will not play, and the guard that keeps
@@ -676,7 +647,6 @@ public:
     bool escapeReleased = false;
     int32_t nextSoldierNumber = 1;
     std::deque<KillNote> killFeed;  // the newest last, at most four
-    std::unique_ptr<Sprite> scoreboardPanel;
 
     // The match record's side of the Game.
     std::vector<uint8_t> mapBytes;  // the map file as loaded (none for a new map)
@@ -694,7 +664,6 @@ public:
     // P in a live match: the match clock stands and the world is not
     // stepped; the last picture stays on screen with PAUSED over it.
     bool paused = false;
-    void drawPaused();
 
 private:
     template <typename BoxNow, typename Apply>

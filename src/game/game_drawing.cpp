@@ -10,17 +10,17 @@ public:
     void projectile(Game&, const Projectile&, size_t) override {}
     void projectilesDrawn(Game&) override {}
     void soldier(Soldier&) override {}
-    void unusedCtfMarks(Game&) override {}
-    void editorMarks(Game&) override {}
-    void dragRectangle(Game&) override {}
-    void selection(Game&) override {}
-    void zoomedEditor(Game&) override {}
+    void flag(const Game&) override {}
+    void capturePoint(const Game&) override {}
+    void unusedCtfMarks(const Game&) override {}
+    void editorMarks(const Game&) override {}
+    void dragRectangle(const Game&) override {}
+    void selection(const Game&) override {}
     void effects(Game&) override {}
-    ViewRect presentedView(const Game& game) override { return game.shownView(); }
     ViewRect pointedView(const Game&, const ViewRect& world) override { return world; }
-    void hud(Game&) override {}
-    void message(Game&) override {}
-    void paused(Game&) override {}
+    void view(const Game&) override {}
+    void paused(const Game&) override {}
+    void forget(const Game&) override {}
 };
 
 NoDrawing g_noDrawing;

@@ -22,29 +22,30 @@ public:
     virtual void projectilesDrawn(Game& game) = 0;
     // A soldier, as its update left it.
     virtual void soldier(Soldier& soldier) = 0;
+    // With CTF on: the flag where the carry left it (before a capture sends
+    // it home), then the capture point.
+    virtual void flag(const Game& game) = 0;
+    virtual void capturePoint(const Game& game) = 0;
     // The editor's marks over the canvas: the flag and capture point of a map
     // whose CTF is off, and the grid, spawn points, item spawners, dragged
     // rectangle and selection.
-    virtual void unusedCtfMarks(Game& game) = 0;
-    virtual void editorMarks(Game& game) = 0;
-    virtual void dragRectangle(Game& game) = 0;
-    virtual void selection(Game& game) = 0;
-    // A zoomed editor's whole picture, drawn on the display from the map.
-    virtual void zoomedEditor(Game& game) = 0;
+    virtual void unusedCtfMarks(const Game& game) = 0;
+    virtual void editorMarks(const Game& game) = 0;
+    virtual void dragRectangle(const Game& game) = 0;
+    virtual void selection(const Game& game) = 0;
     // While playing, after the world moved: what the look adds over the map.
     virtual void effects(Game& game) = 0;
-    // The part of the canvas the frame shows (the look's camera may move it
-    // off the world's view).
-    virtual ViewRect presentedView(const Game& game) = 0;
     // The view the screen under the pointer shows the map through, for mouse
     // aim: `world` (the world's view this machine follows) where the picture
     // shows it as it is.
     virtual ViewRect pointedView(const Game& game, const ViewRect& world) = 0;
-    // Over the shown view: the HUD and then the centred message.
-    virtual void hud(Game& game) = 0;
-    virtual void message(Game& game) = 0;
+    // The frame's end: the part of the canvas the frame shows (or a zoomed
+    // editor's picture) on the display, with the HUD and the message over it.
+    virtual void view(const Game& game) = 0;
     // A paused match's last picture with PAUSED over it.
-    virtual void paused(Game& game) = 0;
+    virtual void paused(const Game& game) = 0;
+    // The Game ends: whatever the drawing keeps for it goes.
+    virtual void forget(const Game& game) = 0;
 };
 
 // The installed drawing, or one that draws nothing.

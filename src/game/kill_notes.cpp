@@ -1,7 +1,9 @@
 // Deaths as the world notes them: the victim's count of deaths and the kill
 // feed's entry, named as every peer names the soldiers.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/game.h"
 #include "soldier/soldier.h"
@@ -44,4 +46,18 @@ void Game::noteDeath(Soldier& victim, const Soldier* killer, int32_t cause) {
     note.time = now();
     killFeed.push_back(note);
     while (killFeed.size() > kKillFeedLines) killFeed.pop_front();
+}
+
+std::vector<const Soldier*> Game::scoreboardOrder() const {
+    std::vector<const Soldier*> all;
+    for (const Soldier& s : soldiers) all.push_back(&s);
+    for (const Soldier& s : respawnQueue) all.push_back(&s);
+    auto teamRank = [](const Soldier* s) { return s->team == 1 ? 0 : s->team == 2 ? 1 : 2; };
+    std::stable_sort(all.begin(), all.end(), [&](const Soldier* a, const Soldier* b) {
+        if (teamRank(a) != teamRank(b)) return teamRank(a) < teamRank(b);
+        if (a->frags != b->frags) return a->frags > b->frags;
+        if (a->deaths != b->deaths) return a->deaths < b->deaths;
+        return a->number < b->number;
+    });
+    return all;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/game.h"
+#include "game/game_drawing.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "weapons/impacts.h"
@@ -14,8 +15,6 @@ constexpr uint32_t kItemLifetimeMs = 9999999;
 constexpr float kCaptureDistance = 10;
 constexpr float kFlagCarryOffsetX = 5;
 constexpr float kFlagCarryOffsetY = 13;
-constexpr int kFlagPictureOffsetX = 5;
-constexpr int kFlagPictureOffsetY = 7;
 constexpr int32_t kRoundMessageMs = 5000;
 constexpr uint32_t kNoSpawnAfterRoundMs = 5000;
 
@@ -26,17 +25,7 @@ int32_t saturatingAdd(int32_t a, int32_t b) {
     return int32_t(sum);
 }
 
-// The flag strip: 0 RFlag (carried by a soldier facing left, and lying loose), 1 LFlag.
-void drawFlag(Sprite* canvas, int strip, FloatPoint pos, uint32_t now) {
-    SpriteStrip* flag = assets::flagStrip[strip];
-    if (canvas == nullptr || flag == nullptr) return;
-    flag->draw(canvas, int(pos.x - kFlagPictureOffsetX), int(pos.y - kFlagPictureOffsetY), true,
-               now);
-}
-
 }  // namespace
-
-void Game::drawFlagAtRest() { drawFlag(mapCanvas, 0, flagPos, now()); }
 
 void Game::updateItemSpawners() {
     const uint32_t now = core.clock;
@@ -57,16 +46,15 @@ void Game::updateItemSpawners() {
 // the team reaches the frag limit. FPC comes from map files, so no value of it
 // may hang the frame or overflow a score; FPC <= 0 credits nothing.
 void Game::updateFlag(bool draw) {
-    Sprite* canvas = draw ? mapCanvas : nullptr;
     if (flagCarrier == nullptr) {
-        drawFlag(canvas, 0, flagPos, now());
+        if (draw) gameDrawing().flag(*this);
         return;
     }
     Soldier* carrier = flagCarrier;
     const bool facingLeft = carrier->facing == 0;
     flagPos.x = facingLeft ? carrier->x + kFlagCarryOffsetX : carrier->x - kFlagCarryOffsetX;
     flagPos.y = carrier->y - kFlagCarryOffsetY;
-    drawFlag(canvas, facingLeft ? 0 : 1, flagPos, now());
+    if (draw) gameDrawing().flag(*this);
 
     if (!(distance(capturePoint.x, capturePoint.y, carrier->x, carrier->y) < kCaptureDistance))
         return;

@@ -1,6 +1,8 @@
 // The editor's marks: the spawn points, item spawners, the drag's rectangle
 // and sizes, the grid, the unused CTF marks, the selection and the edit bar
 // with its tools. They draw what the editor holds and change nothing of it.
+#include "presentation/editor_marks.h"
+
 #include <string>
 
 #include "console/console.h"
@@ -13,6 +15,8 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "media/assets.h"
+#include "presentation/editor_zoom_view.h"
+#include "presentation/flag_draw.h"
 
 namespace {
 
@@ -33,35 +37,36 @@ constexpr int kWidthLabelOffsetY = 15;
 
 }  // namespace
 
-void Game::drawSelection() {
-    const IntPoint m = editorPointer();
-    selection->draw(m.x, m.y, ctrlHeld(machine()));
+void drawSelection(const Game& game) {
+    const IntPoint m = game.editorPointer();
+    game.selection->draw(m.x, m.y, ctrlHeld(game.machine()));
 }
 
-void Game::drawSpawnPoints() {
-    for (const SpawnPoint& s : spawnPoints)
-        drawOnto(mapCanvas, assets::spawn, int(s.x - kMarkHalfSize), int(s.y - kMarkHalfSize),
+void drawSpawnPoints(const Game& game) {
+    for (const SpawnPoint& s : game.spawnPoints)
+        drawOnto(game.canvas(), assets::spawn, int(s.x - kMarkHalfSize), int(s.y - kMarkHalfSize),
                  true);
 }
 
 // Unknown item types have no picture and draw nothing.
-void Game::drawItemSpawners() {
-    for (const ItemSpawner& s : itemSpawners) {
+void drawItemSpawners(const Game& game) {
+    for (const ItemSpawner& s : game.itemSpawners) {
         if (s.itemType < 0 || s.itemType >= kItemTypeCount) continue;
-        drawOnto(mapCanvas, assets::item[s.itemType], int(s.x - kMarkHalfSize),
+        drawOnto(game.canvas(), assets::item[s.itemType], int(s.x - kMarkHalfSize),
                  int(s.y - kMarkHalfSize), true);
     }
 }
 
-void Game::drawDragRectangle() {
-    if (editMode == 0 || !dragging) return;
-    const IntPoint a = dragStart, b = dragEnd;
+void drawDragRectangle(const Game& game) {
+    if (!game.isEditing() || !game.dragging) return;
+    Sprite* mapCanvas = game.canvas();
+    const IntPoint a = game.dragStart, b = game.dragEnd;
     drawOnto(mapCanvas, assets::drag[0], a.x, a.y, true);
     drawOnto(mapCanvas, assets::drag[1], b.x - kCornerSize, a.y, true);
     drawOnto(mapCanvas, assets::drag[2], a.x, b.y - kCornerSize, true);
     drawOnto(mapCanvas, assets::drag[3], b.x - kCornerSize, b.y - kCornerSize, true);
 
-    Console* console = this->console();
+    Console* console = game.console();
     if (!console || !mapCanvas) return;
     const BitmapFont& font = console->font();
     const std::string heightLabel = std::to_string(b.y - a.y);
@@ -75,9 +80,10 @@ void Game::drawDragRectangle() {
 
 // Lines through every map point of the view whose coordinate is a multiple
 // of 16, on the background only: a platform's border on a grid line stays.
-void Game::drawGrid() {
-    if (!editorGrid || !mapCanvas) return;
-    const ViewRect v = shownView();
+void drawGrid(const Game& game) {
+    Sprite* mapCanvas = game.canvas();
+    if (!game.editorGrid || !mapCanvas) return;
+    const ViewRect v = game.shownView();
     auto dot = [&](int x, int y) {
         if (mapCanvas->getPixel(x, y) == kWhite) mapCanvas->setPixel(x, y, kGridColour);
     };
@@ -92,49 +98,50 @@ void Game::drawGrid() {
 
 // With CTF off the flag and the capture point play no part, but the map
 // keeps them: the editor shows them, each labelled as unused.
-void Game::drawUnusedCtfMarks() {
-    drawFlagAtRest();
-    drawCapturePoint();
-    Console* console = this->console();
+void drawUnusedCtfMarks(const Game& game) {
+    drawFlagAtRest(game);
+    drawCapturePoint(game);
+    Sprite* mapCanvas = game.canvas();
+    Console* console = game.console();
     if (!console || !mapCanvas) return;
     const BitmapFont& font = console->font();
-    for (const FloatPoint& p : {flagPos, capturePoint})
+    for (const FloatPoint& p : {game.flagPos, game.capturePoint})
         font.drawText("UNUSED", mapCanvas, int(p.x) - kUnusedLabelOffsetX,
                       int(p.y) + kUnusedLabelOffsetY);
 }
 
 // The tools without an icon of their own on the bar say their name beside it.
-void Game::drawToolName() {
-    Display* display = this->display();
-    Console* console = this->console();
+void drawToolName(const Game& game) {
+    Display* display = game.display();
+    Console* console = game.console();
     if (!display || !console) return;
-    const bool iconTool = editorTool >= 0 && editorTool < kSlotCount;
-    const char* name = selection->active() ? "SELECT" : iconTool ? nullptr : "PLATFORM";
+    const bool iconTool = game.editorTool >= 0 && game.editorTool < kSlotCount;
+    const char* name = game.selection->active() ? "SELECT" : iconTool ? nullptr : "PLATFORM";
     if (!name) return;
     console->font().drawTextOnDisplay(name, display, kToolNameX, kToolNameY);
 }
 
 // On the screen, over the copied view: the guide lines through the pointer,
 // the bar, and the tool icons with the current one raised.
-void Game::drawEditBar() {
-    Display* display = this->display();
+void drawEditBar(const Game& game) {
+    Display* display = game.display();
     if (!display) return;
-    int sx = mouseX, sy = mouseY;
-    if (ctrlHeld(machine())) {
+    int sx = game.mouseX, sy = game.mouseY;
+    if (ctrlHeld(game.machine())) {
         // On the map's grid, where a snapped drag lands, at any zoom.
-        const IntPoint m = editorPoint(sx, sy);
-        sx = screenX(snapToGrid(m.x));
-        sy = screenY(snapToGrid(m.y));
+        const IntPoint m = game.editorPoint(sx, sy);
+        sx = game.screenX(snapToGrid(m.x));
+        sy = game.screenY(snapToGrid(m.y));
     }
     drawOnto(display, assets::hBar, 0, sy, true);
     drawOnto(display, assets::vBar, sx, 0, true);
     drawOnto(display, assets::editBar, kBarPictureX, kBarPictureY, true);
     for (int i = 0; i < kSlotCount; ++i) {
         const Sprite* icon = i < kItemTypeCount ? assets::item[i] : assets::spawn;
-        const bool raised = i == editorTool && !selection->active();
+        const bool raised = i == game.editorTool && !game.selection->active();
         drawOnto(display, icon, kSlotX + kSlotSpacing * i, raised ? kCurrentSlotY : kSlotY, true);
     }
-    drawToolName();
-    drawZoomReadout();
-    properties->draw();
+    drawToolName(game);
+    drawZoomReadout(game);
+    drawProperties(*game.properties, game);
 }

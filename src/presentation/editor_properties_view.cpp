@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/display.h"
+#include "presentation/editor_marks.h"
 
 namespace {
 
@@ -29,21 +30,23 @@ void frameBox(Display* display, const Rect& r, ColourRef face) {
 
 // A light box in the middle of the screen: the title, a line for each row
 // (the chosen one marked) with its - and + buttons, and the keys.
-void EditorProperties::draw() const {
-    Display* display = game_.display();
-    if (!open_ || !display) return;
-    const BitmapFont& font = game_.teamFonts[0];
-    frameBox(display, area(), kFaceColour);
+void drawProperties(const EditorProperties& panel, const Game& game) {
+    using Row = EditorProperties::Row;
+    constexpr int kRowCount = EditorProperties::kRowCount;
+    Display* display = game.display();
+    if (!panel.isOpen() || !display) return;
+    const BitmapFont& font = game.teamFonts[0];
+    frameBox(display, EditorProperties::area(), kFaceColour);
     font.drawTextOnDisplay("MAP PROPERTIES", display, kNameX, kTitleY);
     for (int i = 0; i < kRowCount; ++i) {
         const Row row = Row(i);
-        const int y = rowY(row);
-        if (row == row_) font.drawTextOnDisplay(">", display, kMarkerX, y);
+        const int y = EditorProperties::rowY(row);
+        if (row == panel.row()) font.drawTextOnDisplay(">", display, kMarkerX, y);
         font.drawTextOnDisplay(kRowNames[i], display, kNameX, y);
-        const std::string shown = std::to_string(value(row));
+        const std::string shown = std::to_string(panel.value(row));
         font.drawTextOnDisplay(shown.c_str(), display, kValueX, y);
-        for (const auto& [box, sign] :
-             {std::pair{minusButton(row), "-"}, std::pair{plusButton(row), "+"}}) {
+        for (const auto& [box, sign] : {std::pair{EditorProperties::minusButton(row), "-"},
+                                        std::pair{EditorProperties::plusButton(row), "+"}}) {
             frameBox(display, box, kButtonColour);
             font.drawTextOnDisplay(sign, display, box.left + 4, box.top + 3);
         }

@@ -1,6 +1,8 @@
 // The editor's picture at a zoom other than 1:1, drawn on the display from
 // the map's records (at 1:1 it is the canvas the frame draws), and the
 // corner readout of the pointer, the view and the zoom.
+#include "presentation/editor_zoom_view.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -96,24 +98,27 @@ private:
 // Over the display, in the order the 1:1 frame draws into the canvas: the
 // map's ground and the grid, the platforms in list order, flag and capture
 // point, spawn points, item spawners, the drag rectangle and the selection.
-void Game::drawZoomedEditor() {
-    Display* display = display_;
+void drawZoomedEditor(const Game& game) {
+    Display* display = game.display();
     if (!display) return;
-    const double s = zoom.scale;
+    const double s = game.zoom.scale;
+    const int32_t mapWidth = game.mapWidth(), mapHeight = game.mapHeight();
+    auto screenX = [&](double mx) { return game.screenX(mx); };
+    auto screenY = [&](double my) { return game.screenY(my); };
     display->fillRect(Rect{0, 0, kScreenWidth, kScreenHeight}, kOffMapColour);
-    fillOnScreen(display, screenX(0), screenY(0), screenX(mapWidth_), screenY(mapHeight_), kWhite);
+    fillOnScreen(display, screenX(0), screenY(0), screenX(mapWidth), screenY(mapHeight), kWhite);
 
-    if (editorGrid) {
+    if (game.editorGrid) {
         double spacing = kSnap;
         while (spacing * s < kLeastGridSpacing) spacing *= 2;
-        const int mapRight = std::min(screenX(mapWidth_), kScreenWidth);
-        const int mapBottom = std::min(screenY(mapHeight_), kScreenHeight);
-        for (double x = std::ceil(zoom.left / spacing) * spacing; x < mapWidth_; x += spacing) {
+        const int mapRight = std::min(screenX(mapWidth), kScreenWidth);
+        const int mapBottom = std::min(screenY(mapHeight), kScreenHeight);
+        for (double x = std::ceil(game.zoom.left / spacing) * spacing; x < mapWidth; x += spacing) {
             const int sx = screenX(x);
             if (sx >= kScreenWidth) break;
             fillOnScreen(display, sx, 0, sx + 1, mapBottom, kGridColour);
         }
-        for (double y = std::ceil(zoom.top / spacing) * spacing; y < mapHeight_; y += spacing) {
+        for (double y = std::ceil(game.zoom.top / spacing) * spacing; y < mapHeight; y += spacing) {
             const int sy = screenY(y);
             if (sy >= kScreenHeight) break;
             fillOnScreen(display, 0, sy, mapRight, sy + 1, kGridColour);
@@ -123,7 +128,7 @@ void Game::drawZoomedEditor() {
     // A platform's pen is one map pixel: as many screen pixels as the
     // scale gives it, at least one.
     const int pen = std::max(1, int(s));
-    for (const Platform* p : platforms) {
+    for (const Platform* p : game.platforms) {
         if (p->width <= 0 || p->height <= 0) continue;
         const int l = screenX(p->left), t = screenY(p->top);
         const int r = std::max(screenX(double(p->left) + p->width), l + 1);
@@ -133,28 +138,30 @@ void Game::drawZoomedEditor() {
         fillOnScreen(display, l + pen, t + pen, r - pen, b - pen, kWhite);
     }
 
-    const bool ctf = setting(kSettingCtf) != 0;
+    const bool ctf = game.setting(kSettingCtf) != 0;
     if (SpriteStrip* flag = assets::flagStrip[0])
-        drawOnScreen(display, flag->frameAt(now()), screenX(flagPos.x) - kFlagPictureOffsetX,
-                     screenY(flagPos.y) - kFlagPictureOffsetY);
-    drawOnScreen(display, assets::holder, screenX(capturePoint.x) - kHolderOffsetX,
-                 screenY(capturePoint.y) - kHolderOffsetY);
-    Console* console = console_;
+        drawOnScreen(display, flag->frameAt(game.now()),
+                     screenX(game.flagPos.x) - kFlagPictureOffsetX,
+                     screenY(game.flagPos.y) - kFlagPictureOffsetY);
+    drawOnScreen(display, assets::holder, screenX(game.capturePoint.x) - kHolderOffsetX,
+                 screenY(game.capturePoint.y) - kHolderOffsetY);
+    Console* console = game.console();
     if (!ctf && console)
-        for (const FloatPoint& p : {flagPos, capturePoint})
+        for (const FloatPoint& p : {game.flagPos, game.capturePoint})
             console->font().drawTextOnDisplay("UNUSED", display, screenX(p.x) - kUnusedLabelOffsetX,
                                               screenY(p.y) + kUnusedLabelOffsetY);
 
-    for (const SpawnPoint& sp : spawnPoints)
+    for (const SpawnPoint& sp : game.spawnPoints)
         drawOnScreen(display, assets::spawn, screenX(sp.x) - kMarkHalfSize,
                      screenY(sp.y) - kMarkHalfSize);
-    for (const ItemSpawner& is : itemSpawners) {
+    for (const ItemSpawner& is : game.itemSpawners) {
         if (is.itemType < 0 || is.itemType >= kItemTypeCount) continue;
         drawOnScreen(display, assets::item[is.itemType], screenX(is.x) - kMarkHalfSize,
                      screenY(is.y) - kMarkHalfSize);
     }
 
-    if (dragging) {
+    if (game.dragging) {
+        const IntPoint dragStart = game.dragStart, dragEnd = game.dragEnd;
         const int ax = screenX(dragStart.x), ay = screenY(dragStart.y);
         const int bx = screenX(dragEnd.x), by = screenY(dragEnd.y);
         drawOnScreen(display, assets::drag[0], ax, ay);
@@ -173,25 +180,25 @@ void Game::drawZoomedEditor() {
         }
     }
 
-    const IntPoint pointer = editorPointer();
-    selection->draw(pointer.x, pointer.y, machine_.key(platform::VK_CONTROL),
-                    ScreenOutlines(*this, display));
+    const IntPoint pointer = game.editorPointer();
+    game.selection->draw(pointer.x, pointer.y, game.machine().key(platform::VK_CONTROL),
+                         ScreenOutlines(game, display));
 }
 
 // "MAP X,Y" under the pointer, "VIEW X,Y" at the screen's top-left and
 // "ZOOM N%", right-aligned in the top right corner, while the zoom is not
 // 1:1 (the editor at 1:1 looks as it always has).
-void Game::drawZoomReadout() {
-    Display* display = display_;
-    Console* console = console_;
-    if (!display || !console || !zoom.zoomed()) return;
+void drawZoomReadout(const Game& game) {
+    Display* display = game.display();
+    Console* console = game.console();
+    if (!display || !console || !game.zoom.zoomed()) return;
     const BitmapFont& font = console->font();
-    const IntPoint p = editorPointer();
-    const FloatPoint o = editorOrigin();
+    const IntPoint p = game.editorPointer();
+    const FloatPoint o = game.editorOrigin();
     char lines[3][48];
     std::snprintf(lines[0], sizeof lines[0], "MAP %d,%d", p.x, p.y);
     std::snprintf(lines[1], sizeof lines[1], "VIEW %d,%d", int(o.x), int(o.y));
-    std::snprintf(lines[2], sizeof lines[2], "ZOOM %ld%%", std::lround(zoom.scale * 100));
+    std::snprintf(lines[2], sizeof lines[2], "ZOOM %ld%%", std::lround(game.zoom.scale * 100));
     for (int i = 0; i < 3; ++i) {
         const int width = int(std::string(lines[i]).size()) * font.advance();
         font.drawTextOnDisplay(lines[i], display, kReadoutRight - width,

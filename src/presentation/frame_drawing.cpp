@@ -5,7 +5,11 @@
 #include "game/game.h"
 #include "game/game_drawing.h"
 #include "presentation/draw_smoothing.h"
+#include "presentation/editor_marks.h"
+#include "presentation/flag_draw.h"
 #include "presentation/picture_options.h"
+#include "presentation/scoreboard.h"
+#include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "weapons/projectile.h"
 
@@ -73,26 +77,26 @@ public:
         soldier.x = x;
         soldier.y = y;
     }
-    void unusedCtfMarks(Game& game) override { game.drawUnusedCtfMarks(); }
-    void editorMarks(Game& game) override {
-        game.drawGrid();
-        game.drawSpawnPoints();
-        game.drawItemSpawners();
+    void flag(const Game& game) override { drawFlag(game); }
+    void capturePoint(const Game& game) override { drawCapturePoint(game); }
+    void unusedCtfMarks(const Game& game) override { drawUnusedCtfMarks(game); }
+    void editorMarks(const Game& game) override {
+        drawGrid(game);
+        drawSpawnPoints(game);
+        drawItemSpawners(game);
     }
-    void dragRectangle(Game& game) override { game.drawDragRectangle(); }
-    void selection(Game& game) override { game.drawSelection(); }
-    void zoomedEditor(Game& game) override { game.drawZoomedEditor(); }
+    void dragRectangle(const Game& game) override { drawDragRectangle(game); }
+    void selection(const Game& game) override { drawSelection(game); }
     void effects(Game& game) override { game.drawEffects(); }
-    ViewRect presentedView(const Game& game) override { return game.presentedView(); }
     // The pointer aims at what is under it: the MODERN camera's view, the
     // CLASSIC view while it glides, else the world's view exactly.
     ViewRect pointedView(const Game& game, const ViewRect& world) override {
-        if (game.editMode == 0 && modernLook()) return game.presentedView();
+        if (game.editMode == 0 && modernLook()) return presentedView(game);
         return drawSmoothing().glidedView(game, world);
     }
-    void hud(Game& game) override { game.drawHud(); }
-    void message(Game& game) override { game.drawMessage(); }
-    void paused(Game& game) override { game.drawPaused(); }
+    void view(const Game& game) override { drawView(game); }
+    void paused(const Game& game) override { drawPaused(game); }
+    void forget(const Game& game) override { forgetScoreboard(game); }
 };
 
 FrameDrawing g_frameDrawing;

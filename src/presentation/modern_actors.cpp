@@ -10,6 +10,7 @@
 #include "presentation/look_paint.h"
 #include "presentation/modern_effects.h"
 #include "presentation/picture_options.h"
+#include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "weapons/impacts.h"
 #include "weapons/projectile.h"
@@ -503,6 +504,6 @@ void Game::projectilesDrawn() {
 
 void Game::drawEffects() {
     if (!modernLook()) return;
-    const ViewRect v = presentedView();
+    const ViewRect v = presentedView(*this);
     look::drawEffects(*this, Rect{v.left, v.top, v.right, v.bottom});
 }

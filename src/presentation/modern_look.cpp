@@ -16,11 +16,11 @@
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "presentation/backdrop_file.h"
-#include "presentation/draw_smoothing.h"
 #include "presentation/modern_effects.h"
 #include "presentation/modern_text.h"
 #include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
+#include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 
@@ -313,13 +313,6 @@ void Game::drawMapScene(const ViewRect& area, bool playing) {
         clearAndDrawPlatforms(area);
 }
 
-ViewRect Game::presentedView() const {
-    if (editMode != 0) return shownView();
-    // CLASSIC shows the view itself, gliding while a correction moves it.
-    if (!modernLook()) return drawSmoothing().glidedView(*this, shownView());
-    return look::cameraView(look::stageFor(*this), shownView());
-}
-
 void Game::drawModernScene(const ViewRect& target) {
     // The camera eases after the view the frame ends with.
     const ViewRect area = look::easeCamera(look::stageFor(*this), *this, target);
@@ -496,12 +489,12 @@ void soldierPanel(Display* d, const BitmapFont* font, const Soldier& s, int x, i
 }  // namespace
 }  // namespace look
 
-void Game::drawModernHud() {
-    Display* d = display();
+void look::drawHud(const Game& game) {
+    Display* d = game.display();
     if (!d) return;
-    Console* c = console();
+    Console* c = game.console();
     const BitmapFont* font = c ? &c->font() : nullptr;
-    if (showFps && font) {
+    if (game.showFps && font) {
         char fps[24];
         std::snprintf(fps, sizeof fps, "FPS: %d", d->fps());
         font->drawTextOnDisplay(fps, d, 700, 10);
@@ -514,26 +507,27 @@ void Game::drawModernHud() {
         look::box(d, look::kScorePanelLeft, y, look::kScorePanelWidth, look::kScorePanelHeight,
                   look::kScorePanel[team], edges[team]);
         char line[40];
-        std::snprintf(line, sizeof line, "%-5s %d/%d", names[team], teamScores[team], fragLimit_);
+        std::snprintf(line, sizeof line, "%-5s %d/%d", names[team], game.teamScores[team],
+                      game.fragLimit());
         look::text(d, font, look::kScorePanelLeft + 7, y + 5, line);
     }
-    if (isEditing()) return;
+    if (game.isEditing()) return;
     // The soldier this view follows stands on a green bracket, so that it
     // reads at a glance among the others.
-    if (const Soldier* s = viewedSoldier()) {
-        const ViewRect v = presentedView();
+    if (const Soldier* s = game.viewedSoldier()) {
+        const ViewRect v = presentedView(game);
         const int x = int(s->x) - v.left, y = int(s->bottom()) - v.top + 1;
         const ColourRef own = makeColour(120, 255, 140);
         d->fillRect(Rect{x - 9, y, x + 9, y + 2}, own);
         d->fillRect(Rect{x - 9, y - 4, x - 7, y}, own);
         d->fillRect(Rect{x + 7, y - 4, x + 9, y}, own);
     }
-    if (!twoPlayer_) {
-        if (const Soldier* s = viewedSoldier())
+    if (!game.twoPlayer()) {
+        if (const Soldier* s = game.viewedSoldier())
             look::soldierPanel(d, font, *s, look::kPanelLeft, look::kPanelTop, true);
     } else {
         int x = look::kPanelLeft;
-        for (Soldier* s : {player1, player2}) {
+        for (const Soldier* s : {game.player1, game.player2}) {
             if (s) {
                 drawFragIcons(*s);
                 look::soldierPanel(d, font, *s, x, look::kPanelTop, true);

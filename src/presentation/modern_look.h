@@ -60,6 +60,10 @@ constexpr ColourRef kScorePanel[3] = {0, makeColour(28, 56, 150), makeColour(150
 constexpr int kScorePanelLeft = 5, kScorePanelTop = 5, kScorePanelWidth = 130,
               kScorePanelHeight = 18, kScorePanelGap = 20;
 
+// The look's HUD in place of the text lines: the score panels, the viewed
+// soldier's bracket and its panel of bars.
+void drawHud(const Game& game);
+
 // Forgets the pictures made for the last map and display format.
 void reset();
 

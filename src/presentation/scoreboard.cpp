@@ -1,13 +1,18 @@
 // The scoreboard (held F2, and standing through the end of a won round) and
 // the kill feed at the top right. Both only draw over the HUD: they read the
 // world and change nothing in it, and draw no random numbers.
+#include "presentation/scoreboard.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/game.h"
+#include "gfx/bitmap_font.h"
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "soldier/soldier.h"
@@ -35,32 +40,22 @@ constexpr int kPanelRows = (kPanelMaxHeight - 2 * kPanelPadding) / kLineHeight -
 int teamIndex(int32_t team) { return team == 1 || team == 2 ? team : 0; }
 const char* teamName(int32_t team) { return team == 1 ? "BLUE" : team == 2 ? "RED" : "-"; }
 
-}  // namespace
+// The panel's bordered box, made again when its size changes, for each Game
+// that showed the scoreboard (forgotten with the Game).
+std::unordered_map<const Game*, std::unique_ptr<Sprite>> g_panels;
 
-std::vector<const Soldier*> Game::scoreboardOrder() const {
-    std::vector<const Soldier*> all;
-    for (const Soldier& s : soldiers) all.push_back(&s);
-    for (const Soldier& s : respawnQueue) all.push_back(&s);
-    auto teamRank = [](const Soldier* s) { return s->team == 1 ? 0 : s->team == 2 ? 1 : 2; };
-    std::stable_sort(all.begin(), all.end(), [&](const Soldier* a, const Soldier* b) {
-        if (teamRank(a) != teamRank(b)) return teamRank(a) < teamRank(b);
-        if (a->frags != b->frags) return a->frags > b->frags;
-        if (a->deaths != b->deaths) return a->deaths < b->deaths;
-        return a->number < b->number;
-    });
-    return all;
-}
+}  // namespace
 
 // Each line right-aligned at the top right, the newest at the top: killer in
 // its team's colour, the weapon, the victim in its team's colour, and a mark
 // for a team kill or a self-kill. A line stands 4 s of match time from the
 // kill (the message's clock: it stands still while the match is paused).
-void Game::drawKillFeed() {
-    Display* display = this->display();
+void drawKillFeed(const Game& game) {
+    Display* display = game.display();
     if (!display) return;
-    const uint32_t now = core.clock;
+    const uint32_t now = game.now();
     int y = kKillFeedTop;
-    for (auto it = killFeed.rbegin(); it != killFeed.rend(); ++it) {
+    for (auto it = game.killFeed.rbegin(); it != game.killFeed.rend(); ++it) {
         const KillNote& k = *it;
         if (now - k.time >= kKillFeedMs) continue;
         struct Piece {
@@ -77,7 +72,7 @@ void Game::drawKillFeed() {
         for (const Piece& p : pieces) length += p.text.size();
         int x = kKillFeedRight - int(length) * kGlyphAdvance;
         for (const Piece& p : pieces) {
-            teamFonts[p.font].drawTextOnDisplay(p.text.c_str(), display, x, y);
+            game.teamFonts[p.font].drawTextOnDisplay(p.text.c_str(), display, x, y);
             x += int(p.text.size()) * kGlyphAdvance;
         }
         y += kLineHeight;
@@ -86,25 +81,25 @@ void Game::drawKillFeed() {
 
 // A bordered panel below the centre, so that the round's message stays
 // readable above it: a heading, then one row per soldier in the team's colour.
-void Game::drawScoreboard() {
-    Display* display = this->display();
+void drawScoreboard(const Game& game) {
+    Display* display = game.display();
     if (!display) return;
-    const std::vector<const Soldier*> order = scoreboardOrder();
+    const std::vector<const Soldier*> order = game.scoreboardOrder();
     const int rows = std::min(int(order.size()), kPanelRows);
     const int height = 2 * kPanelPadding + (rows + 1) * kLineHeight;
     // Online the panel is wider by the ping column, the other columns as
     // they are offline relative to its left edge.
-    const bool pings = scoreboardPings;
+    const bool pings = game.scoreboardPings;
     const int shift = pings ? -kPingColumnWidth / 2 : 0;
     const int width = kPanelWidth + (pings ? kPingColumnWidth : 0);
-    if (!scoreboardPanel || scoreboardPanel->height() != height ||
-        scoreboardPanel->width() != width) {
-        scoreboardPanel = std::make_unique<Sprite>(display, width, height);
-        scoreboardPanel->drawBorderedBox(1);
+    std::unique_ptr<Sprite>& panel = g_panels[&game];
+    if (!panel || panel->height() != height || panel->width() != width) {
+        panel = std::make_unique<Sprite>(display, width, height);
+        panel->drawBorderedBox(1);
     }
-    display->draw(scoreboardPanel.get(), kPanelLeft + shift, kPanelTop, false);
+    display->draw(panel.get(), kPanelLeft + shift, kPanelTop, false);
 
-    const BitmapFont& plain = teamFonts[0];
+    const BitmapFont& plain = game.teamFonts[0];
     int y = kPanelTop + kPanelPadding;
     plain.drawTextOnDisplay("SOLDIER", display, kNameX + shift, y);
     plain.drawTextOnDisplay("TEAM", display, kTeamX + shift, y);
@@ -122,9 +117,9 @@ void Game::drawScoreboard() {
             plain.drawTextOnDisplay(more.c_str(), display, kNameX + shift, y);
             break;
         }
-        const BitmapFont& font = teamFonts[teamIndex(s->team)];
+        const BitmapFont& font = game.teamFonts[teamIndex(s->team)];
         char number[16];
-        font.drawTextOnDisplay(soldierName(*s).c_str(), display, kNameX + shift, y);
+        font.drawTextOnDisplay(game.soldierName(*s).c_str(), display, kNameX + shift, y);
         font.drawTextOnDisplay(teamName(s->team), display, kTeamX + shift, y);
         font.drawTextOnDisplay(s->rankLabel().c_str(), display, kRankX + shift, y);
         std::snprintf(number, sizeof number, "%d", s->frags);
@@ -132,10 +127,10 @@ void Game::drawScoreboard() {
         std::snprintf(number, sizeof number, "%d", s->deaths);
         font.drawTextOnDisplay(number, display, kDeathsX + shift, y);
         if (!pings) continue;
-        const int slot = s->humanSlot >= 0 ? s->humanSlot : humanSlotOf(s);
+        const int slot = s->humanSlot >= 0 ? s->humanSlot : game.humanSlotOf(s);
         if (slot < 0 || slot >= kMaxHumans) continue;  // a bot: no link, no ping
-        if (slot == viewSlot) font.drawTextOnDisplay(">", display, kMarkX + shift, y);
-        const int ms = humanPingMs[slot];
+        if (slot == game.viewSlot) font.drawTextOnDisplay(">", display, kMarkX + shift, y);
+        const int ms = game.humanPingMs[slot];
         if (ms < 0)
             std::snprintf(number, sizeof number, "?");
         else
@@ -143,3 +138,10 @@ void Game::drawScoreboard() {
         font.drawTextOnDisplay(number, display, kPingX + shift, y);
     }
 }
+
+const Sprite* scoreboardPanelOf(const Game& game) {
+    const auto it = g_panels.find(&game);
+    return it == g_panels.end() ? nullptr : it->second.get();
+}
+
+void forgetScoreboard(const Game& game) { g_panels.erase(&game); }

@@ -81,6 +81,7 @@ public:
     float bottom() const { return y + kHalfHeight; }
     float aim() const { return aimAngle[facing]; }
     WeaponSlot& currentSlot() { return slots[currentWeapon]; }
+    const WeaponSlot& currentSlot() const { return slots[currentWeapon]; }
 
     static constexpr int kHalfWidth = 5;
     static constexpr int kHalfHeight = 8;
