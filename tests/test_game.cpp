@@ -683,7 +683,7 @@ TEST_F(GameInProgram, JetpackSoundLoopsWhileAnySoldierFiresIt) {
     runPass();
     EXPECT_TRUE(headless::isVoicePlaying(jet->voice(0)));
     EXPECT_TRUE(headless::voiceLooping(jet->voice(0)));
-    EXPECT_FALSE(s.jetFiring) << "drawing clears it";
+    EXPECT_FALSE(s.jetFiring) << "the frame's end clears it";
     runPass();
     EXPECT_FALSE(headless::isVoicePlaying(jet->voice(0)));
 }

@@ -15,6 +15,7 @@
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
+#include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
 #include "presentation/view_hud.h"
 #include "soldier/soldier.h"
@@ -260,7 +261,7 @@ protected:
         Sprite* canvas = game->canvas();
         canvas->fill(kWhite);
         const ColourRef white = canvas->getPixel(0, 0);
-        s.draw();
+        drawSoldier(s);
         for (int j = y; j < y + h; ++j)
             for (int i = x; i < x + w; ++i)
                 if (canvas->getPixel(i, j) != white) return true;
@@ -284,7 +285,7 @@ TEST_F(SoldierDrawTest, RankLabelSitsCentredAboveTheHead) {
     game->core.settings.values[kSettingShowRank] = 1;
     Sprite* canvas = game->canvas();
     canvas->fill(kWhite);
-    s.draw();
+    drawSoldier(s);
     Sprite expected(display, 800, 600);
     expected.fill(kWhite);
     game->teamFont(1).drawText("FRAGMEISTER", &expected, 400 - 44, 270);
@@ -299,6 +300,37 @@ TEST_F(SoldierDrawTest, RankLabelSitsCentredAboveTheHead) {
 
     game->core.settings.values[kSettingShowRank] = 0;
     EXPECT_FALSE(drawsIn(s, 330, 266, 140, 14));
+}
+
+// A soldier gliding after a correction is drawn off its world position: in
+// either look its picture (figure, aimer, labels, arrow) is the one of the
+// soldier standing there, and the soldier itself stays where it is.
+TEST_F(SoldierDrawTest, AnOffsetDrawsTheSoldierWhereItGlides) {
+    Soldier& s = soldierAt(400, 300);
+    game->player1 = &s;
+    game->core.settings.values[kSettingShowRank] = 1;
+    game->core.settings.values[kSettingArrow] = 2;
+    s.running = true;
+    Sprite* canvas = game->canvas();
+    auto picture = [&](float x, float y, DrawOffset offset) {
+        s.x = x;
+        s.y = y;
+        canvas->fill(kWhite);
+        drawSoldier(s, offset);
+        EXPECT_EQ(s.x, x) << "the world's position stays";
+        EXPECT_EQ(s.y, y);
+        std::vector<ColourRef> pixels;
+        for (int j = 220; j < 340; ++j)
+            for (int i = 260; i < 540; ++i) pixels.push_back(canvas->getPixel(i, j));
+        return pixels;
+    };
+    for (const char* look : {kLookClassic, kLookModern}) {
+        g_look = look;
+        const auto there = picture(407.5f, 296.25f, DrawOffset{});
+        EXPECT_EQ(picture(400, 300, DrawOffset{7.5f, -3.75f}), there) << look;
+        EXPECT_NE(picture(400, 300, DrawOffset{}), there) << look << ": the offset did nothing";
+    }
+    g_look = kLookClassic;
 }
 
 // The arrow only for player 1, within 5000 ms of its spawn (ARROW 1) or
@@ -360,7 +392,7 @@ TEST_F(SoldierDrawTest, BeheadedCountdownIsDrawnAboveTheBody) {
     s.headLostTime = game->now() - 1500;  // shows 3
     Sprite* canvas = game->canvas();
     canvas->fill(kWhite);
-    s.draw();
+    drawSoldier(s);
     Sprite expected(display, 800, 600);
     expected.fill(kWhite);
     consoleFont().drawText("3", &expected, 397, 280);

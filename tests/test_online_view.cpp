@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
+#include "presentation/soldier_draw.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 
@@ -106,7 +107,7 @@ std::vector<std::vector<ColourRef>> labelRows(Game& game, Soldier& s) {
             before[y][x] = canvas->getPixel(left + x, top + y);
             canvas->setPixel(left + x, top + y, kWhite);
         }
-    s.draw();
+    drawSoldier(s);
     std::vector<std::vector<ColourRef>> after = before;
     for (int y = 0; y < kAbove; ++y)
         for (int x = 0; x < 2 * kHalfWidth; ++x) {

@@ -12,6 +12,7 @@
 #include "game/checksum.h"
 #include "game/game.h"
 #include "game/world_state.h"
+#include "presentation/picture_options.h"
 #include "record/match_record.h"
 #include "test_support.h"
 
@@ -101,7 +102,7 @@ class WorldCopy : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        MatchStart start;
+        MatchStart& start = start_;
         start.mapBytes = mapBytes("Data/Maps/CAPTURE CANYON.MAP");
         ASSERT_FALSE(start.mapBytes.empty());
         start.settings = MatchSettings::defaults();
@@ -130,8 +131,35 @@ protected:
         }
         return out;
     }
+    MatchStart start_;
     std::unique_ptr<Game> game;
 };
+
+// The world never depends on its picture: the same frames, stepped drawn in
+// either look and stepped without pictures, leave the same world after
+// every frame (the soldiers' animation clocks and jetpack flags included).
+TEST_F(WorldCopy, DrawnOrNotTheWorldStepsTheSame) {
+    for (const char* look : {kLookClassic, kLookModern}) {
+        g_look = look;
+        std::string why;
+        std::unique_ptr<Game> drawn(newMatchFromStart(start_, why));
+        ASSERT_NE(drawn, nullptr) << why;
+        ASSERT_NE(drawn->display(), nullptr) << "a world that draws nothing tests nothing";
+        int drawnSoldiers = 0;
+        for (int i = 0; i < 600; ++i) {
+            drawn->stepFrame(scriptedFrame(i), true);
+            game->stepFrame(scriptedFrame(i), false);
+            ASSERT_TRUE(fingerprint(*drawn) == fingerprint(*game)) << look << ", frame " << i;
+            drawnSoldiers += int(drawn->soldiers.size());
+        }
+        EXPECT_GT(drawnSoldiers, 1000) << "hardly a soldier was drawn";
+        drawn.reset();
+        std::string again;
+        game.reset(newMatchFromStart(start_, again));
+        ASSERT_NE(game, nullptr) << again;
+    }
+    g_look = kLookClassic;
+}
 
 TEST_F(WorldCopy, RestoredWorldStepsAgainFrameForFrame) {
     constexpr int kBefore = 900, kAfter = 600;

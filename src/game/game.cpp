@@ -134,7 +134,7 @@ namespace {
 
 using SoldierRemovals = std::vector<std::list<Soldier>::iterator>;
 
-// Frame step 9: bots think, every soldier moves and draws. A soldier whose
+// Frame step 9: bots think, every soldier moves and is drawn. A soldier whose
 // update ends it loses its player pointer at once and is noted for removal,
 // unless it won the round. True when any jetpack fired.
 bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
@@ -153,10 +153,9 @@ bool soldierPass(Game& game, SoldierRemovals& removals, bool draw) {
             if (!s.roundWinner) removals.push_back(it);
         }
         game.noteSoldierUpdated(index);
-        if (draw)
-            gameDrawing().soldier(s);
-        else
-            s.finishFrame();
+        s.advanceAnimation();
+        if (draw) gameDrawing().soldier(s);
+        s.endJetFrame();
     }
     game.endSightPass();
     return anyJetpack;

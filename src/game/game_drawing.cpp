@@ -9,7 +9,7 @@ public:
     void mapScene(Game&, const ViewRect&, bool) override {}
     void projectile(Game&, const Projectile&, size_t) override {}
     void projectilesDrawn(Game&) override {}
-    void soldier(Soldier&) override {}
+    void soldier(const Soldier&) override {}
     void flag(const Game&) override {}
     void capturePoint(const Game&) override {}
     void unusedCtfMarks(const Game&) override {}

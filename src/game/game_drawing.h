@@ -21,7 +21,7 @@ public:
     virtual void projectile(Game& game, const Projectile& projectile, size_t index) = 0;
     virtual void projectilesDrawn(Game& game) = 0;
     // A soldier, as its update left it.
-    virtual void soldier(Soldier& soldier) = 0;
+    virtual void soldier(const Soldier& soldier) = 0;
     // With CTF on: the flag where the carry left it (before a capture sends
     // it home), then the capture point.
     virtual void flag(const Game& game) = 0;

@@ -9,6 +9,7 @@
 #include "presentation/flag_draw.h"
 #include "presentation/picture_options.h"
 #include "presentation/scoreboard.h"
+#include "presentation/soldier_draw.h"
 #include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "weapons/projectile.h"
@@ -60,22 +61,11 @@ public:
         game.drawProjectile(moved, index);
     }
     void projectilesDrawn(Game& game) override { game.projectilesDrawn(); }
-    // A soldier gliding after a correction is drawn off its position: the
-    // position is moved for the drawing only and put back bit for bit.
-    void soldier(Soldier& soldier) override {
+    // A soldier gliding after a correction is drawn off its position.
+    void soldier(const Soldier& soldier) override {
         DrawSmoothing& smoothing = drawSmoothing();
         smoothing.correct(soldier);
-        const DrawOffset offset = smoothing.offset(soldier);
-        if (offset.none()) {
-            soldier.draw();
-            return;
-        }
-        const float x = soldier.x, y = soldier.y;
-        soldier.x += offset.x;
-        soldier.y += offset.y;
-        soldier.draw();
-        soldier.x = x;
-        soldier.y = y;
+        drawSoldier(soldier, smoothing.offset(soldier));
     }
     void flag(const Game& game) override { drawFlag(game); }
     void capturePoint(const Game& game) override { drawCapturePoint(game); }

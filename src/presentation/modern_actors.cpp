@@ -142,11 +142,11 @@ struct Leg {
     float kneeX, kneeY, footX, footY;
 };
 
-// Both legs of a pose in the figure's frame (hips at (0, 10), feet on row 16).
-void legsOf(const Soldier& s, Pose pose, Leg& front, Leg& back) {
+// Both legs of a pose at a run phase in the figure's frame (hips at (0, 10), feet on row 16).
+void legsOf(int phase, Pose pose, Leg& front, Leg& back) {
     switch (pose) {
         case Pose::Run: {
-            const float theta = 2 * kPi * float(runPhase(s)) / float(kRunSteps);
+            const float theta = 2 * kPi * float(phase) / float(kRunSteps);
             auto leg = [](float t) {
                 const float foot = 4.0f * std::sin(t);
                 const float lift = std::max(0.0f, std::cos(t)) * 2.5f;
@@ -239,9 +239,11 @@ Pose poseOf(const Soldier& s) {
     return s.running ? Pose::Run : Pose::Stand;
 }
 
-int runPhase(const Soldier& s) {
+int runPhase(const Soldier& s) { return runPhase(s.facing, s.x); }
+
+int runPhase(int facing, float x) {
     // Facing left the figure is mirrored: its distance run grows as x falls.
-    const float run = s.facing == 1 ? s.x : -s.x;
+    const float run = facing == 1 ? x : -x;
     const long step = std::lround(std::floor(run / float(kRunStepPx)));
     return int(((step % kRunSteps) + kRunSteps) % kRunSteps);
 }
@@ -252,7 +254,7 @@ ColourRef uniformOf(const Soldier& s) {
     return kKhaki;
 }
 
-void drawSoldier(const Soldier& s, Sprite& canvas) {
+void drawSoldier(const Soldier& s, float x, float y, Sprite& canvas) {
     if (!s.game) return;
     Stage& stage = stageFor(*s.game);
     const uint32_t now = s.game->now();
@@ -260,15 +262,16 @@ void drawSoldier(const Soldier& s, Sprite& canvas) {
     const Pose pose = poseOf(s);
     const int dir = s.facing == 1 ? 1 : -1;
     int bob = 0;
-    if (pose == Pose::Run && (runPhase(s) % (kRunSteps / 2)) == kRunSteps / 4) bob = -1;
-    const int cx = int(std::floor(s.x));
-    const int top = int(std::floor(s.top()));
+    const int phase = runPhase(s.facing, x);
+    if (pose == Pose::Run && (phase % (kRunSteps / 2)) == kRunSteps / 4) bob = -1;
+    const int cx = int(std::floor(x));
+    const int top = int(std::floor(y - Soldier::kHalfHeight));
     Figure fig(cx, top, dir, flash);
 
     const ColourRef uniform = uniformOf(s);
     const ColourRef uniformDark = darker(uniform);
     Leg front, back;
-    legsOf(s, pose, front, back);
+    legsOf(phase, pose, front, back);
 
     if (s.hasJetpack) {
         fig.rect(-8, 1 + bob, 4, 8, kPackGrey);

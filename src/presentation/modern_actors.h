@@ -21,6 +21,8 @@ Pose poseOf(const Soldier& s);
 constexpr int kRunSteps = 8;
 constexpr int kRunStepPx = 3;
 int runPhase(const Soldier& s);
+// The same for a figure facing `facing` drawn at x.
+int runPhase(int facing, float x);
 
 // The uniform a soldier wears: its team's colour while TEAMCOLOURS is on,
 // one khaki otherwise.
@@ -33,7 +35,9 @@ constexpr ColourRef kHitFlash = makeColour(255, 250, 240);
 
 // The soldier's figure (legs, body, head, helmet, armour, jetpack and its
 // flame, the weapon along the aim), in place of the classic pictures.
-void drawSoldier(const Soldier& s, Sprite& canvas);
+// The soldier's figure with its position at (x, y): its own, or where a
+// glide after a correction draws it.
+void drawSoldier(const Soldier& s, float x, float y, Sprite& canvas);
 // One projectile as the look shows it; `fresh`: it was not there at the last
 // drawn frame (a shot just fired, an explosion just begun).
 void drawProjectile(const Game& game, const Projectile& p, bool fresh);

@@ -37,8 +37,17 @@ constexpr int kFragIconSpacing = 17;
 constexpr int kFragRowPlayer1 = 5;
 constexpr int kFragRowPlayer2 = 23;
 
-float frameDelta(const Game* game) { return game ? float(game->frameDelta()) : 0; }
 uint32_t worldNow(const Game* game) { return game ? game->now() : 0; }
+
+// The soldier and where its picture stands: its world position, or off it
+// by the offset of a glide after a correction (draw_smoothing.h).
+struct Placed {
+    const Soldier& s;
+    float x, y;
+    float left() const { return x - Soldier::kHalfWidth; }
+    float right() const { return x + Soldier::kHalfWidth; }
+    float top() const { return y - Soldier::kHalfHeight; }
+};
 
 // Keyed copy into the map canvas at a position truncated toward zero.
 void drawKeyed(Sprite* canvas, const Sprite* sprite, float x, float y) {
@@ -46,14 +55,15 @@ void drawKeyed(Sprite* canvas, const Sprite* sprite, float x, float y) {
 }
 
 // The sniper rifle's laser: a row of dots along the aim from the muzzle.
-void drawLaser(const Soldier& s, Sprite* canvas) {
+void drawLaser(const Placed& at, Sprite* canvas) {
     if (!canvas) return;
+    const Soldier& s = at.s;
     const Weapon* w = s.weapon();
     const double theta = s.aim() * kRadiansPerDegree;
     const float dx = float(exact::sin(theta)) * kLaserSpacing;
     const float dy = float(exact::cos(theta)) * kLaserSpacing;
-    float px = s.facing == 0 ? s.left() - 1 : s.right() + 1;
-    float py = s.y - (w ? float(w->muzzle()) : 0);
+    float px = s.facing == 0 ? at.left() - 1 : at.right() + 1;
+    float py = at.y - (w ? float(w->muzzle()) : 0);
     for (int i = 0; i < kLaserDots; ++i) {
         px += dx;
         py += dy;
@@ -62,8 +72,9 @@ void drawLaser(const Soldier& s, Sprite* canvas) {
 }
 
 // Torso, head, helmet, armour, gun and jetpack, at the box's top left (L, T).
-void drawFigure(const Soldier& s, Sprite* canvas) {
-    const float L = s.left(), T = s.top();
+void drawFigure(const Placed& at, Sprite* canvas) {
+    const Soldier& s = at.s;
+    const float L = at.left(), T = at.top();
     const int f = s.facing;
     // With TEAMCOLOURS the uniform shows the soldier's team.
     const bool teamColours = g_teamColours != 0 && (s.team == 1 || s.team == 2);
@@ -84,16 +95,17 @@ void drawFigure(const Soldier& s, Sprite* canvas) {
     if (s.hasArmour) drawKeyed(canvas, armour, L + 2, T);
     if (const Weapon* w = s.weapon())
         drawKeyed(canvas, w->gunSprite(f), f == 0 ? L - 4 : L - 2, T + 2);
-    if (s.hasJetpack) drawKeyed(canvas, assets::jetpack, f == 0 ? s.x + 1 : s.x - 6, T);
+    if (s.hasJetpack) drawKeyed(canvas, assets::jetpack, f == 0 ? at.x + 1 : at.x - 6, T);
 }
 
 // The aimer, 100 px out along the aim from the muzzle height.
-void drawAimer(const Soldier& s, Sprite* canvas) {
+void drawAimer(const Placed& at, Sprite* canvas) {
+    const Soldier& s = at.s;
     const Weapon* w = s.weapon();
     const double theta = s.aim() * kRadiansPerDegree;
     const float muzzle = w ? float(w->muzzle()) : 0;
-    const float a = s.x + float(exact::sin(theta)) * kAimerDistance;
-    const float b = (s.y - muzzle) + float(exact::cos(theta)) * kAimerDistance;
+    const float a = at.x + float(exact::sin(theta)) * kAimerDistance;
+    const float b = (at.y - muzzle) + float(exact::cos(theta)) * kAimerDistance;
     drawKeyed(canvas, assets::aimer, a - 3, b - 3);
 }
 
@@ -111,9 +123,10 @@ void drawCentred(const BitmapFont& font, int team, const std::string& text, Spri
 }
 
 // The beheaded countdown, the rank label and player 1's arrow, above the head.
-void drawLabels(const Soldier& s, Sprite* canvas) {
+void drawLabels(const Placed& at, Sprite* canvas) {
     if (!canvas) return;
-    const float T = s.top();
+    const Soldier& s = at.s;
+    const float T = at.top();
     const uint32_t now = worldNow(s.game);
 
     Console* console = s.game ? s.game->console() : nullptr;
@@ -121,7 +134,7 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
     if (countdown != 0 && console) {
         char text[4];
         std::snprintf(text, sizeof text, "%d", countdown);
-        console->font().drawText(text, canvas, int(s.x - 3), int(T - 12));
+        console->font().drawText(text, canvas, int(at.x - 3), int(T - 12));
     }
 
     // Online, another machine's player shows its name over the soldier,
@@ -133,9 +146,9 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
             slot >= 0 && slot != s.game->viewSlot && !s.game->humanNames[slot].empty();
         const bool ranked = s.game->setting(kSettingShowRank) != 0;
         const BitmapFont& font = s.game->teamFont(s.team);
-        if (ranked) drawCentred(font, s.team, s.rankLabel(), canvas, s.x, T - kRankAbove);
+        if (ranked) drawCentred(font, s.team, s.rankLabel(), canvas, at.x, T - kRankAbove);
         if (named)
-            drawCentred(font, s.team, s.game->humanNames[slot], canvas, s.x,
+            drawCentred(font, s.team, s.game->humanNames[slot], canvas, at.x,
                         T - (ranked ? kNameAboveRank : kRankAbove));
     }
 
@@ -143,27 +156,27 @@ void drawLabels(const Soldier& s, Sprite* canvas) {
     if (s.game->viewedSoldier() == &s &&
         ((arrow == 1 && now < s.spawnTime + kArrowShowMs) || arrow == 2)) {
         const uint32_t bob = (now % kArrowCycleMs) / kArrowBobStepMs;
-        drawKeyed(canvas, assets::arrow, s.x - 8, T - 38 - float(bob));
+        drawKeyed(canvas, assets::arrow, at.x - 8, T - 38 - float(bob));
     }
 }
 
 }  // namespace
 
-void Soldier::draw() {
-    animClock += int(frameDelta(game));
+void drawSoldier(const Soldier& s, DrawOffset offset) {
+    const Game* game = s.game;
+    const Placed at{s, s.x + offset.x, s.y + offset.y};
     Sprite* canvas = game ? game->canvas() : nullptr;
     if (modernLook() && canvas)
-        look::drawSoldier(*this, *canvas);
+        look::drawSoldier(s, at.x, at.y, *canvas);
     else
-        drawFigure(*this, canvas);
-    if (game && game->humanSlotOf(this) >= 0) {
-        if (currentWeapon == kSniperRifle)
-            drawLaser(*this, canvas);
+        drawFigure(at, canvas);
+    if (game && game->humanSlotOf(&s) >= 0) {
+        if (s.currentWeapon == kSniperRifle)
+            drawLaser(at, canvas);
         else
-            drawAimer(*this, canvas);
+            drawAimer(at, canvas);
     }
-    drawLabels(*this, canvas);
-    jetFiring = false;
+    drawLabels(at, canvas);
 }
 
 void drawFragIcons(const Soldier& s) {

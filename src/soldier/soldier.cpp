@@ -301,10 +301,7 @@ bool Soldier::isOverPit() const {
 
 void Soldier::centreView() const { game->centreView(int32_t(x), int32_t(y)); }
 
-void Soldier::finishFrame() {
-    animClock += int(frameDelta(game));
-    jetFiring = false;
-}
+void Soldier::advanceAnimation() { animClock += int(frameDelta(game)); }
 
 int Soldier::headlessCountdown() const {
     if (hasHead) return 0;

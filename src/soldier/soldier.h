@@ -1,5 +1,5 @@
 // A Soldier: one figure on the map, driven by a player's keys or by the bot.
-// Physics and drawing (soldier.cpp), damage, death and the flag (damage.cpp).
+// Physics (soldier.cpp), damage, death and the flag (damage.cpp).
 #pragma once
 
 #include <cstdint>
@@ -33,11 +33,12 @@ public:
     // One step of update's movement over `ms`: fall, the map's edges, the
     // sweep and the platform contacts; false when it left the map below.
     bool physicsStep(float ms);
-    // Draws the soldier (presentation/soldier_draw.cpp); finishFrame is the
-    // part of it the world needs when nothing is drawn (the animation clock
-    // and the jetpack's frame flag).
-    void draw();
-    void finishFrame();
+    // The end of the soldier's frame: the animation clock moves by the
+    // frame's delta, then (after the picture of a drawn frame, which shows
+    // the clock moved and whether the jetpack fired) the jetpack's frame flag
+    // is cleared.
+    void advanceAnimation();
+    void endJetFrame() { jetFiring = false; }
     bool jump();
     void move(int direction);  // 0 left, 1 right, 2 stop
     // rate: degrees per ms squared as turned at 60 frames per second; the
