@@ -12,6 +12,7 @@
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
+#include "presentation/projectile_draw.h"
 #include "test_support.h"
 #include "weapons/projectile.h"
 
@@ -274,7 +275,7 @@ TEST_F(ProjectileTest, MissingOrEmptySpriteHasNoSizeAndDrawsNothing) {
         for (int i = 0; i < 5; ++i) {
             EXPECT_FALSE(p.update());
             EXPECT_FLOAT_EQ(p.y, 300);
-            p.draw();
+            drawClassicProjectile(*game, p);
         }
     }
 }
@@ -331,7 +332,7 @@ protected:
 
 TEST_F(ProjectileDrawTest, SpriteIsCentredOnThePosition) {
     game->spawnProjectile(100.7f, 50.2f, 0, 0, 0, 1000, blue.get());
-    game->projectiles.back().draw();
+    drawClassicProjectile(*game, game->projectiles.back());
     const ColourRef b = sameFormat(kBlue);
     EXPECT_EQ(game->canvas()->getPixel(98, 48), b);
     EXPECT_EQ(game->canvas()->getPixel(102, 52), b);
@@ -367,7 +368,7 @@ TEST_F(ProjectileDrawTest, TracerDotsFollowTheSettingAndTheTrailLength) {
         game->core.settings.values[kSettingTracers] = c.tracers;
         game->spawnProjectile(100.5f, 200, 1, 0, 0, 1000, nullptr, true, 0, nullptr, nullptr,
                               nullptr, c.trailLength, 3.5f);
-        game->projectiles.back().draw();
+        drawClassicProjectile(*game, game->projectiles.back());
         EXPECT_EQ(countPixels(kRed), 9 * c.dots);
         if (c.dots == 4) {
             // Points 97, 93.5, 90 and 86.5; each dot's corner one pixel up and left.

@@ -333,11 +333,6 @@ public:
     // removed after the pass, in order, each after its onRemoved. Projectiles
     // that callbacks append are reached by the same pass.
     void projectilePass(bool draw = true);
-    // The projectile pass's drawing: the projectile at `index` of the pass
-    // as the look shows it, and the pass's end (the MODERN look tells the
-    // projectiles appended since its last drawn pass from the others).
-    void drawProjectile(const Projectile& p, size_t index);
-    void projectilesDrawn();
 
     // Projectiles (the 19 parameters; most callers give the first seven).
     void spawnProjectile(float x, float y, float vx, float vy, float gravity, uint32_t lifetime,

@@ -7,8 +7,8 @@ namespace {
 class NoDrawing : public GameDrawing {
 public:
     void mapScene(Game&, const ViewRect&, bool) override {}
-    void projectile(Game&, const Projectile&, size_t) override {}
-    void projectilesDrawn(Game&) override {}
+    void projectile(const Game&, const Projectile&, size_t) override {}
+    void projectilesDrawn(const Game&) override {}
     void soldier(const Soldier&) override {}
     void flag(const Game&) override {}
     void capturePoint(const Game&) override {}

@@ -18,8 +18,8 @@ public:
     virtual void mapScene(Game& game, const ViewRect& area, bool playing) = 0;
     // A projectile of the pass that is still flying, at `index` of the pass,
     // and the end of the pass.
-    virtual void projectile(Game& game, const Projectile& projectile, size_t index) = 0;
-    virtual void projectilesDrawn(Game& game) = 0;
+    virtual void projectile(const Game& game, const Projectile& projectile, size_t index) = 0;
+    virtual void projectilesDrawn(const Game& game) = 0;
     // A soldier, as its update left it.
     virtual void soldier(const Soldier& soldier) = 0;
     // With CTF on: the flag where the carry left it (before a capture sends

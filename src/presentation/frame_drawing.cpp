@@ -8,6 +8,7 @@
 #include "presentation/editor_marks.h"
 #include "presentation/flag_draw.h"
 #include "presentation/picture_options.h"
+#include "presentation/projectile_draw.h"
 #include "presentation/scoreboard.h"
 #include "presentation/soldier_draw.h"
 #include "presentation/view_hud.h"
@@ -47,20 +48,20 @@ public:
     }
     // A projectile gliding after a correction is drawn off its position, as
     // a copy moved by the offset.
-    void projectile(Game& game, const Projectile& projectile, size_t index) override {
+    void projectile(const Game& game, const Projectile& projectile, size_t index) override {
         DrawSmoothing& smoothing = drawSmoothing();
         smoothing.correct(projectile);
         const DrawOffset offset = smoothing.follow(projectile);
         if (offset.none()) {
-            game.drawProjectile(projectile, index);
+            drawProjectile(game, projectile, index);
             return;
         }
         Projectile moved = projectile;
         moved.x += offset.x;
         moved.y += offset.y;
-        game.drawProjectile(moved, index);
+        drawProjectile(game, moved, index);
     }
-    void projectilesDrawn(Game& game) override { game.projectilesDrawn(); }
+    void projectilesDrawn(const Game& game) override { ::projectilesDrawn(game); }
     // A soldier gliding after a correction is drawn off its position.
     void soldier(const Soldier& soldier) override {
         DrawSmoothing& smoothing = drawSmoothing();

@@ -493,18 +493,6 @@ void drawEffects(const Game& game, const Rect& area) {
 
 }  // namespace look
 
-void Game::drawProjectile(const Projectile& p, size_t index) {
-    if (!modernLook()) {
-        p.draw();
-        return;
-    }
-    look::drawProjectile(*this, p, index >= look::stageFor(*this).knownProjectiles);
-}
-
-void Game::projectilesDrawn() {
-    if (modernLook()) look::stageFor(*this).knownProjectiles = projectiles.size();
-}
-
 void Game::drawEffects() {
     if (!modernLook()) return;
     const ViewRect v = presentedView(*this);

@@ -77,25 +77,6 @@ bool Projectile::update() {
     return false;
 }
 
-void Projectile::draw() const {
-    Sprite* canvas = game->canvas();
-    if (canvas == nullptr) return;
-    if (sprite != nullptr) {
-        canvas->draw(sprite, int(x - float(halfWidth())), int(y - float(halfHeight())), true);
-    }
-    if (game->setting(kSettingTracers) != 0 && trailLength > 0 && assets::spark != nullptr) {
-        const float stepX = vx * trailSpacing;
-        const float stepY = vy * trailSpacing;
-        float px = x;
-        float py = y;
-        for (int i = 0; i < trailLength; ++i) {
-            px -= stepX;
-            py -= stepY;
-            canvas->draw(assets::spark, int(px - 1), int(py - 1), true);
-        }
-    }
-}
-
 void Projectile::onRemoved() {
     if (spawner == nullptr) return;
     spawner->lastTime = game ? game->now() : 0;

@@ -54,7 +54,6 @@ struct Projectile {
 
     // Moves, collides and runs the callbacks; true: remove this projectile.
     bool update();
-    void draw() const;
     // Re-arms the item spawner of a pickup item.
     void onRemoved();
 
