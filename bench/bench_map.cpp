@@ -34,6 +34,7 @@
 #include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
+#include "presentation/map_scene.h"
 
 namespace {
 
@@ -300,11 +301,11 @@ void BM_ViewPlatforms(benchmark::State& state, const std::vector<uint8_t>& image
         state.SkipWithError(game.loadError.c_str());
         return;
     }
-    game.platformLayerUse = int(state.range(0));
+    scenePictureOf(game).layerUse = int(state.range(0));
     game.centreView(game.mapWidth() / 2, game.mapHeight() / 2);
     const ViewRect view = game.usableView();
     for (auto _ : state) {
-        game.clearAndDrawPlatforms(view);
+        clearAndDrawPlatforms(game, view);
         benchmark::ClobberMemory();
     }
 }

@@ -28,6 +28,7 @@
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "presentation/map_scene.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkSight(game);
     // Half the inputs draw every frame through the platform layer, the
     // other half as the game chooses.
-    game.platformLayerUse = size % 2;
+    scenePictureOf(game).layerUse = int(size % 2);
     for (int i = 0; i < kFrames; ++i) {
         if (i == kFrames - 1) game.onKeyDown(platform::VK_F12);
         headless::advanceClock(kFrameMs);

@@ -17,6 +17,7 @@
 #include "game/platform_index.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
+#include "presentation/map_scene.h"
 #include "test_support.h"
 
 namespace {
@@ -158,7 +159,7 @@ TEST_F(OddMaps, LoadPlayAndDraw) {
         // and white where nothing is when the view holds that place too.
         game->centreView(m.blackX, m.blackY);
         const ViewRect shown = game->usableView();
-        game->clearAndDrawPlatforms(shown);
+        clearAndDrawPlatforms(*game, shown);
         auto inView = [&](int x, int y) {
             return x >= shown.left && x < shown.right && y >= shown.top && y < shown.bottom;
         };
@@ -183,7 +184,7 @@ TEST_F(OddMaps, APlatformOfSizeZeroIsSolidNowhereAndDrawsNothing) {
     EXPECT_FALSE(game.isSolidAt(300, 200, nullptr));
     EXPECT_FALSE(game.isSolidAt(200, 400, nullptr));
     EXPECT_EQ(game.platformAt(300, 200), nullptr);
-    game.clearAndDrawPlatforms(game.usableView());
+    clearAndDrawPlatforms(game, game.usableView());
     EXPECT_EQ(game.canvas()->getPixel(300, 200), kWhite);
     EXPECT_EQ(game.canvas()->getPixel(200, 400), kWhite);
     // Across the line: centred on it the offset is none, off it infinite.

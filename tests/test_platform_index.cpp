@@ -21,6 +21,7 @@
 #include "game/platform.h"
 #include "game/platform_index.h"
 #include "gfx/sprite.h"
+#include "presentation/map_scene.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "weapons/projectile.h"
@@ -729,11 +730,11 @@ TEST_F(PlatformPictureTest, DrawingThroughTheIndexGivesTheSameCanvas) {
             const Rect shown{game->view.left, game->view.top, game->view.right, game->view.bottom};
             game->canvas()->fill(kWhite);
             game->platformSearch = PlatformSearch::PlainWalk;
-            game->drawPlatforms(game->view);
+            drawPlatforms(*game, game->view);
             other.draw(game->canvas(), 0, 0, false);
             game->canvas()->fill(kWhite);
             game->platformSearch = PlatformSearch::Index;
-            game->drawPlatforms(game->view);
+            drawPlatforms(*game, game->view);
             ASSERT_TRUE(samePixels(game->canvas(), &other, shown))
                 << "map " << map << " view " << v;
         }
@@ -761,7 +762,8 @@ TEST_F(PlatformPictureTest, EveryWayOfTheFrameGivesTheCanvasOfFillAndCopies) {
             for (int i = 0; i < platforms; ++i) addRandomPlatform(*g);
         }
         games[0]->platformSearch = PlatformSearch::PlainWalk;
-        for (int i = 1; i < 4; ++i) games[i]->platformLayerUse = i == 1 ? -1 : i == 2 ? 1 : 0;
+        for (int i = 1; i < 4; ++i)
+            scenePictureOf(*games[i]).layerUse = i == 1 ? -1 : i == 2 ? 1 : 0;
         const Rect whole{0, 0, width, height};
         int x = irand(0, width), y = irand(0, height);
         for (int step = 0; step < 40; ++step) {
@@ -805,15 +807,16 @@ TEST_F(PlatformPictureTest, EveryWayOfTheFrameGivesTheCanvasOfFillAndCopies) {
                     area =
                         ViewRect{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
                 if (i == 0) {
-                    canvas->fillWholly(g.clearedRect(), kWhite);
-                    g.drawPlatforms(area);
+                    canvas->fillWholly(clearedRect(g), kWhite);
+                    drawPlatforms(g, area);
                 } else {
-                    g.clearAndDrawPlatforms(area);
+                    clearAndDrawPlatforms(g, area);
                 }
             }
             for (int i = 1; i < 4; ++i)
                 ASSERT_TRUE(samePixels(games[i]->canvas(), games[0]->canvas(), whole))
-                    << "map " << map << " step " << step << " way " << games[i]->platformLayerUse;
+                    << "map " << map << " step " << step << " way "
+                    << scenePictureOf(*games[i]).layerUse;
         }
     }
 }

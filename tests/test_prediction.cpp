@@ -16,6 +16,7 @@
 #include "game/world_state.h"
 #include "gfx/sprite.h"
 #include "presentation/draw_smoothing.h"
+#include "presentation/map_scene.h"
 #include "presentation/picture_options.h"
 #include "presentation/view_hud.h"
 #include "record/match_record.h"
@@ -524,7 +525,7 @@ TEST_F(WorldSmoothing, ClassicClearsTheGlidedViewBeyondTheWorlds) {
     // With the platform layer's copy and without it.
     for (const int layer : {-1, 1}) {
         SCOPED_TRACE(layer);
-        game->platformLayerUse = layer;
+        scenePictureOf(*game).layerUse = layer;
         // The view follows player 1, here in the middle of the map.
         ASSERT_NE(game->player1, nullptr);
         game->player1->x = float(game->mapWidth() / 2);

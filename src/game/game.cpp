@@ -186,19 +186,6 @@ void removeSoldiers(Game& game, const SoldierRemovals& removals) {
 
 }  // namespace
 
-Rect Game::clearedRect() const {
-    const ViewRect v = shownView();
-    return Rect{v.left, v.top, v.left + kViewWidth, v.top + kViewHeight};
-}
-
-// The visible part of the canvas turns white, exactly as a copy of the blank
-// view there would make it, without reading a picture to do so. Like that
-// copy, it does nothing unless the whole view lies inside the canvas.
-void Game::clearView() {
-    if (!mapCanvas || !blankView || blankView->empty()) return;
-    mapCanvas->clearToBackground(clearedRect());
-}
-
 // The index loop reaches the records that callbacks append during the pass.
 void Game::projectilePass(bool draw) {
     for (size_t i = 0; i < projectiles.size(); ++i) {

@@ -16,7 +16,6 @@
 #include "game/machine_input.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
-#include "game/platform_layer.h"
 #include "game/sight_regions.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/rect.h"
@@ -284,24 +283,13 @@ public:
     template <typename BoxNow, typename Apply>
     void resolveContacts(BoxNow box, Apply apply);
 
-    // Frame step: every platform's picture into the canvas, in list order,
-    // as far as it lies inside the area (the frame gives reachableView()).
-    // Only the last of identical platforms is drawn: it covers the others
-    // wholly, so the pixels are those of drawing them all.
-    void drawPlatforms(const ViewRect& area);
-    // The platforms drawPlatforms draws for the area, in list order.
+    // The platforms whose pictures may show in the area, one of each set of
+    // identical ones (the last, which covers the others), in list order.
     void platformsThatMayShow(const ViewRect& area, std::vector<Platform*>& out) const;
-    // Frame steps: clearView, then drawPlatforms(area), with the pixels of
-    // the two; where the platforms are many or large, most of it is copied
-    // from the platform layer instead (see PlatformLayer).
-    void clearAndDrawPlatforms(const ViewRect& area);
     // Every change of the platform list or of a platform's picture calls
-    // this, so that the platform layer draws again what it had drawn.
+    // this, so that pictures made of the platforms are made again.
     void platformsChanged() { ++platformVersion_; }
     uint64_t platformVersion() const { return platformVersion_; }
-    // For tests and benchmarks: 1 uses the platform layer in every frame, -1
-    // never, 0 where it costs less.
-    int platformLayerUse = 0;
 
     // The same queries by the plain walk over the list.
     bool walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const;
@@ -394,20 +382,6 @@ public:
     // always; in an online match only player 1's machine shows that one, and
     // each machine shows its own player's pickups as notices.
     void showPickupMessage(const Soldier* soldier, const std::string& text, int32_t durationMs);
-    void clearView();
-    // What clearView makes white: the shown view.
-    Rect clearedRect() const;
-    // The MODERN look's frame step (modern_look.cpp): the backdrop and the
-    // platforms as ground, in place of the white clear and the outlined
-    // pictures, over the camera's view eased after `target`.
-    void drawModernScene(const ViewRect& target);
-    // The MODERN look's effects over everything of the map (its smoke,
-    // flashes and light); nothing in the CLASSIC look.
-    void drawEffects();
-    // The map's picture over the area in the look LOOK asks for: the MODERN
-    // scene while playing, else the white clear and the platforms (the editor
-    // keeps the outlines, which show a map maker the exact boxes).
-    void drawMapScene(const ViewRect& area, bool playing);
 
     // The scoreboard's and kill feed's side of the world. noteDeath counts the
     // victim's death and adds the kill to the feed, named by its cause (a
@@ -685,8 +659,6 @@ private:
     bool sightPass_ = false;
     std::vector<Soldier*> sightOrder_;
     std::vector<std::pair<int32_t, int32_t>> sightEntries_;
-    std::vector<Platform*> platformsToDraw_;
-    PlatformLayer platformLayer_;
     uint64_t platformVersion_ = 0;
     bool editingLastFrame_ = false;  // Game::frame's: whether the last one edited
 };

@@ -6,7 +6,7 @@ namespace {
 
 class NoDrawing : public GameDrawing {
 public:
-    void mapScene(Game&, const ViewRect&, bool) override {}
+    void mapScene(const Game&, const ViewRect&, bool) override {}
     void projectile(const Game&, const Projectile&, size_t) override {}
     void projectilesDrawn(const Game&) override {}
     void soldier(const Soldier&) override {}
@@ -16,7 +16,7 @@ public:
     void editorMarks(const Game&) override {}
     void dragRectangle(const Game&) override {}
     void selection(const Game&) override {}
-    void effects(Game&) override {}
+    void effects(const Game&) override {}
     ViewRect pointedView(const Game&, const ViewRect& world) override { return world; }
     void view(const Game&) override {}
     void paused(const Game&) override {}

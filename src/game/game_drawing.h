@@ -15,7 +15,7 @@ class GameDrawing {
 public:
     virtual ~GameDrawing() = default;
     // Before the world moves: the platforms for the view the frame may reach.
-    virtual void mapScene(Game& game, const ViewRect& area, bool playing) = 0;
+    virtual void mapScene(const Game& game, const ViewRect& area, bool playing) = 0;
     // A projectile of the pass that is still flying, at `index` of the pass,
     // and the end of the pass.
     virtual void projectile(const Game& game, const Projectile& projectile, size_t index) = 0;
@@ -34,7 +34,7 @@ public:
     virtual void dragRectangle(const Game& game) = 0;
     virtual void selection(const Game& game) = 0;
     // While playing, after the world moved: what the look adds over the map.
-    virtual void effects(Game& game) = 0;
+    virtual void effects(const Game& game) = 0;
     // The view the screen under the pointer shows the map through, for mouse
     // aim: `world` (the world's view this machine follows) where the picture
     // shows it as it is.

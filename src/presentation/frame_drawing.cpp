@@ -7,6 +7,8 @@
 #include "presentation/draw_smoothing.h"
 #include "presentation/editor_marks.h"
 #include "presentation/flag_draw.h"
+#include "presentation/map_scene.h"
+#include "presentation/modern_actors.h"
 #include "presentation/picture_options.h"
 #include "presentation/projectile_draw.h"
 #include "presentation/scoreboard.h"
@@ -27,23 +29,23 @@ public:
     // correction moves it, the view shown glides: the MODERN camera eases
     // after the glided view, and the CLASSIC one shows it, cleared and with
     // its platforms as the view itself is.
-    void mapScene(Game& game, const ViewRect& area, bool playing) override {
+    void mapScene(const Game& game, const ViewRect& area, bool playing) override {
         DrawSmoothing& smoothing = drawSmoothing();
         if (playing) smoothing.correctView(game, area);
         const ViewRect glided = playing ? smoothing.glidedView(game, area) : area;
         if (sameRect(glided, area)) {
-            game.drawMapScene(area, playing);
+            drawMapScene(game, area, playing);
         } else if (modernLook()) {
-            game.drawMapScene(glided, playing);
+            drawMapScene(game, glided, playing);
         } else {
             if (Sprite* canvas = game.canvas())
                 canvas->clearToBackground(
                     Rect{glided.left, glided.top, glided.right, glided.bottom});
-            game.drawMapScene(ViewRect{std::min(area.left, glided.left),
-                                       std::min(area.top, glided.top),
-                                       std::max(area.right, glided.right),
-                                       std::max(area.bottom, glided.bottom)},
-                              playing);
+            drawMapScene(game,
+                         ViewRect{std::min(area.left, glided.left), std::min(area.top, glided.top),
+                                  std::max(area.right, glided.right),
+                                  std::max(area.bottom, glided.bottom)},
+                         playing);
         }
     }
     // A projectile gliding after a correction is drawn off its position, as
@@ -78,7 +80,7 @@ public:
     }
     void dragRectangle(const Game& game) override { drawDragRectangle(game); }
     void selection(const Game& game) override { drawSelection(game); }
-    void effects(Game& game) override { game.drawEffects(); }
+    void effects(const Game& game) override { look::drawEffects(game); }
     // The pointer aims at what is under it: the MODERN camera's view, the
     // CLASSIC view while it glides, else the world's view exactly.
     ViewRect pointedView(const Game& game, const ViewRect& world) override {
@@ -87,7 +89,10 @@ public:
     }
     void view(const Game& game) override { drawView(game); }
     void paused(const Game& game) override { drawPaused(game); }
-    void forget(const Game& game) override { forgetScoreboard(game); }
+    void forget(const Game& game) override {
+        forgetScoreboard(game);
+        forgetScenePicture(game);
+    }
 };
 
 FrameDrawing g_frameDrawing;

@@ -493,8 +493,8 @@ void drawEffects(const Game& game, const Rect& area) {
 
 }  // namespace look
 
-void Game::drawEffects() {
+void look::drawEffects(const Game& game) {
     if (!modernLook()) return;
-    const ViewRect v = presentedView(*this);
-    look::drawEffects(*this, Rect{v.left, v.top, v.right, v.bottom});
+    const ViewRect v = presentedView(game);
+    drawEffects(game, Rect{v.left, v.top, v.right, v.bottom});
 }

@@ -43,5 +43,8 @@ void drawSoldier(const Soldier& s, float x, float y, Sprite& canvas);
 void drawProjectile(const Game& game, const Projectile& p, bool fresh);
 // The pool's particles over everything of the map, after the frame's actors.
 void drawEffects(const Game& game, const Rect& area);
+// The look's effects over everything of the map (its smoke, flashes and
+// light) in the presented view; nothing in the CLASSIC look.
+void drawEffects(const Game& game);
 
 }  // namespace look

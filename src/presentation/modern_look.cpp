@@ -16,6 +16,7 @@
 #include "gfx/pixels.h"
 #include "gfx/sprite.h"
 #include "presentation/backdrop_file.h"
+#include "presentation/map_scene.h"
 #include "presentation/modern_effects.h"
 #include "presentation/modern_text.h"
 #include "presentation/picture_options.h"
@@ -306,22 +307,15 @@ void reset() {
 
 }  // namespace look
 
-void Game::drawMapScene(const ViewRect& area, bool playing) {
-    if (modernLook() && playing)
-        drawModernScene(area);
-    else
-        clearAndDrawPlatforms(area);
-}
-
-void Game::drawModernScene(const ViewRect& target) {
+void look::drawScene(const Game& game, const ViewRect& target) {
     // The camera eases after the view the frame ends with.
-    const ViewRect area = look::easeCamera(look::stageFor(*this), *this, target);
-    Sprite* canvas = mapCanvas;
+    const ViewRect area = look::easeCamera(look::stageFor(game), game, target);
+    Sprite* canvas = game.canvas();
     if (!canvas || canvas->empty()) return;
     const Rect painted = look::cut(Rect{area.left, area.top, area.right, area.bottom},
                                    Rect{0, 0, canvas->width(), canvas->height()});
     if (!look::nonEmpty(painted)) return;
-    const int backdrop = look::backdropOf(*this);
+    const int backdrop = look::backdropOf(game);
     const look::Scenery& scenery =
         look::sceneryFor(canvas->display(), backdrop,
                          canvas->surface() ? canvas->surface()->format->format : 0);
@@ -339,7 +333,7 @@ void Game::drawModernScene(const ViewRect& target) {
 
     // The city layers: the lower the camera, the higher the skyline stands,
     // and the bottom of the map shows them at their full height.
-    const int lowest = std::max(mapHeight_ - look::kScreenHeight, 0);
+    const int lowest = std::max(game.mapHeight() - look::kScreenHeight, 0);
     const int rise = lowest - area.top;
     const int screenBottom = area.top + look::kScreenHeight;
     look::drawLayer(*canvas, *scenery.farCity, scenery.farRuns, painted,
@@ -349,10 +343,11 @@ void Game::drawModernScene(const ViewRect& target) {
                     area.left * look::kNearPanX / 256 + 700,
                     screenBottom + rise * look::kNearPanY / 256);
 
-    platformsThatMayShow(area, platformsToDraw_);
+    std::vector<Platform*>& toDraw = scenePictureOf(game).toDraw;
+    game.platformsThatMayShow(area, toDraw);
     // Shadows first, so that a platform below one is not darkened by it.
     if (SDL_Surface* surface = canvas->surface()) {
-        for (const Platform* p : platformsToDraw_) {
+        for (const Platform* p : toDraw) {
             const int x = int(p->left), y = int(p->top) + p->height;
             for (int i = 0; i < look::kShadowRows; ++i) {
                 const Rect row =
@@ -361,7 +356,7 @@ void Game::drawModernScene(const ViewRect& target) {
             }
         }
     }
-    for (const Platform* p : platformsToDraw_) {
+    for (const Platform* p : toDraw) {
         const int x = int(p->left), y = int(p->top);
         const Rect box{x, y, x + p->width, y + p->height};
         const Rect shown = look::cut(box, painted);

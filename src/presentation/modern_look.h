@@ -12,6 +12,7 @@
 #include "gfx/rect.h"
 
 class Game;
+struct ViewRect;
 
 namespace look {
 
@@ -60,6 +61,10 @@ constexpr ColourRef kScorePanel[3] = {0, makeColour(28, 56, 150), makeColour(150
 constexpr int kScorePanelLeft = 5, kScorePanelTop = 5, kScorePanelWidth = 130,
               kScorePanelHeight = 18, kScorePanelGap = 20;
 
+// The look's scene in place of the white clear and the outlined platforms:
+// the backdrop and the platforms as ground, over the camera's view eased
+// after `target`.
+void drawScene(const Game& game, const ViewRect& target);
 // The look's HUD in place of the text lines: the score panels, the viewed
 // soldier's bracket and its panel of bars.
 void drawHud(const Game& game);

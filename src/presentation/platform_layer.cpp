@@ -1,4 +1,4 @@
-#include "game/platform_layer.h"
+#include "presentation/platform_layer.h"
 
 #include <SDL.h>
 
@@ -33,7 +33,7 @@ void PlatformLayer::startAgain(const Game& game) {
 
 // The block as the frame's steps would leave it: white, then every platform
 // that may show there copied in list order, each cut to the block.
-void PlatformLayer::drawBlock(Game& game, int column, int row) {
+void PlatformLayer::drawBlock(const Game& game, int column, int row) {
     const ViewRect block{column * kBlockSize, row * kBlockSize,
                          std::min((column + 1) * kBlockSize, picture_->width()),
                          std::min((row + 1) * kBlockSize, picture_->height())};
@@ -42,7 +42,7 @@ void PlatformLayer::drawBlock(Game& game, int column, int row) {
     for (const Platform* p : platforms_) p->drawInto(picture_.get(), block);
 }
 
-void PlatformLayer::copyInto(Game& game, const Rect& rect) {
+void PlatformLayer::copyInto(const Game& game, const Rect& rect) {
     Sprite* canvas = game.canvas();
     if (!canvas || canvas->empty()) return;
     if (!picture_ || version_ != game.platformVersion() || picture_->width() != canvas->width() ||

@@ -27,11 +27,11 @@ public:
     // Copies the rectangle (wholly inside the Game's canvas) from the layer
     // into the canvas, drawing the layer's blocks it needs first; the
     // canvas's tiles there count as changed.
-    void copyInto(Game& game, const Rect& rect);
+    void copyInto(const Game& game, const Rect& rect);
 
 private:
     void startAgain(const Game& game);
-    void drawBlock(Game& game, int column, int row);
+    void drawBlock(const Game& game, int column, int row);
 
     std::unique_ptr<Sprite> picture_;
     uint64_t version_ = 0;
