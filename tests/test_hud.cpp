@@ -158,7 +158,7 @@ TEST_F(HudTest, OnePlayerAmmunitionPictures) {
     s.selectWeapon(kSniperRifle);
     s.slots[kSniperRifle].ammo = 12;
     Weapon* rifle = game->weapon(kSniperRifle);
-    const auto expected = frame([&] { rifle->drawAmmo(12); }, 600, 560, 200, 40);
+    const auto expected = frame([&] { drawAmmo(*rifle, 12); }, 600, 560, 200, 40);
     ASSERT_FALSE(blank(expected));
     EXPECT_EQ(frame([&] { drawHud(*game); }, 600, 560, 200, 40), expected);
 }

@@ -14,6 +14,7 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
+#include "presentation/view_hud.h"
 #include "test_support.h"
 #include "weapons/impacts.h"
 #include "weapons/weapon.h"
@@ -297,7 +298,7 @@ TEST(WeaponPictures, EachWeaponLoadsItsPicturesAtTheirSizes) {
     }
 }
 
-// drawAmmo with 12 rounds 6 wide: icons at x = 711, 718, ... 788, top 579,
+// The ammo row with 12 rounds 6 wide: icons at x = 711, 718, ... 788, top 579,
 // one free column between them and the row ending left of x = 795.
 TEST(WeaponHud, TwelveSniperRoundsAreRightAlignedAboveTheBottom) {
     startHeadlessProgram();
@@ -311,7 +312,7 @@ TEST(WeaponHud, TwelveSniperRoundsAreRightAlignedAboveTheBottom) {
     rifle->roundSprite->fill(makeColour(0, 255, 0));
     SDL_FillRect(display->backBuffer(), nullptr, 0);
 
-    rifle->drawAmmo(12);
+    drawAmmo(*rifle, 12);
     display->present();
 
     auto lit = [](int x, int y) { return headless::presentedPixel(x, y) != 0; };

@@ -8,7 +8,6 @@
 #include "base/virtual_keys.h"
 #include "game/edit_history.h"
 #include "game/platform.h"
-#include "gfx/sprite.h"
 
 namespace {
 
@@ -19,8 +18,6 @@ constexpr int kShiftNudge = 16;
 // Ctrl+D puts the copy this far right of the selection's right edge.
 constexpr float kDuplicateGap = 16;
 constexpr int32_t kDeleteKey = 46;
-constexpr ColourRef kOutlineColour = 0x00FF7000;  // a blue that no platform uses
-constexpr int kMarkOutlineHalf = 10;
 
 int snap(int v) { return v - v % kSnap; }
 
@@ -37,33 +34,6 @@ void toggleIn(std::vector<T>& v, const T& x) {
     else
         v.erase(it);
 }
-
-// A one-pixel frame just outside the rectangle.
-void outline(Sprite* canvas, int left, int top, int right, int bottom) {
-    if (!canvas) return;
-    const int w = right - left + 2, h = bottom - top + 2;
-    canvas->fillRect(left - 1, top - 1, w, 1, kOutlineColour);
-    canvas->fillRect(left - 1, bottom, w, 1, kOutlineColour);
-    canvas->fillRect(left - 1, top - 1, 1, h, kOutlineColour);
-    canvas->fillRect(right, top - 1, 1, h, kOutlineColour);
-}
-
-void outlineMark(Sprite* canvas, float x, float y) {
-    outline(canvas, int(x) - kMarkOutlineHalf, int(y) - kMarkOutlineHalf, int(x) + kMarkOutlineHalf,
-            int(y) + kMarkOutlineHalf);
-}
-
-class CanvasOutlines : public OutlineTarget {
-public:
-    explicit CanvasOutlines(Sprite* canvas) : canvas_(canvas) {}
-    void frame(int32_t left, int32_t top, int32_t right, int32_t bottom) const override {
-        outline(canvas_, left, top, right, bottom);
-    }
-    void mark(float x, float y) const override { outlineMark(canvas_, x, y); }
-
-private:
-    Sprite* canvas_;
-};
 
 }  // namespace
 
@@ -452,11 +422,7 @@ bool EditorSelect::key(int32_t vk, bool ctrl, bool shift, int32_t mx, int32_t my
     return true;
 }
 
-void EditorSelect::draw(int32_t mx, int32_t my, bool ctrl) const {
-    if (game_.mapCanvas) draw(mx, my, ctrl, CanvasOutlines(game_.mapCanvas));
-}
-
-void EditorSelect::draw(int32_t mx, int32_t my, bool ctrl, const OutlineTarget& target) const {
+void EditorSelect::outlines(int32_t mx, int32_t my, bool ctrl, const OutlineTarget& target) const {
     if (drag_ == Drag::Box) {
         target.frame(std::min(pressAt_.x, mx), std::min(pressAt_.y, my),
                      std::max(pressAt_.x, mx) + 1, std::max(pressAt_.y, my) + 1);

@@ -63,9 +63,8 @@ public:
     bool takesArrows() const { return active_ && !empty(); }
 
     // Outlines of the selection (where a drag would leave it) and the box,
-    // into the map canvas; the pointer's map point is given.
-    void draw(int32_t mx, int32_t my, bool ctrl) const;
-    void draw(int32_t mx, int32_t my, bool ctrl, const OutlineTarget& target) const;
+    // given to the target; the pointer's map point is given.
+    void outlines(int32_t mx, int32_t my, bool ctrl, const OutlineTarget& target) const;
 
     bool empty() const {
         return platforms_.empty() && spawnPoints_.empty() && spawners_.empty() && !flag_ &&

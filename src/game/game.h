@@ -1,7 +1,8 @@
 // The Game: the match-and-world object. Exactly one exists while a map is
 // played or edited; it owns the map canvas, platforms, soldiers, projectiles,
 // spawn points, item spawners, the flag, the weapons, the scores, the message
-// and the editor state. Game::frame advances and draws the whole world.
+// and the editor state. Game::frame advances the whole world and has the
+// presentation draw it (game_drawing.h); the Game itself draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -316,7 +317,7 @@ public:
     // region or in one with openings; the caller then looks at all.
     bool soldiersInSightOf(const Soldier& bot, std::vector<Soldier*>& out) const;
 
-    // Frame step 7: every projectile moves, and draws unless it ended (or
+    // Frame step 7: every projectile moves, and is drawn unless it ended (or
     // `draw` is false: a frame stepped without pictures); the ended ones are
     // removed after the pass, in order, each after its onRemoved. Projectiles
     // that callbacks append are reached by the same pass.
@@ -434,7 +435,7 @@ public:
     void beginDrag(int32_t mx, int32_t my, bool snapped = false);
     void endDrag();
     // While a platform is dragged out: its far corner at the pointer (on the
-    // grid with Ctrl), as the frame's drawing finds it.
+    // grid with Ctrl), moved in each drawn frame before its marks are drawn.
     void trackDrag();
     // The editor's keys beyond the Parts' (the select tool's, see
     // editor_select.h, and G for the grid): true when taken.

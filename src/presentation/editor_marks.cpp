@@ -34,12 +34,44 @@ constexpr int kUnusedLabelOffsetX = 24, kUnusedLabelOffsetY = 12;
 // The tool's name, just above the bar's slots (no slot is raised then).
 constexpr int kToolNameX = 155, kToolNameY = 562;
 constexpr int kWidthLabelOffsetY = 15;
+// The select tool's outlines at 1:1.
+constexpr ColourRef kOutlineColour = 0x00FF7000;  // a blue that no platform uses
+constexpr int kMarkOutlineHalf = 10;
+
+// A one-pixel frame just outside the rectangle.
+void outline(Sprite* canvas, int left, int top, int right, int bottom) {
+    if (!canvas) return;
+    const int w = right - left + 2, h = bottom - top + 2;
+    canvas->fillRect(left - 1, top - 1, w, 1, kOutlineColour);
+    canvas->fillRect(left - 1, bottom, w, 1, kOutlineColour);
+    canvas->fillRect(left - 1, top - 1, 1, h, kOutlineColour);
+    canvas->fillRect(right, top - 1, 1, h, kOutlineColour);
+}
+
+void outlineMark(Sprite* canvas, float x, float y) {
+    outline(canvas, int(x) - kMarkOutlineHalf, int(y) - kMarkOutlineHalf, int(x) + kMarkOutlineHalf,
+            int(y) + kMarkOutlineHalf);
+}
+
+class CanvasOutlines : public OutlineTarget {
+public:
+    explicit CanvasOutlines(Sprite* canvas) : canvas_(canvas) {}
+    void frame(int32_t left, int32_t top, int32_t right, int32_t bottom) const override {
+        outline(canvas_, left, top, right, bottom);
+    }
+    void mark(float x, float y) const override { outlineMark(canvas_, x, y); }
+
+private:
+    Sprite* canvas_;
+};
 
 }  // namespace
 
 void drawSelection(const Game& game) {
+    Sprite* canvas = game.canvas();
+    if (!canvas) return;
     const IntPoint m = game.editorPointer();
-    game.selection->draw(m.x, m.y, ctrlHeld(game.machine()));
+    game.selection->outlines(m.x, m.y, ctrlHeld(game.machine()), CanvasOutlines(canvas));
 }
 
 void drawSpawnPoints(const Game& game) {

@@ -181,8 +181,8 @@ void drawZoomedEditor(const Game& game) {
     }
 
     const IntPoint pointer = game.editorPointer();
-    game.selection->draw(pointer.x, pointer.y, game.machine().key(platform::VK_CONTROL),
-                         ScreenOutlines(game, display));
+    game.selection->outlines(pointer.x, pointer.y, game.machine().key(platform::VK_CONTROL),
+                             ScreenOutlines(game, display));
 }
 
 // "MAP X,Y" under the pointer, "VIEW X,Y" at the screen's top-left and

@@ -35,6 +35,8 @@ constexpr int kFullArmour = 40;
 constexpr int kPausedCentreX = 400;
 constexpr int kPausedY = 280;
 constexpr int kPausedMargin = 8;
+constexpr int kAmmoRowRight = 795;
+constexpr int kAmmoRowBottom = 595;
 
 // One HUD line in the given font; a font that is missing draws nothing.
 void hudText(Display* display, const BitmapFont* font, int x, int y, const char* format, int a,
@@ -67,6 +69,19 @@ void drawView(const Game& game) {
     drawMessage(game);
 }
 
+void drawAmmo(const Weapon& weapon, int count) {
+    Display* display = weapon.game ? weapon.game->display() : nullptr;
+    const Sprite* round = weapon.roundSprite;
+    if (display == nullptr || round == nullptr || count <= 0) return;
+    const int w = round->width();
+    const int h = round->height();
+    int x = kAmmoRowRight - count * (w + 1);
+    for (int i = 0; i < count; ++i) {
+        display->draw(round, x, kAmmoRowBottom - h, true);
+        x += w + 1;
+    }
+}
+
 void drawHud(const Game& game) {
     Display* display = game.display();
     Console* console = game.console();
@@ -87,7 +102,7 @@ void drawHud(const Game& game) {
     if (!game.isEditing() && display) {
         if (!game.twoPlayer()) {
             if (const Soldier* s = game.viewedSoldier()) {
-                if (const Weapon* w = s->weapon()) w->drawAmmo(s->slots[s->currentWeapon].ammo);
+                if (const Weapon* w = s->weapon()) drawAmmo(*w, s->slots[s->currentWeapon].ammo);
                 if (s->hasJetpack)
                     hudText(display, consoleFont, 20, 555, "JET FUEL: %d", int(s->jetFuel));
                 hudText(display, consoleFont, 20, 585, "HEALTH: %d%%",

@@ -4,6 +4,7 @@
 #pragma once
 
 class Game;
+class Weapon;
 struct ViewRect;
 
 // The view of the canvas as it was last drawn, with the HUD and the message
@@ -11,6 +12,9 @@ struct ViewRect;
 void drawView(const Game& game);
 // The HUD in the look LOOK asks for, then the overlays.
 void drawHud(const Game& game);
+// The weapon's rounds as icons, right-aligned against x = 795, bottom on
+// y = 595.
+void drawAmmo(const Weapon& weapon, int count);
 // What only adds to the HUD: the kill feed and the scoreboard in play, the
 // edit bar in the editor.
 void drawOverlays(const Game& game);

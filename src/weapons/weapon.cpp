@@ -24,8 +24,6 @@ namespace {
 constexpr int kGunWidth = 16;
 constexpr int kGunHeight = 8;
 // The HUD row of rounds ends left of this x with its bottom on this y.
-constexpr int kAmmoRowRight = 795;
-constexpr int kAmmoRowBottom = 595;
 
 // rand() % range, as the table's random parts are drawn. A range of 1 still
 // draws (the sequence of draws stays that of the table); a range below 1 is
@@ -93,18 +91,6 @@ void Weapon::fire(Soldier& s, WeaponSlot& slot) {
                               onSoldierHit, onExpire, trailLength, trailSpacing, healthDamage,
                               armourDamage, true, nullptr, &s);
         game->projectiles.back().cause = kind;
-    }
-}
-
-void Weapon::drawAmmo(int count) const {
-    Display* display = game ? game->display() : nullptr;
-    if (display == nullptr || roundSprite == nullptr || count <= 0) return;
-    const int w = roundSprite->width();
-    const int h = roundSprite->height();
-    int x = kAmmoRowRight - count * (w + 1);
-    for (int i = 0; i < count; ++i) {
-        display->draw(roundSprite, x, kAmmoRowBottom - h, true);
-        x += w + 1;
     }
 }
 

@@ -43,8 +43,6 @@ public:
     // One shot by soldier s from its slot, when the slot's timer and
     // ammunition allow.
     void fire(Soldier& s, WeaponSlot& slot);
-    // HUD: count rounds right-aligned against x = 795, bottom on y = 595.
-    void drawAmmo(int count) const;
 
     const Sprite* gunSprite(int facing) const { return facing == 0 ? leftSprite : rightSprite; }
     int ammoPerPickupCount() const { return ammoPerPickup; }
