@@ -271,8 +271,6 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
     // A zoomed editor draws its picture on the display, not in the canvas.
     const bool zoomedEditor = !playing && zoom.zoomed();
     if (draw && !zoomedEditor) {
-        // A view shown earlier in this pass is drawn again from the world.
-        if (display_) display_->takeBackView(mapCanvas, false);
         // The view may still move in this frame (player 1 is centred on below,
         // the editor scrolls), and nothing else is drawn before it does: the
         // platforms are drawn for wherever it will be.

@@ -57,11 +57,11 @@ void Platform::setPosition(float x, float y) {
 // A picture that does not lie wholly inside the canvas draws nothing, as every
 // copy of the program does; nor does one of size 0, or one with no canvas
 // (no display) to go to.
-void Platform::draw() {
+void Platform::draw() const {
     if (owner) draw(owner->usableView());
 }
 
-void Platform::draw(const ViewRect& v) { drawInto(owner ? owner->canvas() : nullptr, v); }
+void Platform::draw(const ViewRect& v) const { drawInto(owner ? owner->canvas() : nullptr, v); }
 
 void Platform::drawInto(Sprite* canvas, const ViewRect& v) const {
     if (!canvas || canvas->empty() || width <= 0 || height <= 0) return;

@@ -37,8 +37,8 @@ public:
     void setPosition(float x, float y);
     // Draws the part of the picture inside the area (the owner's view when
     // none is given) into the owner's canvas.
-    void draw();
-    void draw(const ViewRect& area);
+    void draw() const;
+    void draw(const ViewRect& area) const;
     // The same drawing into another picture of the canvas's size.
     void drawInto(Sprite* target, const ViewRect& area) const;
     // The picture's pixels inside `part` (picture coordinates, wholly inside

@@ -4,6 +4,7 @@
 
 #include "game/game.h"
 #include "game/game_drawing.h"
+#include "gfx/display.h"
 #include "presentation/draw_smoothing.h"
 #include "presentation/editor_marks.h"
 #include "presentation/flag_draw.h"
@@ -30,6 +31,8 @@ public:
     // after the glided view, and the CLASSIC one shows it, cleared and with
     // its platforms as the view itself is.
     void mapScene(const Game& game, const ViewRect& area, bool playing) override {
+        // A view shown earlier in this pass is drawn again from the world.
+        if (Display* display = game.display()) display->takeBackView(game.canvas(), false);
         DrawSmoothing& smoothing = drawSmoothing();
         if (playing) smoothing.correctView(game, area);
         const ViewRect glided = playing ? smoothing.glidedView(game, area) : area;
