@@ -46,7 +46,9 @@ max_delay=30
 if [ -z "$delay" ] || [ "${frame:-0}" -lt 1 ]; then
     fail "no input delay figures from DORA: '${figures:-none}'"
 else
-    [ "$rtt" -ge 160 ] || fail "a round trip of $rtt ms through an 80 ms relay"
+    # Two 80 ms legs, less the few whole milliseconds that rounding at each
+    # end (the host's hold is subtracted) may take off.
+    [ "$rtt" -ge 155 ] || fail "a round trip of $rtt ms through an 80 ms relay"
     most=$(((rtt + 3 * dev) / frame + 16))
     [ "$most" -le "$max_delay" ] || most=$max_delay
     [ "$delay" -ge 1 ] && [ "$delay" -le "$most" ] ||
