@@ -2018,3 +2018,56 @@ TEST(NetHostBounds, AcknowledgementsTellThePeersRoundTrip) {
     h.say(1, ack(3));
     EXPECT_EQ(h.host.roundTripMs(1), 65);  // 70 + (30 - 70) / 8
 }
+
+// Each kind of offence is counted on its own; the peer dropped at the limit
+// is reported with its counts before its LEFT, and a peer below the limit
+// has its counts among the figures.
+TEST(NetHostBounds, APeerDroppedForOffencesIsLoggedWithWhatItDid) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.host.peerConnected(2, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.say(2, Hello{"BOB"});
+    h.host.takeNotices();
+    for (int i = 0; i < 10; ++i) h.host.decideFrame(16, PlayerInput{}, nullptr, h.now);
+    // BOB: an input far in the future and an acknowledgement of no end.
+    h.say(2, Input{0, {InputAt{100000, held(1)}}});
+    h.say(2, EndAck{10});
+    EXPECT_EQ(h.host.offences(2, Offence::InputFrame), 1u);
+    EXPECT_EQ(h.host.offences(2, Offence::WrongAck), 1u);
+    EXPECT_EQ(h.host.offences(2, Offence::HelloAgain), 0u);
+    // ANNA: one short of the limit, in three kinds.
+    h.say(1, Hello{"ANNA"});
+    h.say(1, Frames{});
+    uint32_t sequence = 0;
+    while (h.host.offences(1) + 1 < HostSession::kMaxOffences)
+        h.say(1, Input{sequence++, {InputAt{100000, held(1)}}});
+    EXPECT_TRUE(h.dropped().empty());
+    EXPECT_TRUE(h.host.takeNotices().empty());
+    const std::vector<std::string> figures = h.host.offenceReports();
+    EXPECT_EQ(figures, (std::vector<std::string>{
+                           "ANNA: 63 OFFENCES (UNDECODABLE 1, HELLO AGAIN 1, INPUT FRAME 61)",
+                           "BOB: 2 OFFENCES (INPUT FRAME 1, WRONG ACK 1)"}));
+    h.say(1, Input{sequence++, {InputAt{100000, held(1)}}});
+    EXPECT_EQ(h.dropped(), std::vector<PeerId>{1});
+    EXPECT_EQ(
+        h.host.takeNotices(),
+        (std::vector<std::string>{
+            "ANNA BROKE THE RULES: 64 OFFENCES (UNDECODABLE 1, HELLO AGAIN 1, INPUT FRAME 62)",
+            "ANNA LEFT"}));
+    EXPECT_EQ(h.host.offenceReports(),
+              std::vector<std::string>{"BOB: 2 OFFENCES (INPUT FRAME 1, WRONG ACK 1)"});
+}
+
+// A peer that falls silent is said to have, before its LEFT.
+TEST(NetHostBounds, ASilentPeerIsLoggedAsSilent) {
+    BareHost h;
+    h.host.peerConnected(1, h.now);
+    h.say(1, Hello{"ANNA"});
+    h.host.takeNotices();
+    h.host.flush(h.now + kSilenceLimitMs);
+    EXPECT_TRUE(h.dropped().empty());
+    h.host.flush(h.now + kSilenceLimitMs + 1);
+    EXPECT_EQ(h.dropped(), std::vector<PeerId>{1});
+    EXPECT_EQ(h.host.takeNotices(), (std::vector<std::string>{"ANNA FELL SILENT", "ANNA LEFT"}));
+}

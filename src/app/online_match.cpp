@@ -684,6 +684,7 @@ void OnlineMatch::reportLinkFigures() {
         for (const HostSession::InputTiming& t : host_->inputTimings())
             appReport("%s: %u OF %u INPUTS IN TIME", t.name.c_str(), unsigned(t.received - t.late),
                       unsigned(t.received));
+        for (const std::string& line : host_->offenceReports()) appReport("%s", line.c_str());
     } else {
         appReport("INPUT DELAY %d FRAMES, ROUND TRIP %u MS, DEVIATION %u MS, FRAMES OF %u MS",
                   client_->inputDelay(), unsigned(client_->roundTripMs()),

@@ -34,6 +34,22 @@ void appendActions(PlayerInput& into, PlayerInput& leftover, const PlayerInput& 
 
 }  // namespace
 
+const char* offenceName(Offence offence) {
+    switch (offence) {
+        case Offence::OverBudget: return "OVER BUDGET";
+        case Offence::Undecodable: return "UNDECODABLE";
+        case Offence::HelloAgain: return "HELLO AGAIN";
+        case Offence::BeforeHello: return "BEFORE HELLO";
+        case Offence::InputFrame: return "INPUT FRAME";
+        case Offence::ChatFlood: return "CHAT FLOOD";
+        case Offence::ReportAgain: return "REPORT AGAIN";
+        case Offence::WrongAck: return "WRONG ACK";
+        case Offence::UnsentFrames: return "UNSENT FRAMES";
+        case Offence::HostsMessage: return "HOST MESSAGE";
+    }
+    return "?";
+}
+
 bool RateBudget::take(float amount, uint32_t now) {
     const uint32_t elapsed = now - lastTime;
     lastTime = now;
@@ -102,7 +118,7 @@ void HostSession::received(PeerId id, const uint8_t* bytes, size_t size, uint32_
     if (!peer.packets.take(1, now) || !peer.bytes.take(float(size), now) ||
         size > kMaxClientPacketBytes) {
         ++droppedPackets_;
-        offend(id, peer);
+        offend(id, peer, Offence::OverBudget);
         return;
     }
     const Decoded d = decode(bytes, size);
@@ -112,7 +128,7 @@ void HostSession::received(PeerId id, const uint8_t* bytes, size_t size, uint32_
     }
     if (d.status != DecodeStatus::Ok) {
         ++droppedPackets_;
-        offend(id, peer);
+        offend(id, peer, Offence::Undecodable);
         return;
     }
     peer.lastHeard = now;
@@ -122,7 +138,7 @@ void HostSession::received(PeerId id, const uint8_t* bytes, size_t size, uint32_
 void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t now) {
     if (const Hello* hello = std::get_if<Hello>(&message)) {
         if (peer.joined()) {
-            offend(id, peer);
+            offend(id, peer, Offence::HelloAgain);
             return;
         }
         if (ending_) {
@@ -137,7 +153,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     if (!peer.joined()) {
-        offend(id, peer);
+        offend(id, peer, Offence::BeforeHello);
         return;
     }
     if (const Input* input = std::get_if<Input>(&message)) {
@@ -150,14 +166,14 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
             peer.nextSequence = sequence + 1;
             if (takeInput(peer, input->inputs[i])) continue;
             // A frame no honest client tags: the input is refused.
-            offend(id, peer);
+            offend(id, peer, Offence::InputFrame);
             if (peers_.find(id) == peers_.end()) return;
         }
         return;
     }
     if (const Chat* chat = std::get_if<Chat>(&message)) {
         if (!peer.chat.take(1, now)) {
-            offend(id, peer);
+            offend(id, peer, Offence::ChatFlood);
             return;
         }
         broadcastChat(Chat{uint8_t(peer.slot), chat->text});
@@ -166,7 +182,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
     if (const OutOfSync* report = std::get_if<OutOfSync>(&message)) {
         // Each report writes demos: one a peer, the next is an offence.
         if (peer.reportedOutOfSync) {
-            offend(id, peer);
+            offend(id, peer, Offence::ReportAgain);
             return;
         }
         peer.reportedOutOfSync = true;
@@ -175,7 +191,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
     }
     if (const EndAck* ack = std::get_if<EndAck>(&message)) {
         if (peer.state != PeerState::Told || ack->frames != end_.frames) {
-            offend(id, peer);
+            offend(id, peer, Offence::WrongAck);
             return;
         }
         peer.state = PeerState::Acknowledged;
@@ -184,7 +200,7 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     // Refusals, welcomes, frames, ends and pongs are the host's to send.
-    offend(id, peer);
+    offend(id, peer, Offence::HostsMessage);
 }
 
 Pong HostSession::answer(Peer& peer, uint32_t time, uint32_t held) {
@@ -204,7 +220,7 @@ void HostSession::takeAcknowledgement(PeerId id, Peer& peer, const Input& input,
         peer.pongAskedAt = now;
     }
     if (input.received > peer.sentUpTo) {
-        offend(id, peer);
+        offend(id, peer, Offence::UnsentFrames);
         return;
     }
     peer.acked = std::max(peer.acked, input.received);
@@ -319,10 +335,34 @@ void HostSession::refuse(PeerId id, RefuseReason reason) {
     peers_.erase(id);
 }
 
-void HostSession::offend(PeerId id, Peer& peer) {
+void HostSession::offend(PeerId id, Peer& peer, Offence why) {
+    ++peer.offencesOf[size_t(why)];
     if (++peer.offences < kMaxOffences) return;
+    // Said before the LEFT of its removal, so that a log shows why.
+    if (peer.joined()) notices_.push_back(peer.name + " BROKE THE RULES: " + offenceCounts(peer));
     disconnects_.push_back(id);
     removePeer(id, 0, false);
+}
+
+std::string HostSession::offenceCounts(const Peer& peer) {
+    std::string text = std::to_string(peer.offences) + " OFFENCES (";
+    const char* comma = "";
+    for (size_t k = 0; k < kOffenceKinds; ++k) {
+        if (peer.offencesOf[k] == 0) continue;
+        text += comma;
+        text += offenceName(Offence(k));
+        text += " " + std::to_string(peer.offencesOf[k]);
+        comma = ", ";
+    }
+    return text + ")";
+}
+
+std::vector<std::string> HostSession::offenceReports() const {
+    std::vector<std::string> out;
+    for (const auto& [id, peer] : peers_)
+        if (peer.joined() && peer.offences > 0)
+            out.push_back(peer.name + ": " + offenceCounts(peer));
+    return out;
 }
 
 void HostSession::broadcastChat(const Chat& chat) {
@@ -501,6 +541,7 @@ void HostSession::flush(uint32_t now) {
         const bool mute = !peer.joined() ? now - peer.connectedAt > kHelloLimitMs
                                          : now - peer.lastHeard > kSilenceLimitMs;
         if (mute) {
+            if (peer.joined()) notices_.push_back(peer.name + " FELL SILENT");
             silent.push_back(id);
             continue;
         }
@@ -528,6 +569,11 @@ HostState HostSession::state() const {
 uint32_t HostSession::offences(PeerId id) const {
     const auto it = peers_.find(id);
     return it == peers_.end() ? 0 : it->second.offences;
+}
+
+uint32_t HostSession::offences(PeerId id, Offence kind) const {
+    const auto it = peers_.find(id);
+    return it == peers_.end() ? 0 : it->second.offencesOf[size_t(kind)];
 }
 
 bool HostSession::peerState(PeerId id, PeerState& state) const {

@@ -51,6 +51,24 @@ enum class HostState { Playing, Ending, Ended };
 // slot, sent the frames; sent the end of the match; acknowledged it.
 enum class PeerState { Greeting, Joined, Told, Acknowledged };
 
+// What a peer did wrong, for the host's log: each kind is counted on its
+// own, and a peer disconnected for its offences is reported with its counts.
+enum class Offence : uint8_t {
+    OverBudget,    // past its packet or byte rate, or a packet over the size
+    Undecodable,   // not a message of this protocol version
+    HelloAgain,    // a second hello from a joined peer
+    BeforeHello,   // a match message before its hello was accepted
+    InputFrame,    // an input tagged too far ahead of or behind the host
+    ChatFlood,     // chat lines past the rate
+    ReportAgain,   // a second out-of-sync report
+    WrongAck,      // an acknowledgement of an end it was not told
+    UnsentFrames,  // an acknowledgement of frames it was never sent
+    HostsMessage,  // a message only the host sends
+};
+constexpr size_t kOffenceKinds = size_t(Offence::HostsMessage) + 1;
+// The log's words for an offence ("INPUT FRAME").
+const char* offenceName(Offence offence);
+
 class HostSession {
 public:
     // Packets larger than this from a client are hostile: its own messages
@@ -153,8 +171,13 @@ public:
     bool slotTaken(int slot) const;
     const std::string& slotName(int slot) const { return slotNames_[slot]; }
     uint32_t droppedPackets() const { return droppedPackets_; }
-    // The broken or unwanted packets and inputs a connected peer has sent.
+    // The broken or unwanted packets and inputs a connected peer has sent,
+    // in all and of one kind.
     uint32_t offences(PeerId peer) const;
+    uint32_t offences(PeerId peer, Offence kind) const;
+    // "NAME: N OFFENCES (KIND COUNT, ...)" for each joined peer that has any:
+    // the host prints them with the match's figures.
+    std::vector<std::string> offenceReports() const;
     // How each joined peer's inputs arrived: in time for the frame they were
     // meant for, or after the host had decided it.
     struct InputTiming {
@@ -181,6 +204,7 @@ private:
         uint32_t lastHeard = 0;
         RateBudget packets, bytes, chat;
         uint32_t offences = 0;
+        uint32_t offencesOf[kOffenceKinds] = {};
         std::deque<QueuedInput> inputs;
         PlayerInput held;              // the last input applied
         PlayerInput leftover;          // key messages that did not fit into a frame
@@ -221,7 +245,9 @@ private:
     // no one left that recently, else any; -1 when none is free.
     int chooseSlot(const std::string& name, uint32_t now) const;
     void refuse(PeerId id, RefuseReason reason);
-    void offend(PeerId id, Peer& peer);
+    void offend(PeerId id, Peer& peer, Offence why);
+    // "N OFFENCES (KIND COUNT, ...)", the kinds in the order of Offence.
+    static std::string offenceCounts(const Peer& peer);
     void drop(PeerId id);
     // A player who left or fell silent keeps a place (keepPlace) for a
     // return within kRejoinMs.
