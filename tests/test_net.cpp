@@ -1371,6 +1371,15 @@ TEST(NetHostBounds, TheEndIsRepeatedUntilEachPeerAcknowledgesIt) {
     EXPECT_FALSE(h.host.endSettled());
     h.say(2, EndAck{10});
     EXPECT_TRUE(h.host.endSettled());
+    // The repeats that crossed the first answer are answered too: that is
+    // no offence; an answer for another end still is.
+    EXPECT_EQ(h.host.offences(1, Offence::WrongAck), 1u);
+    h.say(1, EndAck{10});
+    h.say(2, EndAck{10});
+    EXPECT_EQ(h.host.offences(1, Offence::WrongAck), 1u);
+    EXPECT_EQ(h.host.offences(2), 0u);
+    h.say(2, EndAck{11});
+    EXPECT_EQ(h.host.offences(2, Offence::WrongAck), 1u);
 }
 
 TEST(NetHostBounds, APeerThatNeverAcknowledgesIsDroppedWhenSilent) {

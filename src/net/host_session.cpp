@@ -190,6 +190,8 @@ void HostSession::handle(PeerId id, Peer& peer, const Message& message, uint32_t
         return;
     }
     if (const EndAck* ack = std::get_if<EndAck>(&message)) {
+        // The End's repeats may cross the first answer: each is answered.
+        if (peer.state == PeerState::Acknowledged && ack->frames == end_.frames) return;
         if (peer.state != PeerState::Told || ack->frames != end_.frames) {
             offend(id, peer, Offence::WrongAck);
             return;
