@@ -19,10 +19,16 @@ namespace {
 
 constexpr uint8_t kReliableChannel = 0;
 constexpr uint8_t kUnreliableChannel = 1;
-// ENet's own give-up times for an unanswering peer lie just past the
-// sessions' 5 s silence limit, which decides first.
-constexpr uint32_t kEnetTimeoutMinimumMs = 5500;
-constexpr uint32_t kEnetTimeoutMaximumMs = 6000;
+// ENet gives a peer up when a reliable packet to it has gone unacknowledged
+// for this long. Its resends back off, each waiting twice as long as the one
+// before, so a lossy link that is very much alive (its unreliable packets
+// still arriving) can hold a packet for seconds: at 80 ms each way, five
+// losses in a row of one packet or of its acknowledgement hold it 6 to 9 s.
+// A peer that is gone falls silent, and the sessions' 5 s silence limit
+// (net/session_common.h) tells that first; ENet's own limit is for a link
+// that only ever loses its reliable packets.
+constexpr uint32_t kEnetTimeoutMinimumMs = 30000;
+constexpr uint32_t kEnetTimeoutMaximumMs = 30000;
 
 bool g_enetStarted = false;
 
