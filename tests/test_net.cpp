@@ -2080,3 +2080,62 @@ TEST(NetHostBounds, ASilentPeerIsLoggedAsSilent) {
     EXPECT_EQ(h.dropped(), std::vector<PeerId>{1});
     EXPECT_EQ(h.host.takeNotices(), (std::vector<std::string>{"ANNA FELL SILENT", "ANNA LEFT"}));
 }
+
+namespace {
+
+// The inputs of the Input messages in a client's outbox, by their numbers
+// (the sequence of the first and those after it); the outbox is emptied.
+std::vector<uint32_t> inputsSent(ClientSession& session, int& messages) {
+    std::vector<uint32_t> numbers;
+    messages = 0;
+    for (const Outgoing& o : session.outbox()) {
+        const Decoded d = decode(o.bytes.data(), o.bytes.size());
+        if (d.status != DecodeStatus::Ok || !std::holds_alternative<Input>(d.message)) continue;
+        ++messages;
+        const Input& in = std::get<Input>(d.message);
+        for (size_t i = 0; i < in.inputs.size(); ++i) numbers.push_back(in.sequence + uint32_t(i));
+    }
+    session.outbox().clear();
+    return numbers;
+}
+
+}  // namespace
+
+// A client whose guesses have reached their bound waits for the host's
+// frames and makes no input. An input it made just before, not yet sent,
+// goes out all the same once kOwedInputLimitMs have passed since its last
+// message, and not sooner (so a client that makes inputs keeps its pace),
+// instead of when the frames come back: seconds past its frame. Its
+// repeats ride, as ever, on the acknowledgements of the frames.
+TEST(NetClientBounds, InputsMadeBeforeAWaitGoOutDuringIt) {
+    LoneClient c;
+    c.session.submitInputFor(held(1), 10, c.now);
+    int messages = 0;
+    EXPECT_EQ(inputsSent(c.session, messages), std::vector<uint32_t>{0});
+    const uint32_t sentAt = c.now;
+    c.now += 10;
+    c.session.submitInputFor(held(2), 11, c.now);  // within the interval: it waits
+    EXPECT_TRUE(inputsSent(c.session, messages).empty());
+    c.now = sentAt + ClientSession::kOwedInputLimitMs - 1;
+    c.session.update(c.now);
+    EXPECT_TRUE(inputsSent(c.session, messages).empty()) << "sent before the limit";
+    c.now = sentAt + ClientSession::kOwedInputLimitMs;
+    c.session.update(c.now);
+    EXPECT_EQ(inputsSent(c.session, messages), (std::vector<uint32_t>{0, 1}));
+    // Nothing more while it waits three seconds, then the repeats with the
+    // acknowledgement of the frames that come.
+    int laterMessages = 0;
+    for (int i = 0; i < 200; ++i) {
+        c.now += 16;
+        c.session.update(c.now);
+        inputsSent(c.session, messages);
+        laterMessages += messages;
+    }
+    EXPECT_EQ(laterMessages, 0);
+    c.give(framesFrom(0, 1));
+    for (int i = 0; i < 2; ++i) {
+        c.now += 16;
+        c.session.update(c.now);
+    }
+    EXPECT_EQ(inputsSent(c.session, messages), (std::vector<uint32_t>{0, 1}));
+}

@@ -316,6 +316,10 @@ void ClientSession::update(uint32_t now) {
         lastPing_ = now;
         send(Ping{now}, false);
     }
+    // A client whose guesses have reached their bound waits for the host's
+    // frames and makes no input meanwhile; the inputs it made before still
+    // go out, on their own, rather than seconds late when the frames come.
+    if (now - lastSendTime_ >= kOwedInputLimitMs) sendInputs(now);
 }
 
 void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {

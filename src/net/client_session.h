@@ -54,6 +54,9 @@ public:
     static constexpr uint32_t kInputIntervalMs = 40;
     static constexpr uint32_t kPingRideMs = 40;
     static constexpr int kInputRepeats = 3;
+    // Inputs owed a repeat go out after this long even in passes that make
+    // none.
+    static constexpr uint32_t kOwedInputLimitMs = 2 * kInputIntervalMs;
     // An unchanged input is made again after this many frames.
     static constexpr int64_t kKeepAliveFrames = 4;
     // The lead follows the host's word on how early the inputs come: this
