@@ -113,6 +113,8 @@ public:
         return acknowledged >= 0 ? acknowledged : link_.roundTripMs(peer);
     }
     const ClientSession* clientSession() const { return client_.get(); }
+    // A client's prediction while its Game runs; null otherwise.
+    const ClientPrediction* prediction() const { return prediction_.get(); }
     EnetLink& link() { return link_; }
     // What a host says of its match to a search; false once it is over
     // (its results too).
