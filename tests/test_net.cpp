@@ -2139,3 +2139,33 @@ TEST(NetClientBounds, InputsMadeBeforeAWaitGoOutDuringIt) {
     }
     EXPECT_EQ(inputsSent(c.session, messages), (std::vector<uint32_t>{0, 1}));
 }
+
+// A client whose host's frames come seconds late guesses on a world that
+// far behind the host; its inputs are tagged no further back than half the
+// host's bound behind the host's clock, so that the host takes them (at its
+// next frame) rather than refusing each as an offence. Tags within it stay.
+TEST(NetClientBounds, AnInputIsNeverTaggedForAFrameTheHostWouldRefuse) {
+    constexpr uint32_t kHostFrame = 1000;
+    constexpr uint32_t kOldest = kHostFrame - HostSession::kMaxInputBehindFrames / 2;
+    struct Case {
+        uint32_t frame, tagged;
+    };
+    for (const Case c : {Case{10, kOldest}, Case{kOldest - 1, kOldest}, Case{kOldest, kOldest},
+                         Case{kOldest + 1, kOldest + 1}, Case{kHostFrame + 5, kHostFrame + 5}}) {
+        LoneClient client;
+        EXPECT_EQ(client.session.oldestFrameTaken(client.now), 0u) << "no clock yet";
+        // The host answers at once: its frame now is the one it says.
+        client.give(encode(Pong{client.now, kHostFrame, kNoMargin}));
+        EXPECT_EQ(client.session.oldestFrameTaken(client.now), kOldest);
+        client.session.submitInputFor(held(1), c.frame, client.now);
+        std::vector<uint32_t> tags;
+        for (const Outgoing& o : client.session.outbox()) {
+            const Decoded d = decode(o.bytes.data(), o.bytes.size());
+            if (d.status == DecodeStatus::Ok && std::holds_alternative<Input>(d.message))
+                for (const InputAt& in : std::get<Input>(d.message).inputs)
+                    tags.push_back(in.frame);
+        }
+        EXPECT_EQ(tags, std::vector<uint32_t>{c.tagged}) << c.frame;
+        EXPECT_EQ(client.session.lastInputFrame(), c.tagged) << c.frame;
+    }
+}

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "net/host_session.h"
+
 namespace net {
 
 namespace {
@@ -288,6 +290,14 @@ uint32_t ClientSession::inputFrame(uint32_t now) const {
     return std::max(framesReceived_, tag);
 }
 
+// The host takes no input for a frame kMaxInputBehindFrames before its own;
+// half of them are kept for the way there and the clock's error.
+uint32_t ClientSession::oldestFrameTaken(uint32_t now) const {
+    if (!hostClockKnown_) return 0;
+    const double oldest = hostFrameAt(now) - double(HostSession::kMaxInputBehindFrames) / 2;
+    return oldest > 0 ? uint32_t(oldest) : 0u;
+}
+
 void ClientSession::update(uint32_t now) {
     // Frames are acknowledged while they are taken, the end's too.
     if (welcomed() && listening(outcome_, endKnown_) && framesArrived_) {
@@ -328,6 +338,7 @@ void ClientSession::submitInput(const PlayerInput& input, uint32_t now) {
 
 void ClientSession::submitInputFor(const PlayerInput& input, uint32_t frame, uint32_t now) {
     if (!welcomed() || outcome_ != ClientOutcome::None) return;
+    frame = std::max(frame, oldestFrameTaken(now));
     // Key messages wait in the pending input until it is made; the buttons
     // are the newest.
     pending_.buttons = input.buttons;

@@ -116,7 +116,11 @@ public:
     void submitInput(const PlayerInput& input, uint32_t now);
     // This player's input for `frame` (a peer that predicts: the frame it
     // steps with it). A tag never goes back: an earlier frame than the last
-    // one tagged takes that one. The host holds the last input for frames
+    // one tagged takes that one. Nor does it lie further behind the host's
+    // clock than oldestFrameTaken: a client whose host's frames come seconds
+    // late guesses on a world that far behind, and the host would refuse an
+    // input for it; it takes the input at its next frame instead, and the
+    // client's guess is put right. The host holds the last input for frames
     // without one, so only a change is sent.
     void submitInputFor(const PlayerInput& input, uint32_t frame, uint32_t now);
     // The next frame to simulate, in order; false when none has arrived.
@@ -144,6 +148,10 @@ public:
     // from its answers to the pings) and the lead; before any answer, the
     // input delay past the frames received.
     uint32_t inputFrame(uint32_t now) const;
+    // The oldest frame an input made now is tagged with: half the host's
+    // bound (HostSession::kMaxInputBehindFrames) behind its clock; 0 before
+    // the clock is known.
+    uint32_t oldestFrameTaken(uint32_t now) const;
     // The frames the inputs made now run ahead of the host's frame now.
     int leadFrames(uint32_t now) const {
         return hostClockKnown_ ? int(int64_t(inputFrame(now)) - int64_t(hostFrameAt(now))) : 0;
