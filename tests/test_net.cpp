@@ -971,6 +971,31 @@ TEST(NetClientBounds, AnEndIsAcknowledgedOnceEveryFrameBeforeItIsThere) {
     EXPECT_EQ(c.session.outcome(), ClientOutcome::RoundOver);
 }
 
+// The frames up to a known end are waited for only while the host is
+// heard: a host gone before the last of them came has ended the match, 5 s
+// after its last word, as it would have without an End.
+TEST(NetClientBounds, AnEndWhoseFramesNeverComeIsLeftWhenTheHostFallsSilent) {
+    for (const EndReason reason : {EndReason::RoundOver, EndReason::HostEnded}) {
+        LoneClient c;
+        c.give(framesFrom(0, 50));
+        c.give(encode(End{reason, 60}));
+        EXPECT_EQ(c.simulate(), count(0, 50));
+        const uint32_t heard = c.now;
+        c.now = heard + kSilenceLimitMs;
+        c.session.update(c.now);
+        EXPECT_FALSE(c.session.finished()) << "left before the silence limit";
+        EXPECT_FALSE(c.session.wantsDisconnect());
+        c.now += 1;
+        c.session.update(c.now);
+        EXPECT_TRUE(c.session.finished());
+        EXPECT_TRUE(c.session.wantsDisconnect());
+        EXPECT_EQ(c.session.outcome(), ClientOutcome::HostEnded);
+        // A frame that still comes is not taken.
+        c.give(framesFrom(50, 10));
+        EXPECT_TRUE(c.simulate().empty());
+    }
+}
+
 TEST(NetClientBounds, AHostThatKeepsBreakingTheRulesIsLeftWithAMessage) {
     LoneClient c;
     const std::vector<uint8_t> junk = {1, 2, 3, 4, 5, 6, 7, 8, 9};

@@ -306,7 +306,17 @@ void ClientSession::update(uint32_t now) {
         else
             ackHeld_ = true;
     }
-    if (outcome_ != ClientOutcome::None) return;
+    if (outcome_ != ClientOutcome::None) {
+        // The frames up to a known end are waited for while the host is
+        // heard; a host that falls silent first has ended the match without
+        // them (it has gone, and its frames will not come).
+        if (endKnown_ && !finished() && now - lastHeard_ > kSilenceLimitMs) {
+            endKnown_ = false;
+            outcome_ = ClientOutcome::HostEnded;
+            wantsDisconnect_ = true;
+        }
+        return;
+    }
     if (!welcomed()) {
         if (now - startTime_ >
             kConnectTimeoutMs + (link_ == ClientState::Greeting ? kSilenceLimitMs : 0))
