@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "app/globals.h"
 #include "game/game.h"
 #include "media/assets.h"
 #include "soldier/soldier.h"
@@ -27,7 +28,9 @@ inline void keepHeavyFight(Game& game, size_t count = kHeavyProjectiles) {
         return seed >> 8;
     };
     auto unit = [&]() { return float(next() % 2001) / 1000.0f - 1.0f; };  // -1 to 1
-    game.maxClients = kHeavySoldiers;
+    // The world's, and the console's that a live frame hands it.
+    game.core.settings.values[kSettingMaxClients] = kHeavySoldiers;
+    g_maxClients = kHeavySoldiers;
     if (game.soldiers.size() < size_t(kHeavySoldiers) && game.core.clock >= kSpawnIntervalMs)
         game.lastSpawnTime = game.core.clock - kSpawnIntervalMs;
     const int freshHealth = Soldier(nullptr).health;

@@ -19,6 +19,7 @@
 #include "app/application.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/main_loop.h"
 #include "console/console.h"
 #include "game/game.h"
 #include "test_support.h"
@@ -374,6 +375,7 @@ TEST_F(CommandsTest, ScriptMayStartAGame) {
     dir.write("start.cfg", std::string("EDIT 800 600\nSET FRAGLIMIT 5\n"));
     run("EXEC START.CFG");
     ASSERT_NE(theApp().game(), nullptr);
+    runPass();  // the console's value reaches the world with the frame
     EXPECT_EQ(theApp().game()->fragLimit(), 5);
 }
 

@@ -270,7 +270,7 @@ TEST(ControlsScenario, PlayerRunsAndJumpsAcrossAPlatform) {
     game->editMode = 0;
     game->addPlatform(50, 400, 750, 430, 1);
     game->spawnPoints = {SpawnPoint{200, 380}};
-    game->maxClients = 1;
+    game->core.settings.values[kSettingMaxClients] = 1;
     game->core.settings.values[kSettingAi] = 0;
 
     auto pass = [] {

@@ -247,7 +247,7 @@ TEST_F(DamageTest, TheRoundWinnerCannotBeHurt) {
 TEST_F(DamageTest, FragsSaturateInsteadOfOverflowing) {
     Soldier& s = addSoldier(1);
     s.frags = INT_MAX;
-    game->fragLimit_ = 999;
+    game->core.settings.values[kSettingFragLimit] = 999;
     game->teamScores[1] = 5;
     s.addFrag();
     EXPECT_EQ(s.frags, INT_MAX);
@@ -262,7 +262,7 @@ TEST_F(DamageTest, FragsSaturateInsteadOfOverflowing) {
 
 TEST_F(DamageTest, ReachingTheFragLimitEndsTheRound) {
     Soldier& s = addSoldier(2);
-    game->fragLimit_ = 3;
+    game->core.settings.values[kSettingFragLimit] = 3;
     s.addFrag();
     s.addFrag();
     EXPECT_EQ(game->roundWinner, nullptr);

@@ -137,7 +137,7 @@ protected:
         startHeadlessProgram();
         game = std::make_unique<Game>(0, false);
         game->setMapSize(800, 600);
-        game->maxClients = 3;
+        game->core.settings.values[kSettingMaxClients] = 3;
     }
     void TearDown() override {
         game.reset();
@@ -172,7 +172,7 @@ TEST_F(SeatTest, AJoinerTakesABotsPlaceOnlyInAFullMatch) {
     addBot(3);
     game->respawnQueue.push_back(Soldier(game.get()));
     game->respawnQueue.back().number = 4;
-    game->maxClients = 4;
+    game->core.settings.values[kSettingMaxClients] = 4;
     game->joinSlot(2);  // full, and slot 1 is still waiting too: two bots go
     EXPECT_EQ(numbers(), (std::vector<int>{1, 2}));
     EXPECT_TRUE(game->humans[2].joined);
@@ -212,7 +212,7 @@ TEST_F(SeatTest, APlayerBackWithinAMinuteGetsTheirSoldierBack) {
         game.reset();
         game = std::make_unique<Game>(0, false);
         game->setMapSize(800, 600);
-        game->maxClients = 4;
+        game->core.settings.values[kSettingMaxClients] = 4;
         game->player1 = &addBot(1);
         game->player1->isPlayer1 = true;
         Soldier& anna = addBot(2);

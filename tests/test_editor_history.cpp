@@ -495,6 +495,7 @@ TEST_F(EditorHistory, WarningsAboutAMapThatWillNotPlay) {
             mouse(MessageKind::LeftDown, 150, 380);
         }
         theApp().console()->execute("SET MAXCLIENTS " + std::to_string(c.maxClients));
+        runPass();  // the console's value reaches the world with the frame
         game->core.settings.values[kSettingCtf] = c.ctf;
         game->capturePoint = FloatPoint{c.cx, c.cy};
         game->flagPos = game->flagHome = FloatPoint{120, 395};  // on the platform

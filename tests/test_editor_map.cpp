@@ -251,7 +251,7 @@ TEST_F(EditorMap, WarningsAboutWhereThingsStand) {
         ASSERT_NE(game, nullptr);
         game->addPlatform(0, 700, 1000, 740, 1);
         game->spawnPoints.push_back(SpawnPoint{100, 680});
-        game->maxClients = 6;
+        game->core.settings.values[kSettingMaxClients] = 6;
         game->core.settings.values[kSettingCtf] = 1;
         game->capturePoint = FloatPoint{300, 690};
         game->flagHome = game->flagPos = FloatPoint{600, 690};

@@ -150,7 +150,7 @@ TEST_F(EditorPropertiesTest, TheButtonsChangeTheirRow) {
     key('P');
     click(EditorProperties::plusButton(EditorProperties::kMaxClients));
     click(EditorProperties::plusButton(EditorProperties::kMaxClients));
-    EXPECT_EQ(game->maxClients, 3);
+    EXPECT_EQ(game->maxClients(), 3);
     EXPECT_EQ(panel().row(), EditorProperties::kMaxClients);
     click(EditorProperties::minusButton(EditorProperties::kWidth));
     EXPECT_EQ(game->mapWidth(), 1584);
@@ -195,7 +195,7 @@ TEST_F(EditorPropertiesTest, ChangesAreUndoneRedoneAndSaved) {
     choose(EditorProperties::kHeight);
     key(platform::VK_RIGHT);
     EXPECT_EQ(game->fragLimit(), 11);
-    EXPECT_EQ(game->fragsPerCapture, 3);
+    EXPECT_EQ(game->fragsPerCapture(), 3);
     EXPECT_EQ(consoleCtf(), 1);
     EXPECT_EQ(game->mapHeight(), 1216);
     ASSERT_EQ(steps(), 4u);
@@ -204,7 +204,7 @@ TEST_F(EditorPropertiesTest, ChangesAreUndoneRedoneAndSaved) {
     Game loaded(1, false);
     ASSERT_EQ(loadMapFile(loaded, path), MapLoadResult::Loaded) << loaded.loadError;
     EXPECT_EQ(loaded.fragLimit(), 11);
-    EXPECT_EQ(loaded.fragsPerCapture, 3);
+    EXPECT_EQ(loaded.fragsPerCapture(), 3);
     EXPECT_EQ(loaded.setting(kSettingCtf), 1);
     EXPECT_EQ(loaded.mapHeight(), 1216);
 
@@ -217,7 +217,7 @@ TEST_F(EditorPropertiesTest, ChangesAreUndoneRedoneAndSaved) {
     runPass();
     EXPECT_EQ(game->setting(kSettingCtf), 0) << "the next frame runs with it";
     key('Z');
-    EXPECT_EQ(game->fragsPerCapture, 2);
+    EXPECT_EQ(game->fragsPerCapture(), 2);
     key('Z');
     EXPECT_EQ(game->fragLimit(), 12);
     key('Y');
@@ -225,7 +225,7 @@ TEST_F(EditorPropertiesTest, ChangesAreUndoneRedoneAndSaved) {
     key('Y');
     headless::releaseKey(platform::VK_CONTROL);
     EXPECT_EQ(consoleCtf(), 1);
-    EXPECT_EQ(game->fragsPerCapture, 3);
+    EXPECT_EQ(game->fragsPerCapture(), 3);
     EXPECT_EQ(game->mapHeight(), 1200);
 }
 

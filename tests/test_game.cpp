@@ -11,6 +11,7 @@
 #include "app/main_loop.h"
 #include "app/world_sounds.h"
 #include "console/console.h"
+#include "console/settings_table.h"
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
@@ -78,8 +79,8 @@ TEST(GameConstruction, StartsAsDescribedAndLeavesTheShellAlone) {
     EXPECT_TRUE(g.twoPlayer());
     EXPECT_EQ(g.editorTool, -1);
     EXPECT_EQ(g.fragLimit(), 12);
-    EXPECT_EQ(g.fragsPerCapture, 2);
-    EXPECT_EQ(g.maxClients, 1);
+    EXPECT_EQ(g.fragsPerCapture(), 2);
+    EXPECT_EQ(g.maxClients(), 1);
     EXPECT_FLOAT_EQ(g.flagPos.x, 620);
     EXPECT_FLOAT_EQ(g.flagHome.y, 350);
     EXPECT_FLOAT_EQ(g.capturePoint.x, 300);
@@ -99,8 +100,12 @@ TEST(GameConstruction, BindsItsVariablesWhileItExists) {
         EXPECT_EQ(variable("FPC"), 2);
         theApp().console()->execute("SET FPC 5");
         theApp().console()->execute("SET EDIT 0");
-        EXPECT_EQ(g.fragsPerCapture, 5);
-        EXPECT_FALSE(g.isEditing());
+        EXPECT_FALSE(g.isEditing()) << "EDIT is the Game's own mode";
+        // FPC is the console's until a live frame hands it to the world.
+        EXPECT_EQ(variable("FPC"), 5);
+        EXPECT_EQ(g.fragsPerCapture(), 2);
+        g.frame(consoleSettings(), false);
+        EXPECT_EQ(g.fragsPerCapture(), 5);
     }
     for (const char* name : {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"})
         EXPECT_EQ(theApp().console()->findVariable(name), nullptr) << name;
@@ -129,14 +134,29 @@ TEST(GameConstruction, DisplayConsoleAndReportComeFromTheProgram) {
     freshProgram();
 }
 
-TEST(GameFrame, FragLimitAboveTheMaximumReadsBack999AfterTheNextFrame) {
+// The console keeps FRAGLIMIT within the table's range; a world given more
+// (a record, a map) holds it at 999 from its next frame.
+TEST(GameFrame, FragLimitAboveTheMaximumReadsBack999) {
     startHeadlessProgram();
     theApp().console()->execute("EDIT 800 600");
     ASSERT_NE(theApp().game(), nullptr);
+    EXPECT_EQ(setting("FRAGLIMIT").high, kMaxFragLimit);
     theApp().console()->execute("SET FRAGLIMIT 5000");
-    EXPECT_EQ(variable("FRAGLIMIT"), 5000);
-    runPass();
     EXPECT_EQ(variable("FRAGLIMIT"), 999);
+    runPass();
+    EXPECT_EQ(theApp().game()->fragLimit(), 999);
+    for (const int32_t given : {kMaxFragLimit, kMaxFragLimit + 1, 5000}) {
+        SCOPED_TRACE(given);
+        Game g(0, false);
+        MatchSettings s = MatchSettings::defaults();
+        s.values[kSettingFragLimit] = given;
+        FrameRecord f;
+        f.delta = 16;
+        f.settingsChanged = true;
+        f.settings = s;
+        g.stepFrame(f, false);
+        EXPECT_EQ(g.fragLimit(), kMaxFragLimit);
+    }
     freshProgram();
 }
 
@@ -241,7 +261,7 @@ TEST_F(BareGame, TheRespawnQueueNamesNoAddressOfASoldierThatLeftAfterIt) {
         // Four places, all taken: a human who joins takes the oldest bot's.
         {"gives way to a joining human", 500,
          [](Game& game) {
-             game.maxClients = 4;
+             game.core.settings.values[kSettingMaxClients] = 4;
              game.joinSlot(1);
          }},
     };
@@ -494,7 +514,7 @@ TEST(GameStart, TheProgramPassesItsSettingsAndGeneratorIntoTheWorld) {
     theApp().console()->execute("EDIT 800 600");
     Game* game = theApp().game();
     ASSERT_NE(game, nullptr);
-    EXPECT_EQ(game->matchSettings(), consoleSettings(*game));
+    EXPECT_EQ(game->matchSettings(), consoleSettings());
     EXPECT_EQ(game->setting(kSettingAi), 0);
     EXPECT_EQ(game->setting(kSettingTracers), 0);
     EXPECT_EQ(game->setting(kSettingAutoswitchAmmo), 1);
@@ -553,7 +573,7 @@ TEST_F(GameInProgram, FirstFrameCentredOnUnseenGroundShowsItsPlatforms) {
     // Ground far to the right of the view, and the only spawn point above it.
     game->addPlatform(1200, 900, 1550, 930, 1);
     game->spawnPoints.push_back(SpawnPoint{1400, 880});
-    game->maxClients = 1;
+    game->core.settings.values[kSettingMaxClients] = 1;
     game->editMode = 0;
     for (int i = 0; i < 200 && !game->player1; ++i) {
         headless::advanceClock(16);

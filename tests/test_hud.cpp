@@ -147,7 +147,7 @@ TEST_F(HudTest, OnePlayerReadouts) {
 TEST_F(HudTest, ScoresInTheTeamFonts) {
     game->teamScores[1] = 3;
     game->teamScores[2] = 11;
-    game->fragLimit_ = 20;
+    game->core.settings.values[kSettingFragLimit] = 20;
     expectText(game->teamFont(1), "SCORE: 3/20", 5, 5);
     expectText(game->teamFont(2), "SCORE: 11/20", 5, 16);
 }

@@ -95,9 +95,9 @@ void expectUntouched(const Game& g) {
     EXPECT_TRUE(g.platforms.empty());
     EXPECT_TRUE(g.spawnPoints.empty());
     EXPECT_TRUE(g.itemSpawners.empty());
-    EXPECT_EQ(g.maxClients, 1);
+    EXPECT_EQ(g.maxClients(), 1);
     EXPECT_EQ(g.fragLimit(), 12);
-    EXPECT_EQ(g.fragsPerCapture, 2);
+    EXPECT_EQ(g.fragsPerCapture(), 2);
     EXPECT_EQ(g.view.left, 0);
     EXPECT_EQ(g.view.right, 800);
     EXPECT_FLOAT_EQ(g.flagPos.x, 620);
@@ -137,7 +137,7 @@ TEST_F(MapFile, MissingSettingsTakeTheirDefaultsIndependently) {
         g.core.settings.values[kSettingCtf] = 7;
         ASSERT_EQ(g.loadMapFromMemory(full.data(), c.size), MapLoadResult::Loaded) << c.size;
         EXPECT_EQ(g.setting(kSettingCtf), c.ctf) << c.size;
-        EXPECT_EQ(g.fragsPerCapture, c.fpc) << c.size;
+        EXPECT_EQ(g.fragsPerCapture(), c.fpc) << c.size;
         EXPECT_EQ(g.fragLimit(), c.fragLimit) << c.size;
         EXPECT_EQ(g.mapWidth(), 800);
         EXPECT_EQ(g.mapHeight(), 600);
@@ -200,9 +200,9 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
         g.view = ViewRect{400, 300, 1200, 900};
         g.flagPos = FloatPoint{700.5f, 80};
         g.capturePoint = FloatPoint{90, 1100};
-        g.maxClients = 6;
-        g.fragsPerCapture = 3;
-        g.fragLimit_ = 25;
+        g.core.settings.values[kSettingMaxClients] = 6;
+        g.core.settings.values[kSettingFragsPerCapture] = 3;
+        g.core.settings.values[kSettingFragLimit] = 25;
         g.core.settings.values[kSettingCtf] = 1;
         g.spawnPoints = {{100, 100}, {1500, 200}, {800, 1000}};
         g.itemSpawners.push_back(ItemSpawner{200, 300, kItemUzi, 12000, 777, false});
@@ -242,8 +242,8 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
     EXPECT_FLOAT_EQ(g.flagHome.x, 700.5f);
     EXPECT_FLOAT_EQ(g.flagHome.y, 80);
     EXPECT_FLOAT_EQ(g.capturePoint.y, 1100);
-    EXPECT_EQ(g.maxClients, 6);
-    EXPECT_EQ(g.fragsPerCapture, 3);
+    EXPECT_EQ(g.maxClients(), 6);
+    EXPECT_EQ(g.fragsPerCapture(), 3);
     EXPECT_EQ(g.fragLimit(), 25);
     EXPECT_EQ(g.setting(kSettingCtf), 1);
     ASSERT_EQ(g.spawnPoints.size(), 3u);
@@ -451,7 +451,7 @@ TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
             << count << ": " << g.loadError;
         EXPECT_TRUE(g.platforms.empty());
         EXPECT_EQ(g.setting(kSettingCtf), 1);
-        EXPECT_EQ(g.fragsPerCapture, 5);
+        EXPECT_EQ(g.fragsPerCapture(), 5);
         EXPECT_EQ(g.fragLimit(), 30);
 
         const std::vector<uint8_t> bare = Bytes().header().u32(0).u32(0).i32(count).b;
@@ -459,7 +459,7 @@ TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
         h.core.settings.values[kSettingCtf] = 3;
         ASSERT_EQ(h.loadMapFromMemory(bare.data(), bare.size()), MapLoadResult::Loaded) << count;
         EXPECT_EQ(h.setting(kSettingCtf), 0);
-        EXPECT_EQ(h.fragsPerCapture, 2);
+        EXPECT_EQ(h.fragsPerCapture(), 2);
         EXPECT_EQ(h.fragLimit(), 12);
     }
 }
@@ -561,17 +561,17 @@ TEST_F(MapFile, SavingRefusesMoreSoldiersThanLoadingTakes) {
     Game g(1, false);
     g.setMapSize(800, 600);
     const std::string path = dir.path() + "/CROWD.MAP";
-    g.maxClients = kMaxSoldiers;
+    g.core.settings.values[kSettingMaxClients] = kMaxSoldiers;
     ASSERT_TRUE(saveMapFile(g, path));
     const std::vector<uint8_t> saved = readFile(path);
-    g.maxClients = kMaxSoldiers + 1;
+    g.core.settings.values[kSettingMaxClients] = kMaxSoldiers + 1;
     EXPECT_FALSE(saveMapFile(g, path));
     EXPECT_EQ(theApp().console()->log().back(),
               "MAXCLIENTS IS AT MOST " + std::to_string(kMaxSoldiers) + " IN A MAP.");
     EXPECT_EQ(readFile(path), saved);
     Game again(0, false);
     EXPECT_EQ(loadMapFile(again, path), MapLoadResult::Loaded) << again.loadError;
-    EXPECT_EQ(again.maxClients, kMaxSoldiers);
+    EXPECT_EQ(again.maxClients(), kMaxSoldiers);
 }
 
 // A quit request or Esc that arrives while a big map loads is answered

@@ -92,8 +92,8 @@ TEST_F(ShippedMaps, EveryMapLoadsAndIsPlayable) {
         ASSERT_EQ(loadMapFile(game, m.path), MapLoadResult::Loaded) << game.loadError;
         EXPECT_GE(game.mapWidth(), 800);
         EXPECT_GE(game.mapHeight(), 600);
-        EXPECT_GE(game.maxClients, 4);
-        EXPECT_LE(game.maxClients, 12);
+        EXPECT_GE(game.maxClients(), 4);
+        EXPECT_LE(game.maxClients(), 12);
         ASSERT_FALSE(game.spawnPoints.empty());
         for (const SpawnPoint& s : game.spawnPoints) {
             EXPECT_FALSE(game.isSolidAt(int(s.x), int(s.y), nullptr)) << s.x << "," << s.y;

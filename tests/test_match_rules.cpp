@@ -255,7 +255,7 @@ TEST_F(MatchRulesTest, CaptureCreditIsBoundedWhateverFpcHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fpc);
         game = makeGame(1600, 1200);
-        game->fragsPerCapture = c.fpc;
+        game->core.settings.values[kSettingFragsPerCapture] = c.fpc;
         game->teamScores[1] = 3;
         Soldier& s = carrierAt(0);
         s.frags = 5;

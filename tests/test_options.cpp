@@ -207,7 +207,7 @@ TEST_F(OptionsTest, ABoundKeyDrivesThePolledActionInAMatch) {
     Game* game = theApp().game();
     ASSERT_NE(game, nullptr);
     game->editMode = 0;
-    game->maxClients = 1;
+    game->core.settings.values[kSettingMaxClients] = 1;
     Soldier& s = addPlayer(*game, 1, 400);
     s.airborne = false;
     headless::holdKey('D');
@@ -748,7 +748,7 @@ TEST_F(OptionsTest, TeamColoursDressTheSoldiersOfAMatch) {
     ASSERT_EQ(run("EDIT 800 600").size(), 0u);
     Game* game = theApp().game();
     game->editMode = 0;
-    game->maxClients = 0;
+    run("SET MAXCLIENTS 0");  // no bot joins
     Soldier& blue = addPlayer(*game, 1, 300);
     blue.team = 1;
     auto bluest = [&]() {
@@ -776,7 +776,7 @@ TEST_F(OptionsTest, TeamColoursDressASoldierInArmourToo) {
     ASSERT_EQ(run("EDIT 800 600").size(), 0u);
     Game* game = theApp().game();
     game->editMode = 0;
-    game->maxClients = 0;
+    run("SET MAXCLIENTS 0");  // no bot joins
     Soldier& blue = addPlayer(*game, 1, 300);
     blue.team = 1;
     blue.hasArmour = true;

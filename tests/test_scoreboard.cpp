@@ -400,7 +400,7 @@ TEST_F(ScoreboardTest, OrderIsTeamThenFragsThenDeaths) {
 // numbered on.
 TEST_F(ScoreboardTest, NumberAndDeathsSurviveTheRespawn) {
     game->spawnPoints.push_back(SpawnPoint{400, 300});
-    game->maxClients = 4;
+    game->core.settings.values[kSettingMaxClients] = 4;
     game->lastSpawnTime = 0;
     game->spawnStep();
     ASSERT_EQ(game->soldiers.size(), 1u);

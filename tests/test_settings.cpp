@@ -11,6 +11,7 @@
 #include "app/application.h"
 #include "app/console_settings.h"
 #include "app/globals.h"
+#include "app/main_loop.h"
 #include "app/options.h"
 #include "app/shell_settings.h"
 #include "console/console.h"
@@ -98,6 +99,33 @@ TEST_F(SettingsTest, TheGamesVariablesStartAsTheTableSays) {
     EXPECT_EQ(value("EDIT"), 1) << "a new map is edited";
 }
 
+// MAXCLIENTS, FRAGLIMIT and FPC are the console's, as AI is: a loaded map's
+// own values become the console's, a SET reaches the world with the next
+// frame, and every new Game starts them from the table again.
+TEST_F(SettingsTest, TheGamesMatchRowsFollowTheMapAndStartAgainWithEachGame) {
+    const char* const rows[] = {"MAXCLIENTS", "FRAGLIMIT", "FPC"};
+    const MatchSetting slots[] = {kSettingMaxClients, kSettingFragLimit, kSettingFragsPerCapture};
+    run("LOAD DATA\\MAPS\\ARENA.MAP");
+    Game* game = theApp().game();
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(game->maxClients(), setting("MAXCLIENTS").start) << "a map that shows nothing";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(value(rows[i]), game->setting(slots[i])) << rows[i];
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(run(std::string("SET ") + rows[i] + " " + std::to_string(7 + i)), Lines{"DONE."});
+    EXPECT_NE(game->fragsPerCapture(), 9) << "the world's own until its frame";
+    runPass();
+    ASSERT_EQ(theApp().game(), game);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(game->setting(slots[i]), 7 + i) << rows[i];
+
+    // The editor's properties set the world's, and the console follows.
+    ASSERT_TRUE(run("END").empty());
+    ASSERT_TRUE(run("EDIT 800 600").empty());
+    for (const char* row : rows) EXPECT_EQ(value(row), setting(row).start) << row;
+    theApp().game()->setMapSetting(kSettingFragLimit, 30);
+    EXPECT_EQ(value("FRAGLIMIT"), 30);
+}
+
 TEST_F(SettingsTest, TheShellsVariablesStartAndResetAsTheTableSays) {
     const auto expectStart = [&] {
         for (const ShellSetting& s : shellSettings()) {
@@ -128,11 +156,13 @@ TEST_F(SettingsTest, TheShellsVariablesStartAndResetAsTheTableSays) {
 // Both ends of every bounded row, and one beyond each: the value stops at
 // the end, as a number beyond the int32 range stops at that range's end.
 TEST_F(SettingsTest, SetKeepsABoundedValueWithinItsRange) {
+    ASSERT_TRUE(run("EDIT 800 600").empty());  // FRAGLIMIT is there while a Game is
     const struct {
         const char* name;
         int32_t low, high;
     } bounded[] = {{"VOLUME", 0, 100},      {"SHAKE", 0, 1},       {"HOSTSPEED", 1, 1000},
-                   {"HOSTFRAMES", 0, kMax}, {"HOSTWAIT", 0, kMax}, {"NETGRAPH", 0, 1}};
+                   {"HOSTFRAMES", 0, kMax}, {"HOSTWAIT", 0, kMax}, {"NETGRAPH", 0, 1},
+                   {"FRAGLIMIT", kMin, 999}};
     Lines names;
     for (const auto& b : bounded) {
         SCOPED_TRACE(b.name);
@@ -200,7 +230,7 @@ TEST_F(SettingsTest, TheMatchsSettingsAreTheTablesMatchRows) {
     ASSERT_EQ(rows.size(), size_t(kSettingCount));
     for (size_t i = 0; i < rows.size(); ++i)
         ASSERT_EQ(run("SET " + rows[i] + " " + std::to_string(20 + i)), Lines{"DONE."});
-    const MatchSettings s = consoleSettings(*theApp().game());
+    const MatchSettings s = consoleSettings();
     for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(s.values[i], int32_t(20 + i)) << rows[i];
     for (const SettingSpec& spec : kSettings)
         EXPECT_EQ(spec.has(kSettingOfMatch), spec.has(kSettingHostsOnline)) << spec.name;
@@ -235,6 +265,8 @@ TEST_F(SettingsTest, HelpNameShowsTheLineOfACommandOrAVariable) {
     EXPECT_EQ(run("HELP EDIT"),
               (Lines{"EDIT %d %d - OPENS A NEW MAP OF THAT WIDTH AND HEIGHT IN THE EDITOR",
                      "EDIT - NONZERO: THE GAME IS THE MAP EDITOR. START 0."}));
+    EXPECT_EQ(run("HELP FRAGLIMIT"),
+              Lines{"FRAGLIMIT - THE TEAM SCORE THAT ENDS THE ROUND. AT MOST 999, START 12."});
 }
 
 TEST_F(SettingsTest, HelpListsEveryCommandAndVariableOnce) {

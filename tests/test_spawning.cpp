@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(SpawningTest, SoldiersEnterEvery1500MsUpToTheLimit) {
-    game->maxClients = 4;
+    game->core.settings.values[kSettingMaxClients] = 4;
     const std::vector<uint32_t> times = runUntil(kStart + 20000);
     EXPECT_EQ(times,
               (std::vector<uint32_t>{kStart + 1500, kStart + 3000, kStart + 4500, kStart + 6000}));
@@ -103,7 +103,7 @@ TEST_F(SpawningTest, NothingEntersWithoutRoomOrSpawnPoints) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         makeGame(false);
-        game->maxClients = c.maxClients;
+        game->core.settings.values[kSettingMaxClients] = c.maxClients;
         if (!c.spawnPoints) game->spawnPoints.clear();
         for (int i = 0; i < c.alreadyPresent; ++i) present(1 + i % 2);
         runUntil(game->now() + 10000);
@@ -120,7 +120,7 @@ TEST_F(SpawningTest, TheSmallerTeamGetsTheNewSoldier) {
         for (uint32_t seed : {1u, 2u, 3u}) {
             makeGame(false);
             game->core.random.seed(seed);
-            game->maxClients = 10;
+            game->core.settings.values[kSettingMaxClients] = 10;
             for (int i = 0; i < c.blue; ++i) present(1);
             for (int i = 0; i < c.red; ++i) present(2);
             runUntil(game->now() + 1500);
@@ -131,7 +131,7 @@ TEST_F(SpawningTest, TheSmallerTeamGetsTheNewSoldier) {
 }
 
 TEST_F(SpawningTest, OnePlayerTheFirstNewSoldierIsThePlayer) {
-    game->maxClients = 2;
+    game->core.settings.values[kSettingMaxClients] = 2;
     runUntil(kStart + 3000);
     ASSERT_EQ(game->soldiers.size(), 2u);
     Soldier& first = game->soldiers.back();
@@ -146,7 +146,7 @@ TEST_F(SpawningTest, OnePlayerTheFirstNewSoldierIsThePlayer) {
 // The queue is served first in, first out; each copy brings back its frags,
 // team and player role, and the player pointer follows it.
 TEST_F(SpawningTest, RespawnKeepsTheIdentityInOrderOfDeath) {
-    game->maxClients = 2;
+    game->core.settings.values[kSettingMaxClients] = 2;
     Soldier player(game.get());
     player.frags = 7;
     player.team = 2;
@@ -187,7 +187,7 @@ TEST_F(SpawningTest, TwoPlayersTheFirstTwoNewSoldiersArePlayersInRandomOrder) {
         SCOPED_TRACE(seed);
         makeGame(true);
         game->core.random.seed(seed);
-        game->maxClients = 3;
+        game->core.settings.values[kSettingMaxClients] = 3;
         runUntil(game->now() + 4500);
         ASSERT_EQ(game->soldiers.size(), 3u);
         auto it = game->soldiers.rbegin();
@@ -209,7 +209,7 @@ TEST_F(SpawningTest, TwoPlayersTheFirstTwoNewSoldiersArePlayersInRandomOrder) {
 
 TEST_F(SpawningTest, TwoPlayersRespawnRestoresPlayerTwo) {
     makeGame(true);
-    game->maxClients = 2;
+    game->core.settings.values[kSettingMaxClients] = 2;
     Soldier p2(game.get());
     p2.isPlayer2 = true;
     p2.team = 1;

@@ -265,9 +265,9 @@ bool writeMap(const MapSpec& m, const std::string& folder) {
     }
     game.flagPos = game.flagHome = m.flag;
     game.capturePoint = m.capture;
-    game.maxClients = m.maxClients;
-    game.fragsPerCapture = m.fragsPerCapture;
-    game.fragLimit_ = m.fragLimit;
+    game.core.settings.values[kSettingMaxClients] = m.maxClients;
+    game.core.settings.values[kSettingFragsPerCapture] = m.fragsPerCapture;
+    game.core.settings.values[kSettingFragLimit] = m.fragLimit;
     game.core.settings.values[kSettingCtf] = m.ctf;
     const std::string path = folder + "/" + m.name + ".MAP";
     const bool ok = saveMapFile(game, path);

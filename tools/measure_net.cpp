@@ -224,7 +224,7 @@ Timing onlineHost() {
     app.console()->execute("SET MAXCLIENTS 12");
     app.console()->execute("SET FRAGLIMIT 999");
     MatchStart start = recordingOf(*app.game()).start;
-    start.settings = consoleSettings(*app.game());
+    start.settings = consoleSettings();
     start.randomState = randomState();
     start.humanSlots = 1;
     app.endGame();

@@ -149,9 +149,9 @@ std::string makeCaptureMap(const std::string& folder) {
         spawner.period = 500;
         game->itemSpawners.push_back(spawner);
     }
-    game->maxClients = 2;
-    game->fragLimit_ = 12;
-    game->fragsPerCapture = 2;
+    game->core.settings.values[kSettingMaxClients] = 2;
+    game->core.settings.values[kSettingFragLimit] = 12;
+    game->core.settings.values[kSettingFragsPerCapture] = 2;
     game->core.settings.values[kSettingCtf] = 1;
     const std::string path = folder + "/CAPTURE_TEST.MAP";
     saveMapFile(*game, path);

@@ -263,7 +263,7 @@ void Application::frame() {
         if (demos_.playing())
             demos_.playbackFrame();
         else if (!online) {
-            game_->frame(consoleSettings(*game_), g_mouseAim != 0);
+            game_->frame(consoleSettings(), g_mouseAim != 0);
             if (game_) playWorldSounds(*game_);
         }
     } else if (display_) {
@@ -601,11 +601,11 @@ public:
         theApp().endGame();
         return true;
     }
-    void bindVariable(Console& console, const char* name, int32_t* value) override {
-        console.registerIntVariable(name, value);
+    void bindSettings(Console& console, Game& game) override {
+        registerGameSettings(console, game);
     }
-    void unbindVariable(Console& console, const char* name) override {
-        console.unregisterVariable(name);
+    void unbindSettings(Console& console, Game& game) override {
+        unregisterGameSettings(console, game);
     }
     void report(Console& console, const char* line) override { console.report("%s", line); }
     bool consoleShown(const Console& console) const override { return console.state() != Closed; }

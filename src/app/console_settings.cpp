@@ -3,32 +3,48 @@
 #include "app/globals.h"
 #include "game/game.h"
 
-MatchSettings consoleSettings(const Game& game) {
-    MatchSettings s = game.matchSettings();
-    s.values[kSettingAi] = g_ai;
-    s.values[kSettingCtf] = g_ctf;
-    s.values[kSettingTracers] = g_tracers;
-    s.values[kSettingArrow] = g_arrow;
-    s.values[kSettingShowRank] = g_showRank;
-    s.values[kSettingAutoswitchAmmo] = g_autoswitchAmmo;
-    s.values[kSettingAutoswitchPickup] = g_autoswitchPickup;
+namespace {
+
+// Where the console keeps each of a match's settings, in MatchSetting order.
+int32_t* const kStorage[kSettingCount] = {
+    &g_ai,
+    &g_ctf,
+    &g_tracers,
+    &g_arrow,
+    &g_showRank,
+    &g_autoswitchAmmo,
+    &g_autoswitchPickup,
+    &g_maxClients,
+    &g_fragLimit,
+    &g_fragsPerCapture,
+};
+
+}  // namespace
+
+MatchSettings consoleSettings() {
+    MatchSettings s;
+    for (int i = 0; i < kSettingCount; ++i) s.values[i] = *kStorage[i];
     return s;
 }
 
 void setShellMatchSettings(const MatchSettings& s) {
-    g_ai = s.values[kSettingAi];
-    g_ctf = s.values[kSettingCtf];
-    g_tracers = s.values[kSettingTracers];
-    g_arrow = s.values[kSettingArrow];
-    g_showRank = s.values[kSettingShowRank];
-    g_autoswitchAmmo = s.values[kSettingAutoswitchAmmo];
-    g_autoswitchPickup = s.values[kSettingAutoswitchPickup];
+    for (int i = 0; i < kSettingCount; ++i) *kStorage[i] = s.values[i];
 }
 
-void takeMapSettings(const Game& game) { g_ctf = game.setting(kSettingCtf); }
+void takeMapSettings(const Game& game) {
+    for (const MatchSetting which :
+         {kSettingCtf, kSettingMaxClients, kSettingFragLimit, kSettingFragsPerCapture})
+        *kStorage[which] = game.setting(which);
+}
+
+void takeWorldSettings(const Game& game) {
+    for (const MatchSetting which :
+         {kSettingMaxClients, kSettingFragLimit, kSettingFragsPerCapture})
+        *kStorage[which] = game.setting(which);
+}
 
 void startWorld(Game& game) {
-    game.applySettings(consoleSettings(game));
+    game.applySettings(consoleSettings());
     game.core.random = g_random;
     restartFrameTiming();
 }

@@ -7,15 +7,18 @@
 
 class Game;
 
-// What a live frame runs with: the console's AI to AUTOSWITCH_PICKUP, and
-// the Game's own MAXCLIENTS, FRAGLIMIT and FPC.
-MatchSettings consoleSettings(const Game& game);
-// The console's AI to AUTOSWITCH_PICKUP take those of `settings` (a peer
-// shows the host's match settings as its own while it plays online).
+// What a live frame runs with: the console's AI to FPC.
+MatchSettings consoleSettings();
+// The console's match settings take those of `settings` (a peer shows the
+// host's match settings as its own while it plays online).
 void setShellMatchSettings(const MatchSettings& settings);
-// A map was loaded into the Game: the console's CTF takes the map's, as
-// loading a map has always set it.
+// A map was loaded into the Game, or the editor changed one of the map's
+// settings: the console's CTF, MAXCLIENTS, FRAGLIMIT and FPC take the
+// world's, as loading a map has always set them.
 void takeMapSettings(const Game& game);
+// A Game made from a match's start (a demo, an online match): the console
+// shows the settings its world runs with.
+void takeWorldSettings(const Game& game);
 // A Game the program starts for play or editing: its world runs with the
 // console's settings and draws on from the program's generator, and the time
 // spent building it is not part of the next frame delta.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/console_settings.h"
 #include "app/globals.h"
 #include "app/world_sounds.h"
 #include "console/console.h"
@@ -152,6 +153,7 @@ DemoPlayer::~DemoPlayer() = default;
 Game* DemoPlayer::firstGame(std::string& why) {
     Game* game = newMatchFromStart(demo_.start, why);
     if (!game) return nullptr;
+    takeWorldSettings(*game);
     reader_ = FrameReader(demo_.frames.bytes().data(), demo_.frames.byteSize());
     haveNext_ = demo_.frames.frameCount() > 0 && reader_.next(next_);
     game->followedNumber = followed_;

@@ -31,6 +31,9 @@ int32_t g_arrow = setting("ARROW").start;
 int32_t g_showRank = setting("SHOWRANK").start;
 int32_t g_autoswitchAmmo = setting("AUTOSWITCH_AMMO").start;
 int32_t g_autoswitchPickup = setting("AUTOSWITCH_PICKUP").start;
+int32_t g_maxClients = setting("MAXCLIENTS").start;
+int32_t g_fragLimit = setting("FRAGLIMIT").start;
+int32_t g_fragsPerCapture = setting("FPC").start;
 
 void restartFrameTiming() {
     g_frameDelta = 0;

@@ -40,6 +40,11 @@ extern int32_t g_arrow;             // ARROW
 extern int32_t g_showRank;          // SHOWRANK
 extern int32_t g_autoswitchAmmo;    // AUTOSWITCH_AMMO
 extern int32_t g_autoswitchPickup;  // AUTOSWITCH_PICKUP
+// Settings bound to console variables while a Game exists; each new Game's
+// start from the table (see registerGameSettings).
+extern int32_t g_maxClients;       // MAXCLIENTS
+extern int32_t g_fragLimit;        // FRAGLIMIT
+extern int32_t g_fragsPerCapture;  // FPC
 
 // The folder demos are written to and read from (a game path); tests point
 // it at a folder of their own.

@@ -116,7 +116,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
         }
         start.mapBytes = probe.mapBytes;
         takeMapSettings(probe);
-        start.settings = consoleSettings(probe);
+        start.settings = consoleSettings();
     }
     start.randomState = randomState();
     start.startClock = platform::clockMs();
@@ -140,6 +140,7 @@ OnlineMatch* OnlineMatch::host(const std::string& mapFile, uint16_t port) {
         appReport("%s", why.c_str());
         return nullptr;
     }
+    takeWorldSettings(*game);
     restartFrameTiming();
     m->start_ = start;
     m->lastSettings_ = start.settings;
@@ -399,7 +400,7 @@ void OnlineMatch::hostFrame(uint32_t now) {
     gathered_ -= due * kNetFrameMs;
     for (uint32_t n = 0; n < due; ++n) {
         const PlayerInput input = localInput(*game);
-        const MatchSettings settings = consoleSettings(*game);
+        const MatchSettings settings = consoleSettings();
         const bool changed = settings != lastSettings_;
         lastSettings_ = settings;
         const FrameEntry entry =
@@ -448,7 +449,7 @@ void OnlineMatch::startClientGame() {
     }
     restartFrameTiming();
     lastSettings_ = start_.settings;
-    ownSettings_ = consoleSettings(*game);
+    ownSettings_ = consoleSettings();
     showHostSettings();
     game->viewSlot = client_->slot();
     for (const SlotName& p : client_->welcome().players) game->humanNames[p.slot] = p.name;
@@ -693,8 +694,6 @@ void OnlineMatch::reportLinkFigures() {
 }
 
 void OnlineMatch::showHostSettings() {
-    // Only the match's settings of the shell: MAXCLIENTS, FRAGLIMIT and FPC
-    // are the Game's own, which applySettings set.
     setShellMatchSettings(lastSettings_);
     showingHostSettings_ = true;
 }

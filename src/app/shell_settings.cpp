@@ -4,6 +4,7 @@
 #include "app/online_match.h"
 #include "app/options.h"
 #include "console/console.h"
+#include "game/game.h"
 
 namespace {
 
@@ -46,6 +47,15 @@ std::vector<ShellSetting> makeBindings() {
     return b;
 }
 
+// The match's rows of a Game: their storage needs no Game.
+std::vector<ShellSetting> gameMatchBindings() {
+    return {
+        bind("MAXCLIENTS", &g_maxClients),
+        bind("FRAGLIMIT", &g_fragLimit),
+        bind("FPC", &g_fragsPerCapture),
+    };
+}
+
 std::string quoted(const std::string& text) {
     return text.find(' ') == std::string::npos ? text : "\"" + text + "\"";
 }
@@ -73,6 +83,25 @@ void resetShellSettings() {
         else
             *s.text = s.spec->startText;
     }
+    for (const ShellSetting& s : gameMatchBindings()) *s.integer = s.spec->start;
+}
+
+std::vector<ShellSetting> gameSettings(Game& game) {
+    std::vector<ShellSetting> b = {bind("EDIT", &game.editMode)};
+    for (const ShellSetting& s : gameMatchBindings()) b.push_back(s);
+    return b;
+}
+
+void registerGameSettings(Console& console, Game& game) {
+    for (const ShellSetting& s : gameSettings(game)) {
+        if (console.findVariable(s.spec->name)) continue;
+        console.registerIntVariable(s.spec->name, s.integer);
+        if (s.spec->has(kSettingOfMatch)) *s.integer = s.spec->start;
+    }
+}
+
+void unregisterGameSettings(Console& console, Game& game) {
+    for (const ShellSetting& s : gameSettings(game)) console.unregisterVariable(s.spec->name);
 }
 
 std::string savedIntegerLines() {

@@ -17,7 +17,7 @@ enum SettingFlag : uint32_t {
     kSettingSaved = 1u << 0,         // kept in the options file
     kSettingOfMatch = 1u << 1,       // part of a match's settings: recorded, sent to peers
     kSettingHostsOnline = 1u << 2,   // online, the host's value holds for every peer
-    kSettingOfGame = 1u << 3,        // bound by each Game while it exists
+    kSettingOfGame = 1u << 3,        // bound while a Game exists (app/shell_settings.h)
     kSettingProgramShell = 1u << 4,  // bound for the whole run by the program shell
 };
 
@@ -102,8 +102,8 @@ inline constexpr SettingSpec kSettings[] = {
     {"EDIT", Integer, 0, "", QF_ANY, kSettingOfGame, "NONZERO: THE GAME IS THE MAP EDITOR"},
     {"MAXCLIENTS", Integer, 1, "", QF_ANY, kSettingOfGame | settings_detail::kMatch,
      "SOLDIERS IN THE MATCH, BOTS FILLING THE PLACES NO PLAYER TAKES"},
-    {"FRAGLIMIT", Integer, 12, "", QF_ANY, kSettingOfGame | settings_detail::kMatch,
-     "THE TEAM SCORE THAT ENDS THE ROUND, AT MOST 999"},
+    {"FRAGLIMIT", Integer, 12, "", settings_detail::kAny, 999,
+     kSettingOfGame | settings_detail::kMatch, "THE TEAM SCORE THAT ENDS THE ROUND"},
     {"FPC", Integer, 2, "", QF_ANY, kSettingOfGame | settings_detail::kMatch,
      "FRAGS FOR CARRYING THE FLAG TO THE CAPTURE POINT"},
 #undef QF_ANY

@@ -178,9 +178,9 @@ uint32_t worldChecksum(const Game& game) {
         f.flag(h.joined);
         f.i32(soldierIndex(game, h.soldier));
     }
-    f.i32(game.maxClients);
-    f.i32(game.fragLimit_);
-    f.i32(game.fragsPerCapture);
+    f.i32(game.maxClients());
+    f.i32(game.fragLimit());
+    f.i32(game.fragsPerCapture());
     f.i32(game.view.left);
     f.i32(game.view.top);
     return f.h;

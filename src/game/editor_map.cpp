@@ -122,11 +122,6 @@ bool Game::resizeMap(int32_t width, int32_t height, std::string& why) {
 }
 
 void Game::setMapSetting(MatchSetting which, int32_t value) {
-    switch (which) {
-        case kSettingMaxClients: maxClients = value; break;
-        case kSettingFragLimit: fragLimit_ = value; break;
-        case kSettingFragsPerCapture: fragsPerCapture = value; break;
-        default: core.settings.values[which] = value; break;
-    }
+    core.settings.values[which] = value;
     if (mapSettingsEdited) mapSettingsEdited(*this);
 }

@@ -95,8 +95,8 @@ void Game::announceSaved() {
 std::vector<std::string> Game::mapWarnings() const {
     std::vector<std::string> warnings;
     if (spawnPoints.empty()) warnings.push_back("NO SPAWN POINT");
-    if (maxClients <= 1)
-        warnings.push_back("MAXCLIENTS " + std::to_string(maxClients) + ": NO BOTS WILL JOIN");
+    if (maxClients() <= 1)
+        warnings.push_back("MAXCLIENTS " + std::to_string(maxClients()) + ": NO BOTS WILL JOIN");
     if (setting(kSettingCtf) != 0 && !captureReachable())
         warnings.push_back("CTF: NO CAPTURE POINT CAN BE REACHED");
     addPlacementWarnings(warnings);

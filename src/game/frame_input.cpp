@@ -55,17 +55,4 @@ bool FrameRecord::addSlotChange(uint8_t slot, uint8_t kind) {
     return true;
 }
 
-MatchSettings Game::matchSettings() const {
-    MatchSettings s = core.settings;
-    s.values[kSettingMaxClients] = maxClients;
-    s.values[kSettingFragLimit] = fragLimit_;
-    s.values[kSettingFragsPerCapture] = fragsPerCapture;
-    return s;
-}
-
-void Game::applySettings(const MatchSettings& s) {
-    core.settings = s;
-    maxClients = s.values[kSettingMaxClients];
-    fragLimit_ = s.values[kSettingFragLimit];
-    fragsPerCapture = s.values[kSettingFragsPerCapture];
-}
+void Game::applySettings(const MatchSettings& s) { core.settings = s; }

@@ -35,8 +35,6 @@ constexpr int kViewHeight = 600;
 constexpr float kFlagLostAboveY = 6;
 constexpr int32_t kPauseKey = 'P';
 
-const char* const kGameVariables[] = {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"};
-
 }  // namespace
 
 Game::Game(int32_t edit, bool twoPlayers) {
@@ -56,15 +54,12 @@ Game::Game(int32_t edit, bool twoPlayers) {
         teamFonts[team].load(display, kFontPath, kGlyphWidth, kGlyphHeight, kTeamColours[team]);
 
     teamScores[0] = teamScores[1] = teamScores[2] = 0;
-    fragsPerCapture = 2;
     view = ViewRect{};
     editMode = edit;
     twoPlayer_ = twoPlayers;
     messageFont.load(display, kFontPath, kGlyphWidth, kGlyphHeight, kMessageColour);
 
     roundWinner = nullptr;
-    maxClients = 1;
-    fragLimit_ = 12;
     flagPos = FloatPoint{620, 350};
     flagHome = flagPos;
     flagCarrier = nullptr;
@@ -79,12 +74,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
     selection = std::make_unique<EditorSelect>(*this);
     properties = std::make_unique<EditorProperties>(*this);
 
-    if (GameShell* shell = gameShell(); shell && console_) {
-        shell->bindVariable(*console_, "EDIT", &editMode);
-        shell->bindVariable(*console_, "MAXCLIENTS", &maxClients);
-        shell->bindVariable(*console_, "FRAGLIMIT", &fragLimit_);
-        shell->bindVariable(*console_, "FPC", &fragsPerCapture);
-    }
+    if (GameShell* shell = gameShell(); shell && console_) shell->bindSettings(*console_, *this);
 
     dragging = false;
     messageEndTime = 0;
@@ -106,8 +96,7 @@ Game::~Game() {
     mapCanvas = nullptr;
     delete blankView;
     blankView = nullptr;
-    if (GameShell* shell = gameShell(); shell && console_)
-        for (const char* name : kGameVariables) shell->unbindVariable(*console_, name);
+    if (GameShell* shell = gameShell(); shell && console_) shell->unbindSettings(*console_, *this);
     for (Weapon*& w : weapons) {
         delete w;
         w = nullptr;
@@ -216,11 +205,7 @@ void Game::frame(const MatchSettings& console, bool mouseAim) {
     }
     FrameRecord record;
     record.delta = core.frameDelta;
-    // The console's MAXCLIENTS, FRAGLIMIT and FPC are the Game's own fields.
-    MatchSettings now = console;
-    now.values[kSettingMaxClients] = maxClients;
-    now.values[kSettingFragLimit] = fragLimit_;
-    now.values[kSettingFragsPerCapture] = fragsPerCapture;
+    const MatchSettings& now = console;
     applySettings(now);
     // Editing (F12, or EDIT set from the console) ends the record for good:
     // the time spent editing is in no frame of it.
@@ -266,7 +251,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
     sounds.jetpacks.clear();
     sounds.fresh = true;
 
-    if (fragLimit_ > kMaxFragLimit) fragLimit_ = kMaxFragLimit;
+    int32_t& limit = core.settings.values[kSettingFragLimit];
+    if (limit > kMaxFragLimit) limit = kMaxFragLimit;
     if (!playing) panView();
     // A zoomed editor draws its picture on the display, not in the canvas.
     const bool zoomedEditor = !playing && zoom.zoomed();
@@ -476,7 +462,7 @@ void Game::makeRoomForHumans() {
         if (humans[slot].joined && !slotHasSoldier(slot)) ++waiting;
     // As many places free as humans wait: each takes the next to spawn.
     while (int64_t(waiting) >
-           int64_t(maxClients) - int64_t(soldiers.size() + respawnQueue.size())) {
+           int64_t(maxClients()) - int64_t(soldiers.size() + respawnQueue.size())) {
         bool removed = false;
         for (auto it = respawnQueue.rbegin(); it != respawnQueue.rend() && !removed; ++it) {
             if (!isBot(*this, *it)) continue;

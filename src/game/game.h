@@ -149,8 +149,9 @@ struct WorldCore {
     uint32_t clock = 0;
     // The delta of the frame being run.
     uint32_t frameDelta = 0;
-    // AI to AUTOSWITCH_PICKUP as the match runs with them; MAXCLIENTS,
-    // FRAGLIMIT and FPC are the Game's own fields and not read from here.
+    // Every setting of the match (AI to FPC) as the match runs with them: as
+    // it started, then as its frames changed them (a record's change, a
+    // loaded map's own values, the editor's properties).
     MatchSettings settings = MatchSettings::defaults();
     Random random;
 };
@@ -520,9 +521,8 @@ public:
     uint32_t frameDelta() const { return core.frameDelta; }
     int32_t setting(MatchSetting which) const { return core.settings.values[which]; }
     Random& random() { return core.random; }
-    // The settings the match runs with: the world's, and the Game's own
-    // MAXCLIENTS, FRAGLIMIT and FPC.
-    MatchSettings matchSettings() const;
+    // The settings the match runs with.
+    const MatchSettings& matchSettings() const { return core.settings; }
     void applySettings(const MatchSettings& settings);
     WorldCore core;
     // What the last frame wants heard; see WorldSounds.
@@ -533,7 +533,9 @@ public:
     // Accessors the rest of the program uses.
     int32_t mapWidth() const { return mapWidth_; }
     int32_t mapHeight() const { return mapHeight_; }
-    int32_t fragLimit() const { return fragLimit_; }
+    int32_t maxClients() const { return setting(kSettingMaxClients); }
+    int32_t fragLimit() const { return setting(kSettingFragLimit); }
+    int32_t fragsPerCapture() const { return setting(kSettingFragsPerCapture); }
     bool twoPlayer() const { return twoPlayer_; }
     int32_t& teamScore(int team) { return teamScores[team]; }
     BitmapFont& teamFont(int team) { return teamFonts[team]; }
@@ -551,9 +553,7 @@ public:
     int32_t teamScores[3] = {0, 0, 0};
     int32_t mapWidth_ = 0;
     int32_t mapHeight_ = 0;
-    int32_t editMode = 0;         // EDIT
-    int32_t fragLimit_ = 12;      // FRAGLIMIT
-    int32_t fragsPerCapture = 2;  // FPC
+    int32_t editMode = 0;  // EDIT
     IntPoint dragStart;
     IntPoint dragEnd;
     bool twoPlayer_ = false;
@@ -600,7 +600,6 @@ public:
     uint32_t noticeEndTime = 0;
     bool messageIsPlayer1s = false;  // the message is player 1's pickup
     Soldier* roundWinner = nullptr;
-    int32_t maxClients = 1;  // MAXCLIENTS
     std::vector<SpawnPoint> spawnPoints;
     // A list: projectiles keep pointers to their spawner, and the editor may
     // add or delete spawners while items lie on the map.

@@ -29,11 +29,12 @@ public:
     virtual bool endRound(Game& game) = 0;
 
     // What a Game does on the console it was given (the one console() gave when
-    // it was built): its variables bound by name while it
-    // lives, its report lines, and whether the console holds the keys (down,
-    // or on its way up or down).
-    virtual void bindVariable(Console& console, const char* name, int32_t* value) = 0;
-    virtual void unbindVariable(Console& console, const char* name) = 0;
+    // it was built): the variables that exist while it lives (EDIT, and the
+    // match's MAXCLIENTS, FRAGLIMIT and FPC, whose values the shell keeps and
+    // hands to the world with its frames), its report lines, and whether the
+    // console holds the keys (down, or on its way up or down).
+    virtual void bindSettings(Console& console, Game& game) = 0;
+    virtual void unbindSettings(Console& console, Game& game) = 0;
     virtual void report(Console& console, const char* line) = 0;
     virtual bool consoleShown(const Console& console) const = 0;
     // Writes `game`'s map to the file `path` (the editor's save); false when

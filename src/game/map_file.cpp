@@ -238,7 +238,7 @@ bool applyMap(Game& game, const MapImage& map) {
     game.view = map.view;
     game.flagPos = map.flag;
     game.capturePoint = map.capture;
-    game.maxClients = map.maxClients;
+    game.core.settings.values[kSettingMaxClients] = map.maxClients;
     game.spawnPoints = map.spawnPoints;
     game.itemSpawners.assign(map.itemSpawners.begin(), map.itemSpawners.end());
     game.flagHome = game.flagPos;
@@ -257,8 +257,8 @@ bool applyMap(Game& game, const MapImage& map) {
         ++platformsSinceCheck;
     }
     game.core.settings.values[kSettingCtf] = map.ctf;
-    game.fragsPerCapture = map.fragsPerCapture;
-    game.fragLimit_ = map.fragLimit;
+    game.core.settings.values[kSettingFragsPerCapture] = map.fragsPerCapture;
+    game.core.settings.values[kSettingFragLimit] = map.fragLimit;
     return true;
 }
 
@@ -293,7 +293,7 @@ std::vector<uint8_t> serialise(const Game& game) {
     le::putF32(h + 28, game.flagPos.y);
     le::putF32(h + 32, game.capturePoint.x);
     le::putF32(h + 36, game.capturePoint.y);
-    le::putI32(h + 40, game.maxClients);
+    le::putI32(h + 40, game.maxClients());
 
     auto append = [&out](size_t n) {
         out.resize(out.size() + n);
@@ -318,7 +318,7 @@ std::vector<uint8_t> serialise(const Game& game) {
     le::putI32(append(kCountBytes), int32_t(game.platforms.size()));
     for (const Platform* p : game.platforms) p->write(append(kPlatformBytes));
     le::putI32(append(kCountBytes), game.setting(kSettingCtf));
-    le::putI32(append(kCountBytes), game.fragsPerCapture);
+    le::putI32(append(kCountBytes), game.fragsPerCapture());
     le::putI32(append(kCountBytes), game.fragLimit());
     return out;
 }
@@ -333,7 +333,7 @@ bool checkMapBytes(const uint8_t* bytes, size_t size, std::string& why) {
 // A map the game writes must load again: MAXCLIENTS travels in it and is
 // limited there.
 bool Game::mapFileBytes(std::vector<uint8_t>& bytes) {
-    if (maxClients > kMaxSoldiers) {
+    if (maxClients() > kMaxSoldiers) {
         report("MAXCLIENTS IS AT MOST %d IN A MAP.", int(kMaxSoldiers));
         return false;
     }

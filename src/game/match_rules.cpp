@@ -58,12 +58,13 @@ void Game::updateFlag(bool draw) {
 
     if (!(distance(capturePoint.x, capturePoint.y, carrier->x, carrier->y) < kCaptureDistance))
         return;
-    if (fragsPerCapture > 0) {
-        carrier->frags = saturatingAdd(carrier->frags, fragsPerCapture);
+    const int32_t perCapture = fragsPerCapture();
+    if (perCapture > 0) {
+        carrier->frags = saturatingAdd(carrier->frags, perCapture);
         if (carrier->team >= 0 && carrier->team <= 2) {
             int32_t& score = teamScores[carrier->team];
-            score = saturatingAdd(score, fragsPerCapture);
-            if (score >= fragLimit_) endRound(carrier);
+            score = saturatingAdd(score, perCapture);
+            if (score >= fragLimit()) endRound(carrier);
         }
     }
     emitSound(kSoundScore);

@@ -45,7 +45,7 @@ int32_t Game::countTeam(int32_t team) const {
 // (or setting it below zero) stops the spawning instead of letting it run on.
 void Game::spawnStep() {
     if (spawnPoints.empty()) return;
-    if (int64_t(soldiers.size()) >= int64_t(maxClients)) return;
+    if (int64_t(soldiers.size()) >= int64_t(maxClients())) return;
     const uint32_t now = core.clock;
     if (now < lastSpawnTime + kSpawnIntervalMs) return;
     lastSpawnTime = now;

@@ -88,7 +88,7 @@ void remapPointers(World& w, const Remap& remap) {
 }
 
 // Every field of the world from one holder to the other: a Game and a
-// WorldState name them alike, but for the Game's fragLimit_.
+// WorldState name them alike.
 template <typename To, typename From>
 void copyFields(To& to, const From& from) {
     to.core = from.core;
@@ -106,8 +106,6 @@ void copyFields(To& to, const From& from) {
     to.roundEndTime = from.roundEndTime;
     to.lastSpawnTime = from.lastSpawnTime;
     to.nextSoldierNumber = from.nextSoldierNumber;
-    to.maxClients = from.maxClients;
-    to.fragsPerCapture = from.fragsPerCapture;
     to.view = from.view;
     to.messageText = from.messageText;
     to.messageEndTime = from.messageEndTime;
@@ -129,7 +127,6 @@ WorldState::WorldState(const WorldState& other) { *this = other; }
 WorldState& WorldState::operator=(const WorldState& other) {
     if (this == &other) return *this;
     copyWorld(*this, other);
-    fragLimit = other.fragLimit;
     source = other.source;
     platformVersion = other.platformVersion;
     return *this;
@@ -138,7 +135,6 @@ WorldState& WorldState::operator=(const WorldState& other) {
 WorldState saveWorld(const Game& game) {
     WorldState w;
     copyWorld(w, game);
-    w.fragLimit = game.fragLimit_;
     w.source = &game;
     w.platformVersion = game.platformVersion();
     return w;
@@ -147,7 +143,6 @@ WorldState saveWorld(const Game& game) {
 bool restoreWorld(Game& game, const WorldState& state) {
     if (state.source != &game || state.platformVersion != game.platformVersion()) return false;
     copyWorld(game, state);
-    game.fragLimit_ = state.fragLimit;
     return true;
 }
 

@@ -31,9 +31,6 @@ struct WorldState {
     uint32_t roundEndTime = 0;
     uint32_t lastSpawnTime = 0;
     int32_t nextSoldierNumber = 1;
-    int32_t maxClients = 1;
-    int32_t fragLimit = 12;
-    int32_t fragsPerCapture = 2;
     ViewRect view;
     std::string messageText;
     uint32_t messageEndTime = 0;
