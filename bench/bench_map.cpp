@@ -95,7 +95,7 @@ void BM_LoadMap(benchmark::State& state) {
         Game game(0, false);
         if (game.loadMapFromMemory(image.data(), image.size()) != MapLoadResult::Loaded)
             state.SkipWithError("the map was refused");
-        benchmark::DoNotOptimize(game.platforms.size());
+        benchmark::DoNotOptimize(game.platforms().size());
     }
 }
 BENCHMARK(BM_LoadMap)->Arg(10)->Arg(300)->Unit(benchmark::kMillisecond);
@@ -115,7 +115,7 @@ void BM_IdleEditorFrame(benchmark::State& state) {
     headless::setCursor(400, 300);
     for (auto _ : state) game.frame();
     int visible = 0;
-    for (const Platform* p : game.platforms)
+    for (const Platform* p : game.platforms())
         if (p->right > game.view.left && p->left < game.view.right && p->bottom > game.view.top &&
             p->top < game.view.bottom)
             ++visible;
@@ -171,7 +171,7 @@ void BM_LoadCase(benchmark::State& state, const std::vector<uint8_t>& image) {
         game->frame();
         const auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        benchmark::DoNotOptimize(game->platforms.size());
+        benchmark::DoNotOptimize(game->platforms().size());
     }
     state.counters["KB"] = double(image.size()) / 1024;
 }

@@ -4,8 +4,8 @@
 //   - Copy: saveWorld of that world;
 //   - Restore: restoreWorld of the copy into its Game;
 //   - Step: one 16 ms frame of the simulation (no drawing), from the copy.
-// The platforms are shared by the copies, so Copy and Restore do not grow
-// with the map.
+// The platforms are one shared value (PlatformSet) that a copy holds with its
+// Game, so Copy and Restore do not grow with the map.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -64,7 +64,7 @@ std::unique_ptr<Game> playedMatch(const std::string& map, benchmark::State& stat
 void report(benchmark::State& state, const Game& game) {
     state.counters["soldiers"] = double(game.soldiers.size());
     state.counters["projectiles"] = double(game.projectiles.size());
-    state.counters["platforms"] = double(game.platforms.size());
+    state.counters["platforms"] = double(game.platforms().size());
 }
 
 void BM_WorldCopy(benchmark::State& state, const std::string& map) {

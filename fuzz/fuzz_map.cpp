@@ -41,18 +41,18 @@ constexpr size_t kSightPlatforms = 16;
 
 void checkRefused(const Game& game) {
     if (game.loadError.empty() || game.mapWidth() != 0 || game.canvas() != nullptr ||
-        !game.platforms.empty() || !game.spawnPoints.empty() || !game.itemSpawners.empty())
+        !game.platforms().empty() || !game.spawnPoints.empty() || !game.itemSpawners.empty())
         __builtin_trap();
 }
 
 void checkLoaded(const Game& game) {
     if (game.mapWidth() < 1 || game.mapHeight() < 1) __builtin_trap();
-    if (game.platformIndex().platformCount() != game.platforms.size()) __builtin_trap();
+    if (game.platformIndex().platformCount() != game.platforms().size()) __builtin_trap();
     // The index holds a few cells per platform, however large they are.
     if (game.platformIndex().entryCount() >
-        game.platforms.size() * size_t(PlatformIndex::kMaxCellsPerShape))
+        game.platforms().size() * size_t(PlatformIndex::kMaxCellsPerShape))
         __builtin_trap();
-    for (const Platform* p : game.platforms)
+    for (const Platform* p : game.platforms())
         if (p->width < 0 || p->height < 0 || p->width > (1 << 30) || p->height > (1 << 30))
             __builtin_trap();
     // Whatever view the file holds, the one shown lies inside the canvas,
@@ -72,7 +72,7 @@ void checkLoaded(const Game& game) {
 void checkQueries(Game& game) {
     size_t n = 0;
     const Platform* previous = nullptr;
-    for (const Platform* p : game.platforms) {
+    for (const Platform* p : game.platforms()) {
         if (n++ == kCheckedPlatforms) break;
         const float xs[] = {p->left, p->centreX(), p->right};
         const float ys[] = {p->top, p->centreY(), p->bottom};
@@ -142,7 +142,7 @@ void checkSight(const Game& game) {
     if (!sight) return;
     std::vector<std::pair<float, float>> points;
     size_t n = 0;
-    for (const Platform* p : game.platforms) {
+    for (const Platform* p : game.platforms()) {
         if (n++ == kSightPlatforms) break;
         for (float dx : {-3.0f, 3.0f})
             for (float dy : {-3.0f, 3.0f})

@@ -244,7 +244,7 @@ TEST_F(ApplicationTest, ClickingNewMapOpensTheEditorOnAnEmptyMap) {
     EXPECT_TRUE(game->isEditing());
     EXPECT_EQ(game->mapWidth(), 800);
     EXPECT_EQ(game->mapHeight(), 600);
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
     EXPECT_TRUE(game->spawnPoints.empty());
 }
 

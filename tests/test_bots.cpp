@@ -148,7 +148,7 @@ TEST_F(BotTest, TargetIsTheNearestVisibleEnemy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         game->soldiers.clear();
-        while (game->platforms.size() > 1) game->removePlatform(game->platforms.back());
+        while (game->platforms().size() > 1) game->removePlatform(game->platforms().back());
         if (c.wall) game->addPlatform(550, 600, 560, int(kFloorTop), 1);
         Soldier& bot = standing(400, c.botTeam);
         Soldier& other = standing(c.otherX, c.otherTeam);

@@ -120,8 +120,8 @@ bool anyNonWhite(const Sprite* canvas, int left, int top, int right, int bottom)
 TEST_F(Editor, DragFormsAPlatformOfAtLeastSixteenPixels) {
     drag(100, 100, 115, 200);
     EXPECT_TRUE(logged("FORMED NEW PLATFORM 100,100 116,201"));
-    ASSERT_EQ(game->platforms.size(), 1u);
-    const Platform* p = game->platforms.front();
+    ASSERT_EQ(game->platforms().size(), 1u);
+    const Platform* p = game->platforms().front();
     EXPECT_EQ(p->width, 16);
     EXPECT_EQ(p->height, 101);
     EXPECT_FLOAT_EQ(p->left, 100);
@@ -136,7 +136,7 @@ TEST_F(Editor, DragFormsAPlatformOfAtLeastSixteenPixels) {
         {400, 300, 500, 200},  // upwards
     };
     for (const Case& c : tooSmall) drag(c.x1, c.y1, c.x2, c.y2);
-    EXPECT_EQ(game->platforms.size(), 1u);
+    EXPECT_EQ(game->platforms().size(), 1u);
     EXPECT_EQ(formedLines(), 1u);
     EXPECT_FALSE(game->dragging);
 }
@@ -156,7 +156,7 @@ TEST_F(Editor, ReleaseUsesTheEndPointOfTheLastFrame) {
     game->onLeftButtonDown();
     headless::setCursor(300, 550);
     game->onLeftButtonUp();
-    EXPECT_EQ(game->platforms.size(), 2u);
+    EXPECT_EQ(game->platforms().size(), 2u);
 }
 
 TEST_F(Editor, CtrlSnapsTheDragToSixteen) {
@@ -224,7 +224,7 @@ TEST_F(Editor, EditBarClicksChooseTheTool) {
     // Tool 27 draws platforms.
     mouse(MessageKind::LeftDown, 649, 580);
     drag(100, 100, 200, 200);
-    EXPECT_EQ(game->platforms.size(), 1u);
+    EXPECT_EQ(game->platforms().size(), 1u);
 }
 
 TEST_F(Editor, ToolsPlaceSpawnersAndSpawnPointsAtTheMapPoint) {
@@ -247,7 +247,7 @@ TEST_F(Editor, ToolsPlaceSpawnersAndSpawnPointsAtTheMapPoint) {
     ASSERT_EQ(game->spawnPoints.size(), 1u);
     EXPECT_FLOAT_EQ(game->spawnPoints[0].x, 410);
     EXPECT_FLOAT_EQ(game->spawnPoints[0].y, 460);
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
 }
 
 TEST_F(Editor, MarksShowOnlyWhileEditing) {
@@ -310,13 +310,13 @@ TEST_F(Editor, RightClickDeletesWhatLiesUnderThePointer) {
     ASSERT_EQ(game->itemSpawners.size(), 1u);
     EXPECT_FLOAT_EQ(game->itemSpawners.front().x, 500);
     EXPECT_EQ(game->projectiles[0].spawner, nullptr);
-    ASSERT_EQ(game->platforms.size(), 1u);
-    EXPECT_EQ(game->platforms.front(), second) << "only the first platform under the point";
+    ASSERT_EQ(game->platforms().size(), 1u);
+    EXPECT_EQ(game->platforms().front(), second) << "only the first platform under the point";
     EXPECT_EQ(game->soldiers.back().standingOn, nullptr);
 
     game->onKeyDown(platform::VK_F12);
     mouse(MessageKind::RightDown, 204, 300);
-    EXPECT_EQ(game->platforms.size(), 1u) << "the mouse edits nothing in play";
+    EXPECT_EQ(game->platforms().size(), 1u) << "the mouse edits nothing in play";
 }
 
 TEST_F(Editor, ArrowKeysScrollOnePixelPerFrameWithinTheMap) {
@@ -399,7 +399,7 @@ TEST_F(Editor, DragLeftOpenAcrossF12EndsAtTheNextReleaseWhileEditing) {
     game->onKeyDown(platform::VK_F12);
     mouse(MessageKind::LeftUp, 300, 200);
     EXPECT_TRUE(game->dragging);
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
     game->onKeyDown(platform::VK_F12);
     headless::setCursor(250, 180);
     runPass();
@@ -429,7 +429,7 @@ TEST_F(Editor, SaveAndLoadThroughTheConsole) {
     drag(100, 400, 300, 430);
     drag(280, 380, 500, 430);
     // The second platform's left border inside the first one is hidden.
-    const std::unique_ptr<Sprite> picture = pictureOf(*game->platforms.back());
+    const std::unique_ptr<Sprite> picture = pictureOf(*game->platforms().back());
     const Sprite* second = picture.get();
     EXPECT_EQ(second->getPixel(0, 30), kWhite);
     EXPECT_EQ(second->getPixel(0, 10), kBlack);
@@ -448,9 +448,9 @@ TEST_F(Editor, SaveAndLoadThroughTheConsole) {
     Game* loaded = theApp().game();
     ASSERT_NE(loaded, nullptr);
     EXPECT_FALSE(loaded->isEditing());
-    ASSERT_EQ(loaded->platforms.size(), 2u);
-    EXPECT_FLOAT_EQ(loaded->platforms.front()->left, 100);
-    EXPECT_FLOAT_EQ(loaded->platforms.back()->right, 501);
+    ASSERT_EQ(loaded->platforms().size(), 2u);
+    EXPECT_FLOAT_EQ(loaded->platforms().front()->left, 100);
+    EXPECT_FLOAT_EQ(loaded->platforms().back()->right, 501);
     ASSERT_EQ(loaded->spawnPoints.size(), 1u);
     EXPECT_FLOAT_EQ(loaded->spawnPoints[0].x, 150);
     EXPECT_FLOAT_EQ(loaded->flagHome.x, 420);
@@ -465,7 +465,7 @@ TEST_F(Editor, NothingBeyondTheLimitsOfLoadingIsMade) {
     const int crowd = 200;
     for (int i = 0; i < crowd; ++i) game->addPlatform(100 + i % 16, 100 + i / 16, 140, 140, 1);
     drag(105, 105, 130, 130);
-    EXPECT_EQ(game->platforms.size(), size_t(crowd + 1));
+    EXPECT_EQ(game->platforms().size(), size_t(crowd + 1));
     EXPECT_EQ(formedLines(), 1u);
 
     mouse(MessageKind::LeftDown, 155 + 18 * 2, 580);  // an item spawner tool
@@ -488,12 +488,12 @@ TEST_F(Editor, PlatformCountIsLimitedAndAreaIsNot) {
     edit(8192, 4882);
     for (int i = 0; i < 8; ++i) game->addPlatform(0, 0, 8192, 4882 - i, 1);
     drag(100, 100, 700, 500);
-    EXPECT_EQ(game->platforms.size(), 9u);
+    EXPECT_EQ(game->platforms().size(), 9u);
     EXPECT_EQ(formedLines(), 1u);
     game->clearPlatforms();
     for (int i = 0; i < kMaxPlatforms; ++i) game->addPlatform(0, 0, 16, 16, 1);
     drag(100, 100, 200, 200);
-    EXPECT_EQ(game->platforms.size(), size_t(kMaxPlatforms));
+    EXPECT_EQ(game->platforms().size(), size_t(kMaxPlatforms));
     EXPECT_TRUE(logged("PLATFORM NOT FORMED: TOO MANY PLATFORMS"));
 }
 
@@ -532,9 +532,9 @@ TEST_F(Editor, AWildStoredViewIsShownInsideTheMapUntilCentred) {
     EXPECT_FLOAT_EQ(game->flagPos.x, 830);
     EXPECT_FLOAT_EQ(game->flagPos.y, 40);
     drag(200, 300, 260, 340);
-    ASSERT_EQ(game->platforms.size(), 2u);
-    EXPECT_FLOAT_EQ(game->platforms.back()->left, 1000);
-    EXPECT_FLOAT_EQ(game->platforms.back()->top, 300);
+    ASSERT_EQ(game->platforms().size(), 2u);
+    EXPECT_FLOAT_EQ(game->platforms().back()->left, 1000);
+    EXPECT_FLOAT_EQ(game->platforms().back()->top, 300);
 
     headless::holdKey(platform::VK_LEFT);
     headless::holdKey(platform::VK_UP);

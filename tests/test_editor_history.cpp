@@ -41,7 +41,7 @@ struct MapState {
     explicit MapState(const Game& g)
         : flag{g.flagPos.x, g.flagPos.y, g.flagHome.x, g.flagHome.y},
           capture{g.capturePoint.x, g.capturePoint.y} {
-        for (const Platform* p : g.platforms) {
+        for (const Platform* p : g.platforms()) {
             platforms.push_back(p);
             platformRects.insert(platformRects.end(), {p->left, p->top, p->right, p->bottom});
         }
@@ -66,7 +66,7 @@ struct SavedMap {
 // The platform index answers as the plain walk over the list does, at every
 // platform's corners and centre.
 bool indexAgreesWithTheList(const Game& g) {
-    for (const Platform* p : g.platforms) {
+    for (const Platform* p : g.platforms()) {
         for (float x : {p->left, p->left + 1, p->centreX(), p->right - 1, p->right}) {
             for (float y : {p->top, p->top + 1, p->centreY(), p->bottom - 1, p->bottom}) {
                 if (g.platformAt(int(x), int(y)) != g.walkPlatformAt(int(x), int(y))) return false;
@@ -76,7 +76,7 @@ bool indexAgreesWithTheList(const Game& g) {
             }
         }
     }
-    return g.platformIndex().platformCount() == g.platforms.size();
+    return g.platformIndex().platformCount() == g.platforms().size();
 }
 
 class EditorHistory : public ::testing::Test {
@@ -218,14 +218,14 @@ TEST_F(EditorHistory, CtrlZAndCtrlYUndoAndRedoEveryKindOfEdit) {
 TEST_F(EditorHistory, PlainKeysDoNothingAndANewEditEndsTheRedo) {
     drag(100, 100, 300, 140);
     key('Z');
-    EXPECT_EQ(game->platforms.size(), 1u);
+    EXPECT_EQ(game->platforms().size(), 1u);
     ctrl('Z');
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
     tool(8);
     mouse(MessageKind::LeftDown, 200, 300);
     ctrl('Y');
     EXPECT_TRUE(messageShown("NOTHING TO REDO"));
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
     ASSERT_EQ(game->spawnPoints.size(), 1u);
     ctrl('Z');
     ctrl('Z');
@@ -310,15 +310,15 @@ TEST_F(EditorHistory, AnotherKeyOrTimeCancelsTheWarning) {
 // polled it), yet the message remembers it and Z undoes.
 TEST_F(EditorHistory, AQuickCtrlZChordUndoes) {
     drag(100, 100, 300, 140);
-    ASSERT_EQ(game->platforms.size(), 1u);
+    ASSERT_EQ(game->platforms().size(), 1u);
     headless::holdKey(platform::VK_CONTROL);
     headless::queueKeyDown(platform::VK_CONTROL);
     headless::queueKeyDown('Z');
     headless::releaseKey(platform::VK_CONTROL);
     runPass();  // Ctrl's message; the frame polls Ctrl
-    ASSERT_EQ(game->platforms.size(), 1u);
+    ASSERT_EQ(game->platforms().size(), 1u);
     runPass();  // Z's message
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
     EXPECT_TRUE(messageShown("UNDO: PLATFORM"));
 
     // Y whose message came without Ctrl does nothing, though Ctrl is down by
@@ -327,9 +327,9 @@ TEST_F(EditorHistory, AQuickCtrlZChordUndoes) {
     headless::holdKey(platform::VK_CONTROL);
     runPass();
     headless::releaseKey(platform::VK_CONTROL);
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
     ctrl('Y');
-    EXPECT_EQ(game->platforms.size(), 1u);
+    EXPECT_EQ(game->platforms().size(), 1u);
 }
 
 // Nothing unsaved, in the editor, in a try-out or in a match: Esc ends the
@@ -457,7 +457,7 @@ TEST_F(EditorHistory, CtrlSSavesUnderTheMapsName) {
     ASSERT_EQ(theApp().game(), nullptr);
     theApp().console()->execute("LOAD " + path);
     ASSERT_NE(theApp().game(), nullptr);
-    EXPECT_EQ(theApp().game()->platforms.size(), 1u);
+    EXPECT_EQ(theApp().game()->platforms().size(), 1u);
     EXPECT_EQ(theApp().game()->spawnPoints.size(), 1u);
 }
 

@@ -76,7 +76,7 @@ TEST_F(EditorMap, EditMapOpensASavedMapInTheEditor) {
     ASSERT_NE(game, nullptr);
     EXPECT_TRUE(game->isEditing());
     EXPECT_EQ(game->mapWidth(), 1000);
-    EXPECT_EQ(game->platforms.size(), 1u);
+    EXPECT_EQ(game->platforms().size(), 1u);
     EXPECT_EQ(game->spawnPoints.size(), 1u);
     EXPECT_EQ(game->mapName, path) << "Ctrl+S saves it back under its name";
     EXPECT_TRUE(logged("EDITING " + path + "."));
@@ -121,8 +121,8 @@ TEST_F(EditorMap, MapSizeKeepsWhatFitsAndRemovesTheRestAsOneStep) {
     run("MAPSIZE 1000 800");
     EXPECT_EQ(game->mapWidth(), 1000);
     EXPECT_EQ(game->mapHeight(), 800);
-    ASSERT_EQ(game->platforms.size(), 3u);
-    auto it = game->platforms.begin();
+    ASSERT_EQ(game->platforms().size(), 3u);
+    auto it = game->platforms().begin();
     EXPECT_FLOAT_EQ((*it)->right, 300);
     ++it;
     EXPECT_FLOAT_EQ((*it)->left, 900);
@@ -145,11 +145,11 @@ TEST_F(EditorMap, MapSizeKeepsWhatFitsAndRemovesTheRestAsOneStep) {
     Game loaded(1, false);
     ASSERT_EQ(loadMapFile(loaded, path), MapLoadResult::Loaded) << loaded.loadError;
     EXPECT_EQ(loaded.mapWidth(), 1000);
-    EXPECT_EQ(loaded.platforms.size(), 3u);
+    EXPECT_EQ(loaded.platforms().size(), 3u);
 
     ctrl('Z');
     EXPECT_EQ(game->mapWidth(), 1600);
-    EXPECT_EQ(game->platforms.size(), 6u);
+    EXPECT_EQ(game->platforms().size(), 6u);
     EXPECT_EQ(saved(), before);
     ctrl('Y');
     EXPECT_EQ(saved(), after);

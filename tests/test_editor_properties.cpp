@@ -161,7 +161,7 @@ TEST_F(EditorPropertiesTest, TheButtonsChangeTheirRow) {
     const Rect a = EditorProperties::area();
     clickAt(a.left + 5, a.top + 5);
     EXPECT_EQ(steps(), 4u);
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
     game->editorTool = 8;  // the spawn point
     clickAt(100, 100);
     EXPECT_EQ(game->spawnPoints.size(), 1u);

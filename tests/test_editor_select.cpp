@@ -47,7 +47,7 @@ Box boxOf(const Platform* p) { return Box{p->left, p->top, p->right, p->bottom};
 
 std::vector<Box> platformBoxes(const Game& g) {
     std::vector<Box> boxes;
-    for (const Platform* p : g.platforms) boxes.push_back(boxOf(p));
+    for (const Platform* p : g.platforms()) boxes.push_back(boxOf(p));
     return boxes;
 }
 
@@ -187,7 +187,7 @@ TEST_F(EditorSelectTest, DragMovesTheSelectionAsOneStep) {
     headless::setCursor(199, 149);
     runPass();
     mouse(MessageKind::LeftUp, 199, 149);
-    ASSERT_EQ(game->platforms.size(), 1u);
+    ASSERT_EQ(game->platforms().size(), 1u);
     game->edits->addPlatform(600, 100, 700, 200);
     game->edits->addSpawnPoint(SpawnPoint{150, 300});
     const std::vector<uint8_t> before = saved();
@@ -256,10 +256,10 @@ TEST_F(EditorSelectTest, DragOnTheBorderOfASelectedPlatformResizesIt) {
         if (c.ctrl) headless::holdKey(platform::VK_CONTROL);
         drag(c.x1, c.y1, c.x2, c.y2);
         headless::releaseKey(platform::VK_CONTROL);
-        ASSERT_EQ(game->platforms.size(), 1u);
-        EXPECT_EQ(boxOf(game->platforms.front()), c.result);
-        EXPECT_NE(game->platforms.front(), p) << "a platform of the new size";
-        EXPECT_EQ(sel().platforms()[0], game->platforms.front()) << "it stays selected";
+        ASSERT_EQ(game->platforms().size(), 1u);
+        EXPECT_EQ(boxOf(game->platforms().front()), c.result);
+        EXPECT_NE(game->platforms().front(), p) << "a platform of the new size";
+        EXPECT_EQ(sel().platforms()[0], game->platforms().front()) << "it stays selected";
         EXPECT_EQ(platformsOfFile(), std::vector<Box>{c.result});
         expectOneStep(before, saved());
     }
@@ -337,7 +337,7 @@ TEST_F(EditorSelectTest, CopyPastesAtThePointerAndDuplicateBeside) {
     EXPECT_FLOAT_EQ(game->spawnPoints[1].x, 530);
     EXPECT_FLOAT_EQ(game->spawnPoints[1].y, 400);
     EXPECT_EQ(sel().count(), 2u) << "the pasted records are the selection";
-    EXPECT_EQ(sel().platforms()[0], game->platforms.back());
+    EXPECT_EQ(sel().platforms()[0], game->platforms().back());
     expectOneStep(before, saved());
 
     // Beside: right of the selection's right edge, 16 apart.
@@ -345,7 +345,7 @@ TEST_F(EditorSelectTest, CopyPastesAtThePointerAndDuplicateBeside) {
     click(550, 430);
     ctrl('D');
     EXPECT_EQ(platformBoxes(*game).back(), (Box{616, 410, 716, 460}));
-    EXPECT_EQ(game->platforms.size(), 3u);
+    EXPECT_EQ(game->platforms().size(), 3u);
     EXPECT_EQ(game->spawnPoints.size(), 2u) << "only what was selected";
     expectOneStep(beforeDuplicate, saved());
 }
@@ -411,7 +411,8 @@ TEST_F(EditorSelectTest, TheSelectionIsOutlinedAndTheMoveShownWhileDragging) {
     headless::setCursor(170, 155);
     runPass();
     EXPECT_EQ(canvas->getPixel(119, 129), outline) << "the outline where the drop would put it";
-    EXPECT_EQ(boxOf(game->platforms.front()), (Box{100, 100, 200, 150})) << "moved at the release";
+    EXPECT_EQ(boxOf(game->platforms().front()), (Box{100, 100, 200, 150}))
+        << "moved at the release";
     mouse(MessageKind::LeftUp, 170, 155);
     key('V');
     headless::setCursor(700, 500);
@@ -434,13 +435,13 @@ TEST_F(EditorSelectTest, TheKeysModifiersComeWithItsMessage) {
     headless::queueKeyDown('D');
     headless::releaseKey(platform::VK_CONTROL);
     runPass();
-    EXPECT_EQ(game->platforms.size(), 2u);
+    EXPECT_EQ(game->platforms().size(), 2u);
     ctrl('C');
     headless::queueKeyDown('V');
     headless::holdKey(platform::VK_CONTROL);
     runPass();
     headless::releaseKey(platform::VK_CONTROL);
-    EXPECT_EQ(game->platforms.size(), 2u) << "nothing pasted";
+    EXPECT_EQ(game->platforms().size(), 2u) << "nothing pasted";
     EXPECT_FALSE(sel().active());
 }
 

@@ -176,7 +176,7 @@ TEST_F(EditorZoomTest, DrawingAndPlacingLandOnTheMapPointAtBothEnds) {
     mouse(MessageKind::RightUp, 600, 420);
     EXPECT_TRUE(game->spawnPoints.empty());
     mouse(MessageKind::RightDown, 200, 150);
-    EXPECT_EQ(game->platforms.size(), 2u) << "the one about 500,375 went";
+    EXPECT_EQ(game->platforms().size(), 2u) << "the one about 500,375 went";
 }
 
 // Select, move, resize and delete at 2x with the view away from the map's
@@ -184,7 +184,7 @@ TEST_F(EditorZoomTest, DrawingAndPlacingLandOnTheMapPointAtBothEnds) {
 TEST_F(EditorZoomTest, TheSelectToolWorksAtTheMapPointWhenZoomed) {
     edit(1600, 1200);
     game->addPlatform(600, 400, 700, 450, 1);
-    auto p = [this] { return game->platforms.front(); };
+    auto p = [this] { return game->platforms().front(); };
     game->centreView(800, 600);  // view 400,300
     wheel(0, 0, 2);
     ASSERT_DOUBLE_EQ(game->zoom.scale, 2);
@@ -200,12 +200,12 @@ TEST_F(EditorZoomTest, TheSelectToolWorksAtTheMapPointWhenZoomed) {
     drag(2 * (720 - 400), 2 * (430 - 300), 2 * (720 - 400) + 30, 2 * (430 - 300));
     EXPECT_EQ(p()->width, 115);
     key(kDelete);
-    EXPECT_TRUE(game->platforms.empty());
+    EXPECT_TRUE(game->platforms().empty());
     headless::holdKey(platform::VK_CONTROL);
     key('Z');
     headless::releaseKey(platform::VK_CONTROL);
-    ASSERT_EQ(game->platforms.size(), 1u);
-    EXPECT_EQ(game->platforms.front()->width, 115);
+    ASSERT_EQ(game->platforms().size(), 1u);
+    EXPECT_EQ(game->platforms().front()->width, 115);
 }
 
 // The middle drag holds the map point it grabbed; the arrows scroll the

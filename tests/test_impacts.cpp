@@ -158,7 +158,7 @@ TEST_F(ImpactTest, ExplosionsFollowTheirRecipes) {
          true,
          true},
         {"jetpack landing",
-         [](Game* g, Projectile* p) { jetpackExplosion(p, g->platforms.front(), kSideTop, g); },
+         [](Game* g, Projectile* p) { jetpackExplosion(p, g->platforms().front(), kSideTop, g); },
          kSoundExplode,
          30,
          0.35f,

@@ -198,7 +198,7 @@ TEST(LookSmoke, ModernDrawsEveryShippedMapAtBothDepths) {
             // The part of a platform in view, below its lit edge.
             const ViewRect v = presentedView(*game);
             bool checked = false;
-            for (const Platform* p : game->platforms) {
+            for (const Platform* p : game->platforms()) {
                 const int px = int(p->left) - v.left, py = int(p->top) - v.top;
                 const int x0 = std::max(px, 0), x1 = std::min(px + p->width, 800);
                 const int y0 = std::max(py + look::kLitRows + 1, 0);

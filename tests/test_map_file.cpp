@@ -92,7 +92,7 @@ void expectUntouched(const Game& g) {
     EXPECT_EQ(g.mapWidth(), 0);
     EXPECT_EQ(g.mapHeight(), 0);
     EXPECT_EQ(g.canvas(), nullptr);
-    EXPECT_TRUE(g.platforms.empty());
+    EXPECT_TRUE(g.platforms().empty());
     EXPECT_TRUE(g.spawnPoints.empty());
     EXPECT_TRUE(g.itemSpawners.empty());
     EXPECT_EQ(g.maxClients(), 1);
@@ -178,8 +178,8 @@ TEST_F(MapFile, StoredPlatformBoundsAreTakenAsStored) {
     Game g(0, false);
     ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded)
         << g.loadError;
-    ASSERT_EQ(g.platforms.size(), 1u);
-    const Platform* p = g.platforms.front();
+    ASSERT_EQ(g.platforms().size(), 1u);
+    const Platform* p = g.platforms().front();
     EXPECT_EQ(p->width, 40);
     EXPECT_EQ(p->height, 20);
     EXPECT_FLOAT_EQ(p->left, 10.5f);
@@ -209,7 +209,7 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
         g.itemSpawners.push_back(ItemSpawner{250, 300, 42, 9000, 0, true});
         const int rects[][4] = {{0, 100, 100, 116}, {90, 100, 200, 116}, {150, 80, 180, 140}};
         for (const auto& r : rects) g.addPlatform(r[0], r[1], r[2], r[3], 1)->eraseCoveredEdges();
-        for (const Platform* p : g.platforms) {
+        for (const Platform* p : g.platforms()) {
             std::vector<uint32_t> px;
             const std::unique_ptr<Sprite> picture = pictureOf(*p);
             for (int y = 0; y < p->height; ++y)
@@ -253,10 +253,10 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
     EXPECT_EQ(g.itemSpawners.front().itemType, kItemUzi);
     EXPECT_EQ(g.itemSpawners.back().itemType, 42);
     EXPECT_EQ(g.itemSpawners.back().period, 9000);
-    ASSERT_EQ(g.platforms.size(), 3u);
+    ASSERT_EQ(g.platforms().size(), 3u);
     size_t i = 0;
     const float lefts[] = {0, 90, 150};
-    for (const Platform* p : g.platforms) {
+    for (const Platform* p : g.platforms()) {
         EXPECT_FLOAT_EQ(p->left, lefts[i]);
         std::vector<uint32_t> px;
         const std::unique_ptr<Sprite> picture = pictureOf(*p);
@@ -347,7 +347,7 @@ TEST_F(MapFile, EveryTruncationIsRefusedOrLoadsCleanly) {
             expectUntouched(g);
         } else {
             EXPECT_EQ(r, MapLoadResult::Loaded) << n << " bytes: " << g.loadError;
-            EXPECT_EQ(g.platforms.size(), 1u);
+            EXPECT_EQ(g.platforms().size(), 1u);
         }
     }
 }
@@ -449,7 +449,7 @@ TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
         ASSERT_EQ(g.loadMapFromMemory(withSettings.data(), withSettings.size()),
                   MapLoadResult::Loaded)
             << count << ": " << g.loadError;
-        EXPECT_TRUE(g.platforms.empty());
+        EXPECT_TRUE(g.platforms().empty());
         EXPECT_EQ(g.setting(kSettingCtf), 1);
         EXPECT_EQ(g.fragsPerCapture(), 5);
         EXPECT_EQ(g.fragLimit(), 30);
@@ -606,7 +606,7 @@ TEST_F(MapFile, QuitAndEscapeStopALoadHalfWay) {
         EXPECT_EQ(theApp().game() != nullptr, c.loads) << c.name;
         EXPECT_EQ(g_quit, c.quits) << c.name;
         if (theApp().game()) {
-            EXPECT_EQ(theApp().game()->platforms.size(), platforms.size()) << c.name;
+            EXPECT_EQ(theApp().game()->platforms().size(), platforms.size()) << c.name;
             EXPECT_EQ(theApp().game()->stopLoading, nullptr) << c.name;
         } else {
             const std::vector<std::string>& log = theApp().console()->log();

@@ -35,7 +35,7 @@ std::vector<ShippedMap> shippedMaps() {
 // The first platform whose top lies below (x, y), or none.
 const Platform* groundBelow(const Game& game, float x, float y) {
     const Platform* best = nullptr;
-    for (const Platform* p : game.platforms) {
+    for (const Platform* p : game.platforms()) {
         if (x >= p->left && x <= p->right && p->top >= y && (!best || p->top < best->top)) best = p;
     }
     return best;
@@ -68,7 +68,7 @@ std::set<const Platform*> reachableOnFoot(const Game& game, const Platform* star
     while (!todo.empty()) {
         const Platform* from = todo.back();
         todo.pop_back();
-        for (const Platform* to : game.platforms)
+        for (const Platform* to : game.platforms())
             if (!seen.count(to) && reaches(from, to)) {
                 seen.insert(to);
                 todo.push_back(to);

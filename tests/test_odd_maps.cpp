@@ -131,7 +131,7 @@ TEST_F(OddMaps, LoadPlayAndDraw) {
         ASSERT_NE(game, nullptr) << "refused";
         EXPECT_EQ(game->mapWidth(), m.width);
         EXPECT_EQ(game->mapHeight(), m.height);
-        ASSERT_EQ(game->platforms.size(), m.platforms.size());
+        ASSERT_EQ(game->platforms().size(), m.platforms.size());
         // A few cells of the index per platform, however large or crowded.
         EXPECT_LE(game->platformIndex().entryCount(),
                   m.platforms.size() * size_t(PlatformIndex::kMaxCellsPerShape));

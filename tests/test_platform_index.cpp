@@ -64,17 +64,17 @@ void addRecord(Game& game, int32_t w, int32_t h, float l, float t, float r, floa
 void addRandomPlatform(Game& game) {
     const float mw = float(game.mapWidth()), mh = float(game.mapHeight());
     const int kind = gameRand() % 10;
-    if (kind == 0 && !game.platforms.empty()) {
+    if (kind == 0 && !game.platforms().empty()) {
         // Another platform exactly where an earlier one is.
-        auto it = game.platforms.begin();
-        std::advance(it, gameRand() % int(game.platforms.size()));
+        auto it = game.platforms().begin();
+        std::advance(it, gameRand() % int(game.platforms().size()));
         const Platform* q = *it;
         addRecord(game, q->width, q->height, q->left, q->top, q->right, q->bottom);
         return;
     }
-    if (kind == 4 && !game.platforms.empty()) {
+    if (kind == 4 && !game.platforms().empty()) {
         // The same bounds with another size: the same hits, a different shape.
-        const Platform* q = game.platforms.back();
+        const Platform* q = game.platforms().back();
         addRecord(game, q->width + irand(1, 9), q->height, q->left, q->top, q->right, q->bottom);
         return;
     }
@@ -132,8 +132,8 @@ Segment randomSegment(const Game& game) {
             s.y2 = s.y1;
             break;
         case 4:  // from a corner or edge of a platform
-            if (!game.platforms.empty()) {
-                const Platform* p = game.platforms.front();
+            if (!game.platforms().empty()) {
+                const Platform* p = game.platforms().front();
                 s.x1 = gameRand() % 2 ? p->left : p->right;
                 s.y1 = gameRand() % 2 ? p->top : p->centreY();
             }
@@ -168,7 +168,7 @@ auto bothWays(Game& game, F f) {
 
 void compareQueries(Game& game, int queries, const std::string& where) {
     const float mw = float(game.mapWidth()), mh = float(game.mapHeight());
-    std::vector<const Platform*> list(game.platforms.begin(), game.platforms.end());
+    std::vector<const Platform*> list(game.platforms().begin(), game.platforms().end());
     for (int q = 0; q < queries; ++q) {
         const int x = int(coordinate(mw)), y = int(coordinate(mh));
         const Platform* excluded =
@@ -200,9 +200,9 @@ std::unique_ptr<Game> randomMap(int platforms) {
     game->setMapSize(irand(800, 2400), irand(600, 1800));
     for (int i = 0; i < platforms; ++i) addRandomPlatform(*game);
     const int deletions = gameRand() % 4 == 0 ? irand(1, platforms / 4 + 1) : 0;
-    for (int i = 0; i < deletions && !game->platforms.empty(); ++i) {
-        auto it = game->platforms.begin();
-        std::advance(it, gameRand() % int(game->platforms.size()));
+    for (int i = 0; i < deletions && !game->platforms().empty(); ++i) {
+        auto it = game->platforms().begin();
+        std::advance(it, gameRand() % int(game->platforms().size()));
         game->removePlatform(*it);
         if (gameRand() % 2) addRandomPlatform(*game);
     }
@@ -299,7 +299,7 @@ TEST_F(PlatformIndexTest, BigShapesTakeManyCellsOnlyWhileThePlacesAreFew) {
     EXPECT_EQ(full, PlatformIndex::kSparePlaces / (most - perShape));
     EXPECT_EQ(game.platformIndex().entryCount(), full * most + (400 - full) * perShape);
     // Queries meet the shapes of both levels.
-    EXPECT_EQ(game.platformAt(500, 500), game.platforms.front());
+    EXPECT_EQ(game.platformAt(500, 500), game.platforms().front());
     EXPECT_FALSE(game.isPathClear(500, -10, 500, 2000));
 }
 
@@ -341,7 +341,7 @@ TEST_F(PlatformIndexTest, ProjectilesAndSoldiersMoveAsWithThePlainWalk) {
     for (int map = 0; map < 1500; ++map) {
         auto game = randomMap(map % 10 == 0 ? irand(100, 300) : irand(1, 40));
         game->soldiers.clear();
-        std::vector<const Platform*> list(game->platforms.begin(), game->platforms.end());
+        std::vector<const Platform*> list(game->platforms().begin(), game->platforms().end());
         for (int k = 0; k < 20; ++k) {
             // Near a platform most of the time, so that there is contact.
             float x = coordinate(float(game->mapWidth())), y = coordinate(float(game->mapHeight()));
@@ -415,8 +415,8 @@ TEST_F(PlatformIndexTest, CrowdedStepsMoveAsWithThePlainWalk) {
         game.setMapSize(1024, 640);
         for (int i = 0; i < c.platforms; ++i) {
             if (c.copyEvery != 0 && i % c.copyEvery == c.copyEvery - 1) {
-                auto it = game.platforms.begin();
-                std::advance(it, gameRand() % int(game.platforms.size()));
+                auto it = game.platforms().begin();
+                std::advance(it, gameRand() % int(game.platforms().size()));
                 const Platform* q = *it;
                 addRecord(game, q->width, q->height, q->left, q->top, q->right, q->bottom);
                 continue;
@@ -496,7 +496,7 @@ TEST_F(PlatformIndexTest, SegmentsOverDenseAndSparseMapsGiveWhatTheWalkGives) {
             const float l = float(irand(0, 2048 - w)), t = float(irand(0, 1220 - h));
             addRecord(game, w, h, l, t, l + float(w), t + float(h));
         }
-        list.assign(game.platforms.begin(), game.platforms.end());
+        list.assign(game.platforms().begin(), game.platforms().end());
         int hits = 0;
         for (int k = 0; k < layout.casts; ++k) {
             Segment s{frand(-20, 2068), frand(-20, 1240), 0, 0};
@@ -623,7 +623,7 @@ TEST_F(PlatformIndexTest, StackedPlatformsAreMetInListOrder) {
         return SoldierOutcome{t.x, t.y, t.vy, t.blocked, t.airborne, t.standingOn};
     });
     EXPECT_TRUE(stepped.first == stepped.second);
-    EXPECT_EQ(stepped.first.standingOn, game.platforms.front());
+    EXPECT_EQ(stepped.first.standingOn, game.platforms().front());
 }
 
 // With a display, so that platforms have pictures.
@@ -699,14 +699,14 @@ TEST_F(PlatformPictureTest, ErasingByRunsGivesThePixelsOfThePointByPointWalk) {
             }
             addRecord(indexed, w, h, l, t, l + float(w), t + float(h));
             uint8_t record[24];
-            indexed.platforms.back()->write(record);
+            indexed.platforms().back()->write(record);
             Platform* twin = new Platform(&walked);
             twin->read(record);
             twin->eraseCoveredEdgesByWalk();
             walked.appendPlatform(twin);
         }
-        auto a = indexed.platforms.begin();
-        for (const Platform* b : walked.platforms) {
+        auto a = indexed.platforms().begin();
+        for (const Platform* b : walked.platforms()) {
             const Platform* p = *a++;
             ASSERT_TRUE(samePixels(pictureOf(*p).get(), pictureOf(*b).get(),
                                    Rect{0, 0, p->width, p->height}))
@@ -792,10 +792,10 @@ TEST_F(PlatformPictureTest, EveryWayOfTheFrameGivesTheCanvasOfFillAndCopies) {
                 if (edit) {
                     // A platform more, or one fewer.
                     setRandomState(editSeed);
-                    if (add || g.platforms.empty())
+                    if (add || g.platforms().empty())
                         addRandomPlatform(g);
                     else
-                        g.removePlatform(g.platforms.back());
+                        g.removePlatform(g.platforms().back());
                 }
                 // Scribbles anywhere, through the canvas's own drawing.
                 for (const Scribble& c : scribbles) canvas->fillRect(c.x, c.y, c.w, c.h, c.colour);

@@ -96,7 +96,7 @@ TEST_F(Platforms, OverlapWhitensOnlyTheCoveredBorderPixels) {
     expectPicture(a, [a](int x, int y) { return onBorder(a, x, y); });
     expectPicture(b, [b](int x, int y) { return onBorder(b, x, y) && !(x == 0 && y > 0); });
 
-    for (Platform* p : game->platforms) p->draw();
+    for (Platform* p : game->platforms()) p->draw();
     Sprite* canvas = game->canvas();
     EXPECT_TRUE(isWhite(canvas, 99, 108)) << "A's right border lies under B";
     EXPECT_TRUE(isWhite(canvas, 90, 108)) << "B's left border inside A";
@@ -342,7 +342,7 @@ TEST_F(Platforms, DrawCopiesTheVisiblePartOfAPictureInsideTheCanvas) {
     add(1700, 600, 2010, 650);  // past the right edge of the map
     add(1700, 300, 1900, 340);  // across the view's right edge
     add(1100, 650, 1200, 750);  // across the view's bottom edge
-    for (Platform* p : game->platforms) p->draw();
+    for (Platform* p : game->platforms()) p->draw();
     Sprite* canvas = game->canvas();
     EXPECT_TRUE(isBlack(canvas, 1799, 300)) << "the view's last column";
     EXPECT_TRUE(isWhite(canvas, 1799, 320));

@@ -72,7 +72,7 @@ TEST_F(SoldierTest, StandingAlternatesAndJumpsOnlyFromTheGround) {
     for (int i = 0; i < 100 && s.airborne; ++i) step(s);
     ASSERT_FALSE(s.airborne) << "never landed";
     EXPECT_FLOAT_EQ(s.y, 300 - 8 + 1);
-    EXPECT_EQ(s.standingOn, game->platforms.front());
+    EXPECT_EQ(s.standingOn, game->platforms().front());
 
     for (int i = 0; i < 6; ++i) {
         const bool wasAirborne = s.airborne;

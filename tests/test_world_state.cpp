@@ -10,7 +10,9 @@
 
 #include "app/globals.h"
 #include "game/checksum.h"
+#include "game/edit_history.h"
 #include "game/game.h"
+#include "game/platform.h"
 #include "game/world_state.h"
 #include "presentation/picture_options.h"
 #include "record/match_record.h"
@@ -224,20 +226,93 @@ TEST_F(WorldCopy, DifferentHistoriesToTheSameStateAgree) {
     EXPECT_TRUE(stepRecording(800, 100) == here);
 }
 
-TEST_F(WorldCopy, ACopyGoesBackOnlyIntoItsGameAndItsPlatforms) {
+// A copy goes back only into its own Game, and only while the map has the
+// size its platforms were laid over.
+TEST_F(WorldCopy, ACopyGoesBackOnlyIntoItsGameOnTheMapItWasTakenOn) {
     step(0, 100);
     const WorldState copy = saveWorld(*game);
     step(100, 100);
     const Fingerprint now = fingerprint(*game);
-    game->platformsChanged();  // what an edit does
+    Game other(0, false);
+    EXPECT_FALSE(restoreWorld(other, copy));
+    EXPECT_TRUE(other.soldiers.empty());
+    EXPECT_TRUE(other.platforms().empty());
+
+    const int32_t width = game->mapWidth(), height = game->mapHeight();
+    game->setMapSize(width + 16, height);
     EXPECT_FALSE(restoreWorld(*game, copy));
     EXPECT_TRUE(fingerprint(*game) == now) << "a refused copy leaves the world alone";
+    EXPECT_NE(game->platformSet(), copy.platforms);
+    game->setMapSize(width, height);
+    EXPECT_TRUE(restoreWorld(*game, copy));
+    EXPECT_EQ(game->platformSet(), copy.platforms);
+}
 
-    const WorldState fresh = saveWorld(*game);
-    Game other(0, false);
-    EXPECT_FALSE(restoreWorld(other, fresh));
-    EXPECT_TRUE(other.soldiers.empty());
-    EXPECT_TRUE(restoreWorld(*game, fresh));
+bool onAPlatformOf(const Game& game, const Platform* p) {
+    for (const Platform* q : game.platforms())
+        if (q == p) return true;
+    return false;
+}
+
+// The platforms are one value the copies share: a copy takes no platform of
+// its own, an edit gives the Game a set of its own (its soldiers then stand
+// on its own platforms) and leaves the copy's as it was, and the copy put
+// back brings its platforms back and steps on as before the edit.
+TEST_F(WorldCopy, ACopySharesThePlatformsAndAnEditGivesTheGameItsOwn) {
+    const PlatformSet* alone = game->platformSet().get();
+    game->removePlatform(game->addPlatform(0, 0, 20, 20, 1));
+    EXPECT_EQ(game->platformSet().get(), alone) << "a set nobody shares is changed in place";
+
+    step(0, 300);
+    const size_t count = game->platforms().size();
+    const WorldState copy = saveWorld(*game);
+    EXPECT_EQ(copy.platforms, game->platformSet());
+    const std::vector<Fingerprint> straight = stepRecording(300, 300);
+
+    ASSERT_TRUE(restoreWorld(*game, copy));
+    size_t standing = 0;
+    for (const Soldier& s : game->soldiers) standing += s.standingOn != nullptr ? 1 : 0;
+    ASSERT_GT(standing, 0u) << "no soldier stands on a platform";
+    Platform* added = game->addPlatform(0, 0, 20, 20, 1);
+    EXPECT_NE(game->platformSet(), copy.platforms);
+    EXPECT_EQ(game->platforms().size(), count + 1);
+    EXPECT_EQ(copy.platforms->list.size(), count) << "the copy's set saw the edit";
+    EXPECT_FALSE(onAPlatformOf(*game, copy.platforms->list.front()));
+    for (const Soldier& s : game->soldiers)
+        if (s.standingOn) {
+            EXPECT_TRUE(onAPlatformOf(*game, s.standingOn)) << "a soldier on the copy's set";
+        }
+    EXPECT_TRUE(onAPlatformOf(*game, added));
+
+    ASSERT_TRUE(restoreWorld(*game, copy));
+    EXPECT_EQ(game->platformSet(), copy.platforms);
+    EXPECT_EQ(game->platforms().size(), count);
+    EXPECT_TRUE(stepRecording(300, 300) == straight);
+}
+
+// The editor's steps follow the Game's platforms into a set of its own: an
+// edit made while a copy shares the set is undone and redone on the Game's
+// platforms, and the copy keeps its own.
+TEST_F(WorldCopy, TheEditorsStepsFollowThePlatformsIntoTheGamesOwnSet) {
+    const size_t count = game->platforms().size();
+    game->edits->addPlatform(10, 10, 60, 40);
+    const WorldState copy = saveWorld(*game);
+    game->edits->addPlatform(100, 10, 160, 40);
+    ASSERT_NE(game->platformSet(), copy.platforms);
+    ASSERT_EQ(game->platforms().size(), count + 2);
+    ASSERT_NE(game->edits->undo(), nullptr);
+    ASSERT_NE(game->edits->undo(), nullptr);
+    EXPECT_EQ(game->platforms().size(), count);
+    EXPECT_EQ(game->platformIndex().platformCount(), count);
+    EXPECT_EQ(copy.platforms->list.size(), count + 1);
+    ASSERT_NE(game->edits->redo(), nullptr);
+    ASSERT_NE(game->edits->redo(), nullptr);
+    EXPECT_EQ(game->platforms().size(), count + 2);
+    EXPECT_EQ(game->platformIndex().platformCount(), count + 2);
+    // Putting the copy back gives up the steps, which name the Game's set.
+    ASSERT_TRUE(restoreWorld(*game, copy));
+    EXPECT_EQ(game->platforms().size(), count + 1);
+    EXPECT_EQ(game->edits->undoSteps(), 0u);
 }
 
 // A soldier waiting to respawn may name one who has gone since (its killer,

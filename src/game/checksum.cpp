@@ -46,7 +46,7 @@ int32_t soldierIndex(const Game& game, const Soldier* s) {
 int32_t platformIndex(const Game& game, const Platform* p) {
     if (!p) return -1;
     int32_t i = 0;
-    for (const Platform* other : game.platforms) {
+    for (const Platform* other : game.platforms()) {
         if (other == p) return i;
         ++i;
     }

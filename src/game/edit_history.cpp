@@ -23,7 +23,7 @@ Platform* EditHistory::addPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y
     Change c;
     c.target = Target::Platform;
     c.insertion = true;
-    c.index = game_.platforms.size() - 1;
+    c.index = game_.platforms().size() - 1;
     c.platform = p;
     record(c, "PLATFORM");
     return p;
@@ -31,7 +31,7 @@ Platform* EditHistory::addPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y
 
 void EditHistory::removePlatform(Platform* platform) {
     size_t index = 0;
-    for (auto it = game_.platforms.begin(); it != game_.platforms.end(); ++it, ++index) {
+    for (auto it = game_.platforms().begin(); it != game_.platforms().end(); ++it, ++index) {
         if (*it != platform) continue;
         Change c;
         c.target = Target::Platform;
@@ -46,9 +46,9 @@ void EditHistory::removePlatform(Platform* platform) {
 Platform* EditHistory::replacePlatform(Platform* old, float left, float top, int32_t width,
                                        int32_t height) {
     size_t index = 0;
-    auto it = game_.platforms.begin();
-    for (; it != game_.platforms.end() && *it != old; ++it) ++index;
-    if (it == game_.platforms.end()) return nullptr;
+    auto it = game_.platforms().begin();
+    for (; it != game_.platforms().end() && *it != old; ++it) ++index;
+    if (it == game_.platforms().end()) return nullptr;
     begin("PLATFORM");
     Change out;
     out.target = Target::Platform;
@@ -70,6 +70,17 @@ Platform* EditHistory::replacePlatform(Platform* old, float left, float top, int
     record(in, nullptr);
     commit();
     return p;
+}
+
+void EditHistory::platformsCopied(const std::unordered_map<const Platform*, Platform*>& copies) {
+    const auto rename = [&](Step& step) {
+        for (Change& c : step.changes)
+            if (const auto it = copies.find(c.platform); it != copies.end())
+                c.platform = it->second;
+    };
+    for (Step& s : done_) rename(s);
+    for (Step& s : undone_) rename(s);
+    rename(open_);
 }
 
 void EditHistory::moveSpawnPoint(size_t index, SpawnPoint to) {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/game.h"
@@ -60,6 +61,9 @@ public:
     // Forgets every step (a map loaded or new); the present state is the
     // saved one.
     void clear();
+    // The Game's platforms were copied into a set of its own (`copies`
+    // gives each one's copy): the steps name the copies from now on.
+    void platformsCopied(const std::unordered_map<const Platform*, Platform*>& copies);
     // The present state counts as saved; any later step, undo or redo that
     // leads elsewhere makes the map unsaved again.
     void markSaved() { savedState_ = state(); }

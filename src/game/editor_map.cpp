@@ -27,7 +27,7 @@ bool insidePlatform(const Game& g, FloatPoint p) {
 
 // No platform top straight below within reach.
 bool inMidAir(const Game& g, FloatPoint p) {
-    for (const Platform* q : g.platforms)
+    for (const Platform* q : g.platforms())
         if (p.x >= q->left && p.x <= q->right && q->top >= p.y && q->top - p.y < kReachAboveGround)
             return false;
     return true;
@@ -56,7 +56,7 @@ void Game::addPlacementWarnings(std::vector<std::string>& warnings) const {
         if (!onMap(*this, s.x, s.y)) itemOff = true;
     if (itemOff) warnings.push_back("ITEMS OFF THE MAP");
     bool platformOut = false;
-    for (const Platform* p : platforms)
+    for (const Platform* p : platforms())
         if (p->left < 0 || p->top < 0 || p->right > float(mapWidth_) ||
             p->bottom > float(mapHeight_))
             platformOut = true;
@@ -81,7 +81,7 @@ bool Game::resizeMap(int32_t width, int32_t height, std::string& why) {
     edits->begin("MAP SIZE");
     // A platform is cut to the map; one left thinner than the editor forms
     // goes.
-    const std::vector<Platform*> all(platforms.begin(), platforms.end());
+    const std::vector<Platform*> all(platforms().begin(), platforms().end());
     for (Platform* p : all) {
         if (p->right <= w && p->bottom <= h) continue;
         const float right = std::min(p->right, w), bottom = std::min(p->bottom, h);

@@ -38,7 +38,7 @@ void toggleIn(std::vector<T>& v, const T& x) {
 }  // namespace
 
 const char* platformRefusal(const Game& game) {
-    if (game.platforms.size() >= size_t(kMaxPlatforms)) return "TOO MANY PLATFORMS";
+    if (game.platforms().size() >= size_t(kMaxPlatforms)) return "TOO MANY PLATFORMS";
     return nullptr;
 }
 
@@ -204,7 +204,7 @@ void EditorSelect::selectInside(int32_t x1, int32_t y1, int32_t x2, int32_t y2) 
     auto inside = [&](float x, float y) {
         return x >= float(x1) && x <= float(x2) && y >= float(y1) && y <= float(y2);
     };
-    for (Platform* p : game_.platforms)
+    for (Platform* p : game_.platforms())
         if (inside(p->left, p->top) && inside(p->right - 1, p->bottom - 1) &&
             !contains(platforms_, p))
             platforms_.push_back(p);
@@ -305,7 +305,7 @@ void EditorSelect::deleteSelection() {
 
 EditorSelect::Clipboard EditorSelect::copySelection() const {
     Clipboard clip;
-    for (const Platform* p : game_.platforms)  // in list order, as they draw
+    for (const Platform* p : game_.platforms())  // in list order, as they draw
         if (contains(platforms_, const_cast<Platform*>(p)))
             clip.platforms.push_back(Rectangle{p->left, p->top, p->width, p->height});
     std::vector<size_t> points = spawnPoints_;

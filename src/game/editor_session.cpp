@@ -33,7 +33,7 @@ constexpr float kCaptureReach = 10;
 // when there is none.
 float groundBelow(const Game& game, float x, float y) {
     float best = -1;
-    for (const Platform* p : game.platforms) {
+    for (const Platform* p : game.platforms()) {
         if (x < p->left || x > p->right || p->top < y) continue;
         if (best < 0 || p->top < best) best = p->top;
     }

@@ -17,6 +17,7 @@
 #include "game/machine_input.h"
 #include "game/platform.h"
 #include "game/platform_index.h"
+#include "game/platform_set.h"
 #include "game/sight_regions.h"
 #include "gfx/bitmap_font.h"
 #include "gfx/rect.h"
@@ -289,7 +290,9 @@ public:
     // identical ones (the last, which covers the others), in list order.
     void platformsThatMayShow(const ViewRect& area, std::vector<Platform*>& out) const;
     // Every change of the platform list or of a platform's picture calls
-    // this, so that pictures made of the platforms are made again.
+    // this, and so does taking up another set of platforms (a world copy put
+    // back), so that the pictures and regions made of the platforms are made
+    // again. No copy is checked against it.
     void platformsChanged() { ++platformVersion_; }
     uint64_t platformVersion() const { return platformVersion_; }
 
@@ -299,7 +302,14 @@ public:
     bool walkIsPathClear(float x1, float y1, float x2, float y2) const;
     bool walkCastSegment(float x1, float y1, float x2, float y2, float& outX, float& outY,
                          bool includeSoldiers) const;
-    const PlatformIndex& platformIndex() const { return platformIndex_; }
+    const PlatformIndex& platformIndex() const { return platforms_->index; }
+    // The platforms in drawing and query order.
+    const std::list<Platform*>& platforms() const { return platforms_->list; }
+    // The platforms as one shared value (see PlatformSet): a world copy
+    // keeps it, and putting the copy back gives it back to the Game, which
+    // then stands on those platforms again.
+    const std::shared_ptr<const PlatformSet>& platformSet() const { return platforms_; }
+    void adoptPlatformSet(std::shared_ptr<const PlatformSet> set);
     PlatformSearch platformSearch = PlatformSearch::Index;
     // The regions of sight of the map as its platforms are now, laid again
     // after any change; none with SightSearch::AllPairs (every pair is
@@ -559,7 +569,6 @@ public:
     bool twoPlayer_ = false;
     bool dragging = false;
     ViewRect view;
-    std::list<Platform*> platforms;  // owned; drawing and query order
     // A deque: appending during the projectile pass keeps references to the
     // other records valid, and the pass reaches the appended ones.
     std::deque<Projectile> projectiles;
@@ -649,7 +658,10 @@ private:
     Console* console_ = nullptr;
     MachineInput machine_;
     void rebuildPlatformIndex();
-    PlatformIndex platformIndex_;
+    // The set to change: the Game's own, copied first when a world copy
+    // shares it (the Game's pointers then name the copy's platforms).
+    PlatformSet& ownPlatforms();
+    std::shared_ptr<const PlatformSet> platforms_ = std::make_shared<PlatformSet>();
     // Derived from the platforms, laid when first asked for after a change.
     mutable SightRegions sightRegions_;
     mutable uint64_t sightVersion_ = 0;
@@ -666,7 +678,7 @@ private:
 template <typename BoxNow, typename Apply>
 void Game::resolveContacts(BoxNow box, Apply apply) {
     if (platformSearch == PlatformSearch::PlainWalk) {
-        for (Platform* p : platforms) {
+        for (Platform* p : platforms()) {
             const int side = boxSideHit(*p, box());
             if (side != kSideNone) apply(p, side);
         }
@@ -684,14 +696,14 @@ void Game::resolveContacts(BoxNow box, Apply apply) {
     // the shapes gathered near the box, and ask the index at each step only
     // where those are too many.
     const MovingBox m = box();
-    if (platformIndex_.mayTouch(m.bl, m.bt, m.br, m.bb)) walkContactsNear(box, apply, 0);
+    if (platforms_->index.mayTouch(m.bl, m.bt, m.br, m.bb)) walkContactsNear(box, apply, 0);
 }
 
 // The contact walk from the platform after `after` on, over the shapes
 // gathered near the box.
 template <typename BoxNow, typename Apply>
 [[gnu::noinline]] void Game::walkContactsNear(BoxNow& box, Apply& apply, uint64_t after) {
-    ShapesNear near(platformIndex_);
+    ShapesNear near(platforms_->index);
     uint64_t idle = 0;  // a bit per gathered shape
     for (;;) {
         const MovingBox m = box();
@@ -742,7 +754,7 @@ bool Game::walkContactsByIndex(BoxNow& box, Apply& apply, uint64_t& after, int m
         const MovingBox m = box();
         const PlatformEntry* bestEntry = nullptr;
         uint64_t bestSerial = 0;
-        platformIndex_.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformEntry& s) {
+        platforms_->index.visitInterior(m.bl, m.bt, m.br, m.bb, [&](const PlatformEntry& s) {
             if (!boxTouches(s, m) || s.lastSerial <= after) return false;
             for (int i = 0; i < idleCount; ++i)
                 if (idle[i] == s.shape) return false;

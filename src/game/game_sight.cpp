@@ -13,13 +13,13 @@ const SightRegions* Game::sightRegions() const {
         // the same bounds, which is no cover either) holds it deep inside.
         auto covered = [this](float x, float y, const Platform*) {
             bool deep = false;
-            platformIndex_.visitAt(x, y, [&](const PlatformEntry& s) {
+            platforms_->index.visitAt(x, y, [&](const PlatformEntry& s) {
                 deep = SightRegions::deepInsideBox(s.left, s.top, s.right, s.bottom, x, y);
                 return deep;
             });
             return deep;
         };
-        sightRegions_.build(mapWidth_, mapHeight_, platforms, covered);
+        sightRegions_.build(mapWidth_, mapHeight_, platforms(), covered);
         sightVersion_ = platformVersion();
         sightLaid_ = true;
     }

@@ -315,8 +315,8 @@ std::vector<uint8_t> serialise(const Game& game) {
         le::putU32(r + 16, s.lastTime);
         r[20] = s.active ? 1 : 0;
     }
-    le::putI32(append(kCountBytes), int32_t(game.platforms.size()));
-    for (const Platform* p : game.platforms) p->write(append(kPlatformBytes));
+    le::putI32(append(kCountBytes), int32_t(game.platforms().size()));
+    for (const Platform* p : game.platforms()) p->write(append(kPlatformBytes));
     le::putI32(append(kCountBytes), game.setting(kSettingCtf));
     le::putI32(append(kCountBytes), game.fragsPerCapture());
     le::putI32(append(kCountBytes), game.fragLimit());

@@ -4,10 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/le_bytes.h"
 #include "base/random.h"
+#include "game/edit_history.h"
+#include "game/editor_select.h"
 #include "game/game.h"
 #include "game/platform_index.h"
 #include "gfx/canvas_draw.h"
@@ -337,78 +341,143 @@ Platform* Game::addPlatform(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int3
     return p;
 }
 
-void Game::appendPlatform(Platform* platform) {
+PlatformSet::~PlatformSet() {
+    for (Platform* p : list) delete p;
+}
+
+Platform* Platform::copy() const { return new Platform(*this); }
+
+PlatformSet& Game::ownPlatforms() {
+    if (platforms_.use_count() == 1) {
+        // Held by the Game alone (it made it, see below): no copy sees the
+        // change.
+        return const_cast<PlatformSet&>(
+            *platforms_);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    }
+    auto own = std::make_shared<PlatformSet>();
+    own->mapWidth = platforms_->mapWidth;
+    own->mapHeight = platforms_->mapHeight;
+    own->index.reset(own->mapWidth, own->mapHeight);
+    std::unordered_map<const Platform*, Platform*> copies;
+    copies.reserve(platforms_->list.size());
+    for (const Platform* p : platforms_->list) {
+        Platform* c = p->copy();
+        own->list.push_back(c);
+        own->index.add(c);
+        copies.emplace(p, c);
+    }
+    // What the Game holds of its platforms names the copies from now on.
+    const auto moved = [&](Platform*& p) {
+        if (const auto it = copies.find(p); it != copies.end()) p = it->second;
+    };
+    for (Soldier& s : soldiers) moved(s.standingOn);
+    for (Soldier& s : respawnQueue) moved(s.standingOn);
+    if (edits) edits->platformsCopied(copies);
+    if (selection) selection->forget();
     platformsChanged();
-    platforms.push_back(platform);
-    platformIndex_.add(platform);
+    platforms_ = own;
+    return *own;
+}
+
+void Game::adoptPlatformSet(std::shared_ptr<const PlatformSet> set) {
+    if (!set || set == platforms_) return;
+    // The editor's steps and selection name platforms of the set given up.
+    if (edits) edits->clear();
+    if (selection) selection->forget();
+    platformsChanged();
+    platforms_ = std::move(set);
+}
+
+void Game::appendPlatform(Platform* platform) {
+    PlatformSet& set = ownPlatforms();
+    platformsChanged();
+    set.list.push_back(platform);
+    set.index.add(platform);
 }
 
 void Game::removePlatform(Platform* platform) {
-    platformsChanged();
-    platformIndex_.remove(platform);
-    platforms.remove(platform);
+    detachPlatform(platform);
     delete platform;
 }
 
 void Game::detachPlatform(Platform* platform) {
+    PlatformSet& set = ownPlatforms();
     platformsChanged();
-    platformIndex_.remove(platform);
-    platforms.remove(platform);
+    set.index.remove(platform);
+    set.list.remove(platform);
 }
 
 // The index keeps list order by the order of entry: a platform put back
 // before others is entered again with all of them.
 void Game::insertPlatform(Platform* platform, size_t index) {
-    if (index >= platforms.size()) {
+    if (index >= platforms().size()) {
         appendPlatform(platform);
         return;
     }
-    platforms.insert(std::next(platforms.begin(), std::ptrdiff_t(index)), platform);
+    PlatformSet& set = ownPlatforms();
+    set.list.insert(std::next(set.list.begin(), std::ptrdiff_t(index)), platform);
     rebuildPlatformIndex();
 }
 
 void Game::clearPlatforms() {
     platformsChanged();
-    for (Platform* p : platforms) delete p;
-    platforms.clear();
-    platformIndex_.reset(mapWidth_, mapHeight_);
+    if (platforms_.use_count() > 1) {
+        // The copies keep theirs; the Game starts a set of its own.
+        auto empty = std::make_shared<PlatformSet>();
+        empty->mapWidth = mapWidth_;
+        empty->mapHeight = mapHeight_;
+        empty->index.reset(mapWidth_, mapHeight_);
+        if (edits) edits->clear();
+        if (selection) selection->forget();
+        platforms_ = empty;
+        return;
+    }
+    PlatformSet& set = ownPlatforms();
+    for (Platform* p : set.list) delete p;
+    set.list.clear();
+    set.mapWidth = mapWidth_;
+    set.mapHeight = mapHeight_;
+    set.index.reset(mapWidth_, mapHeight_);
 }
 
 // The index is laid over the map's size, so a new size lays it again.
 void Game::rebuildPlatformIndex() {
+    PlatformSet& set = ownPlatforms();
     platformsChanged();
-    platformIndex_.reset(mapWidth_, mapHeight_);
-    for (Platform* p : platforms) platformIndex_.add(p);
+    set.mapWidth = mapWidth_;
+    set.mapHeight = mapHeight_;
+    set.index.reset(mapWidth_, mapHeight_);
+    for (Platform* p : set.list) set.index.add(p);
 }
 
 // The pictures of the platforms that may show in the area; the others would
 // draw nothing (Platform::draw copies only what lies inside the area).
 void Game::platformsThatMayShow(const ViewRect& area, std::vector<Platform*>& out) const {
     out.clear();
-    platformIndex_.visitDrawn(area.left, area.top, area.right, area.bottom,
-                              [&](const PlatformEntry& s) {
-                                  out.push_back(s.shape->members.back().platform);
-                                  return false;
-                              });
+    platforms_->index.visitDrawn(area.left, area.top, area.right, area.bottom,
+                                 [&](const PlatformEntry& s) {
+                                     out.push_back(s.shape->members.back().platform);
+                                     return false;
+                                 });
     std::sort(out.begin(), out.end(),
               [](const Platform* a, const Platform* b) { return a->serial < b->serial; });
 }
 
 bool Game::walkIsSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
     if (x < 0 || x > mapWidth_ || y < 0 || y > mapHeight_) return false;
-    for (const Platform* p : platforms)
+    for (const Platform* p : platforms())
         if (p != excluded && strictlyInside(*p, float(x), float(y))) return true;
     return false;
 }
 
 Platform* Game::walkPlatformAt(int32_t x, int32_t y) const {
-    for (Platform* p : platforms)
+    for (Platform* p : platforms())
         if (strictlyInside(*p, float(x), float(y))) return p;
     return nullptr;
 }
 
 bool Game::walkIsPathClear(float x1, float y1, float x2, float y2) const {
-    for (const Platform* p : platforms)
+    for (const Platform* p : platforms())
         if (p->intersectSegment(x1, y1, x2, y2)) return false;
     return true;
 }
@@ -424,7 +493,7 @@ bool Game::walkCastSegment(float x1, float y1, float x2, float y2, float& outX, 
         }
     };
     float hx = 0, hy = 0;
-    for (const Platform* p : platforms)
+    for (const Platform* p : platforms())
         if (p->intersectSegment(x1, y1, x2, y2, &hx, &hy)) consider(hx, hy);
     if (includeSoldiers)
         for (const Soldier& s : soldiers)
@@ -439,7 +508,7 @@ bool Game::isSolidAt(int32_t x, int32_t y, const Platform* excluded) const {
     if (x < 0 || x > mapWidth_ || y < 0 || y > mapHeight_) return false;
     const float fx = float(x), fy = float(y);
     bool solid = false;
-    platformIndex_.visitAt(fx, fy, [&](const PlatformEntry& s) {
+    platforms_->index.visitAt(fx, fy, [&](const PlatformEntry& s) {
         if (!strictlyInside(s, fx, fy)) return false;
         solid = !s.isOnly(excluded);
         return solid;
@@ -453,7 +522,7 @@ Platform* Game::platformAt(int32_t x, int32_t y) const {
     if (platformSearch == PlatformSearch::PlainWalk) return walkPlatformAt(x, y);
     const float fx = float(x), fy = float(y);
     const PlatformShape::Member* first = nullptr;
-    platformIndex_.visitAt(fx, fy, [&](const PlatformEntry& s) {
+    platforms_->index.visitAt(fx, fy, [&](const PlatformEntry& s) {
         if (strictlyInside(s, fx, fy) && (!first || s.firstSerial < first->serial))
             first = &s.shape->members[0];
         return false;
@@ -464,7 +533,7 @@ Platform* Game::platformAt(int32_t x, int32_t y) const {
 bool Game::isPathClear(float x1, float y1, float x2, float y2) const {
     if (platformSearch == PlatformSearch::PlainWalk) return walkIsPathClear(x1, y1, x2, y2);
     bool clear = true;
-    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const ShapeBox& s, const PlatformEntry&) {
+    platforms_->index.visitSegment(x1, y1, x2, y2, [&](const ShapeBox& s, const PlatformEntry&) {
         if (segmentHitsBox(s.left, s.top, s.right, s.bottom, x1, y1, x2, y2, nullptr, nullptr))
             clear = false;
         return !clear;
@@ -483,7 +552,7 @@ bool Game::castSegment(float x1, float y1, float x2, float y2, float& outX, floa
     float bestX = x2, bestY = y2;
     float bestDistance = distance(x1, y1, x2, y2);
     uint64_t bestSerial = 0;  // the end point wins every tie
-    platformIndex_.visitSegment(x1, y1, x2, y2, [&](const ShapeBox& s, const PlatformEntry& e) {
+    platforms_->index.visitSegment(x1, y1, x2, y2, [&](const ShapeBox& s, const PlatformEntry& e) {
         // The shapes about a projectile's step are the ones its contact walk
         // reads next: their entries are fetched while the cast goes on.
         __builtin_prefetch(&e);

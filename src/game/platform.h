@@ -30,8 +30,10 @@ class Platform {
 public:
     explicit Platform(Game* owner);
     ~Platform();
-    Platform(const Platform&) = delete;
     Platform& operator=(const Platform&) = delete;
+    // A new platform like this one (its owner, place, picture and serial),
+    // for a set of platforms made from another (see PlatformSet).
+    Platform* copy() const;
 
     void setSize(int32_t width, int32_t height, int32_t penWidth);
     void setPosition(float x, float y);
@@ -80,6 +82,7 @@ public:
     float left = 0, top = 0, right = 0, bottom = 0;
 
 private:
+    Platform(const Platform&) = default;
     void whiten(const Rect& run);
 
     int32_t pen_ = 1;

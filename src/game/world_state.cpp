@@ -128,7 +128,7 @@ WorldState& WorldState::operator=(const WorldState& other) {
     if (this == &other) return *this;
     copyWorld(*this, other);
     source = other.source;
-    platformVersion = other.platformVersion;
+    platforms = other.platforms;
     return *this;
 }
 
@@ -136,12 +136,15 @@ WorldState saveWorld(const Game& game) {
     WorldState w;
     copyWorld(w, game);
     w.source = &game;
-    w.platformVersion = game.platformVersion();
+    w.platforms = game.platformSet();
     return w;
 }
 
 bool restoreWorld(Game& game, const WorldState& state) {
-    if (state.source != &game || state.platformVersion != game.platformVersion()) return false;
+    if (state.source != &game || !state.platforms || state.platforms->mapWidth != game.mapWidth() ||
+        state.platforms->mapHeight != game.mapHeight())
+        return false;
+    game.adoptPlatformSet(state.platforms);
     copyWorld(game, state);
     return true;
 }

@@ -1,16 +1,17 @@
-// A copy of everything a match changes in a Game's world, to put back later:
-// a peer predicting ahead keeps the last confirmed world this way, and a demo
-// seeks with it. What a match does not change (the platforms, their index and
-// pictures, the spawn points, the weapons) is not in it: the copy and the
-// Game share those, and a copy only goes back into a Game whose platforms are
-// still the version it was taken from (an edit in the editor makes a new
-// version).
+// A copy of a Game's world, to put back later: a peer predicting ahead keeps
+// the last confirmed world this way, and a demo seeks with it. What a match
+// changes is copied; the platforms and their index are one shared value
+// (PlatformSet) that the copy holds with the Game, so that a copy costs the
+// same on any map. An edit gives the Game a set of its own and leaves the
+// copy's as it was; putting the copy back puts its set back too. The spawn
+// points and the weapons are not in it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <memory>
 #include <string>
 
 #include "game/game.h"
@@ -38,9 +39,9 @@ struct WorldState {
     std::deque<KillNote> killFeed;
     bool over = false;
     // The Game it was taken from (its soldiers and projectiles name it) and
-    // the platform set this world stands on (Game::platformVersion).
+    // the platforms this world stands on (its soldiers name them).
     const Game* source = nullptr;
-    uint64_t platformVersion = 0;
+    std::shared_ptr<const PlatformSet> platforms;
 
     WorldState() = default;
     // A copy points into its own soldiers and spawners, never into the
@@ -51,9 +52,10 @@ struct WorldState {
 
 // The Game's world as it stands now.
 WorldState saveWorld(const Game& game);
-// Puts a copy back: afterwards the Game steps on exactly as it did from the
-// moment the copy was taken. False (and the Game untouched) for a copy of
-// another Game, or when the platforms have changed since.
+// Puts a copy back, its platforms included: afterwards the Game steps on
+// exactly as it did from the moment the copy was taken. False (and the Game
+// untouched) for a copy of another Game, or for one whose platforms were laid
+// over another map size than the Game has now.
 bool restoreWorld(Game& game, const WorldState& state);
 
 // The memory a copy holds: its own size and the blocks its lists, queues and

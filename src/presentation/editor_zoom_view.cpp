@@ -128,7 +128,7 @@ void drawZoomedEditor(const Game& game) {
     // A platform's pen is one map pixel: as many screen pixels as the
     // scale gives it, at least one.
     const int pen = std::max(1, int(s));
-    for (const Platform* p : game.platforms) {
+    for (const Platform* p : game.platforms()) {
         if (p->width <= 0 || p->height <= 0) continue;
         const int l = screenX(p->left), t = screenY(p->top);
         const int r = std::max(screenX(double(p->left) + p->width), l + 1);

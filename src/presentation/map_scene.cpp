@@ -50,7 +50,7 @@ void clearView(const Game& game) {
 
 void drawPlatforms(const Game& game, const ViewRect& area) {
     if (game.platformSearch == PlatformSearch::PlainWalk) {
-        for (Platform* p : game.platforms) p->draw(area);
+        for (Platform* p : game.platforms()) p->draw(area);
         return;
     }
     std::vector<Platform*>& toDraw = scenePictureOf(game).toDraw;
