@@ -416,13 +416,10 @@ public:
     // stays under the pointer, as far as the map's edges allow.
     void onMiddleButtonDown();
     void onMiddleButtonUp();
-    void panView();
-    void scrollView();
     // Zoom (editor_zoom.cpp). The wheel zooms about the pointer, one level
     // a notch (up: in), from the whole map in the window to 4x; 0 goes back
     // to 1:1 about the pointer. Play always shows 1:1.
     void onWheel(int32_t notches);
-    void zoomEditorAt(int32_t sx, int32_t sy, int level);
     // The smallest scale: the whole map in the window, or 1 for a map no
     // larger than the window.
     double leastEditorScale() const;
@@ -435,36 +432,18 @@ public:
     int32_t screenY(double my) const;
     // The map point at the screen's top-left, at any zoom.
     FloatPoint editorOrigin() const;
-    // Moves the zoomed view so that its top-left is (left, top), kept on the
-    // map; at 1:1 the view itself moves.
-    void placeEditorView(double left, double top);
-    // The arrows' scroll while zoomed: `step` screen pixels a frame.
-    void scrollZoomedView(int32_t step);
     EditorZoom zoom;
-    FloatPoint panOrigin;  // editorOrigin() at the middle press
     // `snapped`: Ctrl was held at the press; the start goes to the grid.
     void beginDrag(int32_t mx, int32_t my, bool snapped = false);
-    void endDrag();
     // While a platform is dragged out: its far corner at the pointer (on the
     // grid with Ctrl), moved in each drawn frame before its marks are drawn.
     void trackDrag();
-    // The editor's keys beyond the Parts' (the select tool's, see
-    // editor_select.h, and G for the grid): true when taken.
-    bool editorToolKey(int32_t vk, uint32_t modifiers);
 
     // Undo, redo and saving by name in the editor (Ctrl+Z, Ctrl+Y, Ctrl+S),
     // the warnings about a map that will not play, and the guard that keeps
     // Esc from throwing away an unsaved map.
-    void editorKey(int32_t vk, uint32_t modifiers);  // Ctrl+Z, Ctrl+Y, Ctrl+S
-    void undoEdit();
-    void redoEdit();
-    bool saveByName();
     bool hasUnsavedEdits() const;
     std::vector<std::string> mapWarnings() const;
-    bool captureReachable() const;
-    // The warnings about where things stand: spawn points, flag and capture
-    // point inside platforms or in mid-air, records off the map.
-    void addPlacementWarnings(std::vector<std::string>& warnings) const;
     // MAPSIZE: the map takes the new size as one step of the history; the
     // platforms are cut to it and whatever else lies outside is removed, and
     // the console says what. False (and nothing changes) for a size no map
@@ -479,7 +458,6 @@ public:
     void (*mapSettingsEdited)(const Game& game) = nullptr;
     // P: the map properties panel (editor_properties.h).
     std::unique_ptr<EditorProperties> properties;
-    void showMapWarnings();
     void announceSaved();
     // Esc: true when the game may end now; with unsaved edits (in the editor
     // or a try-out of it) the warning stands instead, and a second Esc
@@ -503,18 +481,12 @@ public:
     // in a two-player Game slot 1's) buttons; with `mouseAim`, slot 0's aim
     // at the pointer and the left button as fire.
     void captureLocalInput(FrameRecord& frame, bool mouseAim) const;
-    // One of a player's single actions (weapon choice, best weapon, drop the
-    // jetpack) on the soldier of that slot, if there is one.
-    void applyEvent(int slot, uint8_t event);
 
     // Human slots.
     void joinSlot(int slot);
     void leaveSlot(int slot);
     // Whether the slot has a soldier, on the map or waiting to respawn.
     bool slotHasSoldier(int slot) const;
-    // A joined human without a soldier while every place is taken: a bot
-    // leaves for them (none when humans hold every place).
-    void makeRoomForHumans();
     // The slot whose soldier this is, or -1 for a bot.
     int humanSlotOf(const Soldier* soldier) const;
     // Clears every slot's pointer to the soldier (it died or leaves the world).
@@ -561,12 +533,9 @@ public:
     Sprite* blankView = nullptr;
     BitmapFont teamFonts[3];
     int32_t teamScores[3] = {0, 0, 0};
-    int32_t mapWidth_ = 0;
-    int32_t mapHeight_ = 0;
     int32_t editMode = 0;  // EDIT
     IntPoint dragStart;
     IntPoint dragEnd;
-    bool twoPlayer_ = false;
     bool dragging = false;
     ViewRect view;
     // A deque: appending during the projectile pass keeps references to the
@@ -578,8 +547,6 @@ public:
     int32_t editorTool = -1;
     bool editorGrid = false;  // G: the 16-pixel grid over the map
     bool panning = false;
-    IntPoint panPointer;  // the pointer on the screen at the middle press
-    ViewRect panFrom;     // the view then
     bool showFps = false;
     BitmapFont messageFont;
     std::string messageText;
@@ -621,8 +588,6 @@ public:
     std::unique_ptr<EditorSelect> selection;
     // The map file this map was loaded from or last saved as; empty for a new map.
     std::string mapName;
-    bool leaveArmed = false;
-    bool escapeReleased = false;
     int32_t nextSoldierNumber = 1;
     std::deque<KillNote> killFeed;  // the newest last, at most four
 
@@ -635,8 +600,6 @@ public:
     // kept in `localEvents` for whoever makes the records (online play).
     bool drivenByRecord = false;
     PlayerInput localEvents;
-    // Events of the live frame to come, already acted on at message time.
-    PlayerInput pendingEvents;
     // The world of a Game that is not the Application's ended (round over).
     bool over = false;
     // P in a live match: the match clock stands and the world is not
@@ -644,6 +607,48 @@ public:
     bool paused = false;
 
 private:
+    // The world's and the editor's own steps, which only the Game's frames
+    // and messages take.
+    void panView();
+    void scrollView();
+    void zoomEditorAt(int32_t sx, int32_t sy, int level);
+    // Moves the zoomed view so that its top-left is (left, top), kept on the
+    // map; at 1:1 the view itself moves.
+    void placeEditorView(double left, double top);
+    // The arrows' scroll while zoomed: `step` screen pixels a frame.
+    void scrollZoomedView(int32_t step);
+    FloatPoint panOrigin;  // editorOrigin() at the middle press
+    void endDrag();
+    // The editor's keys beyond the Parts' (the select tool's, see
+    // editor_select.h, and G for the grid): true when taken.
+    bool editorToolKey(int32_t vk, uint32_t modifiers);
+    void editorKey(int32_t vk, uint32_t modifiers);  // Ctrl+Z, Ctrl+Y, Ctrl+S
+    void undoEdit();
+    void redoEdit();
+    bool saveByName();
+    bool captureReachable() const;
+    // The warnings about where things stand: spawn points, flag and capture
+    // point inside platforms or in mid-air, records off the map.
+    void addPlacementWarnings(std::vector<std::string>& warnings) const;
+    void showMapWarnings();
+    // One of a player's single actions (weapon choice, best weapon, drop the
+    // jetpack) on the soldier of that slot, if there is one.
+    void applyEvent(int slot, uint8_t event);
+    // A joined human without a soldier while every place is taken: a bot
+    // leaves for them (none when humans hold every place).
+    void makeRoomForHumans();
+    // Fields of the same kind: the map's size and the players (see the
+    // accessors), the middle button's pan, the Esc guard, the events of
+    // the live frame to come (already acted on at message time).
+    int32_t mapWidth_ = 0;
+    int32_t mapHeight_ = 0;
+    bool twoPlayer_ = false;
+    IntPoint panPointer;  // the pointer on the screen at the middle press
+    ViewRect panFrom;     // the view then
+    bool leaveArmed = false;
+    bool escapeReleased = false;
+    PlayerInput pendingEvents;
+
     template <typename BoxNow, typename Apply>
     bool walkContactsByIndex(BoxNow& box, Apply& apply, uint64_t& after, int maxSteps);
     template <typename BoxNow, typename Apply>
