@@ -3,6 +3,7 @@
 // 12 soldiers is played for 24 s and then, side by side,
 //   - Copy: saveWorld of that world;
 //   - Restore: restoreWorld of the copy into its Game;
+//   - CopyAndRestore: the two, as a peer that steps a frame again pays them;
 //   - Step: one 16 ms frame of the simulation (no drawing), from the copy.
 // The platforms are one shared value (PlatformSet) that a copy holds with its
 // Game, so Copy and Restore do not grow with the map.
@@ -88,6 +89,17 @@ void BM_WorldRestore(benchmark::State& state, const std::string& map) {
     report(state, *game);
 }
 
+void BM_WorldCopyAndRestore(benchmark::State& state, const std::string& map) {
+    std::unique_ptr<Game> game = playedMatch(map, state);
+    if (!game) return;
+    for (auto _ : state) {
+        const WorldState copy = saveWorld(*game);
+        if (!restoreWorld(*game, copy)) state.SkipWithError("the copy was refused");
+        benchmark::DoNotOptimize(game->soldiers.size());
+    }
+    report(state, *game);
+}
+
 // Each frame starts from the same world (put back untimed), so every
 // iteration measures the same frame.
 void BM_WorldStep(benchmark::State& state, const std::string& map) {
@@ -126,6 +138,9 @@ bool registerCases() {
         benchmark::RegisterBenchmark(("BM_WorldCopy/" + n).c_str(), BM_WorldCopy, n)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_WorldRestore/" + n).c_str(), BM_WorldRestore, n)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_WorldCopyAndRestore/" + n).c_str(),
+                                     BM_WorldCopyAndRestore, n)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_WorldStep/" + n).c_str(), BM_WorldStep, n)
             ->UseManualTime()
