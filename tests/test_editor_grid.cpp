@@ -276,7 +276,7 @@ TEST_F(EditorGrid, MiddleDragPansTheView) {
     game->onKeyDown(platform::VK_F12);
     headless::queueMessage(MessageKind::MiddleDown);
     runPass();
-    EXPECT_FALSE(game->panning) << "only while editing";
+    EXPECT_FALSE(game->panning()) << "only while editing";
 }
 
 }  // namespace

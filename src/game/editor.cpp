@@ -103,26 +103,26 @@ void Game::onRightButtonUp() {}
 
 void Game::onMiddleButtonDown() {
     if (editMode == 0) return;
-    panning = true;
-    panPointer = pointerOnScreen(machine());
-    panFrom = usableView();
-    panOrigin = editorOrigin();
+    pan_.active = true;
+    pan_.pointer = pointerOnScreen(machine());
+    pan_.from = usableView();
+    pan_.origin = editorOrigin();
 }
 
-void Game::onMiddleButtonUp() { panning = false; }
+void Game::onMiddleButtonUp() { pan_.active = false; }
 
 // Before the frame draws the platforms, so that they are drawn for where the
 // view goes.
 void Game::panView() {
-    if (!panning || editMode == 0) return;
+    if (!pan_.active || editMode == 0) return;
     const IntPoint s = pointerOnScreen(machine());
-    const int32_t dx = panPointer.x - s.x, dy = panPointer.y - s.y;
+    const int32_t dx = pan_.pointer.x - s.x, dy = pan_.pointer.y - s.y;
     if (zoom.zoomed()) {
-        placeEditorView(panOrigin.x + dx / zoom.scale, panOrigin.y + dy / zoom.scale);
+        placeEditorView(pan_.origin.x + dx / zoom.scale, pan_.origin.y + dy / zoom.scale);
         return;
     }
-    view = usableView(
-        ViewRect{panFrom.left + dx, panFrom.top + dy, panFrom.right + dx, panFrom.bottom + dy});
+    view = usableView(ViewRect{pan_.from.left + dx, pan_.from.top + dy, pan_.from.right + dx,
+                               pan_.from.bottom + dy});
 }
 
 // One pixel per held arrow key per frame (16 with Shift), never past the

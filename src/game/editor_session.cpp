@@ -130,24 +130,25 @@ void Game::showMapWarnings() {
 // unsaved map is lost either way.
 bool Game::escapeMayLeave() {
     if (!hasUnsavedEdits()) return true;
-    const bool standing = leaveArmed && messageText == kNotSavedMessage && now() < messageEndTime;
-    if (standing && escapeReleased) return true;
+    const bool standing = leave_.armed && messageText == kNotSavedMessage && now() < messageEndTime;
+    if (standing && leave_.released) return true;
     if (!standing) {
-        leaveArmed = true;
-        escapeReleased = false;
+        leave_.armed = true;
+        leave_.released = false;
         showMessage(kNotSavedMessage, kNotSavedMs);
     }
     return false;
 }
 
 void Game::cancelLeave() {
-    if (!leaveArmed) return;
-    leaveArmed = false;
+    if (!leave_.armed) return;
+    leave_.armed = false;
     if (messageText == kNotSavedMessage) messageEndTime = now();
 }
 
 // A held Esc repeats its key message: only a press after letting go counts
 // as the second Esc.
 void Game::watchEscape() {
-    if (leaveArmed && !escapeReleased && !machine_.key(platform::VK_ESCAPE)) escapeReleased = true;
+    if (leave_.armed && !leave_.released && !machine_.key(platform::VK_ESCAPE))
+        leave_.released = true;
 }

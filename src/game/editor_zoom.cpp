@@ -92,7 +92,7 @@ void Game::zoomEditorAt(int32_t sx, int32_t sy, int level) {
     zoom.level = std::clamp(level, leastLevel(least), EditorZoom::kMaxLevel);
     zoom.scale = std::max(levelScale(zoom.level), least);
     // Panning keeps its grip on the map point it holds.
-    panPointer = IntPoint{sx, sy};
+    pan_.pointer = IntPoint{sx, sy};
     auto keep = [](double origin, int32_t s, double scale, int32_t pixel) {
         constexpr double kEdge = 1.0 / 1024;
         if (std::floor(origin + s / scale) < pixel) return pixel + kEdge - s / scale;
@@ -102,7 +102,7 @@ void Game::zoomEditorAt(int32_t sx, int32_t sy, int level) {
     const double left = keep(px - sx / zoom.scale, sx, zoom.scale, under.x);
     const double top = keep(py - sy / zoom.scale, sy, zoom.scale, under.y);
     placeEditorView(left, top);
-    panOrigin = editorOrigin();
+    pan_.origin = editorOrigin();
 }
 
 void Game::scrollZoomedView(int32_t step) {

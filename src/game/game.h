@@ -416,6 +416,7 @@ public:
     // stays under the pointer, as far as the map's edges allow.
     void onMiddleButtonDown();
     void onMiddleButtonUp();
+    bool panning() const { return pan_.active; }
     // Zoom (editor_zoom.cpp). The wheel zooms about the pointer, one level
     // a notch (up: in), from the whole map in the window to 4x; 0 goes back
     // to 1:1 about the pointer. Play always shows 1:1.
@@ -546,7 +547,6 @@ public:
     std::deque<Soldier> respawnQueue;
     int32_t editorTool = -1;
     bool editorGrid = false;  // G: the 16-pixel grid over the map
-    bool panning = false;
     bool showFps = false;
     BitmapFont messageFont;
     std::string messageText;
@@ -617,7 +617,6 @@ private:
     void placeEditorView(double left, double top);
     // The arrows' scroll while zoomed: `step` screen pixels a frame.
     void scrollZoomedView(int32_t step);
-    FloatPoint panOrigin;  // editorOrigin() at the middle press
     void endDrag();
     // The editor's keys beyond the Parts' (the select tool's, see
     // editor_select.h, and G for the grid): true when taken.
@@ -637,16 +636,23 @@ private:
     // A joined human without a soldier while every place is taken: a bot
     // leaves for them (none when humans hold every place).
     void makeRoomForHumans();
-    // Fields of the same kind: the map's size and the players (see the
-    // accessors), the middle button's pan, the Esc guard, the events of
+    // The map's size and the players (see the accessors), and the events of
     // the live frame to come (already acted on at message time).
     int32_t mapWidth_ = 0;
     int32_t mapHeight_ = 0;
     bool twoPlayer_ = false;
-    IntPoint panPointer;  // the pointer on the screen at the middle press
-    ViewRect panFrom;     // the view then
-    bool leaveArmed = false;
-    bool escapeReleased = false;
+    // The middle button's drag of the editor's view (see onMiddleButtonDown).
+    struct Pan {
+        bool active = false;
+        IntPoint pointer;   // the pointer on the screen at the press
+        ViewRect from;      // the view then
+        FloatPoint origin;  // editorOrigin() then
+    } pan_;
+    // Esc's guard of an unsaved map (see escapeMayLeave).
+    struct LeaveGuard {
+        bool armed = false;     // the warning stands
+        bool released = false;  // Esc was let go since
+    } leave_;
     PlayerInput pendingEvents;
 
     template <typename BoxNow, typename Apply>
