@@ -4,7 +4,11 @@
 //   - Copy: saveWorld of that world;
 //   - Restore: restoreWorld of the copy into its Game;
 //   - CopyAndRestore: the two, as a peer that steps a frame again pays them;
-//   - Step: one 16 ms frame of the simulation (no drawing), from the copy.
+//   - Step: one 16 ms frame of the simulation (no drawing), from the copy;
+//   - EditWhileShared: one platform added while a copy shares the set, so
+//     that the Game first makes a set of its own (every platform copied and
+//     indexed again): the price of the first edit after a copy, which no
+//     match pays.
 // The platforms are one shared value (PlatformSet) that a copy holds with its
 // Game, so Copy and Restore do not grow with the map.
 #include <benchmark/benchmark.h>
@@ -100,6 +104,19 @@ void BM_WorldCopyAndRestore(benchmark::State& state, const std::string& map) {
     report(state, *game);
 }
 
+void BM_EditWhileShared(benchmark::State& state, const std::string& map) {
+    std::unique_ptr<Game> game = playedMatch(map, state);
+    if (!game) return;
+    for (auto _ : state) {
+        const WorldState copy = saveWorld(*game);
+        benchmark::DoNotOptimize(game->addPlatform(0, 0, 16, 16, 1));
+        state.PauseTiming();
+        if (!restoreWorld(*game, copy)) state.SkipWithError("the copy was refused");
+        state.ResumeTiming();
+    }
+    report(state, *game);
+}
+
 // Each frame starts from the same world (put back untimed), so every
 // iteration measures the same frame.
 void BM_WorldStep(benchmark::State& state, const std::string& map) {
@@ -141,6 +158,8 @@ bool registerCases() {
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_WorldCopyAndRestore/" + n).c_str(),
                                      BM_WorldCopyAndRestore, n)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_EditWhileShared/" + n).c_str(), BM_EditWhileShared, n)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("BM_WorldStep/" + n).c_str(), BM_WorldStep, n)
             ->UseManualTime()
