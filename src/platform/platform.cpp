@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <chrono>
+
 namespace platform {
 
 namespace {
@@ -44,5 +46,11 @@ const Backend* g_backend = &kNoBackend;
 const Backend& backend() { return *g_backend; }
 
 void setBackend(const Backend& b) { g_backend = &b; }
+
+uint64_t preciseNs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
 
 }  // namespace platform

@@ -131,6 +131,12 @@ struct Backend {
 const Backend& backend();
 void setBackend(const Backend& b);
 
+// A monotonic clock of the finest resolution the machine has, in
+// nanoseconds, real in every backend (the headless one's millisecond clock is
+// moved by hand): for measuring how long a piece of work took, never for
+// what a world does.
+uint64_t preciseNs();
+
 // Shorthands for the calls the game makes everywhere.
 inline uint32_t clockMs() { return backend().clockMs(); }
 inline bool keyState(uint32_t vk) { return backend().keyState(vk); }
