@@ -8,6 +8,7 @@
 // passes, never seconds.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -239,6 +240,11 @@ protected:
             if (l.rfind("MATCH OVER: ", 0) == 0) return l;
         return "";
     }
+    std::string logLine(const std::string& start) const {
+        for (const std::string& l : theApp().console()->log())
+            if (l.rfind(start, 0) == 0) return l;
+        return "";
+    }
     std::string hostsMatchOver() const {
         return "MATCH OVER: " + std::to_string(host_->frameCount()) + " FRAMES, CHECKSUM " +
                checksumText(hostGame_->checksum());
@@ -327,6 +333,7 @@ TEST_F(OnlineMatchTest, ADelayedLossyMatchEndsOnTheHostsChecksumAndItsDemoToo) {
     ASSERT_NE(theApp().online(), nullptr);
     const ClientPrediction& p = *theApp().online()->prediction();
     EXPECT_GT(p.framesSteppedAgain(), 0u);
+    const uint64_t timedFrames = theApp().online()->restepTimes().frames();
     EXPECT_GT(held_.lost, 0u) << "nothing was lost";
     const std::vector<HostSession::InputTiming> timing = host_->inputTimings();
     ASSERT_EQ(timing.size(), 1u);
@@ -345,6 +352,30 @@ TEST_F(OnlineMatchTest, ADelayedLossyMatchEndsOnTheHostsChecksumAndItsDemoToo) {
     replayClientsDemo(replayed, frames);
     EXPECT_EQ(frames, size_t(kFrames));
     EXPECT_EQ(checksumText(replayed), checksumText(hostGame_->checksum()));
+
+    // The client's line of what its putting back and stepping again took,
+    // once, with a figure for every frame it showed while it predicted.
+    const std::string restep = logLine("RESTEP PER FRAME: ");
+    ASSERT_FALSE(restep.empty()) << "no RESTEP line";
+    int restepLines = 0;
+    for (const std::string& l : theApp().console()->log())
+        restepLines += l.rfind("RESTEP PER FRAME: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(restepLines, 1);
+    double median = -1, p99 = -1, worst = -1;
+    unsigned long long overFrames = 0;
+    ASSERT_EQ(
+        std::sscanf(restep.c_str(),
+                    "RESTEP PER FRAME: MEDIAN %lf MS, P99 %lf MS, WORST %lf MS OVER %llu FRAMES",
+                    &median, &p99, &worst, &overFrames),
+        4)
+        << restep;
+    EXPECT_GE(overFrames, timedFrames);
+    EXPECT_GE(timedFrames, uint64_t(kFrames) * 9 / 10) << "a pass that showed a frame went untimed";
+    EXPECT_LE(overFrames, uint64_t(passes_));
+    EXPECT_GE(median, 0.0);
+    EXPECT_LE(median, p99);
+    EXPECT_LE(p99, worst);
+    EXPECT_GT(worst, 0.0) << "the work of stepping again took no time at all";
 
     // The client played its own keys: the host's record holds them.
     int clientMoves = 0;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "app/application.h"
 #include "app/console_settings.h"
@@ -44,8 +45,9 @@ void resetNetGlobals() { g_dedicated = false; }
 namespace {
 
 constexpr int kHostSlot = 0;
-// NETGRAPH's corner: below the FPS counter, in the console's font.
-constexpr int kNetGraphX = 640;
+// NETGRAPH's corner: below the FPS counter, in the console's font, room
+// for its longest line ("RESTEP 10.00 MS, P99 10.00 MS") to the edge.
+constexpr int kNetGraphX = 560;
 constexpr int kNetGraphY = 24;
 constexpr int kNetGraphLine = 11;
 constexpr int32_t kMinHostSpeed = 1;
@@ -488,6 +490,10 @@ void OnlineMatch::clientFrame(uint32_t now) {
             prediction_->aheadFrames() -
             std::min(prediction_->aheadFrames(), uint32_t(confirmed.size()));
         bool drawn = false;
+        // The put-back and the stepping again are timed together, up to
+        // the new guesses (which a client that did not predict would step
+        // as well, as the host's frames).
+        const uint64_t restepFrom = platform::preciseNs();
         for (size_t i = 0; i < confirmed.size(); ++i) {
             const bool draw = i + 1 == confirmed.size() && guessesLeft == 0 && fresh == 0;
             const bool goesOn = confirmStep(confirmed[i], draw);
@@ -503,6 +509,8 @@ void OnlineMatch::clientFrame(uint32_t now) {
         if (gameRunning_ && prediction_ && client_->outcome() != ClientOutcome::OutOfSync) {
             keepHostSettings(*game);
             const uint32_t again = prediction_->settle(fresh == 0);
+            const uint64_t restepNs = platform::preciseNs() - restepFrom;
+            restep_.add(now, uint32_t(std::min<uint64_t>(restepNs / 1000, UINT32_MAX)));
             rollbackThisSecond_ = std::max(rollbackThisSecond_, again);
             drawn = drawn || (fresh == 0 && again > 0);
             for (uint32_t n = 0; n < fresh && prediction_->canPredict(); ++n) {
@@ -553,17 +561,24 @@ void OnlineMatch::drawNetGraph(uint32_t now) {
         graphSecondAt_ = now;
         deepestLastSecond_ = rollbackThisSecond_;
         rollbackThisSecond_ = 0;
+        const std::vector<uint32_t> restep = restep_.lastSecond(now);
+        restepMedianLastSecond_ = percentileOf(restep, 50);
+        restepP99LastSecond_ = percentileOf(restep, 99);
     }
     Console* console = theApp().console();
     Display* display = theApp().display();
     if (!console || !display) return;
-    char lines[4][48];
+    constexpr int kLines = 5;
+    char lines[kLines][48];
     std::snprintf(lines[0], sizeof lines[0], "PING %u MS", unsigned(client_->roundTripMs()));
     std::snprintf(lines[1], sizeof lines[1], "LEAD %d FRAMES", client_->leadFrames(now));
     std::snprintf(lines[2], sizeof lines[2], "ROLLBACK %u FRAMES", unsigned(deepestLastSecond_));
     std::snprintf(lines[3], sizeof lines[3], "STEPPED AGAIN %u/S",
                   unsigned(steppedAgainPerSecond_));
-    for (int i = 0; i < 4; ++i)
+    std::snprintf(lines[4], sizeof lines[4], "RESTEP %s MS, P99 %s MS",
+                  millisecondsText(restepMedianLastSecond_).c_str(),
+                  millisecondsText(restepP99LastSecond_).c_str());
+    for (int i = 0; i < kLines; ++i)
         console->font().drawTextOnDisplay(lines[i], display, kNetGraphX,
                                           kNetGraphY + i * kNetGraphLine);
 }
@@ -690,6 +705,7 @@ void OnlineMatch::reportLinkFigures() {
         appReport("INPUT DELAY %d FRAMES, ROUND TRIP %u MS, DEVIATION %u MS, FRAMES OF %u MS",
                   client_->inputDelay(), unsigned(client_->roundTripMs()),
                   unsigned(client_->roundTripDeviationMs()), unsigned(client_->frameMs()));
+        appReport("%s", restep_.matchLine().c_str());
     }
 }
 

@@ -21,6 +21,7 @@
 
 #include "app/client_prediction.h"
 #include "app/match_finder.h"
+#include "app/restep_times.h"
 #include "net/client_session.h"
 #include "net/enet_link.h"
 #include "net/host_session.h"
@@ -115,6 +116,8 @@ public:
     const ClientSession* clientSession() const { return client_.get(); }
     // A client's prediction while its Game runs; null otherwise.
     const ClientPrediction* prediction() const { return prediction_.get(); }
+    // A client's timing of its putting back and stepping again.
+    const RestepTimes& restepTimes() const { return restep_; }
     EnetLink& link() { return link_; }
     // What a host says of its match to a search; false once it is over
     // (its results too).
@@ -134,8 +137,9 @@ private:
     uint32_t framesToPredict(uint32_t confirming);
     void keepHostSettings(Game& game);
     void endPrediction();
-    // NETGRAPH: ping, lead, the deepest rollback and the frames stepped
-    // again in the last second, in the top right corner.
+    // NETGRAPH: ping, lead, the deepest rollback, the frames stepped again
+    // and the time that took per frame in the last second, in the top right
+    // corner.
     void drawNetGraph(uint32_t now);
     void finishMatch(EndReason reason);
     void finishClient();
@@ -169,6 +173,11 @@ private:
     uint32_t graphSecondAt_ = 0;
     uint64_t graphSteppedAgainAt_ = 0;
     uint32_t steppedAgainPerSecond_ = 0;
+    uint32_t restepMedianLastSecond_ = 0;  // microseconds
+    uint32_t restepP99LastSecond_ = 0;
+    // A client's work of putting back and stepping again, per displayed
+    // frame, the whole match's and the last second's.
+    RestepTimes restep_;
     EnetLink link_;
     std::string address_;    // "ADDRESS:PORT" of the host, for messages
     std::string hostedMap_;  // as HOST was given it
