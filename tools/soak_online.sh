@@ -9,7 +9,9 @@
 # same MATCH OVER line, none may print OUT OF SYNC, and each must exit 0.
 # Prints each client's traffic as the relay counted it (UDP payload, ENet's
 # headers included; at SPEED above 100 the frames come faster, so the
-# traffic of a real-time match is the one at --speed 100).
+# traffic of a real-time match is the one at --speed 100), each client's
+# RESTEP PER FRAME line (the time its putting back and stepping again took
+# per displayed frame) and the machine's load average at the end.
 #
 # Usage (from the repository root):
 #   tools/soak_online.sh [--build DIR] [--peers N] [--minutes M | --frames F]
@@ -138,6 +140,13 @@ sed -n 's/^CLIENT .*(\([0-9.]*\)\/S, \([0-9.]*\) KB\/S), DOWN .*(\([0-9.]*\)\/S,
     "$work/relay.out" | awk '{ up_p += $1; up_k += $2; down_p += $3; down_k += $4; n++ }
         END { if (n) printf "per client, mean of %d: up %.2f KB/s in %.1f packets/s, down %.2f KB/s in %.1f packets/s\n",
                          n, up_k / n, up_p / n, down_k / n, down_p / n }'
+for n in "${names[@]}"; do
+    [ "$n" = P1 ] && continue
+    line=$(grep -m1 '^RESTEP PER FRAME: ' "$work/$n.out")
+    [ -n "$line" ] || fail "$n printed no RESTEP PER FRAME line"
+    echo "$n: ${line:-no RESTEP PER FRAME line}"
+done
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 for n in "${names[@]}"; do
     [ -s "$work/$n.err" ] && { echo "--- $n's standard error"; tail -n 5 "$work/$n.err"; }
 done
