@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "game/checksum.h"
 #include "game/game.h"
+#include "gfx/display.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "presentation/draw_smoothing.h"
@@ -50,6 +51,7 @@ constexpr int kHostSlot = 0;
 constexpr int kNetGraphX = 560;
 constexpr int kNetGraphY = 24;
 constexpr int kNetGraphLine = 11;
+constexpr int kDisplayWidth = 800;
 constexpr int32_t kMinHostSpeed = 1;
 constexpr int32_t kMaxHostSpeed = 1000;
 const std::string kMapsFolder = "DATA\\MAPS\\";
@@ -578,6 +580,13 @@ void OnlineMatch::drawNetGraph(uint32_t now) {
     std::snprintf(lines[4], sizeof lines[4], "RESTEP %s MS, P99 %s MS",
                   millisecondsText(restepMedianLastSecond_).c_str(),
                   millisecondsText(restepP99LastSecond_).c_str());
+    // On a plate of its own with an edge, so that the map's lines do not
+    // cross the text.
+    constexpr int kPlateMargin = 3;
+    const Rect plate{kNetGraphX - kPlateMargin, kNetGraphY - kPlateMargin, kDisplayWidth,
+                     kNetGraphY + kLines * kNetGraphLine + kPlateMargin};
+    display->fillRect(plate, kBlack);
+    display->fillRect(Rect{plate.left + 1, plate.top + 1, plate.right, plate.bottom - 1}, kWhite);
     for (int i = 0; i < kLines; ++i)
         console->font().drawTextOnDisplay(lines[i], display, kNetGraphX,
                                           kNetGraphY + i * kNetGraphLine);
