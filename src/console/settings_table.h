@@ -98,7 +98,7 @@ inline constexpr SettingSpec kSettings[] = {
     {"HOSTWAIT", Integer, 0, "", 0, settings_detail::kAll, settings_detail::kShell,
      "A HOSTED MATCH WAITS FOR THAT MANY PLAYERS, THE HOST INCLUDED"},
     {"NETGRAPH", Integer, 0, "", 0, 1, settings_detail::kShell | kSettingSaved,
-     "1: AN ONLINE CLIENT SHOWS PING, LEAD, ROLLBACK, FRAMES STEPPED AGAIN"},
+     "1: A CLIENT SHOWS PING, LEAD, ROLLBACK, FRAMES AND TIME STEPPED AGAIN"},
     {"EDIT", Integer, 0, "", QF_ANY, kSettingOfGame, "NONZERO: THE GAME IS THE MAP EDITOR"},
     {"MAXCLIENTS", Integer, 1, "", QF_ANY, kSettingOfGame | settings_detail::kMatch,
      "SOLDIERS IN THE MATCH, BOTS FILLING THE PLACES NO PLAYER TAKES"},
