@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/globals.h"
@@ -474,6 +475,43 @@ TEST_P(GfxTest, TrackedClearWritesTheRowsDrawnOnAndNoOthers) {
         canvas.fillWholly(Rect{48, 38, 56, 44}, kWhite);
         EXPECT_EQ(canvas.getPixel(50, 40), kWhite);
     }
+}
+
+// With many tiles of a row marked, each pixel row is written along the tiles
+// drawn on in it: a gap of two clean tiles is bridged, one of three is not,
+// and a tile painted in every row does not widen the rows the others drew on.
+TEST_P(GfxTest, TrackedClearOfManyTilesWritesEachRowWhereItWasDrawnOn) {
+    Sprite canvas(display.get(), 320, 32);
+    canvas.trackChanges(kWhite);
+    canvas.fill(kWhite);
+    const ColourRef blue = makeColour(0, 0, 255);
+    const Rect whole{0, 0, 320, 32};
+    // Tiles 0, 4, 8 and 11 of the first tile row: 4 of 20, enough to be many.
+    canvas.fillRect(2, 0, 1, 16, kBlack);    // tile 0, every row
+    canvas.fillRect(64, 5, 16, 1, kBlack);   // tile 4, row 5: three clean tiles after tile 0
+    canvas.fillRect(128, 5, 16, 1, kBlack);  // tile 8, row 5: three clean tiles after tile 4
+    canvas.fillRect(176, 0, 1, 16, kBlack);  // tile 11, every row: two clean tiles after tile 8
+    const struct {
+        int x, y;
+        bool written;
+    } probes[] = {
+        {40, 5, false},   // tile 2: between tiles 0 and 4
+        {40, 8, false},   // tile 2, a row only tiles 0 and 11 drew on
+        {100, 5, false},  // tile 6: between tiles 4 and 8
+        {150, 5, true},   // tile 9: between tiles 8 and 11, bridged
+        {170, 5, true},   // tile 10
+        {150, 8, false},  // tile 9, a row tile 8 did not draw on
+        {200, 5, false},  // tile 12: past the last marked tile
+        {40, 20, false},  // the second tile row: nothing drawn there
+    };
+    for (const auto& p : probes)
+        pixels::writeValue(canvas.surface(), p.x, p.y, pixels::mapColour(canvas.surface(), blue));
+    canvas.clearToBackground(whole);
+    for (const auto& p : probes)
+        EXPECT_EQ(canvas.getPixel(p.x, p.y), p.written ? kWhite : blue) << p.x << "," << p.y;
+    for (const auto& [x, y] : {std::pair{2, 0}, {2, 15}, {64, 5}, {79, 5}, {130, 5}, {176, 12}})
+        EXPECT_EQ(canvas.getPixel(x, y), kWhite) << x << "," << y;
+    for (int x : {2, 70, 130, 176}) EXPECT_FALSE(canvas.tileMarked(x, 5)) << x;
 }
 
 TEST_P(GfxTest, NearMagentaIsTransparentOnlyWhereItStoresAsMagenta) {

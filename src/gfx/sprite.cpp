@@ -341,28 +341,45 @@ void Sprite::clearToBackground(const Rect& rect) {
         for (int c = c0; c <= c1; ++c) marked += row[c];
         if (marked == 0) continue;
         // Many marked tiles: a few long fills cost less than many short
-        // ones. Each pixel row is filled from the first to the last tile that
-        // may have drawn on it, rows alike as one rectangle.
+        // ones. The row is cut where three or more clean tiles lie between
+        // marked ones; in each piece, each pixel row is filled from the first
+        // to the last tile that may have drawn on it, rows alike as one
+        // rectangle. A clean span that wide costs more to fill than a fill
+        // of its own costs to start.
         if (marked * 8 > c1 - c0 + 1) {
-            int from[kTileSize], to[kTileSize];
-            std::fill(from, from + kTileSize, rect.right);
-            std::fill(to, to + kTileSize, rect.left);
-            for (int c = c0; c <= c1; ++c) {
-                if (!row[c]) continue;
-                const int left = std::max(rect.left, c * kTileSize);
-                const int right = std::min(rect.right, (c + 1) * kTileSize);
-                for (int y = dirty[c].top; y < dirty[c].bottom; ++y) {
-                    from[y] = std::min(from[y], left);
-                    to[y] = std::max(to[y], right);
+            constexpr int kBridgedTiles = 2;
+            for (int c = c0; c <= c1;) {
+                if (!row[c]) {
+                    ++c;
+                    continue;
                 }
-            }
-            for (int y = y0 - tileTop; y < y1 - tileTop;) {
-                int end = y + 1;
-                while (end < y1 - tileTop && from[end] == from[y] && to[end] == to[y]) ++end;
-                if (from[y] < to[y])
-                    pixels::fillRect(surface_, Rect{from[y], tileTop + y, to[y], tileTop + end},
-                                     value);
-                y = end;
+                const int first = c;
+                int last = c;
+                for (++c; c <= c1 && c <= last + 1 + kBridgedTiles; ++c)
+                    if (row[c]) last = c;
+                c = last + 1;
+                const int pieceLeft = std::max(rect.left, first * kTileSize);
+                const int pieceRight = std::min(rect.right, (last + 1) * kTileSize);
+                int from[kTileSize], to[kTileSize];
+                std::fill(from, from + kTileSize, pieceRight);
+                std::fill(to, to + kTileSize, pieceLeft);
+                for (int t = first; t <= last; ++t) {
+                    if (!row[t]) continue;
+                    const int left = std::max(rect.left, t * kTileSize);
+                    const int right = std::min(rect.right, (t + 1) * kTileSize);
+                    for (int y = dirty[t].top; y < dirty[t].bottom; ++y) {
+                        from[y] = std::min(from[y], left);
+                        to[y] = std::max(to[y], right);
+                    }
+                }
+                for (int y = y0 - tileTop; y < y1 - tileTop;) {
+                    int end = y + 1;
+                    while (end < y1 - tileTop && from[end] == from[y] && to[end] == to[y]) ++end;
+                    if (from[y] < to[y])
+                        pixels::fillRect(surface_, Rect{from[y], tileTop + y, to[y], tileTop + end},
+                                         value);
+                    y = end;
+                }
             }
             if (rowInside) unmarkInside(c0, c1, rect.left, rect.right);
             continue;
