@@ -10,6 +10,7 @@
 #include "app/application.h"
 #include "app/chat_line.h"
 #include "app/key_bindings.h"
+#include "app/local_input.h"
 #include "app/main_loop.h"
 #include "app/online_match.h"
 #include "console/console.h"
@@ -101,7 +102,7 @@ void typeText(const std::string& text) {
 
 uint8_t localButtons() {
     FrameRecord frame;
-    theApp().game()->captureLocalInput(frame, false);
+    captureLocalInput(*theApp().game(), theApp().machineInput(), frame, false);
     return frame.input[0].buttons;
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/application.h"
 #include "app/globals.h"
+#include "app/local_input.h"
 #include "app/main_loop.h"
 #include "console/console.h"
 #include "game/game.h"
@@ -54,6 +55,14 @@ protected:
         return s;
     }
 
+    // The live controls step: this machine's keys polled as the program
+    // polls them, then the world's step on them.
+    void controlsStep() {
+        FrameRecord frame;
+        if (!game->isEditing()) captureLocalInput(*game, theApp().machineInput(), frame, false);
+        game->controlsStep(frame);
+    }
+
     std::unique_ptr<Game> game;
 };
 
@@ -68,16 +77,16 @@ TEST_F(ControlsTest, LeftAndRightTogetherRunRight) {
         Soldier& s = addPlayer(1);
         headless::holdKey(c.left);
         headless::holdKey(c.right);
-        game->controlsStep();
+        controlsStep();
         EXPECT_FLOAT_EQ(s.x, 400.85f);
         EXPECT_EQ(s.facing, 1);
         EXPECT_TRUE(s.running);
         headless::releaseKey(c.right);
-        game->controlsStep();
+        controlsStep();
         EXPECT_FLOAT_EQ(s.x, 400.0f);
         EXPECT_EQ(s.facing, 0);
         headless::releaseAllKeys();
-        game->controlsStep();
+        controlsStep();
         EXPECT_FALSE(s.running);
     }
 }
@@ -87,21 +96,21 @@ TEST_F(ControlsTest, OnePlayerArrowKeysAimJumpAndThrust) {
     s.airborne = false;
     s.hasJetpack = true;
     headless::holdKey(VK_DOWN);
-    game->controlsStep();
+    controlsStep();
     EXPECT_NEAR(s.aimAngle[0], 270 + 4.0f / 3, 1e-4);
     headless::releaseKey(VK_DOWN);
     headless::holdKey(VK_UP);
-    game->controlsStep();
-    game->controlsStep();
+    controlsStep();
+    controlsStep();
     EXPECT_NEAR(s.aimAngle[0], 270 - 4.0f / 3, 1e-4);
     headless::releaseKey(VK_UP);
 
     headless::holdKey(VK_MENU);
-    game->controlsStep();
+    controlsStep();
     EXPECT_FLOAT_EQ(s.vy, -0.3f);
     headless::releaseKey(VK_MENU);
     headless::holdKey(VK_CONTROL);
-    game->controlsStep();
+    controlsStep();
     EXPECT_TRUE(s.jetFiring);
     EXPECT_LT(s.jetFuel, 999);
 }
@@ -124,7 +133,7 @@ TEST_F(ControlsTest, OnePlayerShotLeavesFromTheMovedPosition) {
         headless::releaseAllKeys();
         headless::holdKey(c.right);
         headless::holdKey(c.fire);
-        game->controlsStep();
+        controlsStep();
         ASSERT_EQ(game->projectiles.size(), 1u);
         EXPECT_FLOAT_EQ(game->projectiles.front().x, c.shotX);
         EXPECT_EQ(game->projectiles.front().owner, &s);
@@ -154,7 +163,7 @@ TEST_F(ControlsTest, EmptyWeaponSwitchesOnlyWithAutoswitchAmmo) {
         if (c.uziLoaded) s.giveWeapon(kUzi);
         s.selectWeapon(kAk47);
         headless::holdKey(VK_SPACE);
-        game->controlsStep();
+        controlsStep();
         EXPECT_EQ(s.currentWeapon, c.expectedWeapon);
         ASSERT_EQ(game->projectiles.size(), c.fired ? 1u : 0u);
         if (c.fired) {
@@ -172,7 +181,7 @@ TEST_F(ControlsTest, TwoPlayersNeverSwitchAnEmptyWeapon) {
     s.slots[kAk47].ammo = 0;
     s.selectWeapon(kAk47);
     headless::holdKey('H');
-    game->controlsStep();
+    controlsStep();
     EXPECT_EQ(s.currentWeapon, kAk47);
     EXPECT_TRUE(game->projectiles.empty());
 }
@@ -183,7 +192,7 @@ TEST_F(ControlsTest, OnePlayerTellsPlayerTwoToStop) {
     p2.running = true;
     headless::holdKey(VK_LEFT);
     headless::holdKey('L');
-    game->controlsStep();
+    controlsStep();
     EXPECT_FALSE(p2.running);
     EXPECT_FLOAT_EQ(p2.x, 500);
     EXPECT_FLOAT_EQ(p1.x, 299.15f);
@@ -209,7 +218,7 @@ TEST_F(ControlsTest, HeldAimKeyTurnsTheSameAngleAtEveryFrameRate) {
             for (size_t i = 0; elapsed < 400; ++i) {
                 game->core.frameDelta = c.cycle[i % c.cycle.size()];
                 elapsed += game->core.frameDelta;
-                game->controlsStep();
+                controlsStep();
             }
             headless::releaseAllKeys();
             EXPECT_NEAR(s.aimAngle[1] - 60, expected, 1e-3);
@@ -223,13 +232,13 @@ TEST_F(ControlsTest, TwoPlayerKeysWorkWhilePlayerOneWaits) {
     Soldier& p2 = addPlayer(2, 500);
     p2.airborne = false;
     for (uint32_t key : {'S', 'E', 'Z', 'A', 'J', 'K', 'N'}) headless::holdKey(key);
-    game->controlsStep();
+    controlsStep();
     EXPECT_FLOAT_EQ(p2.x, 499.15f);
     EXPECT_NEAR(p2.aimAngle[0], 270 + 4.0f / 3, 1e-4);
     EXPECT_FLOAT_EQ(p2.vy, -0.3f);
     EXPECT_TRUE(game->projectiles.empty());  // A is player 1's trigger
     headless::holdKey('H');
-    game->controlsStep();
+    controlsStep();
     ASSERT_EQ(game->projectiles.size(), 1u);
     EXPECT_EQ(game->projectiles.front().owner, &p2);
 }
@@ -246,7 +255,7 @@ TEST_F(ControlsTest, AnOpenConsoleStopsThePlayers) {
     ASSERT_NE(console->state(), Closed);
     headless::holdKey(VK_RIGHT);
     headless::holdKey(VK_SPACE);
-    game->controlsStep();
+    controlsStep();
     EXPECT_FALSE(s.running);
     EXPECT_FLOAT_EQ(s.x, 400);
     EXPECT_TRUE(game->projectiles.empty());
@@ -254,7 +263,7 @@ TEST_F(ControlsTest, AnOpenConsoleStopsThePlayers) {
     // While editing the console leaves the soldiers alone.
     s.running = true;
     game->editMode = 1;
-    game->controlsStep();
+    controlsStep();
     EXPECT_TRUE(s.running);
 }
 

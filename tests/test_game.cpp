@@ -104,7 +104,7 @@ TEST(GameConstruction, BindsItsVariablesWhileItExists) {
         // FPC is the console's until a live frame hands it to the world.
         EXPECT_EQ(variable("FPC"), 5);
         EXPECT_EQ(g.fragsPerCapture(), 2);
-        g.frame(consoleSettings(), false);
+        g.frame(consoleSettings(), FrameRecord{});
         EXPECT_EQ(g.fragsPerCapture(), 5);
     }
     for (const char* name : {"EDIT", "MAXCLIENTS", "FRAGLIMIT", "FPC"})

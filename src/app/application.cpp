@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/demo_player.h"
 #include "app/downloaded_maps.h"
+#include "app/local_input.h"
 #include "app/video_render.h"
 
 #include <algorithm>
@@ -263,7 +264,10 @@ void Application::frame() {
         if (demos_.playing())
             demos_.playbackFrame();
         else if (!online) {
-            game_->frame(consoleSettings(), g_mouseAim != 0);
+            FrameRecord local;
+            if (game_->pollsLiveInput())
+                captureLocalInput(*game_, machineInput(), local, g_mouseAim != 0);
+            game_->frame(consoleSettings(), local);
             if (game_) playWorldSounds(*game_);
         }
     } else if (display_) {

@@ -13,6 +13,7 @@
 #include "app/downloaded_maps.h"
 #include "app/game_commands.h"
 #include "app/globals.h"
+#include "app/local_input.h"
 #include "app/map_files.h"
 #include "app/options.h"
 #include "app/world_sounds.h"
@@ -343,7 +344,7 @@ void OnlineMatch::linger(uint32_t now) {
 
 PlayerInput OnlineMatch::localInput(Game& game) {
     FrameRecord polled;
-    game.captureLocalInput(polled, g_mouseAim != 0);
+    captureLocalInput(game, theApp().machineInput(), polled, g_mouseAim != 0);
     PlayerInput in = polled.input[0];
     in.eventCount = 0;
     for (uint8_t i = 0; i < game.localEvents.eventCount; ++i)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include "ai/bot.h"
@@ -197,7 +198,7 @@ void Game::beginLiveFrame(uint32_t delta) {
     core.clock += delta;
 }
 
-void Game::frame(const MatchSettings& console, bool mouseAim) {
+void Game::frame(const MatchSettings& console, const FrameRecord& local) {
     if (paused) {
         SoundEffect::stop(assets::sound[kSoundJetpack]);
         gameDrawing().paused(*this);
@@ -216,7 +217,7 @@ void Game::frame(const MatchSettings& console, bool mouseAim) {
     }
     editingLastFrame_ = editMode != 0;
     if (editMode == 0) {
-        captureLocalInput(record, mouseAim);
+        std::copy(std::begin(local.input), std::end(local.input), std::begin(record.input));
         record.input[0].eventCount = pendingEvents.eventCount;
         std::copy(pendingEvents.events, pendingEvents.events + pendingEvents.eventCount,
                   record.input[0].events);

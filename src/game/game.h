@@ -204,15 +204,20 @@ public:
     // time of the frame it belongs to. Not for a paused Game or one driven by
     // a record (those clocks stand or move with the record).
     void beginLiveFrame(uint32_t delta);
-    // A live frame: the local keyboard is read into a FrameRecord, which the
-    // recording keeps, and the world runs on it and is drawn. `console` is
-    // what the console holds now: the world takes its settings from it, and
-    // the record notes when they changed. `mouseAim`: player 1 aims at the
-    // pointer and fires with the left button (the shell's MOUSEAIM).
-    void frame(const MatchSettings& console, bool mouseAim);
-    // A live frame on the settings the world has, without mouse aim (tests,
+    // A live frame: the players' inputs of `local` (what the program polled
+    // of its keyboard and pointer, see pollsLiveInput) and the events the key
+    // messages left make the FrameRecord, which the recording keeps, and the
+    // world runs on it and is drawn. `console` is what the console holds now:
+    // the world takes its settings from it, and the record notes when they
+    // changed.
+    void frame(const MatchSettings& console, const FrameRecord& local);
+    // Whether the live frame to come takes the players' inputs: not while
+    // paused or editing. The program polls its keys only then, so that their
+    // pressed-since bits wait as they always have.
+    bool pollsLiveInput() const { return !paused && editMode == 0; }
+    // A live frame on the settings the world has, with nothing held (tests,
     // benchmarks).
-    void frame() { frame(matchSettings(), false); }
+    void frame() { frame(matchSettings(), FrameRecord{}); }
     // A frame from a record (demo playback, timedemo, online play): the frame
     // delta and the match clock advance by its delta, its setting and slot
     // changes and its players' events apply, and the world runs on its
@@ -471,17 +476,6 @@ public:
     // The controls step of the frame: the players' inputs of the frame record
     // in play, the editor's view keys while editing.
     void controlsStep(const FrameRecord& frame);
-    // The live controls step on its own: the keyboard captured, then the step.
-    void controlsStep() {
-        FrameRecord frame;
-        if (!isEditing()) captureLocalInput(frame, false);
-        controlsStep(frame);
-    }
-    // The keyboard, polled as the controls have always read it (the same keys
-    // in the same order, none while the console is down), into slot 0's (and
-    // in a two-player Game slot 1's) buttons; with `mouseAim`, slot 0's aim
-    // at the pointer and the left button as fire.
-    void captureLocalInput(FrameRecord& frame, bool mouseAim) const;
 
     // Human slots.
     void joinSlot(int slot);

@@ -1,12 +1,8 @@
 // The controls step of the frame: the players' inputs of the frame record in
 // play, the editor's view keys while editing. A held control acts in every
-// frame. The keyboard is read in one place, captureLocalInput, into the
-// record; nothing here asks the keyboard about the players.
-#include <algorithm>
-
-#include "base/virtual_keys.h"
+// frame. The keyboard is read by the program into the record; nothing here
+// asks the keyboard about the players.
 #include "game/game.h"
-#include "game/game_drawing.h"
 #include "soldier/soldier.h"
 #include "weapons/weapon.h"
 
@@ -14,44 +10,6 @@ namespace {
 
 constexpr float kPlayerAimRate = 0.008f;
 constexpr int kStop = 2;
-
-// One player's keys, in reading order, with the button each one sets.
-struct PlayerKeys {
-    uint32_t left, right, aimUp, aimDown, jump, fire, jetpack;
-};
-constexpr PlayerKeys kArrowKeys{platform::VK_LEFT,   platform::VK_RIGHT, platform::VK_UP,
-                                platform::VK_DOWN,   platform::VK_MENU,  platform::VK_SPACE,
-                                platform::VK_CONTROL};
-constexpr PlayerKeys kPlayer1Letters{'S', 'F', 'E', 'D', 'Z', 'A', 'Q'};
-constexpr PlayerKeys kPlayer2Letters{'J', 'L', 'I', 'K', 'N', 'H', 'Y'};
-
-// Every key is queried whether or not its soldier exists, so that a press
-// made while a player waits to respawn does not act later.
-uint8_t pollKeys(const MachineInput& m, const PlayerKeys& keys) {
-    uint8_t b = 0;
-    if (m.key(keys.left)) b |= kButtonLeft;
-    if (m.key(keys.right)) b |= kButtonRight;
-    if (m.key(keys.aimUp)) b |= kButtonAimUp;
-    if (m.key(keys.aimDown)) b |= kButtonAimDown;
-    if (m.key(keys.jump)) b |= kButtonJump;
-    if (m.key(keys.fire)) b |= kButtonFire;
-    if (m.key(keys.jetpack)) b |= kButtonJetpack;
-    return b;
-}
-
-// Mouse aim: the pointer's place on the map, and the left button as fire.
-void captureMouseAim(const Game& game, PlayerInput& in) {
-    int sx = 0, sy = 0;
-    game.machine().cursor(sx, sy);
-    in.aiming = true;
-    // The view this machine follows (an online player's own, else the
-    // world's), as the picture under the pointer shows it.
-    const ViewRect view =
-        gameDrawing().pointedView(game, game.viewSlot == 0 ? game.view : game.localView);
-    in.aimX = uint16_t(std::clamp(sx + view.left, 0, int(UINT16_MAX)));
-    in.aimY = uint16_t(std::clamp(sy + view.top, 0, int(UINT16_MAX)));
-    if (game.machine().key(platform::VK_LBUTTON)) in.buttons |= kButtonFire;
-}
 
 // The console, or the chat line of an online match, takes the keys.
 bool consoleDown(const Game& game) {
@@ -92,23 +50,6 @@ bool actOnInput(Soldier* s, const PlayerInput& in, bool deferShot) {
 }
 
 }  // namespace
-
-void Game::captureLocalInput(FrameRecord& frame, bool mouseAim) const {
-    // While the console is down no key is read at all, so that the keys'
-    // pressed-since bits wait for the console to close, as they always have.
-    if (consoleDown(*this)) {
-        frame.input[0].buttons = kButtonConsoleStop;
-        if (twoPlayer_) frame.input[1].buttons = kButtonConsoleStop;
-        return;
-    }
-    if (twoPlayer_) {
-        frame.input[0].buttons = pollKeys(machine(), kPlayer1Letters);
-        frame.input[1].buttons = pollKeys(machine(), kPlayer2Letters);
-    } else {
-        frame.input[0].buttons = pollKeys(machine(), kArrowKeys);
-    }
-    if (mouseAim) captureMouseAim(*this, frame.input[0]);
-}
 
 void Game::controlsStep(const FrameRecord& frame) {
     if (isEditing()) {
