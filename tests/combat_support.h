@@ -12,13 +12,14 @@
 #include "game/platform.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "sound/sound_effect.h"
 
 namespace combat_test {
 
 inline std::unique_ptr<Game> makeGame(int width = 800, int height = 600) {
-    auto game = std::make_unique<Game>(0, false);
+    auto game = std::make_unique<Game>(0, false, platform::clockMs());
     game->setMapSize(width, height);
     return game;
 }

@@ -39,7 +39,7 @@ protected:
 
     void makeGame(bool twoPlayer) {
         game.reset();
-        game = std::make_unique<Game>(0, twoPlayer);
+        game = std::make_unique<Game>(0, twoPlayer, platform::clockMs());
         game->setMapSize(800, 600);
         game->core.frameDelta = 10;
     }

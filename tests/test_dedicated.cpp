@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "net/host_session.h"
 #include "net/protocol.h"
+#include "platform/platform.h"
 #include "platform/server/server_backend.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
@@ -135,7 +136,7 @@ class SeatTest : public ::testing::Test {
 protected:
     void SetUp() override {
         startHeadlessProgram();
-        game = std::make_unique<Game>(0, false);
+        game = std::make_unique<Game>(0, false, platform::clockMs());
         game->setMapSize(800, 600);
         game->core.settings.values[kSettingMaxClients] = 3;
     }
@@ -210,7 +211,7 @@ TEST_F(SeatTest, APlayerBackWithinAMinuteGetsTheirSoldierBack) {
          {Case{0, false, true}, Case{kRejoinMs, false, true}, Case{kRejoinMs + 1, false, false},
           Case{kRejoinMs, true, true}, Case{kRejoinMs + 1, true, false}}) {
         game.reset();
-        game = std::make_unique<Game>(0, false);
+        game = std::make_unique<Game>(0, false, platform::clockMs());
         game->setMapSize(800, 600);
         game->core.settings.values[kSettingMaxClients] = 4;
         game->player1 = &addBot(1);

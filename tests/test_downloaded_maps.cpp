@@ -21,6 +21,7 @@
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 #include "test_support.h"
 #include "ui/list_box.h"
 
@@ -56,7 +57,7 @@ protected:
 
     // A map the loader takes, different for each number: its width.
     std::vector<uint8_t> map(int n) {
-        Game g(1, false);
+        Game g(1, false, platform::clockMs());
         g.setMapSize(800 + n, 600);
         const std::string path = "DATA\\MAPS\\DOWNLOADED TEST SOURCE.MAP";
         EXPECT_TRUE(saveMapFile(g, path));

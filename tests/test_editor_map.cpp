@@ -22,6 +22,7 @@
 #include "game/platform.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 #include "record/match_record.h"
 #include "test_support.h"
 
@@ -142,7 +143,7 @@ TEST_F(EditorMap, MapSizeKeepsWhatFitsAndRemovesTheRestAsOneStep) {
     EXPECT_EQ(v.bottom, 800);
 
     const std::vector<uint8_t> after = saved();
-    Game loaded(1, false);
+    Game loaded(1, false, platform::clockMs());
     ASSERT_EQ(loadMapFile(loaded, path), MapLoadResult::Loaded) << loaded.loadError;
     EXPECT_EQ(loaded.mapWidth(), 1000);
     EXPECT_EQ(loaded.platforms().size(), 3u);

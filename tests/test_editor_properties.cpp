@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -201,7 +202,7 @@ TEST_F(EditorPropertiesTest, ChangesAreUndoneRedoneAndSaved) {
     ASSERT_EQ(steps(), 4u);
 
     theApp().console()->execute("SAVE " + path.substr(std::string("DATA\\MAPS\\").size()));
-    Game loaded(1, false);
+    Game loaded(1, false, platform::clockMs());
     ASSERT_EQ(loadMapFile(loaded, path), MapLoadResult::Loaded) << loaded.loadError;
     EXPECT_EQ(loaded.fragLimit(), 11);
     EXPECT_EQ(loaded.fragsPerCapture(), 3);

@@ -23,6 +23,7 @@
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -106,7 +107,7 @@ protected:
     // The map that file holds, as loading reads it back.
     std::vector<Box> platformsOfFile() {
         saved();
-        Game loaded(1, false);
+        Game loaded(1, false, platform::clockMs());
         EXPECT_EQ(loadMapFile(loaded, path), MapLoadResult::Loaded) << loaded.loadError;
         return platformBoxes(loaded);
     }

@@ -17,6 +17,7 @@
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "sound/sound_effect.h"
 #include "test_support.h"
 
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         freshProgram();
         headless::setClock(10000);
-        game = std::make_unique<Game>(0, false);
+        game = std::make_unique<Game>(0, false, platform::clockMs());
         game->core.settings.values[kSettingAi] = 0;
         game->core.settings.values[kSettingCtf] = 0;
         game->setMapSize(800, 600);
@@ -67,7 +68,7 @@ TEST(GameConstruction, StartsAsDescribedAndLeavesTheShellAlone) {
     g_previousFrameTime = 1;
     seedRandom(5);
     const Random programRandom = g_random;
-    Game g(1, true);
+    Game g(1, true, platform::clockMs());
     EXPECT_EQ(g.frameDelta(), 0u);
     EXPECT_EQ(g.now(), 4321u) << "the match clock starts at the platform clock";
     EXPECT_EQ(g.matchSettings(), MatchSettings::defaults());
@@ -93,7 +94,7 @@ TEST(GameConstruction, StartsAsDescribedAndLeavesTheShellAlone) {
 TEST(GameConstruction, BindsItsVariablesWhileItExists) {
     startHeadlessProgram();
     {
-        Game g(1, false);
+        Game g(1, false, platform::clockMs());
         EXPECT_EQ(variable("EDIT"), 1);
         EXPECT_EQ(variable("MAXCLIENTS"), 1);
         EXPECT_EQ(variable("FRAGLIMIT"), 12);
@@ -117,14 +118,14 @@ TEST(GameConstruction, BindsItsVariablesWhileItExists) {
 TEST(GameConstruction, DisplayConsoleAndReportComeFromTheProgram) {
     freshProgram();
     {
-        Game bare(0, false);
+        Game bare(0, false, platform::clockMs());
         EXPECT_EQ(bare.display(), nullptr);
         EXPECT_EQ(bare.console(), nullptr);
         bare.report("NOBODY HEARS %d", 1);
     }
     startHeadlessProgram();
     {
-        Game game(1, false);
+        Game game(1, false, platform::clockMs());
         ASSERT_NE(game.console(), nullptr);
         EXPECT_EQ(game.display(), theApp().display());
         EXPECT_EQ(game.console(), theApp().console());
@@ -147,7 +148,7 @@ TEST(GameFrame, FragLimitAboveTheMaximumReadsBack999) {
     EXPECT_EQ(theApp().game()->fragLimit(), 999);
     for (const int32_t given : {kMaxFragLimit, kMaxFragLimit + 1, 5000}) {
         SCOPED_TRACE(given);
-        Game g(0, false);
+        Game g(0, false, platform::clockMs());
         MatchSettings s = MatchSettings::defaults();
         s.values[kSettingFragLimit] = given;
         FrameRecord f;
@@ -377,14 +378,14 @@ TEST(GameMachine, ThePointerKeysAndClockComeFromTheMachineInput) {
     headless::setClock(4321);
     headless::setCursor(700, 500);
     {
-        Game g(1, false);
+        Game g(1, false, platform::clockMs());
         EXPECT_EQ(g.now(), 4321u) << "the platform's clock by default";
         EXPECT_EQ(g.machine().keyState, &platform::keyState);
     }
     MachineInput m;
     m.cursorPosition = &scripted::cursor;
     m.keyState = &scripted::onlyCtrl;
-    Game g(1, false);
+    Game g(1, false, platform::clockMs());
     g.setMapSize(800, 600);
     g.setMachine(m);
     g.onChar('F');

@@ -15,6 +15,7 @@
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "presentation/picture_options.h"
 #include "presentation/soldier_draw.h"
 #include "presentation/view_hud.h"
@@ -40,7 +41,7 @@ TEST(CentreView, ClampsToTheMap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mapW << "x" << c.mapH << " at " << c.x << "," << c.y);
-        Game game(0, false);
+        Game game(0, false, platform::clockMs());
         game.setMapSize(c.mapW, c.mapH);
         game.centreView(c.x, c.y);
         EXPECT_EQ(game.view.left, c.view.left);
@@ -52,7 +53,7 @@ TEST(CentreView, ClampsToTheMap) {
 
 TEST(CentreView, SoldierCentresOnItsTruncatedPosition) {
     freshProgram();
-    Game game(0, false);
+    Game game(0, false, platform::clockMs());
     game.setMapSize(1600, 1200);
     Soldier s(&game);
     s.x = 900.9f;
@@ -77,7 +78,7 @@ protected:
 
     void makeGame(bool twoPlayer) {
         game.reset();
-        game = std::make_unique<Game>(0, twoPlayer);
+        game = std::make_unique<Game>(0, twoPlayer, platform::clockMs());
         game->setMapSize(800, 600);
     }
 

@@ -112,7 +112,7 @@ protected:
 };
 
 TEST_F(MapFile, FreshMapIsTheSixtyEightByteImage) {
-    Game g(1, false);
+    Game g(1, false, platform::clockMs());
     g.setMapSize(800, 600);
     g.core.settings.values[kSettingCtf] = 1;
     const std::string path = dir.path() + "/EMPTY.MAP";
@@ -133,7 +133,7 @@ TEST_F(MapFile, MissingSettingsTakeTheirDefaultsIndependently) {
     const std::vector<uint8_t> full = Bytes().header().u32(0).u32(0).i32(0).i32(1).i32(5).i32(30).b;
     const SettingsCase cases[] = {{56, 0, 2, 12}, {60, 1, 2, 12}, {64, 1, 5, 12}, {68, 1, 5, 30}};
     for (const SettingsCase& c : cases) {
-        Game g(0, false);
+        Game g(0, false, platform::clockMs());
         g.core.settings.values[kSettingCtf] = 7;
         ASSERT_EQ(g.loadMapFromMemory(full.data(), c.size), MapLoadResult::Loaded) << c.size;
         EXPECT_EQ(g.setting(kSettingCtf), c.ctf) << c.size;
@@ -154,7 +154,7 @@ TEST_F(MapFile, SpawnersComeBackActiveWithLastTimeZero) {
                                            .spawner(50, 60, -4, 12000, 1, 0)
                                            .i32(0)
                                            .b;
-    Game g(0, false);
+    Game g(0, false, platform::clockMs());
     ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded)
         << g.loadError;
     ASSERT_EQ(g.itemSpawners.size(), 3u);
@@ -175,7 +175,7 @@ TEST_F(MapFile, SpawnersComeBackActiveWithLastTimeZero) {
 TEST_F(MapFile, StoredPlatformBoundsAreTakenAsStored) {
     const std::vector<uint8_t> image =
         Bytes().header().u32(0).u32(0).i32(1).platform(40, 20, 10.5f, 30, 70, 45).b;
-    Game g(0, false);
+    Game g(0, false, platform::clockMs());
     ASSERT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded)
         << g.loadError;
     ASSERT_EQ(g.platforms().size(), 1u);
@@ -195,7 +195,7 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
     const std::string path = dir.path() + "/ROUND.MAP";
     std::vector<std::vector<uint32_t>> pictures;
     {
-        Game g(1, false);
+        Game g(1, false, platform::clockMs());
         g.setMapSize(1600, 1200);
         g.view = ViewRect{400, 300, 1200, 900};
         g.flagPos = FloatPoint{700.5f, 80};
@@ -229,7 +229,7 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
         << "last time 777, not active";
     EXPECT_EQ(saved[firstSpawner + 24 + 20], 1);
 
-    Game g(0, false);
+    Game g(0, false, platform::clockMs());
     g.core.settings.values[kSettingCtf] = 0;
     ASSERT_EQ(loadMapFile(g, path), MapLoadResult::Loaded) << g.loadError;
     EXPECT_EQ(g.mapWidth(), 1600);
@@ -269,7 +269,7 @@ TEST_F(MapFile, RoundTripKeepsEverythingInOrder) {
 
 TEST_F(MapFile, SavingReplacesTheOldFile) {
     const std::string path = dir.write("OLD.MAP", std::string(500, 'x'));
-    Game g(1, false);
+    Game g(1, false, platform::clockMs());
     g.setMapSize(800, 600);
     ASSERT_TRUE(saveMapFile(g, path));
     EXPECT_EQ(readFile(path).size(), 68u);
@@ -281,7 +281,7 @@ TEST_F(MapFile, SavingReplacesTheOldFile) {
 TEST_F(MapFile, FailedSaveLeavesTheOldMapByteForByte) {
     const std::vector<uint8_t> old = {1, 2, 3, 4, 5};
     const std::string path = dir.write("KEEP.MAP", old);
-    Game g(1, false);
+    Game g(1, false, platform::clockMs());
     g.setMapSize(800, 600);
     {
         void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
@@ -315,7 +315,7 @@ TEST_F(MapFile, FailedSaveLeavesTheOldMapByteForByte) {
 }
 
 TEST_F(MapFile, MissingFileCannotBeOpened) {
-    Game g(0, false);
+    Game g(0, false, platform::clockMs());
     EXPECT_EQ(loadMapFile(g, dir.path() + "/NOTHERE.MAP"), MapLoadResult::CannotOpen);
     EXPECT_FALSE(g.loadError.empty());
     expectUntouched(g);
@@ -339,7 +339,7 @@ TEST_F(MapFile, EveryTruncationIsRefusedOrLoadsCleanly) {
                                           .b;
     const size_t counted = full.size() - 12;
     for (size_t n = 0; n <= full.size(); ++n) {
-        Game g(0, false);
+        Game g(0, false, platform::clockMs());
         const MapLoadResult r = g.loadMapFromMemory(full.data(), n);
         if (n < counted || (n - counted) % 4 != 0) {
             EXPECT_EQ(r, MapLoadResult::Refused) << n << " bytes";
@@ -421,7 +421,7 @@ TEST_F(MapFile, AnyStoredViewIsTakenAsStored) {
         std::vector<uint8_t> bytes = empty;
         const int32_t fields[] = {v.left, v.top, v.right, v.bottom};
         for (size_t i = 0; i < 4; ++i) std::memcpy(bytes.data() + 8 + 4 * i, &fields[i], 4);
-        Game g(0, false);
+        Game g(0, false, platform::clockMs());
         ASSERT_EQ(g.loadMapFromMemory(bytes.data(), bytes.size()), MapLoadResult::Loaded)
             << v.left << "," << v.top << ": " << g.loadError;
         EXPECT_EQ(g.view.left, v.left);
@@ -445,7 +445,7 @@ TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
     for (int32_t count : {-1, -24, std::numeric_limits<int32_t>::min()}) {
         const std::vector<uint8_t> withSettings =
             Bytes().header().u32(0).u32(0).i32(count).i32(1).i32(5).i32(30).b;
-        Game g(0, false);
+        Game g(0, false, platform::clockMs());
         ASSERT_EQ(g.loadMapFromMemory(withSettings.data(), withSettings.size()),
                   MapLoadResult::Loaded)
             << count << ": " << g.loadError;
@@ -455,7 +455,7 @@ TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
         EXPECT_EQ(g.fragLimit(), 30);
 
         const std::vector<uint8_t> bare = Bytes().header().u32(0).u32(0).i32(count).b;
-        Game h(0, false);
+        Game h(0, false, platform::clockMs());
         h.core.settings.values[kSettingCtf] = 3;
         ASSERT_EQ(h.loadMapFromMemory(bare.data(), bare.size()), MapLoadResult::Loaded) << count;
         EXPECT_EQ(h.setting(kSettingCtf), 0);
@@ -466,7 +466,7 @@ TEST_F(MapFile, NegativePlatformCountMeansNoPlatforms) {
 
 TEST_F(MapFile, DamagedFilesAreRefusedAndSayWhy) {
     for (const DamageCase& c : damageCases()) {
-        Game g(0, false);
+        Game g(0, false, platform::clockMs());
         g.core.settings.values[kSettingCtf] = 3;
         EXPECT_EQ(g.loadMapFromMemory(c.bytes.data(), c.bytes.size()), MapLoadResult::Refused)
             << c.name;
@@ -479,7 +479,7 @@ TEST_F(MapFile, DamagedFilesAreRefusedAndSayWhy) {
 TEST_F(MapFile, RefusalThroughTheFileNamesIt) {
     const std::vector<uint8_t> bad = Bytes().header(0, 480).u32(0).u32(0).i32(0).b;
     const std::string path = dir.write("SMALL.MAP", bad);
-    Game g(0, false);
+    Game g(0, false, platform::clockMs());
     EXPECT_EQ(loadMapFile(g, path), MapLoadResult::Refused);
     EXPECT_EQ(g.loadError, "MAP FILE " + path + " IS DAMAGED: MAP TOO SMALL");
     expectUntouched(g);
@@ -539,7 +539,7 @@ TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
          ""},
     };
     for (const Case& c : cases) {
-        Game g(0, false);
+        Game g(0, false, platform::clockMs());
         const MapLoadResult r = g.loadMapFromMemory(c.bytes.data(), c.bytes.size());
         if (*c.why == 0) {
             EXPECT_EQ(r, MapLoadResult::Loaded) << c.name << ": " << g.loadError;
@@ -558,7 +558,7 @@ TEST_F(MapFile, CountsAtTheLimitsLoadAndBeyondAreRefused) {
 // takes is not saved, and the old file stays as it was.
 TEST_F(MapFile, SavingRefusesMoreSoldiersThanLoadingTakes) {
     startHeadlessProgram();
-    Game g(1, false);
+    Game g(1, false, platform::clockMs());
     g.setMapSize(800, 600);
     const std::string path = dir.path() + "/CROWD.MAP";
     g.core.settings.values[kSettingMaxClients] = kMaxSoldiers;
@@ -569,7 +569,7 @@ TEST_F(MapFile, SavingRefusesMoreSoldiersThanLoadingTakes) {
     EXPECT_EQ(theApp().console()->log().back(),
               "MAXCLIENTS IS AT MOST " + std::to_string(kMaxSoldiers) + " IN A MAP.");
     EXPECT_EQ(readFile(path), saved);
-    Game again(0, false);
+    Game again(0, false, platform::clockMs());
     EXPECT_EQ(loadMapFile(again, path), MapLoadResult::Loaded) << again.loadError;
     EXPECT_EQ(again.maxClients(), kMaxSoldiers);
 }
@@ -626,7 +626,7 @@ TEST_F(MapFile, LimitsThemselvesLoad) {
         Bytes().header(800, 600).u32(0).u32(0).i32(1).platform(800, 600, 0, 0, 800, 600).b,
     };
     for (const std::vector<uint8_t>& image : images) {
-        Game g(0, false);
+        Game g(0, false, platform::clockMs());
         EXPECT_EQ(g.loadMapFromMemory(image.data(), image.size()), MapLoadResult::Loaded)
             << g.loadError;
     }

@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/paths.h"
+#include "platform/platform.h"
 #include "test_support.h"
 
 namespace {
@@ -88,7 +89,7 @@ TEST_F(ShippedMaps, EveryMapLoadsAndIsPlayable) {
     for (const ShippedMap& m : maps) {
         SCOPED_TRACE(m.name);
         EXPECT_LE(m.name.size(), 26u);
-        Game game(0, false);
+        Game game(0, false, platform::clockMs());
         ASSERT_EQ(loadMapFile(game, m.path), MapLoadResult::Loaded) << game.loadError;
         EXPECT_GE(game.mapWidth(), 800);
         EXPECT_GE(game.mapHeight(), 600);
@@ -132,7 +133,7 @@ TEST_F(ShippedMaps, EveryMapLoadsAndIsPlayable) {
 TEST_F(ShippedMaps, FromEverySpawnPointTheItemsCanBeReached) {
     for (const ShippedMap& m : shippedMaps()) {
         SCOPED_TRACE(m.name);
-        Game game(0, false);
+        Game game(0, false, platform::clockMs());
         ASSERT_EQ(loadMapFile(game, m.path), MapLoadResult::Loaded) << game.loadError;
         for (const SpawnPoint& s : game.spawnPoints) {
             const Platform* start = groundBelow(game, s.x, s.y);
@@ -157,7 +158,7 @@ TEST_F(ShippedMaps, TheSetCoversSizesItemsAndCaptureTheFlag) {
     int ctfMaps = 0;
     std::set<int> itemTypes;
     for (const ShippedMap& m : shippedMaps()) {
-        Game game(0, false);
+        Game game(0, false, platform::clockMs());
         ASSERT_EQ(loadMapFile(game, m.path), MapLoadResult::Loaded) << m.name;
         small = small || (game.mapWidth() == 800 && game.mapHeight() == 600);
         large = large || (game.mapWidth() >= 3200 && game.mapHeight() >= 1200);

@@ -13,6 +13,7 @@
 #include "game/checksum.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "record/match_record.h"
 #include "test_support.h"
 
@@ -323,7 +324,7 @@ TEST(MatchRecord, EditingStopsTheRecordForGood) {
 
 TEST(Checksum, SeesTheWorldAndTheGeneratorAndPrintsEightHexDigits) {
     freshProgram();
-    Game game(0, false);
+    Game game(0, false, platform::clockMs());
     game.setMapSize(800, 600);
     const uint32_t empty = game.checksum();
     EXPECT_EQ(game.checksum(), empty);

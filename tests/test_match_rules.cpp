@@ -12,6 +12,7 @@
 #include "gfx/sprite.h"
 #include "media/assets.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "test_support.h"
 #include "weapons/impacts.h"
 
@@ -293,7 +294,7 @@ TEST_F(MatchRulesTest, RoundEndMessageAndSoundByWhoWon) {
         SCOPED_TRACE(c.name);
         startHeadlessProgram();
         setWorldClock(game.get(), kStart);
-        Game g(0, c.twoPlayer);
+        Game g(0, c.twoPlayer, platform::clockMs());
         g.setMapSize(800, 600);
         Soldier* winner = nullptr;
         if (c.winnerIs == 1 || c.player1Team != 0) {

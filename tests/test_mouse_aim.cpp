@@ -25,7 +25,7 @@ namespace {
 
 TEST(MouseAim, TheAimFollowsThePointWithinTheAimsLimits) {
     freshProgram();
-    Game game(0, false);
+    Game game(0, false, platform::clockMs());
     game.setMapSize(800, 600);
     game.soldiers.emplace_front(&game);
     Soldier& s = game.soldiers.front();

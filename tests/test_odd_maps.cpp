@@ -17,6 +17,7 @@
 #include "game/platform_index.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "presentation/map_scene.h"
 #include "test_support.h"
 
@@ -175,7 +176,7 @@ TEST_F(OddMaps, LoadPlayAndDraw) {
 // A platform of size 0 holds no point and draws nothing; a soldier's or a
 // projectile's box on it meets a side with no division by its size.
 TEST_F(OddMaps, APlatformOfSizeZeroIsSolidNowhereAndDrawsNothing) {
-    Game game(0, false);
+    Game game(0, false, platform::clockMs());
     game.setMapSize(800, 600);
     Platform* line = game.addPlatform(300, 100, 300, 400, 1);  // width 0
     Platform* flat = game.addPlatform(100, 400, 500, 400, 1);  // height 0

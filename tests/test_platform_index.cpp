@@ -21,6 +21,7 @@
 #include "game/platform.h"
 #include "game/platform_index.h"
 #include "gfx/sprite.h"
+#include "platform/platform.h"
 #include "presentation/map_scene.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
@@ -196,7 +197,7 @@ void compareQueries(Game& game, int queries, const std::string& where) {
 // A map of random platforms, with some of them deleted the way the editor
 // deletes (from anywhere in the list) and more appended after.
 std::unique_ptr<Game> randomMap(int platforms) {
-    auto game = std::make_unique<Game>(0, false);
+    auto game = std::make_unique<Game>(0, false, platform::clockMs());
     game->setMapSize(irand(800, 2400), irand(600, 1800));
     for (int i = 0; i < platforms; ++i) addRandomPlatform(*game);
     const int deletions = gameRand() % 4 == 0 ? irand(1, platforms / 4 + 1) : 0;
@@ -229,7 +230,7 @@ TEST_F(PlatformIndexTest, EveryQueryGivesWhatThePlainWalkGives) {
 // the platforms of the list, and a query finds a platform only while it is
 // there.
 TEST_F(PlatformIndexTest, AddsAndDeletionsKeepTheIndexWithTheList) {
-    Game game(1, false);
+    Game game(1, false, platform::clockMs());
     game.setMapSize(1600, 1200);
     Platform* a = game.addPlatform(100, 100, 300, 200, 1);
     Platform* b = game.addPlatform(100, 100, 300, 200, 1);  // the same shape
@@ -268,7 +269,7 @@ TEST_F(PlatformIndexTest, BigShapesTakeManyCellsOnlyWhileThePlacesAreFew) {
     constexpr int32_t kCell = PlatformIndex::kCellSize;
     const size_t perShape = size_t(PlatformIndex::kCellsPerShape);
     const size_t most = size_t(PlatformIndex::kMaxCellsPerShape);
-    Game game(1, false);
+    Game game(1, false, platform::clockMs());
     game.setMapSize(8192, 4800);
     // 16 x 16 cells: the most a shape takes; 17 x 16 goes a level up, where
     // it covers 9 x 8 cells of twice the side.
@@ -411,7 +412,7 @@ TEST_F(PlatformIndexTest, CrowdedStepsMoveAsWithThePlainWalk) {
     Sprite small(nullptr, 5, 5), item(nullptr, 16, 16), big(nullptr, 41, 23);
     const Sprite* sprites[] = {&small, &item, &big};
     for (const Crowd& c : crowds) {
-        Game game(0, false);
+        Game game(0, false, platform::clockMs());
         game.setMapSize(1024, 640);
         for (int i = 0; i < c.platforms; ++i) {
             if (c.copyEvery != 0 && i % c.copyEvery == c.copyEvery - 1) {
@@ -488,7 +489,7 @@ TEST_F(PlatformIndexTest, SegmentsOverDenseAndSparseMapsGiveWhatTheWalkGives) {
     };
     seedRandom(1404);
     for (const Layout& layout : layouts) {
-        Game game(0, false);
+        Game game(0, false, platform::clockMs());
         game.setMapSize(2048, 1220);
         std::vector<const Platform*> list;
         for (int i = 0; i < layout.platforms; ++i) {
@@ -546,7 +547,7 @@ TEST_F(PlatformIndexTest, SegmentsOverDenseAndSparseMapsGiveWhatTheWalkGives) {
 // after a change: a platform added or removed after a step must be met, or
 // no longer met, by the next one.
 TEST_F(PlatformIndexTest, StepsAfterAnEditSeeTheEdit) {
-    Game game(1, false);
+    Game game(1, false, platform::clockMs());
     game.setMapSize(1600, 1200);
     game.addPlatform(0, 1000, 1600, 1040, 1);
     Sprite item(nullptr, 16, 16);
@@ -586,7 +587,7 @@ TEST_F(PlatformIndexTest, StepsAfterAnEditSeeTheEdit) {
 // A stack of identical platforms behaves as the walk over all of them: one
 // landing, one callback per platform the walk would call it for.
 TEST_F(PlatformIndexTest, StackedPlatformsAreMetInListOrder) {
-    Game game(0, false);
+    Game game(0, false, platform::clockMs());
     game.setMapSize(1600, 1200);
     for (int i = 0; i < 500; ++i) game.addPlatform(0, 800, 1600, 801, 1);
     game.addPlatform(100, 790, 200, 820, 1);
@@ -659,7 +660,7 @@ bool samePixels(const Sprite* a, const Sprite* b, const Rect& r) {
 TEST_F(PlatformPictureTest, ErasingByRunsGivesThePixelsOfThePointByPointWalk) {
     seedRandom(1403);
     for (int map = 0; map < 120; ++map) {
-        Game indexed(0, false), walked(0, false);
+        Game indexed(0, false, platform::clockMs()), walked(0, false, platform::clockMs());
         const int mw = irand(800, 1400), mh = irand(600, 1000);
         indexed.setMapSize(mw, mh);
         walked.setMapSize(mw, mh);
@@ -721,7 +722,7 @@ TEST_F(PlatformPictureTest, ErasingByRunsGivesThePixelsOfThePointByPointWalk) {
 TEST_F(PlatformPictureTest, DrawingThroughTheIndexGivesTheSameCanvas) {
     seedRandom(1404);
     for (int map = 0; map < 60; ++map) {
-        auto game = std::make_unique<Game>(0, false);
+        auto game = std::make_unique<Game>(0, false, platform::clockMs());
         game->setMapSize(irand(800, 2000), irand(600, 1400));
         for (int i = 0, n = irand(1, 80); i < n; ++i) addRandomPlatform(*game);
         Sprite other(theApp().display(), game->mapWidth(), game->mapHeight());
@@ -757,7 +758,7 @@ TEST_F(PlatformPictureTest, EveryWayOfTheFrameGivesTheCanvasOfFillAndCopies) {
         std::unique_ptr<Game> games[4];
         for (auto& g : games) {
             setRandomState(seed);
-            g = std::make_unique<Game>(0, false);
+            g = std::make_unique<Game>(0, false, platform::clockMs());
             g->setMapSize(width, height);
             for (int i = 0; i < platforms; ++i) addRandomPlatform(*g);
         }

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "gfx/sprite.h"
+#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "weapons/projectile.h"
@@ -25,7 +26,7 @@ protected:
     void SetUp() override {
         startHeadlessProgram();
         ASSERT_NE(theApp().display(), nullptr);
-        game = std::make_unique<Game>(1, false);
+        game = std::make_unique<Game>(1, false, platform::clockMs());
         game->setMapSize(800, 600);
     }
     void TearDown() override {
@@ -358,7 +359,7 @@ TEST_F(Platforms, DrawCopiesTheVisiblePartOfAPictureInsideTheCanvas) {
 
 TEST(PlatformsWithoutDisplay, QueriesWorkAndNothingDraws) {
     freshProgram();
-    Game game(1, false);
+    Game game(1, false, platform::clockMs());
     game.setMapSize(800, 600);
     Platform* p = game.addPlatform(100, 100, 200, 200, 1);
     p->eraseCoveredEdges();

@@ -18,6 +18,7 @@
 #include "game/game.h"
 #include "gfx/display.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "presentation/view_hud.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
@@ -34,7 +35,7 @@ protected:
         headless::setClock(50000);
         display = theApp().display();
         ASSERT_NE(display, nullptr);
-        game = std::make_unique<Game>(0, false);
+        game = std::make_unique<Game>(0, false, platform::clockMs());
         game->setMapSize(800, 600);
         game->core.frameDelta = 0;
     }

@@ -8,6 +8,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 #include "weapons/impacts.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         freshProgram();
         setWorldClock(game.get(), 10000);
-        game = std::make_unique<Game>(0, false);
+        game = std::make_unique<Game>(0, false, platform::clockMs());
         game->setMapSize(800, 600);
     }
 

@@ -9,6 +9,7 @@
 #include "base/random.h"
 #include "game/game.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "soldier/soldier.h"
 #include "test_support.h"
 
@@ -26,7 +27,7 @@ protected:
 
     void makeGame(bool twoPlayer) {
         game.reset();
-        game = std::make_unique<Game>(0, twoPlayer);
+        game = std::make_unique<Game>(0, twoPlayer, platform::clockMs());
         game->setMapSize(800, 600);
         game->spawnPoints = {SpawnPoint{100, 200}, SpawnPoint{600, 300}};
     }

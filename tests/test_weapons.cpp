@@ -14,6 +14,7 @@
 #include "gfx/display.h"
 #include "gfx/sprite.h"
 #include "platform/headless/headless.h"
+#include "platform/platform.h"
 #include "presentation/view_hud.h"
 #include "test_support.h"
 #include "weapons/impacts.h"
@@ -272,7 +273,7 @@ TEST_F(WeaponTest, DeadSoldierDoesNotFire) {
 // Every weapon finds its pictures under Data\Game, cut to the table's sizes.
 TEST(WeaponPictures, EachWeaponLoadsItsPicturesAtTheirSizes) {
     startHeadlessProgram();
-    Game game(0, false);
+    Game game(0, false, platform::clockMs());
     struct Case {
         int kind;
         int projectileSize;
@@ -305,7 +306,7 @@ TEST(WeaponHud, TwelveSniperRoundsAreRightAlignedAboveTheBottom) {
     Display* display = theApp().display();
     ASSERT_NE(display, nullptr);
     ASSERT_TRUE(display->isReady());
-    Game game(0, false);
+    Game game(0, false, platform::clockMs());
     Weapon* rifle = game.weapon(kSniperRifle);
     delete rifle->roundSprite;
     rifle->roundSprite = new Sprite(display, 6, 16);

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/platform.h"
 #include "game/world_state.h"
+#include "platform/platform.h"
 #include "presentation/picture_options.h"
 #include "record/match_record.h"
 #include "test_support.h"
@@ -233,7 +234,7 @@ TEST_F(WorldCopy, ACopyGoesBackOnlyIntoItsGameOnTheMapItWasTakenOn) {
     const WorldState copy = saveWorld(*game);
     step(100, 100);
     const Fingerprint now = fingerprint(*game);
-    Game other(0, false);
+    Game other(0, false, platform::clockMs());
     EXPECT_FALSE(restoreWorld(other, copy));
     EXPECT_TRUE(other.soldiers.empty());
     EXPECT_TRUE(other.platforms().empty());

@@ -459,7 +459,7 @@ void Application::newMap(int width, int height) {
                   int(kMaxMapSide), (long long)kMaxMapPixels);
         return;
     }
-    game_ = new Game(1, twoPlayersChosen());
+    game_ = new Game(1, twoPlayersChosen(), platform::clockMs());
     game_->mapSettingsEdited = takeMapSettings;
     startWorld(*game_);
     game_->setMapSize(width, height);
@@ -488,7 +488,7 @@ bool loadInterrupted() {
 
 void Application::loadMap(const std::string& path, bool twoPlayers) {
     if (game_) return;
-    game_ = new Game(0, twoPlayers);
+    game_ = new Game(0, twoPlayers, platform::clockMs());
     game_->mapSettingsEdited = takeMapSettings;
     startWorld(*game_);
     game_->stopLoading = loadInterrupted;

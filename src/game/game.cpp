@@ -38,7 +38,7 @@ constexpr int32_t kPauseKey = 'P';
 
 }  // namespace
 
-Game::Game(int32_t edit, bool twoPlayers) {
+Game::Game(int32_t edit, bool twoPlayers, uint32_t startsAt) {
     if (const GameShell* shell = gameShell()) {
         display_ = shell->display();
         console_ = shell->console();
@@ -79,9 +79,7 @@ Game::Game(int32_t edit, bool twoPlayers) {
 
     dragging = false;
     messageEndTime = 0;
-    // The match clock starts at the platform clock, so that a Game's timers
-    // read as they always have; from here on it only moves with the frames.
-    core.clock = machine_.clock();
+    core.clock = startsAt;
     core.frameDelta = 0;
     startClock = core.clock;
     lastSpawnTime = core.clock;

@@ -193,7 +193,10 @@ enum class MapLoadResult { Loaded, CannotOpen, Refused, Stopped };
 
 class Game {
 public:
-    Game(int32_t editMode, bool twoPlayer);
+    // `startsAt`: the match clock's start, as the program reads its clock
+    // (a Game built without one starts at 0); from there the clock moves only
+    // with the frames.
+    Game(int32_t editMode, bool twoPlayer, uint32_t startsAt = 0);
     ~Game();
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;

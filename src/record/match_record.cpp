@@ -301,7 +301,7 @@ bool FrameReader::next(FrameRecord& f) {
 }
 
 Game* newMatchFromStart(const MatchStart& start, std::string& why) {
-    Game* game = new Game(0, start.twoPlayer);
+    Game* game = new Game(0, start.twoPlayer, start.startClock);
     if (game->loadMapFromMemory(start.mapBytes.data(), start.mapBytes.size()) !=
         MapLoadResult::Loaded) {
         why = game->loadError.empty() ? std::string("THE MAP IS DAMAGED") : game->loadError;
@@ -311,9 +311,6 @@ Game* newMatchFromStart(const MatchStart& start, std::string& why) {
     game->drivenByRecord = true;
     game->applySettings(start.settings);
     game->core.random.setState(start.randomState);
-    game->core.clock = start.startClock;
-    game->startClock = start.startClock;
-    game->lastSpawnTime = start.startClock;
     for (int i = 0; i < kMaxHumans; ++i) game->humans[i].joined = (start.humanSlots >> i) & 1;
     return game;
 }
