@@ -18,6 +18,7 @@
 #include "media/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "soldier/soldier.h"
 #include "sound/sound_effect.h"
 #include "test_support.h"
 
@@ -391,10 +392,13 @@ TEST(GameMachine, ThePointerKeysAndClockComeFromTheMachineInput) {
     g.onChar('F');
     EXPECT_FLOAT_EQ(g.flagHome.x, 123);
     EXPECT_FLOAT_EQ(g.flagHome.y, 45);
-    // A drag's end follows the pointer each frame, snapped while Ctrl is
-    // held (the press itself takes Ctrl from its message).
+    // A drag's end follows the frame's pointer, snapped while the frame's
+    // Ctrl is held (the press itself takes Ctrl from its message).
+    EditorInput ctrlAtPointer;
+    ctrlAtPointer.pointer = IntPoint{123, 45};
+    ctrlAtPointer.ctrl = true;
     g.beginDrag(13, 27);
-    g.trackDrag();
+    g.frame(g.matchSettings(), FrameRecord{}, ctrlAtPointer);
     EXPECT_EQ(g.dragEnd.x, 112) << "Ctrl held snaps the drag to the grid";
     EXPECT_EQ(g.dragEnd.y, 32);
     g.dragging = false;
@@ -406,8 +410,9 @@ TEST(GameMachine, ThePointerKeysAndClockComeFromTheMachineInput) {
     pointerOnly.cursorPosition = &scripted::cursor;
     g.setMachine(pointerOnly);
     g.beginDrag(13, 27);
-    g.trackDrag();
-    EXPECT_EQ(g.dragEnd.x, 123) << "no keys read as none held";
+    ctrlAtPointer.ctrl = false;
+    g.frame(g.matchSettings(), FrameRecord{}, ctrlAtPointer);
+    EXPECT_EQ(g.dragEnd.x, 123) << "Ctrl let go: the drag is not snapped";
     g.dragging = false;
     freshProgram();
 }
@@ -723,3 +728,95 @@ TEST_F(GameInProgram, RoundOverEndsTheGameAtItsEndTime) {
 }
 
 }  // namespace
+
+// A Game with no machine at all: what it does comes only from the inputs the
+// program hands its live frame.
+class HandedInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        freshProgram();
+        headless::setClock(5000);
+        // The machine's keys and pointer say otherwise, and go unread.
+        headless::holdKey(platform::VK_LEFT);
+        headless::holdKey(platform::VK_SHIFT);
+        headless::setCursor(700, 500);
+    }
+    void TearDown() override {
+        headless::releaseAllKeys();
+        freshProgram();
+    }
+};
+
+TEST_F(HandedInput, ALiveFrameRunsTheSoldierOnTheButtonsHandedIn) {
+    struct Case {
+        const char* name;
+        uint8_t buttons;
+        int facing;
+        bool running;
+    } cases[] = {{"nothing held", 0, 1, false},
+                 {"right", kButtonRight, 1, true},
+                 {"left", kButtonLeft, 0, true},
+                 {"console down", kButtonConsoleStop | kButtonLeft, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game g(0, false, 5000);
+        g.setMachine(MachineInput{});
+        g.setMapSize(800, 600);
+        g.core.frameDelta = 10;
+        g.soldiers.emplace_front(&g);
+        Soldier& s = g.soldiers.front();
+        s.x = 400;
+        s.y = 300;
+        s.team = 1;
+        s.facing = 1;
+        g.player1 = &s;
+        s.isPlayer1 = true;
+        FrameRecord local;
+        local.input[0].buttons = c.buttons;
+        g.frame(g.matchSettings(), local);
+        EXPECT_EQ(s.facing, c.facing);
+        EXPECT_EQ(s.running, c.running);
+        if (c.running)
+            EXPECT_NE(s.x, 400.0f);
+        else
+            EXPECT_FLOAT_EQ(s.x, 400.0f);
+    }
+}
+
+TEST_F(HandedInput, TheEditorScrollsAndPansOnTheInputHandedIn) {
+    Game g(1, false, 5000);
+    g.setMachine(MachineInput{});
+    g.setMapSize(1600, 1200);
+    EditorInput in;
+    in.right = true;
+    g.frame(g.matchSettings(), FrameRecord{}, in);
+    EXPECT_EQ(g.view.left, 1) << "one pixel a frame";
+    in.shift = true;
+    in.down = true;
+    g.frame(g.matchSettings(), FrameRecord{}, in);
+    EXPECT_EQ(g.view.left, 17) << "sixteen with Shift";
+    EXPECT_EQ(g.view.top, 16);
+    g.frame(g.matchSettings(), FrameRecord{}, EditorInput{});
+    EXPECT_EQ(g.view.left, 17) << "nothing handed in, nothing moves";
+
+    // The middle button grips the map at the pointer (0,0: no machine); the
+    // frames' pointers drag it.
+    g.onMiddleButtonDown();
+    EditorInput pointer;
+    pointer.pointer = IntPoint{-100, -40};
+    g.frame(g.matchSettings(), FrameRecord{}, pointer);
+    EXPECT_EQ(g.view.left, 117);
+    EXPECT_EQ(g.view.top, 56);
+    g.onMiddleButtonUp();
+    g.frame(g.matchSettings(), FrameRecord{}, EditorInput{});
+    EXPECT_EQ(g.view.left, 117) << "let go: the pointer no longer pans";
+
+    // Zoomed in, the arrows move the zoomed view by a screen pixel.
+    g.onWheel(2);
+    ASSERT_GT(g.zoom.scale, 1.0);
+    const double left = g.zoom.left;
+    EditorInput arrows;
+    arrows.left = true;
+    g.frame(g.matchSettings(), FrameRecord{}, arrows);
+    EXPECT_DOUBLE_EQ(g.zoom.left, left - 1 / g.zoom.scale);
+}

@@ -259,7 +259,7 @@ void Application::frame() {
     const bool online = online_ && online_->drivesGame();
     applyOptions(game_);
     if (game_) {
-        game_->watchEscape();
+        if (game_->watchesEscape()) game_->watchEscape(machineInput().key(platform::VK_ESCAPE));
         // The Game may end itself inside its frame; game_ is then none.
         if (demos_.playing())
             demos_.playbackFrame();
@@ -267,7 +267,8 @@ void Application::frame() {
             FrameRecord local;
             if (game_->pollsLiveInput())
                 captureLocalInput(*game_, machineInput(), local, g_mouseAim != 0);
-            game_->frame(consoleSettings(), local);
+            const EditorInput editor = captureEditorInput(*game_, machineInput());
+            game_->frame(consoleSettings(), local, editor);
             if (game_) playWorldSounds(*game_);
         }
     } else if (display_) {

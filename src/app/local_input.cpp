@@ -65,3 +65,18 @@ void captureLocalInput(const Game& game, const MachineInput& machine, FrameRecor
     }
     if (mouseAim) captureMouseAim(game, machine, frame.input[0]);
 }
+
+EditorInput captureEditorInput(const Game& game, const MachineInput& machine) {
+    EditorInput in;
+    machine.cursor(in.pointer.x, in.pointer.y);
+    if (game.scrollsEditorView()) {
+        in.scrollKeysRead = true;
+        in.shift = machine.key(platform::VK_SHIFT);
+        in.up = machine.key(platform::VK_UP);
+        in.down = machine.key(platform::VK_DOWN);
+        in.left = machine.key(platform::VK_LEFT);
+        in.right = machine.key(platform::VK_RIGHT);
+    }
+    if (game.tracksDrag()) in.ctrl = machine.key(platform::VK_CONTROL);
+    return in;
+}

@@ -20,8 +20,6 @@ constexpr int kMinPlatformSide = 16;
 constexpr float kDeleteRadius = 10;
 constexpr int kShiftScroll = 16;
 
-bool shiftHeld(const MachineInput& m) { return m.key(platform::VK_SHIFT); }
-
 }  // namespace
 
 void Game::onLeftButtonDown(uint32_t modifiers) {
@@ -115,7 +113,7 @@ void Game::onMiddleButtonUp() { pan_.active = false; }
 // view goes.
 void Game::panView() {
     if (!pan_.active || editMode == 0) return;
-    const IntPoint s = pointerOnScreen(machine());
+    const IntPoint s = editorInput_.pointer;
     const int32_t dx = pan_.pointer.x - s.x, dy = pan_.pointer.y - s.y;
     if (zoom.zoomed()) {
         placeEditorView(pan_.origin.x + dx / zoom.scale, pan_.origin.y + dy / zoom.scale);
@@ -132,13 +130,9 @@ void Game::scrollView() {
     // Shift and the arrows are asked every frame, so that a press that nudged
     // the selection does not count later as "pressed since" (a scroll, or a
     // Shift+click long after Shift was let go).
-    const int32_t step = shiftHeld(machine()) ? kShiftScroll : 1;
-    if (selection->takesArrows() || properties->isOpen()) {
-        for (uint32_t vk :
-             {platform::VK_UP, platform::VK_DOWN, platform::VK_LEFT, platform::VK_RIGHT})
-            machine_.key(vk);
-        return;
-    }
+    const EditorInput& in = editorInput_;
+    const int32_t step = in.shift ? kShiftScroll : 1;
+    if (selection->takesArrows() || properties->isOpen()) return;
     if (zoom.zoomed()) {
         scrollZoomedView(step);
         return;
@@ -146,19 +140,19 @@ void Game::scrollView() {
     ViewRect v = usableView();
     int32_t dx = 0, dy = 0;
     bool moved = false;
-    if (machine_.key(platform::VK_UP) && v.top > 0) {
+    if (in.up && v.top > 0) {
         dy -= std::min(step, v.top);
         moved = true;
     }
-    if (machine_.key(platform::VK_DOWN) && v.bottom < mapHeight_) {
+    if (in.down && v.bottom < mapHeight_) {
         dy += std::min(step, mapHeight_ - v.bottom);
         moved = true;
     }
-    if (machine_.key(platform::VK_LEFT) && v.left > 0) {
+    if (in.left && v.left > 0) {
         dx -= std::min(step, v.left);
         moved = true;
     }
-    if (machine_.key(platform::VK_RIGHT) && v.right < mapWidth_) {
+    if (in.right && v.right < mapWidth_) {
         dx += std::min(step, mapWidth_ - v.right);
         moved = true;
     }
@@ -217,6 +211,6 @@ bool Game::editorToolKey(int32_t vk, uint32_t modifiers) {
 
 void Game::trackDrag() {
     if (editMode == 0 || !dragging) return;
-    dragEnd = editorPointer();
-    if (ctrlHeld(machine())) dragEnd = IntPoint{snapToGrid(dragEnd.x), snapToGrid(dragEnd.y)};
+    dragEnd = editorPoint(editorInput_.pointer.x, editorInput_.pointer.y);
+    if (editorInput_.ctrl) dragEnd = IntPoint{snapToGrid(dragEnd.x), snapToGrid(dragEnd.y)};
 }

@@ -148,7 +148,8 @@ void Game::cancelLeave() {
 
 // A held Esc repeats its key message: only a press after letting go counts
 // as the second Esc.
-void Game::watchEscape() {
-    if (leave_.armed && !leave_.released && !machine_.key(platform::VK_ESCAPE))
-        leave_.released = true;
+bool Game::watchesEscape() const { return leave_.armed && !leave_.released; }
+
+void Game::watchEscape(bool escapeDown) {
+    if (watchesEscape() && !escapeDown) leave_.released = true;
 }

@@ -108,9 +108,9 @@ void Game::zoomEditorAt(int32_t sx, int32_t sy, int level) {
 void Game::scrollZoomedView(int32_t step) {
     const double by = step / zoom.scale;
     double dx = 0, dy = 0;
-    if (machine_.key(platform::VK_UP)) dy -= by;
-    if (machine_.key(platform::VK_DOWN)) dy += by;
-    if (machine_.key(platform::VK_LEFT)) dx -= by;
-    if (machine_.key(platform::VK_RIGHT)) dx += by;
+    if (editorInput_.up) dy -= by;
+    if (editorInput_.down) dy += by;
+    if (editorInput_.left) dx -= by;
+    if (editorInput_.right) dx += by;
     if (dx != 0 || dy != 0) placeEditorView(zoom.left + dx, zoom.top + dy);
 }

@@ -196,12 +196,14 @@ void Game::beginLiveFrame(uint32_t delta) {
     core.clock += delta;
 }
 
-void Game::frame(const MatchSettings& console, const FrameRecord& local) {
+void Game::frame(const MatchSettings& console, const FrameRecord& local,
+                 const EditorInput& editor) {
     if (paused) {
         SoundEffect::stop(assets::sound[kSoundJetpack]);
         gameDrawing().paused(*this);
         return;
     }
+    editorInput_ = editor;
     FrameRecord record;
     record.delta = core.frameDelta;
     const MatchSettings& now = console;
@@ -226,6 +228,7 @@ void Game::frame(const MatchSettings& console, const FrameRecord& local) {
 }
 
 void Game::stepFrame(const FrameRecord& record, bool draw) {
+    editorInput_ = EditorInput{};
     core.frameDelta = record.delta;
     core.clock += record.delta;
     if (record.settingsChanged) applySettings(record.settings);
@@ -299,7 +302,8 @@ void Game::runFrame(const FrameRecord& record, bool draw) {
             gameDrawing().effects(*this);
         }
 
-        machine_.cursor(mouseX, mouseY);
+        mouseX = editorInput_.pointer.x;
+        mouseY = editorInput_.pointer.y;
         gameDrawing().view(*this);
     }
 

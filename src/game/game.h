@@ -77,6 +77,18 @@ struct IntPoint {
     int32_t y = 0;
 };
 
+// What the editor's frame reads of the keyboard and the pointer, read by the
+// program at the start of the frame: the pointer's place on the screen, and
+// the scroll keys, each once, when the frame scrolls (scrollKeysRead).
+struct EditorInput {
+    IntPoint pointer;
+    bool scrollKeysRead = false;
+    bool shift = false;
+    bool up = false, down = false, left = false, right = false;
+    // Ctrl, read when the frame moves a drag rectangle (Game::tracksDrag).
+    bool ctrl = false;
+};
+
 struct ViewRect {
     int32_t left = 0, top = 0, right = 800, bottom = 600;
 };
@@ -213,11 +225,18 @@ public:
     // world runs on it and is drawn. `console` is what the console holds now:
     // the world takes its settings from it, and the record notes when they
     // changed.
-    void frame(const MatchSettings& console, const FrameRecord& local);
+    // `editor`: the pointer and the editor's keys of this frame.
+    void frame(const MatchSettings& console, const FrameRecord& local,
+               const EditorInput& editor = EditorInput{});
     // Whether the live frame to come takes the players' inputs: not while
     // paused or editing. The program polls its keys only then, so that their
     // pressed-since bits wait as they always have.
     bool pollsLiveInput() const { return !paused && editMode == 0; }
+    // Whether the live frame to come scrolls the editor's view by the arrows
+    // (and so reads Shift and the arrows), and whether it moves a drag
+    // rectangle (and so reads Ctrl).
+    bool scrollsEditorView() const;
+    bool tracksDrag() const { return !paused && editMode != 0 && dragging; }
     // A live frame on the settings the world has, with nothing held (tests,
     // benchmarks).
     void frame() { frame(matchSettings(), FrameRecord{}); }
@@ -474,7 +493,10 @@ public:
     bool escapeMayLeave();
     void cancelLeave();
     // Once per frame: notes that Esc has been let go since the warning.
-    void watchEscape();
+    // `escapeDown`: Esc as the keyboard gives it now; asked only while
+    // watchesEscape.
+    bool watchesEscape() const;
+    void watchEscape(bool escapeDown);
 
     // The controls step of the frame: the players' inputs of the frame record
     // in play, the editor's view keys while editing.
@@ -604,6 +626,8 @@ public:
     bool paused = false;
 
 private:
+    // The live frame's editor input; none in a frame from a record.
+    EditorInput editorInput_;
     // The world's and the editor's own steps, which only the Game's frames
     // and messages take.
     void panView();

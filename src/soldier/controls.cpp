@@ -76,3 +76,5 @@ void Game::controlsStep(const FrameRecord& frame) {
     for (int i = 0; i < kMaxHumans; ++i)
         if (shotDue[i] && humans[i].soldier) humans[i].soldier->fire();
 }
+
+bool Game::scrollsEditorView() const { return !paused && isEditing() && !consoleDown(*this); }
