@@ -261,7 +261,9 @@ public:
     // The console is down, or on its way up or down: its keys are not the
     // players'.
     bool consoleShown() const;
-    // The keys, pointer and clock of this machine, also from the Application.
+    // The keys and pointer of this machine, also from the Application: read
+    // only where a message of the editor asks for the pointer, and by the
+    // editor's marks; the frames take their input from the program.
     const MachineInput& machine() const { return machine_; }
     void setMachine(const MachineInput& machine) { machine_ = machine; }
     // Console::report on the Game's console; nothing when there is none.

@@ -1,7 +1,8 @@
-// What a Game reads of the machine it runs on: the keys and the pointer (the
-// live controls, mouse aim and the editor) and the clock a match starts at.
-// The Application hands every Game the platform's; a part that is none reads
-// as nothing held, the pointer at 0,0 and the clock at 0.
+// The keys, the pointer and the clock of the machine a program runs on. The
+// Application polls the live controls and the editor's frame input through
+// it; a Game keeps one only for what its key and button messages ask of the
+// pointer and for the editor's marks. A part that is none reads as nothing
+// held, the pointer at 0,0 and the clock at 0.
 #pragma once
 
 #include <cstdint>
