@@ -641,7 +641,7 @@ private:
     // The arrows' scroll while zoomed: `step` screen pixels a frame.
     void scrollZoomedView(int32_t step);
     void endDrag();
-    // The editor's keys beyond the Parts' (the select tool's, see
+    // The editor's keys beyond the classic ones (the select tool's, see
     // editor_select.h, and G for the grid): true when taken.
     bool editorToolKey(int32_t vk, uint32_t modifiers);
     void editorKey(int32_t vk, uint32_t modifiers);  // Ctrl+Z, Ctrl+Y, Ctrl+S
