@@ -6,58 +6,10 @@
 # chat line typed with T reaches both. The screens are kept beside the
 # executable (online_xvfb_*.png) for a person to look at.
 # $1: the path of the quillfray executable.
-set -u
-exe=$(realpath "${1:?usage: run_xvfb_online.sh path/to/quillfray}")
-exe_dir=$(dirname "$exe")
-for tool in Xvfb xdotool import convert python3; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
-done
-work=$(mktemp -d /tmp/quillfray-onlinex-XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do { kill -KILL "$p"; wait "$p"; } 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-export SDL_AUDIODRIVER=dummy
+xvfb_tools="convert python3"
+xvfb_work=onlinex
+. "$(dirname "$0")/xvfb_pair_support.sh"
 first_port=24726  # the game's default port; FIND asks it and the 15 after it
-
-xserver() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/$1.display" 2>"$work/$1.xlog" &
-    pids+=($!)
-    for _ in $(seq 100); do
-        [ -s "$work/$1.display" ] && return 0
-        sleep 0.1
-    done
-    echo "FAIL: Xvfb did not start"
-    exit 1
-}
-game() {
-    local name=$1 lines=$2
-    shift 2
-    mkdir -p "$work/$name"
-    cp -r Data "$work/$name/"
-    printf '%b' "$lines" >"$work/$name.cfg"
-    (cd "$work/$name" && DISPLAY=":$(head -n1 "$work/$name.display")" exec "$exe" /window \
-        /exec "$work/$name.cfg" "$@") >"$work/$name.out" 2>"$work/$name.err" &
-    pids+=($!)
-    eval "pid_$name=$!"
-}
-on() {
-    local d
-    d=":$(head -n1 "$work/$1.display")"
-    shift
-    DISPLAY=$d "$@"
-}
-wait_for() {
-    for _ in $(seq $(($3 * 10))); do
-        grep -qF -- "$2" "$work/$1.out" 2>/dev/null && return 0
-        sleep 0.1
-    done
-    return 1
-}
 window_of() { on "$1" timeout 20 xdotool search --sync --onlyvisible --name '^Quillfray - by Ombrelux$' | head -n1; }
 # click NAME X Y: a left click at (X, Y) of NAME's 800x600 window.
 click() {
